@@ -1,0 +1,119 @@
+#include "engine/log/Log.h"
+
+#include <execinfo.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+namespace engine {
+namespace {
+
+struct Subscriber {
+    Log::SubscriptionId id;
+    Log::Handler handler;
+};
+
+struct LogState {
+    std::vector<Subscriber> subscribers;
+    Log::SubscriptionId nextId = 1;
+    LogKind printLevel = LogKind::Log;
+    bool dispatching = false;
+
+    LogState() {
+        if (const char* env = std::getenv("CATS_LOG")) {
+            if (std::strcmp(env, "quiet") == 0) printLevel = LogKind::Exception;
+            if (std::strcmp(env, "warning") == 0) printLevel = LogKind::Warning;
+            if (std::strcmp(env, "error") == 0) printLevel = LogKind::Error;
+        }
+    }
+};
+
+LogState& state() {
+    static LogState s;
+    return s;
+}
+
+std::string captureStack() {
+    void* frames[32];
+    int n = backtrace(frames, 32);
+    char** names = backtrace_symbols(frames, n);
+    if (!names) return {};
+    std::string out;
+    // Skip this function and Log::write.
+    for (int i = 2; i < n; ++i) {
+        out += names[i];
+        out += '\n';
+    }
+    std::free(names);
+    return out;
+}
+
+}  // namespace
+
+const char* logKindName(LogKind kind) {
+    switch (kind) {
+        case LogKind::Log: return "log";
+        case LogKind::Warning: return "warning";
+        case LogKind::Error: return "error";
+        case LogKind::Assert: return "assert";
+        case LogKind::Exception: return "exception";
+    }
+    return "log";
+}
+
+void Log::write(LogKind kind, std::string_view text) {
+    LogState& s = state();
+    LogMessage msg{kind, std::string(text), {}};
+    if (kind != LogKind::Log && kind != LogKind::Warning) msg.stackTrace = captureStack();
+    if (static_cast<int>(kind) >= static_cast<int>(s.printLevel)) {
+        std::fprintf(stderr, "[%s] %.*s\n", logKindName(kind), static_cast<int>(text.size()),
+                     text.data());
+    }
+    // A subscriber that logs must not recurse into the subscribers again.
+    if (s.dispatching) return;
+    s.dispatching = true;
+    auto subscribers = s.subscribers;  // a handler may unsubscribe itself
+    for (auto& sub : subscribers) {
+        try {
+            sub.handler(msg);
+        } catch (...) {
+        }
+    }
+    s.dispatching = false;
+}
+
+Log::SubscriptionId Log::subscribe(Handler handler) {
+    LogState& s = state();
+    const SubscriptionId id = s.nextId++;
+    s.subscribers.push_back({id, std::move(handler)});
+    return id;
+}
+
+void Log::unsubscribe(SubscriptionId id) {
+    auto& subs = state().subscribers;
+    std::erase_if(subs, [id](const Subscriber& sub) { return sub.id == id; });
+}
+
+void Log::setPrintLevel(LogKind minimum) { state().printLevel = minimum; }
+
+LogCapture::LogCapture()
+    : id_(Log::subscribe([this](const LogMessage& m) { messages_.push_back(m); })) {}
+
+LogCapture::~LogCapture() { Log::unsubscribe(id_); }
+
+bool LogCapture::contains(std::string_view fragment) const {
+    for (const auto& m : messages_)
+        if (m.text.find(fragment) != std::string::npos) return true;
+    return false;
+}
+
+size_t LogCapture::count(LogKind kind) const {
+    size_t n = 0;
+    for (const auto& m : messages_) n += m.kind == kind;
+    return n;
+}
+
+}  // namespace engine
