@@ -1,0 +1,167 @@
+#include "engine/ui/TemplateData.h"
+
+#include <fmt/format.h>
+
+namespace engine::ui {
+namespace {
+
+using nlohmann::json;
+
+bool readPoint(const json& j, Point& out) {
+    if (!j.is_array() || j.size() != 2 || !j[0].is_number() || !j[1].is_number()) return false;
+    out = {j[0].get<float>(), j[1].get<float>()};
+    return true;
+}
+
+// Throws std::runtime_error with the object's path so the author can find the fault.
+void parseNode(const json& j, const std::string& where, TemplateNode& node) {
+    if (!j.is_object()) throw std::runtime_error(fmt::format("{}: object expected", where));
+    auto name = j.find("name");
+    if (name == j.end() || !name->is_string() || name->get<std::string>().empty())
+        throw std::runtime_error(fmt::format("{}: \"name\" (text) is required", where));
+    node.name = name->get<std::string>();
+    if (node.name.find('/') != std::string::npos)
+        throw std::runtime_error(fmt::format("{}: name \"{}\" may not contain '/'", where, node.name));
+    const std::string here = where + "/" + node.name;
+    node.tag = jsonString(j, "tag");
+    node.active = jsonBool(j, "active", true);
+    node.rotation = jsonFloat(j, "rotation", 0.0f);
+
+    if (auto s = j.find("scale"); s != j.end()) {
+        if (!s->is_array() || (s->size() != 2 && s->size() != 3))
+            throw std::runtime_error(fmt::format("{}: \"scale\" must be [x, y] or [x, y, z]", here));
+        for (size_t i = 0; i < s->size(); ++i) {
+            if (!(*s)[i].is_number()) throw std::runtime_error(fmt::format("{}: bad scale", here));
+            node.scale[i] = (*s)[i].get<float>();
+        }
+    }
+
+    if (auto r = j.find("rect"); r != j.end()) {
+        if (!r->is_object()) throw std::runtime_error(fmt::format("{}: \"rect\" must be an object", here));
+        node.hasRect = true;
+        RectData& d = node.rect;
+        if (jsonBool(*r, "stretch", false)) d = stretchRect();
+        const auto point = [&](const char* key, Point& out) {
+            auto it = r->find(key);
+            if (it == r->end()) return false;
+            if (!readPoint(*it, out))
+                throw std::runtime_error(fmt::format("{}: rect.{} must be [x, y]", here, key));
+            return true;
+        };
+        point("anchorMin", d.anchorMin);
+        point("anchorMax", d.anchorMax);
+        point("pivot", d.pivot);
+        point("size", d.sizeDelta);
+        point("pos", d.anchoredPosition);
+        Point mn = offsetMin(d), mx = offsetMax(d);
+        const bool hasMin = point("offsetMin", mn);
+        const bool hasMax = point("offsetMax", mx);
+        if (hasMin || hasMax) setOffsets(d, mn, mx);
+    }
+
+    if (auto c = j.find("components"); c != j.end()) {
+        if (!c->is_array()) throw std::runtime_error(fmt::format("{}: \"components\" must be a list", here));
+        for (const auto& cj : *c) {
+            auto t = cj.is_object() ? cj.find("type") : cj.end();
+            if (!cj.is_object() || t == cj.end() || !t->is_string())
+                throw std::runtime_error(fmt::format("{}: every component needs a \"type\"", here));
+            node.components.push_back({t->get<std::string>(), cj});
+        }
+    }
+
+    if (auto c = j.find("children"); c != j.end()) {
+        if (!c->is_array()) throw std::runtime_error(fmt::format("{}: \"children\" must be a list", here));
+        node.children.reserve(c->size());
+        for (const auto& cj : *c) {
+            node.children.emplace_back();
+            parseNode(cj, here, node.children.back());
+        }
+    }
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+}  // namespace
+
+TemplateParseResult parseTemplate(std::string_view text) {
+    TemplateParseResult out;
+    json j = json::parse(text.begin(), text.end(), nullptr, false);
+    if (j.is_discarded()) {
+        out.error = "not valid JSON";
+        return out;
+    }
+    try {
+        TemplateNode root;
+        parseNode(j, "", root);
+        out.root = std::move(root);
+    } catch (const std::exception& e) {
+        out.error = e.what();
+    }
+    return out;
+}
+
+float jsonFloat(const nlohmann::json& j, const char* key, float fallback) {
+    auto it = j.find(key);
+    return it != j.end() && it->is_number() ? it->get<float>() : fallback;
+}
+
+int jsonInt(const nlohmann::json& j, const char* key, int fallback) {
+    auto it = j.find(key);
+    return it != j.end() && it->is_number() ? static_cast<int>(it->get<double>()) : fallback;
+}
+
+bool jsonBool(const nlohmann::json& j, const char* key, bool fallback) {
+    auto it = j.find(key);
+    return it != j.end() && it->is_boolean() ? it->get<bool>() : fallback;
+}
+
+std::string jsonString(const nlohmann::json& j, const char* key, std::string_view fallback) {
+    auto it = j.find(key);
+    return it != j.end() && it->is_string() ? it->get<std::string>() : std::string(fallback);
+}
+
+Point jsonPoint(const nlohmann::json& j, const char* key, Point fallback) {
+    auto it = j.find(key);
+    Point p;
+    return it != j.end() && readPoint(*it, p) ? p : fallback;
+}
+
+std::optional<Rgba8> parseColor(std::string_view t) {
+    if (t.empty() || t[0] != '#' || (t.size() != 7 && t.size() != 9)) return std::nullopt;
+    unsigned char v[4] = {0, 0, 0, 255};
+    for (size_t i = 0; i < (t.size() - 1) / 2; ++i) {
+        const int hi = hexDigit(t[1 + 2 * i]), lo = hexDigit(t[2 + 2 * i]);
+        if (hi < 0 || lo < 0) return std::nullopt;
+        v[i] = static_cast<unsigned char>(hi * 16 + lo);
+    }
+    return Rgba8{v[0], v[1], v[2], v[3]};
+}
+
+Rgba8 jsonColor(const nlohmann::json& j, const char* key, Rgba8 fallback) {
+    auto it = j.find(key);
+    if (it == j.end() || !it->is_string()) return fallback;
+    return parseColor(it->get<std::string>()).value_or(fallback);
+}
+
+std::optional<Alignment> parseAlignment(std::string_view t) {
+    static constexpr std::string_view names[] = {"UpperLeft",  "UpperCenter",  "UpperRight",
+                                                 "MiddleLeft", "MiddleCenter", "MiddleRight",
+                                                 "LowerLeft",  "LowerCenter",  "LowerRight"};
+    for (size_t i = 0; i < std::size(names); ++i)
+        if (names[i] == t) return static_cast<Alignment>(i);
+    return std::nullopt;
+}
+
+std::string normalizeTemplatePath(std::string_view p) {
+    if (p.starts_with("Assets/")) p.remove_prefix(7);
+    if (p.ends_with(".prefab")) p.remove_suffix(7);
+    if (p.ends_with(".json")) p.remove_suffix(5);
+    return std::string(p);
+}
+
+}  // namespace engine::ui

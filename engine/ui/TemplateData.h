@@ -1,0 +1,62 @@
+// The parsed form of an interface template (see TEMPLATES.md): a tree of object descriptions.
+// Parsing is separate from instantiation so that a broken file is rejected before any object
+// is created.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/ui/LayoutMath.h"
+
+namespace engine::ui {
+
+struct ComponentSpec {
+    std::string type;
+    nlohmann::json props;  // the whole component object, "type" included
+};
+
+struct TemplateNode {
+    std::string name;
+    std::string tag;
+    bool active = true;
+    bool hasRect = false;
+    RectData rect;
+    float scale[3] = {1.0f, 1.0f, 1.0f};
+    float rotation = 0.0f;
+    std::vector<ComponentSpec> components;
+    std::vector<TemplateNode> children;
+};
+
+struct TemplateParseResult {
+    std::optional<TemplateNode> root;
+    std::string error;  // set when root is empty
+};
+
+TemplateParseResult parseTemplate(std::string_view jsonText);
+
+// Small readers shared by the component factories; each returns the fallback on a missing or
+// ill-typed key instead of throwing.
+float jsonFloat(const nlohmann::json& j, const char* key, float fallback);
+int jsonInt(const nlohmann::json& j, const char* key, int fallback);
+bool jsonBool(const nlohmann::json& j, const char* key, bool fallback);
+std::string jsonString(const nlohmann::json& j, const char* key, std::string_view fallback = {});
+Point jsonPoint(const nlohmann::json& j, const char* key, Point fallback);
+
+struct Rgba8 {
+    unsigned char r = 255, g = 255, b = 255, a = 255;
+};
+// "#rrggbb" or "#rrggbbaa"; nullopt for anything else.
+std::optional<Rgba8> parseColor(std::string_view text);
+Rgba8 jsonColor(const nlohmann::json& j, const char* key, Rgba8 fallback);
+
+std::optional<Alignment> parseAlignment(std::string_view text);
+
+// "Assets/Prefabs/UI/Cat.prefab" -> "Prefabs/UI/Cat"
+std::string normalizeTemplatePath(std::string_view path);
+
+}  // namespace engine::ui

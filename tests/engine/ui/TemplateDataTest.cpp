@@ -1,0 +1,82 @@
+// Tests engine/ui/TemplateData.h: the template file format and its error messages.
+#include "engine/ui/TemplateData.h"
+
+#include <gtest/gtest.h>
+
+namespace engine::ui {
+namespace {
+
+TEST(TemplateData, ParsesTreeRectsAndComponents) {
+    const auto r = parseTemplate(R"({
+      "name": "Dialog", "tag": "Panel",
+      "rect": {"anchorMin": [0, 0], "anchorMax": [1, 1], "offsetMin": [20, 30], "offsetMax": [-20, -30]},
+      "components": [{"type": "Image", "sprite": "ui/common/panel_frame.svg", "color": "#ff000080"}],
+      "children": [
+        {"name": "Bottom", "active": false, "scale": [2, 3], "rotation": 90,
+         "children": [{"name": "OkBtn", "rect": {"stretch": true, "pos": [5, 6]},
+                       "components": [{"type": "Button"}]}]}
+      ]})");
+    ASSERT_TRUE(r.root) << r.error;
+    const TemplateNode& root = *r.root;
+    EXPECT_EQ(root.name, "Dialog");
+    EXPECT_EQ(root.tag, "Panel");
+    EXPECT_TRUE(root.active);
+    EXPECT_FLOAT_EQ(root.rect.sizeDelta.x, -40);
+    EXPECT_FLOAT_EQ(root.rect.sizeDelta.y, -60);
+    EXPECT_FLOAT_EQ(offsetMin(root.rect).y, 30);
+    ASSERT_EQ(root.components.size(), 1u);
+    EXPECT_EQ(root.components[0].type, "Image");
+    const Rgba8 c = jsonColor(root.components[0].props, "color", {});
+    EXPECT_EQ(c.r, 255);
+    EXPECT_EQ(c.g, 0);
+    EXPECT_EQ(c.a, 0x80);
+
+    ASSERT_EQ(root.children.size(), 1u);
+    const TemplateNode& bottom = root.children[0];
+    EXPECT_FALSE(bottom.active);
+    EXPECT_FALSE(bottom.hasRect);
+    EXPECT_FLOAT_EQ(bottom.scale[1], 3);
+    EXPECT_FLOAT_EQ(bottom.scale[2], 1);
+    EXPECT_FLOAT_EQ(bottom.rotation, 90);
+    const TemplateNode& ok = bottom.children.at(0);
+    EXPECT_TRUE(ok.hasRect);
+    EXPECT_FLOAT_EQ(ok.rect.anchorMax.x, 1);
+    EXPECT_FLOAT_EQ(ok.rect.anchoredPosition.y, 6);
+    EXPECT_EQ(ok.components.at(0).type, "Button");
+}
+
+TEST(TemplateData, RejectsBrokenFilesWithTheirPlace) {
+    struct Case {
+        const char* text;
+        const char* errorPart;
+    } cases[] = {
+        {R"({"name": "A", )", "not valid JSON"},
+        {R"([1, 2])", "object expected"},
+        {R"({"tag": "x"})", "\"name\""},
+        {R"({"name": "A", "children": [{"name": "B", "rect": {"pivot": [0.5]}}]})", "/A/B: rect.pivot"},
+        {R"({"name": "A", "components": [{"sprite": "x"}]})", "/A: every component needs"},
+        {R"({"name": "A", "children": {"name": "B"}})", "\"children\" must be a list"},
+        {R"({"name": "A/B"})", "may not contain '/'"},
+        {R"({"name": "A", "scale": [1, "2"]})", "bad scale"},
+    };
+    for (const auto& c : cases) {
+        const auto r = parseTemplate(c.text);
+        EXPECT_FALSE(r.root) << c.text;
+        EXPECT_NE(r.error.find(c.errorPart), std::string::npos) << c.text << " -> " << r.error;
+    }
+}
+
+TEST(TemplateData, ValueReadersFallBackOnWrongTypes) {
+    const auto j = nlohmann::json::parse(R"({"n": "7", "b": 1, "c": "#12345", "a": "Middle"})");
+    EXPECT_EQ(jsonInt(j, "n", 3), 3);
+    EXPECT_TRUE(jsonBool(j, "b", true));
+    EXPECT_EQ(jsonColor(j, "c", {1, 2, 3, 4}).a, 4);
+    EXPECT_FALSE(parseAlignment(jsonString(j, "a")));
+    EXPECT_EQ(parseAlignment("LowerRight"), Alignment::LowerRight);
+    EXPECT_FALSE(parseColor("#12345g"));
+    EXPECT_EQ(normalizeTemplatePath("Assets/Prefabs/UI/Cat.prefab"), "Prefabs/UI/Cat");
+    EXPECT_EQ(normalizeTemplatePath("Prefabs/UI/TopTip"), "Prefabs/UI/TopTip");
+}
+
+}  // namespace
+}  // namespace engine::ui
