@@ -1,0 +1,1 @@
+cats_test(game_gold_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/GoldTest.cpp DEPS game_core_base)
