@@ -1,0 +1,157 @@
+// Backends turn a DrawList into pixels and the platform's input into layout-space events.
+//
+//   WindowBackend    SDL2 window with a hardware renderer (vsync), 540 x 960 by default,
+//                    resizable; the layout is scaled to fit and letterboxed.
+//   SoftwareBackend  the same drawing into an offscreen SDL surface; PNG screenshots; needs no
+//                    display, so headless runs and tests use it.
+//   NullBackend      draws nothing; for headless runs that want no pixels.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/render/DrawList.h"
+#include "engine/render/Types.h"
+
+struct SDL_Renderer;
+struct SDL_Surface;
+struct SDL_Window;
+
+namespace engine::render {
+
+struct InputEvent {
+    enum class Type : uint8_t { PointerDown, PointerMove, PointerUp, Quit, Key, Resize };
+    Type type = Type::PointerMove;
+    Point pos;          // layout space (pointer events)
+    int pointerId = 0;  // 0 = mouse, touches from 1
+    int key = 0;        // SDL key code (Key), or the new output width (Resize)
+    bool down = false;  // Key: pressed (true) or released
+};
+
+// What the last submitted frames drew; for tests and the frame budget.
+struct FrameStats {
+    int quads = 0;
+    int glyphs = 0;
+    int texts = 0;
+};
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+
+    virtual void beginFrame() = 0;
+    virtual void submit(const DrawList& list) = 0;
+    virtual void endFrame() = 0;
+
+    // Pixels of the output (window drawable or offscreen surface).
+    virtual Size outputSize() const = 0;
+    // Writes the last finished frame as a PNG; false (logged) when this backend has no pixels or
+    // the file cannot be written.
+    virtual bool screenshot(const std::string& pngPath) = 0;
+    // Appends the events since the last call.
+    virtual void pollEvents(std::vector<InputEvent>& out) = 0;
+
+    // The layout space shown on the output, 1080 x 1920 unless the canvas scaler says otherwise.
+    void setLayoutSize(float w, float h) {
+        layoutW_ = w;
+        layoutH_ = h;
+        layoutChanged();
+    }
+    float layoutWidth() const { return layoutW_; }
+    float layoutHeight() const { return layoutH_; }
+    void setClearColor(Rgba c) { clear_ = c; }
+    Rgba clearColor() const { return clear_; }
+    const FrameStats& stats() const { return stats_; }
+
+protected:
+    virtual void layoutChanged() {}
+    FrameStats stats_;
+
+private:
+    float layoutW_ = kLayoutWidth;
+    float layoutH_ = kLayoutHeight;
+    Rgba clear_{0, 0, 0, 255};
+};
+
+class SdlDrawer;
+
+class NullBackend final : public Backend {
+public:
+    explicit NullBackend(Size size = {1080, 1920}) : size_(size) {}
+    void beginFrame() override { stats_ = {}; }
+    void submit(const DrawList& list) override;
+    void endFrame() override {}
+    Size outputSize() const override { return size_; }
+    bool screenshot(const std::string& pngPath) override;
+    void pollEvents(std::vector<InputEvent>&) override {}
+
+private:
+    Size size_;
+};
+
+// Draws offscreen. The surface is 32-bit RGBA of `size` (the layout size by default).
+class SoftwareBackend final : public Backend {
+public:
+    explicit SoftwareBackend(Size size = {1080, 1920});
+    ~SoftwareBackend() override;
+    bool ok() const { return renderer_ != nullptr; }
+
+    void beginFrame() override;
+    void submit(const DrawList& list) override;
+    void endFrame() override;
+    Size outputSize() const override { return size_; }
+    bool screenshot(const std::string& pngPath) override;
+    void pollEvents(std::vector<InputEvent>&) override {}
+
+    // The frame's pixels; valid after endFrame().
+    SDL_Surface* surface() const { return surface_; }
+    Rgba pixel(int x, int y) const;
+
+protected:
+    void layoutChanged() override;
+
+private:
+    Size size_;
+    SDL_Surface* surface_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    std::unique_ptr<SdlDrawer> drawer_;
+};
+
+class WindowBackend final : public Backend {
+public:
+    struct Options {
+        std::string title = "Cats";
+        Size size{540, 960};
+        bool vsync = true;
+    };
+    WindowBackend();
+    explicit WindowBackend(const Options& options);
+    ~WindowBackend() override;
+    // False when no window could be opened (no display); the reason is logged.
+    bool ok() const { return renderer_ != nullptr; }
+
+    void beginFrame() override;
+    void submit(const DrawList& list) override;
+    void endFrame() override;
+    Size outputSize() const override;
+    bool screenshot(const std::string& pngPath) override;
+    void pollEvents(std::vector<InputEvent>& out) override;
+
+    // Window pixels to layout space, through the letterbox.
+    Point toLayout(float windowX, float windowY) const;
+
+protected:
+    void layoutChanged() override;
+
+private:
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    std::unique_ptr<SdlDrawer> drawer_;
+};
+
+// Creates the backend for a run: a window, or offscreen when headless (software when pixels are
+// wanted, null otherwise). Returns null only when a window was asked for and none can be opened.
+std::unique_ptr<Backend> makeBackend(bool headless, bool wantPixels);
+
+}  // namespace engine::render

@@ -1,0 +1,124 @@
+#include "engine/render/DrawList.h"
+
+#include <cmath>
+
+#include "engine/log/Log.h"
+#include "engine/render/TextureCache.h"
+
+namespace engine::render {
+
+void DrawList::clear() {
+    commands_.clear();
+    quads_.clear();
+    texts_.clear();
+    clips_.clear();
+    text_.clear();
+    clipDepth_ = 0;
+}
+
+void DrawList::addQuad(const Quad& quad) {
+    commands_.push_back({Kind::Quad, static_cast<uint32_t>(quads_.size())});
+    quads_.push_back(quad);
+}
+
+void DrawList::addRect(const Rect& r, Rgba color, ImageId image, bool gray) {
+    Quad q;
+    q.p[0] = {r.x, r.y};
+    q.p[1] = {r.right(), r.y};
+    q.p[2] = {r.right(), r.bottom()};
+    q.p[3] = {r.x, r.bottom()};
+    q.image = image;
+    q.tint = color;
+    q.gray = gray;
+    addQuad(q);
+}
+
+void DrawList::addRotated(Point at, float w, float h, float degrees, Point pivot, ImageId image,
+                          Rgba tint, bool gray) {
+    const float rad = degrees * 3.14159265358979f / 180.0f;
+    const float c = std::cos(rad), s = std::sin(rad);
+    const float left = -pivot.x * w, top = -pivot.y * h;
+    const Point local[4] = {{left, top}, {left + w, top}, {left + w, top + h}, {left, top + h}};
+    Quad q;
+    for (int i = 0; i < 4; ++i) {
+        // y points down, so this turns clockwise on screen for positive angles.
+        q.p[i] = {at.x + local[i].x * c - local[i].y * s, at.y + local[i].x * s + local[i].y * c};
+    }
+    q.image = image;
+    q.tint = tint;
+    q.gray = gray;
+    addQuad(q);
+}
+
+void DrawList::addNineSlice(const Rect& r, const Image& image, const Borders& borders, Rgba tint,
+                            bool gray, float borderScale, bool fillCenter) {
+    if (r.empty() || image.width <= 0 || image.height <= 0) return;
+    float l = borders.left * borderScale, t = borders.top * borderScale;
+    float rt = borders.right * borderScale, b = borders.bottom * borderScale;
+    // A rect smaller than its corners: shrink the corners in proportion so they still meet.
+    if (l + rt > r.w && l + rt > 0) {
+        const float k = r.w / (l + rt);
+        l *= k;
+        rt *= k;
+    }
+    if (t + b > r.h && t + b > 0) {
+        const float k = r.h / (t + b);
+        t *= k;
+        b *= k;
+    }
+    const float xs[4] = {r.x, r.x + l, r.right() - rt, r.right()};
+    const float ys[4] = {r.y, r.y + t, r.bottom() - b, r.bottom()};
+    const float iw = static_cast<float>(image.width), ih = static_cast<float>(image.height);
+    const float us[4] = {0.0f, borders.left / iw, 1.0f - borders.right / iw, 1.0f};
+    const float vs[4] = {0.0f, borders.top / ih, 1.0f - borders.bottom / ih, 1.0f};
+    for (int row = 0; row < 3; ++row) {
+        for (int col = 0; col < 3; ++col) {
+            if (row == 1 && col == 1 && !fillCenter) continue;
+            if (xs[col + 1] - xs[col] <= 0.0f || ys[row + 1] - ys[row] <= 0.0f) continue;
+            Quad q;
+            q.p[0] = {xs[col], ys[row]};
+            q.p[1] = {xs[col + 1], ys[row]};
+            q.p[2] = {xs[col + 1], ys[row + 1]};
+            q.p[3] = {xs[col], ys[row + 1]};
+            q.u0 = us[col];
+            q.u1 = us[col + 1];
+            q.v0 = vs[row];
+            q.v1 = vs[row + 1];
+            q.image = image.id;
+            q.tint = tint;
+            q.gray = gray;
+            addQuad(q);
+        }
+    }
+}
+
+void DrawList::addText(std::string_view utf8, const TextStyle& style, const Rect& rect,
+                       const TextLayout* layout) {
+    TextCommand t;
+    t.textBegin = static_cast<uint32_t>(text_.size());
+    t.textLength = static_cast<uint32_t>(utf8.size());
+    t.style = style;
+    t.rect = rect;
+    t.layout = layout;
+    text_.append(utf8);
+    commands_.push_back({Kind::Text, static_cast<uint32_t>(texts_.size())});
+    texts_.push_back(t);
+}
+
+void DrawList::pushClip(const Rect& r) {
+    ++clipDepth_;
+    commands_.push_back({Kind::ClipPush, static_cast<uint32_t>(clips_.size())});
+    clips_.push_back(r);
+}
+
+void DrawList::popClip() {
+    if (clipDepth_ == 0) {
+        // An unmatched pop would cancel a clip someone else pushed.
+        Log::error("DrawList: clip pop without a push");
+        return;
+    }
+    --clipDepth_;
+    commands_.push_back({Kind::ClipPop, 0});
+}
+
+}  // namespace engine::render

@@ -1,0 +1,127 @@
+// Text: styles, line layout and the font/glyph cache on SDL2_ttf.
+//
+// The main face is a CJK font (WenQuanYi Micro Hei) so Chinese texts need no special casing;
+// DejaVu Sans fills in the glyphs it lacks. Sizes are pixel heights in layout space. Glyph
+// metrics and rendered glyphs are cached per (face, size, outline, bold), so laying out and
+// drawing a text seen before allocates nothing.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/render/Types.h"
+
+struct SDL_Surface;
+typedef struct _TTF_Font TTF_Font;
+
+namespace engine::render {
+
+enum class HAlign : uint8_t { Left, Center, Right };
+enum class VAlign : uint8_t { Top, Middle, Bottom };
+
+struct TextStyle {
+    float size = 36.0f;  // pixel height in layout space
+    Rgba color = kWhite;
+    HAlign hAlign = HAlign::Left;
+    VAlign vAlign = VAlign::Top;
+    bool wrap = true;          // break lines at maxWidth (words, or any CJK character)
+    float lineSpacing = 1.0f;  // multiple of the font's line height
+    bool bold = false;
+
+    // Best fit: the largest size in [minSize, maxSize] at which the text fits the rect.
+    bool bestFit = false;
+    float minSize = 10.0f;
+    float maxSize = 72.0f;
+
+    // Outline drawn under the text, `outline` pixels wide; 0 = none.
+    float outline = 0.0f;
+    Rgba outlineColor = kBlack;
+
+    // Drop shadow drawn under the text (and its outline).
+    bool shadow = false;
+    Point shadowOffset{2.0f, 2.0f};
+    Rgba shadowColor{0, 0, 0, 128};
+};
+
+struct TextLine {
+    uint32_t begin = 0;   // byte offset into the text
+    uint32_t length = 0;  // bytes, without the breaking space or newline
+    float width = 0.0f;
+};
+
+struct TextLayout {
+    std::vector<TextLine> lines;
+    float width = 0.0f;       // widest line
+    float height = 0.0f;      // all lines
+    float fontSize = 0.0f;    // size used (differs from the style's with best fit)
+    float lineHeight = 0.0f;  // distance between baselines
+    float ascent = 0.0f;
+
+    void clear() {
+        lines.clear();
+        width = height = fontSize = lineHeight = ascent = 0.0f;
+    }
+};
+
+struct Glyph {
+    SDL_Surface* surface = nullptr;  // white coverage in alpha; null for blanks
+    int offsetX = 0;                 // from the pen position to the surface's left edge
+    int offsetY = 0;                 // from the line top to the surface's top edge
+    float advance = 0.0f;
+    uint64_t key = 0;                // unique per (face, size, outline, bold, code point)
+};
+
+class FontCache {
+public:
+    FontCache();
+    ~FontCache();
+    FontCache(const FontCache&) = delete;
+    FontCache& operator=(const FontCache&) = delete;
+
+    static FontCache& shared();
+
+    // False when no font file could be opened (texts then lay out empty and draw nothing).
+    bool available();
+
+    // Lines and size of `utf8` in `style`, wrapped at maxWidth (<= 0: no wrapping). With best fit,
+    // maxHeight bounds the height as well. `out` keeps its capacity between calls.
+    void layout(std::string_view utf8, const TextStyle& style, float maxWidth, float maxHeight,
+                TextLayout& out);
+
+    float advance(char32_t cp, int pixelSize, bool bold);
+    float lineHeight(int pixelSize);
+    float ascent(int pixelSize);
+
+    // The rendered glyph; outline > 0 gives the glyph's outline ring drawn with that width.
+    const Glyph* glyph(char32_t cp, int pixelSize, int outline, bool bold);
+
+    size_t glyphCount() const { return glyphs_.size(); }
+
+    // The font files tried, in order (main face first).
+    static const std::vector<std::string>& fontPaths();
+
+private:
+    struct Face;
+    Face* face(int pixelSize, int outline, bool bold, bool fallback);
+    TTF_Font* fontFor(char32_t cp, int pixelSize, int outline, bool bold);
+    void layoutAt(std::string_view utf8, int size, float lineSpacing, bool bold, float maxWidth,
+                  TextLayout& out);
+
+    bool initTried_ = false;
+    bool ok_ = false;
+    std::unordered_map<uint64_t, std::unique_ptr<Face>> faces_;
+    std::unordered_map<uint64_t, Glyph> glyphs_;
+    std::unordered_map<uint64_t, float> advances_;
+};
+
+// Reads one UTF-8 code point at `i` and moves `i` past it; malformed bytes give U+FFFD.
+char32_t nextCodePoint(std::string_view s, size_t& i);
+
+// FontCache::shared().layout(...) with no height bound.
+TextLayout layoutText(std::string_view utf8, const TextStyle& style, float maxWidth);
+
+}  // namespace engine::render

@@ -1,0 +1,91 @@
+// Decoded pictures for the whole process, by name. A picture is read through an IAssetSource and
+// decoded once by SDL2_image (PNG, or SVG rasterised at a size the caller asks for, else at its
+// own size); backends make their GPU or software textures from these surfaces by ImageId.
+//
+// A missing or broken picture is logged once and replaced by a magenta placeholder, so a bad
+// template shows a visible hole instead of taking the frame down.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/render/AssetSource.h"
+#include "engine/render/Types.h"
+
+struct SDL_Surface;
+
+namespace engine::render {
+
+struct Image {
+    ImageId id = 0;
+    int width = 0;
+    int height = 0;
+    bool placeholder = false;  // the asset was missing or could not be decoded
+};
+
+class TextureCache {
+public:
+    // `source` must outlive the cache; nullptr uses defaultAssetSource() at each load.
+    explicit TextureCache(const IAssetSource* source = nullptr);
+    ~TextureCache();
+    TextureCache(const TextureCache&) = delete;
+    TextureCache& operator=(const TextureCache&) = delete;
+
+    // The process-wide cache the interface and the backends share.
+    static TextureCache& shared();
+
+    // The picture of this name. A name without extension tries ".png" then ".svg". For SVG a
+    // nonzero width/height rasterises at that size (one entry per size). Never null.
+    const Image* image(std::string_view name, int svgWidth = 0, int svgHeight = 0);
+
+    // Registers a picture made in code; the cache takes ownership of the surface.
+    const Image* add(std::string_view name, SDL_Surface* surface);
+
+    const Image* find(ImageId id) const;
+    // The decoded pixels (32-bit RGBA), or null for id 0 or an unknown id.
+    SDL_Surface* surface(ImageId id) const;
+    // The desaturated copy used by the gray material; made on first use.
+    SDL_Surface* graySurface(ImageId id);
+
+    size_t size() const { return entries_.size(); }
+
+private:
+    struct Entry;
+    struct Key {
+        std::string name;
+        int w = 0;
+        int h = 0;
+    };
+    struct KeyView {
+        std::string_view name;
+        int w = 0;
+        int h = 0;
+    };
+    struct KeyHash {
+        using is_transparent = void;
+        size_t operator()(const KeyView& k) const;
+        size_t operator()(const Key& k) const { return (*this)(KeyView{k.name, k.w, k.h}); }
+    };
+    struct KeyEq {
+        using is_transparent = void;
+        static KeyView view(const Key& k) { return {k.name, k.w, k.h}; }
+        static KeyView view(const KeyView& k) { return k; }
+        template <typename A, typename B>
+        bool operator()(const A& a, const B& b) const {
+            const KeyView x = view(a), y = view(b);
+            return x.w == y.w && x.h == y.h && x.name == y.name;
+        }
+    };
+
+    const Image* insert(Key key, SDL_Surface* surface, bool placeholder);
+    SDL_Surface* decode(std::string_view name, int w, int h, bool& found) const;
+
+    const IAssetSource* source_;
+    std::vector<std::unique_ptr<Entry>> entries_;  // index = id - 1
+    std::unordered_map<Key, ImageId, KeyHash, KeyEq> byName_;
+};
+
+}  // namespace engine::render
