@@ -1,0 +1,236 @@
+#include "engine/json/Json.h"
+
+#include <charconv>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace engine::json {
+namespace {
+
+bool isIntegerLiteral(std::string_view s) {
+    size_t i = (!s.empty() && s[0] == '-') ? 1 : 0;
+    if (i >= s.size()) return false;
+    for (; i < s.size(); ++i) {
+        if (s[i] < '0' || s[i] > '9') return false;
+    }
+    return true;
+}
+
+Document makeRaw(std::string_view digits) {
+    return Document::binary(std::vector<std::uint8_t>(digits.begin(), digits.end()),
+                            kRawIntegerSubtype);
+}
+
+// Builds the document like nlohmann's own DOM parser, except that integer literals the lexer
+// could only read as a double are kept with their exact digits.
+class DomBuilder {
+public:
+    using number_integer_t = Document::number_integer_t;
+    using number_unsigned_t = Document::number_unsigned_t;
+    using number_float_t = Document::number_float_t;
+    using string_t = Document::string_t;
+    using binary_t = Document::binary_t;
+
+    Document root;
+    std::string error;
+
+    bool null() { return put(nullptr); }
+    bool boolean(bool v) { return put(v); }
+    bool number_integer(number_integer_t v) { return put(v); }
+    bool number_unsigned(number_unsigned_t v) { return put(v); }
+    bool number_float(number_float_t v, const string_t& text) {
+        if (isIntegerLiteral(text)) return put(rawInteger(text));
+        return put(v);
+    }
+    bool string(string_t& v) { return put(std::move(v)); }
+    bool binary(binary_t& v) { return put(Document::binary(std::move(v))); }
+
+    bool start_object(std::size_t) { return open(Document::object()); }
+    bool key(string_t& k) {
+        key_ = std::move(k);
+        return true;
+    }
+    bool end_object() {
+        stack_.pop_back();
+        return true;
+    }
+    bool start_array(std::size_t) { return open(Document::array()); }
+    bool end_array() {
+        stack_.pop_back();
+        return true;
+    }
+
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& ex) {
+        std::string_view what = ex.what();
+        // Drop nlohmann's "[json.exception.parse_error.101] " tag; the rest says where and why.
+        if (auto close = what.find("] "); what.starts_with("[json.exception") &&
+                                          close != std::string_view::npos) {
+            what.remove_prefix(close + 2);
+        }
+        error = std::string(what);
+        return false;
+    }
+
+private:
+    template <typename V>
+    Document* place(V&& v) {
+        if (stack_.empty()) {
+            root = Document(std::forward<V>(v));
+            return &root;
+        }
+        Document& top = *stack_.back();
+        if (top.is_array()) {
+            top.push_back(Document(std::forward<V>(v)));
+            return &top.back();
+        }
+        Document& slot = top[key_];
+        slot = Document(std::forward<V>(v));
+        return &slot;
+    }
+    template <typename V>
+    bool put(V&& v) {
+        place(std::forward<V>(v));
+        return true;
+    }
+    bool open(Document&& container) {
+        if (static_cast<int>(stack_.size()) >= kMaxDepth) {
+            error = "nesting deeper than " + std::to_string(kMaxDepth) + " levels";
+            return false;
+        }
+        stack_.push_back(place(std::move(container)));
+        return true;
+    }
+
+    std::vector<Document*> stack_;
+    std::string key_;
+};
+
+void writeString(std::string& out, const std::string& s) {
+    try {
+        out += Document(s).dump(-1, ' ', false, Document::error_handler_t::strict);
+    } catch (const nlohmann::json::exception&) {
+        throw JsonError("string is not valid UTF-8");
+    }
+}
+
+void write(std::string& out, const Document& doc) {
+    switch (doc.type()) {
+        case Document::value_t::null:
+            out += "null";
+            return;
+        case Document::value_t::boolean:
+            out += doc.get<bool>() ? "true" : "false";
+            return;
+        case Document::value_t::number_integer:
+            out += std::to_string(doc.get<std::int64_t>());
+            return;
+        case Document::value_t::number_unsigned:
+            out += std::to_string(doc.get<std::uint64_t>());
+            return;
+        case Document::value_t::number_float: {
+            double v = doc.get<double>();
+            if (!std::isfinite(v)) throw JsonError("cannot write a number that is not finite");
+            out += doc.dump();
+            return;
+        }
+        case Document::value_t::string:
+            writeString(out, doc.get_ref<const std::string&>());
+            return;
+        case Document::value_t::binary: {
+            if (!isRawInteger(doc)) throw JsonError("cannot write a binary value as JSON");
+            const auto& bytes = doc.get_binary();
+            out.append(bytes.begin(), bytes.end());
+            return;
+        }
+        case Document::value_t::array: {
+            out += '[';
+            bool first = true;
+            for (const auto& item : doc) {
+                if (!first) out += ',';
+                first = false;
+                write(out, item);
+            }
+            out += ']';
+            return;
+        }
+        case Document::value_t::object: {
+            out += '{';
+            bool first = true;
+            for (const auto& [key, value] : doc.items()) {
+                if (!first) out += ',';
+                first = false;
+                writeString(out, key);
+                out += ':';
+                write(out, value);
+            }
+            out += '}';
+            return;
+        }
+        case Document::value_t::discarded:
+            throw JsonError("cannot write a discarded value");
+    }
+}
+
+}  // namespace
+
+Document parse(std::string_view text) {
+    DomBuilder builder;
+    bool ok = Document::sax_parse(text.begin(), text.end(), &builder);
+    if (!ok) {
+        throw JsonError("invalid JSON: " +
+                        (builder.error.empty() ? std::string("unreadable text") : builder.error));
+    }
+    return std::move(builder.root);
+}
+
+std::string dump(const Document& doc) {
+    std::string out;
+    write(out, doc);
+    return out;
+}
+
+Document rawInteger(std::string_view text) {
+    if (!isIntegerLiteral(text)) {
+        throw JsonError("not a decimal integer: '" + std::string(text.substr(0, 64)) + "'");
+    }
+    bool negative = text[0] == '-';
+    std::string_view digits = text.substr(negative ? 1 : 0);
+    while (digits.size() > 1 && digits[0] == '0') digits.remove_prefix(1);
+    if (digits == "0") return Document(std::int64_t{0});
+
+    std::string normal = negative ? "-" + std::string(digits) : std::string(digits);
+    std::int64_t i = 0;
+    auto [end, ec] = std::from_chars(normal.data(), normal.data() + normal.size(), i);
+    if (ec == std::errc() && end == normal.data() + normal.size()) return Document(i);
+    if (!negative) {
+        std::uint64_t u = 0;
+        auto [uend, uec] = std::from_chars(normal.data(), normal.data() + normal.size(), u);
+        if (uec == std::errc() && uend == normal.data() + normal.size()) return Document(u);
+    }
+    return makeRaw(normal);
+}
+
+bool isRawInteger(const Document& doc) {
+    return doc.is_binary() && doc.get_binary().has_subtype() &&
+           doc.get_binary().subtype() == kRawIntegerSubtype;
+}
+
+bool isInteger(const Document& doc) { return doc.is_number_integer() || isRawInteger(doc); }
+
+std::optional<std::string> integerText(const Document& doc) {
+    if (doc.is_number_unsigned()) return std::to_string(doc.get<std::uint64_t>());
+    if (doc.is_number_integer()) return std::to_string(doc.get<std::int64_t>());
+    if (isRawInteger(doc)) {
+        const auto& bytes = doc.get_binary();
+        return std::string(bytes.begin(), bytes.end());
+    }
+    return std::nullopt;
+}
+
+std::string kindName(const Document& doc) {
+    if (isRawInteger(doc)) return "number";
+    return doc.type_name();
+}
+
+}  // namespace engine::json

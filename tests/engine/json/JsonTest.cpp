@@ -1,0 +1,95 @@
+// Tests engine/json/Json.h: parsing, compact writing and integers of any length.
+#include "engine/json/Json.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace engine::json {
+namespace {
+
+TEST(JsonTest, IntegersOfAnyLengthSurviveParseAndDump) {
+    const char* cases[] = {
+        "123456789012345678901234567890",
+        "-98765432109876543210987654321",
+        "18446744073709551616",  // one past uint64
+        "18446744073709551615",
+        "9223372036854775807",
+        "-9223372036854775808",
+        "0",
+    };
+    for (const char* digits : cases) {
+        std::string text = std::string("{\"gold\":") + digits + ",\"list\":[" + digits + "]}";
+        Document doc = parse(text);
+        EXPECT_TRUE(isInteger(doc["gold"])) << digits;
+        EXPECT_EQ(integerText(doc["gold"]), digits);
+        EXPECT_EQ(integerText(doc["list"][0]), digits);
+        EXPECT_EQ(dump(doc), text);
+        EXPECT_EQ(kindName(doc["gold"]), "number");
+    }
+}
+
+TEST(JsonTest, FractionsAndExponentsStayDoubles) {
+    Document doc = parse(R"([1.5,1e3,-0.25,2.0])");
+    for (const auto& item : doc) {
+        EXPECT_TRUE(item.is_number_float());
+        EXPECT_FALSE(integerText(item).has_value());
+    }
+    EXPECT_EQ(dump(doc), "[1.5,1000.0,-0.25,2.0]");
+}
+
+TEST(JsonTest, RawIntegerNormalisesAndRejectsOtherText) {
+    EXPECT_EQ(rawInteger("007"), Document(7));
+    EXPECT_EQ(rawInteger("-0"), Document(0));
+    EXPECT_EQ(rawInteger("18446744073709551615"), Document(UINT64_MAX));
+    EXPECT_EQ(integerText(rawInteger("000123456789012345678901234567890")),
+              "123456789012345678901234567890");
+    EXPECT_TRUE(isRawInteger(rawInteger("-123456789012345678901234567890")));
+    for (const char* bad : {"", "-", "1.5", "12a", " 12", "+5", "1e5", "--1"}) {
+        EXPECT_THROW(rawInteger(bad), JsonError) << '"' << bad << '"';
+    }
+}
+
+TEST(JsonTest, DumpIsCompactAndKeepsInsertionOrder) {
+    Document doc = Document::object();
+    doc["zeta"] = 1;
+    doc["alpha"] = Document::array({true, nullptr, "t\"x\n"});
+    doc["mid"] = Document::object();
+    EXPECT_EQ(dump(doc), R"({"zeta":1,"alpha":[true,null,"t\"x\n"],"mid":{}})");
+    EXPECT_EQ(dump(parse(dump(doc))), dump(doc));
+}
+
+TEST(JsonTest, BadTextIsRefusedWithAClearError) {
+    std::string deep(kMaxDepth + 1, '[');
+    deep += std::string(kMaxDepth + 1, ']');
+    const std::string cases[] = {"", "{", R"({"a":})", "[1,]", "{} x", "tru", R"({"a" 1})", deep};
+    for (const auto& text : cases) {
+        try {
+            parse(text);
+            ADD_FAILURE() << "accepted: " << text.substr(0, 20);
+        } catch (const JsonError& e) {
+            EXPECT_TRUE(std::string(e.what()).starts_with("invalid JSON: ")) << e.what();
+            EXPECT_EQ(std::string(e.what()).find("[json.exception"), std::string::npos);
+        }
+    }
+    std::string fine(kMaxDepth, '[');
+    fine += std::string(kMaxDepth, ']');
+    EXPECT_NO_THROW(parse(fine));
+}
+
+TEST(JsonTest, DumpRefusesWhatJsonCannotHold) {
+    EXPECT_THROW(dump(Document(std::nan(""))), JsonError);
+    EXPECT_THROW(dump(Document(INFINITY)), JsonError);
+    EXPECT_THROW(dump(Document::array({"ok", std::string("\xff\xfe")})), JsonError);
+    EXPECT_THROW(dump(Document::binary({1, 2, 3})), JsonError);
+}
+
+TEST(JsonTest, DuplicateKeysKeepTheLastValue) {
+    Document doc = parse(R"({"a":1,"b":2,"a":3})");
+    EXPECT_EQ(doc.size(), 2u);
+    EXPECT_EQ(doc["a"], 3);
+}
+
+}  // namespace
+}  // namespace engine::json
