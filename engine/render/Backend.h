@@ -25,8 +25,9 @@ struct InputEvent {
     Type type = Type::PointerMove;
     Point pos;          // layout space (pointer events)
     int pointerId = 0;  // 0 = mouse, touches from 1
-    int key = 0;        // SDL key code (Key), or the new output width (Resize)
+    int key = 0;        // SDL key code (Key)
     bool down = false;  // Key: pressed (true) or released
+    Size size;          // Resize: the new output size in pixels
 };
 
 // What the last submitted frames drew; for tests and the frame budget.

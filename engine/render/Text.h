@@ -113,6 +113,7 @@ private:
 
     bool initTried_ = false;
     bool ok_ = false;
+    size_t mainIndex_ = 0;
     std::unordered_map<uint64_t, std::unique_ptr<Face>> faces_;
     std::unordered_map<uint64_t, Glyph> glyphs_;
     std::unordered_map<uint64_t, float> advances_;

@@ -24,6 +24,7 @@ struct Image {
     int width = 0;
     int height = 0;
     bool placeholder = false;  // the asset was missing or could not be decoded
+    uint32_t version = 0;      // bumped when add() replaces the pixels of a name
 };
 
 class TextureCache {

@@ -1,0 +1,242 @@
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include "engine/log/Log.h"
+#include "engine/render/Backend.h"
+#include "engine/render/SdlDrawer.h"
+
+namespace engine::render {
+
+// ---------------------------------------------------------------------------------------------
+// Null
+
+void NullBackend::submit(const DrawList& list) {
+    for (const DrawList::Command& c : list.commands()) {
+        if (c.kind == DrawList::Kind::Quad) ++stats_.quads;
+        if (c.kind == DrawList::Kind::Text) ++stats_.texts;
+    }
+}
+
+bool NullBackend::screenshot(const std::string& pngPath) {
+    Log::errorf("render: no pixels to write to \"{}\" (running without a picture)", pngPath);
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Software
+
+namespace {
+
+bool savePng(SDL_Surface* s, const std::string& path) {
+    if (!s) return false;
+    if (IMG_SavePNG(s, path.c_str()) != 0) {
+        Log::errorf("render: cannot write \"{}\": {}", path, IMG_GetError());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+SoftwareBackend::SoftwareBackend(Size size) : size_(size) {
+    surface_ = SDL_CreateRGBSurfaceWithFormat(0, size.w, size.h, 32, SDL_PIXELFORMAT_RGBA32);
+    if (surface_) renderer_ = SDL_CreateSoftwareRenderer(surface_);
+    if (!renderer_) {
+        Log::errorf("render: no offscreen surface {}x{}: {}", size.w, size.h, SDL_GetError());
+        return;
+    }
+    drawer_ = std::make_unique<SdlDrawer>(renderer_, TextureCache::shared(), FontCache::shared(),
+                                          false);
+    layoutChanged();
+}
+
+SoftwareBackend::~SoftwareBackend() {
+    drawer_.reset();
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (surface_) SDL_FreeSurface(surface_);
+}
+
+void SoftwareBackend::layoutChanged() {
+    if (drawer_) drawer_->setLayoutSize(layoutWidth(), layoutHeight());
+}
+
+void SoftwareBackend::beginFrame() {
+    stats_ = {};
+    if (drawer_) drawer_->begin(clearColor());
+}
+
+void SoftwareBackend::submit(const DrawList& list) {
+    if (drawer_) drawer_->draw(list, stats_);
+}
+
+void SoftwareBackend::endFrame() {
+    // The renderer queues commands; the surface holds the frame only after a flush.
+    if (renderer_) SDL_RenderFlush(renderer_);
+}
+
+bool SoftwareBackend::screenshot(const std::string& pngPath) { return savePng(surface_, pngPath); }
+
+Rgba SoftwareBackend::pixel(int x, int y) const {
+    if (!surface_ || x < 0 || y < 0 || x >= surface_->w || y >= surface_->h) return kTransparent;
+    const uint8_t* p = static_cast<const uint8_t*>(surface_->pixels) + y * surface_->pitch + x * 4;
+    return {p[0], p[1], p[2], p[3]};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Window
+
+WindowBackend::WindowBackend() : WindowBackend(Options{}) {}
+
+WindowBackend::WindowBackend(const Options& o) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        Log::errorf("render: no display: {}", SDL_GetError());
+        return;
+    }
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+    window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               o.size.w, o.size.h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window_) {
+        Log::errorf("render: cannot open a window: {}", SDL_GetError());
+        return;
+    }
+    const Uint32 flags = SDL_RENDERER_ACCELERATED | (o.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+    renderer_ = SDL_CreateRenderer(window_, -1, flags);
+    if (!renderer_) {
+        Log::warningf("render: no hardware renderer ({}), drawing in software", SDL_GetError());
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (!renderer_) {
+        Log::errorf("render: no renderer for the window: {}", SDL_GetError());
+        return;
+    }
+    drawer_ = std::make_unique<SdlDrawer>(renderer_, TextureCache::shared(), FontCache::shared(),
+                                          true);
+    layoutChanged();
+}
+
+WindowBackend::~WindowBackend() {
+    drawer_.reset();
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+void WindowBackend::layoutChanged() {
+    if (drawer_) drawer_->setLayoutSize(layoutWidth(), layoutHeight());
+}
+
+void WindowBackend::beginFrame() {
+    stats_ = {};
+    if (drawer_) drawer_->begin(clearColor());
+}
+
+void WindowBackend::submit(const DrawList& list) {
+    if (drawer_) drawer_->draw(list, stats_);
+}
+
+void WindowBackend::endFrame() {
+    if (renderer_) SDL_RenderPresent(renderer_);
+}
+
+Size WindowBackend::outputSize() const {
+    Size s;
+    if (renderer_) SDL_GetRendererOutputSize(renderer_, &s.w, &s.h);
+    return s;
+}
+
+bool WindowBackend::screenshot(const std::string& pngPath) {
+    // Reads the frame being drawn: call after submit() and before endFrame().
+    if (!renderer_) return false;
+    const Size s = outputSize();
+    SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, s.w, s.h, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!shot) return false;
+    // Read the whole output, letterbox included, not just the logical viewport.
+    SDL_Rect all{0, 0, s.w, s.h};
+    SDL_RenderFlush(renderer_);
+    const bool ok = SDL_RenderReadPixels(renderer_, &all, SDL_PIXELFORMAT_RGBA32, shot->pixels,
+                                         shot->pitch) == 0 &&
+                    savePng(shot, pngPath);
+    SDL_FreeSurface(shot);
+    return ok;
+}
+
+Point WindowBackend::toLayout(float windowX, float windowY) const {
+    float x = windowX, y = windowY;
+    if (renderer_) SDL_RenderWindowToLogical(renderer_, static_cast<int>(windowX),
+                                             static_cast<int>(windowY), &x, &y);
+    return {x, y};
+}
+
+void WindowBackend::pollEvents(std::vector<InputEvent>& out) {
+    if (!window_) return;
+    int winW = 0, winH = 0;
+    SDL_GetWindowSize(window_, &winW, &winH);
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        InputEvent ev;
+        switch (e.type) {
+            case SDL_QUIT:
+                ev.type = InputEvent::Type::Quit;
+                out.push_back(ev);
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+                // Touches arrive as finger events; the mouse copies SDL makes of them are skipped.
+                if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+                ev.type = e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Type::PointerDown
+                                                        : InputEvent::Type::PointerUp;
+                // With a logical size SDL has already moved mouse coordinates into layout space.
+                ev.pos = {float(e.button.x), float(e.button.y)};
+                out.push_back(ev);
+                break;
+            case SDL_MOUSEMOTION:
+                if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+                ev.type = InputEvent::Type::PointerMove;
+                ev.pos = {float(e.motion.x), float(e.motion.y)};
+                out.push_back(ev);
+                break;
+            case SDL_FINGERDOWN:
+            case SDL_FINGERUP:
+            case SDL_FINGERMOTION:
+                ev.type = e.type == SDL_FINGERDOWN ? InputEvent::Type::PointerDown
+                          : e.type == SDL_FINGERUP ? InputEvent::Type::PointerUp
+                                                   : InputEvent::Type::PointerMove;
+                ev.pos = toLayout(e.tfinger.x * float(winW), e.tfinger.y * float(winH));
+                ev.pointerId = 1 + static_cast<int>(e.tfinger.fingerId & 0xFFFF);
+                out.push_back(ev);
+                break;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP:
+                ev.type = InputEvent::Type::Key;
+                ev.key = e.key.keysym.sym;
+                ev.down = e.type == SDL_KEYDOWN;
+                out.push_back(ev);
+                break;
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                    ev.type = InputEvent::Type::Resize;
+                    ev.size = {e.window.data1, e.window.data2};
+                    out.push_back(ev);
+                }
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+std::unique_ptr<Backend> makeBackend(bool headless, bool wantPixels) {
+    if (headless) {
+        if (!wantPixels) return std::make_unique<NullBackend>();
+        auto sw = std::make_unique<SoftwareBackend>();
+        if (sw->ok()) return sw;
+        return std::make_unique<NullBackend>();
+    }
+    auto w = std::make_unique<WindowBackend>();
+    if (!w->ok()) return nullptr;
+    return w;
+}
+
+}  // namespace engine::render

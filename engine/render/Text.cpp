@@ -1,0 +1,295 @@
+#include "engine/render/Text.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/log/Log.h"
+
+namespace engine::render {
+
+struct FontCache::Face {
+    TTF_Font* font = nullptr;
+    int ascent = 0;
+    ~Face() {
+        if (font) TTF_CloseFont(font);
+    }
+};
+
+namespace {
+
+constexpr int kMaxPixelSize = 400;
+
+int pixelSize(float size) {
+    return std::clamp(static_cast<int>(std::lround(size)), 1, kMaxPixelSize);
+}
+
+uint64_t faceKey(int size, int outline, bool bold, bool fallback) {
+    return (static_cast<uint64_t>(size) << 10) | (static_cast<uint64_t>(outline & 0xFF) << 2) |
+           (bold ? 2u : 0u) | (fallback ? 1u : 0u);
+}
+
+uint64_t glyphKey(char32_t cp, int size, int outline, bool bold) {
+    return (faceKey(size, outline, bold, false) << 21) | (cp & 0x1FFFFF);
+}
+
+// Scripts written without spaces: a line may break before or after any of these.
+bool breaksAnywhere(char32_t c) {
+    return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) ||
+           (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF00 && c <= 0xFFEF) ||
+           (c >= 0x20000 && c <= 0x2FFFF);
+}
+
+}  // namespace
+
+char32_t nextCodePoint(std::string_view s, size_t& i) {
+    const auto b0 = static_cast<uint8_t>(s[i]);
+    int extra = 0;
+    char32_t cp = 0;
+    if (b0 < 0x80) {
+        ++i;
+        return b0;
+    } else if ((b0 & 0xE0) == 0xC0) {
+        extra = 1;
+        cp = b0 & 0x1F;
+    } else if ((b0 & 0xF0) == 0xE0) {
+        extra = 2;
+        cp = b0 & 0x0F;
+    } else if ((b0 & 0xF8) == 0xF0) {
+        extra = 3;
+        cp = b0 & 0x07;
+    } else {
+        ++i;
+        return 0xFFFD;
+    }
+    if (i + extra >= s.size()) {
+        ++i;  // cut short at the end: drop the lead byte, keep what follows
+        return 0xFFFD;
+    }
+    for (int k = 1; k <= extra; ++k) {
+        const auto b = static_cast<uint8_t>(s[i + k]);
+        if ((b & 0xC0) != 0x80) {
+            i += k;
+            return 0xFFFD;
+        }
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    i += extra + 1;
+    static constexpr char32_t kMin[4] = {0, 0x80, 0x800, 0x10000};
+    if (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0xFFFD;
+    return cp;
+}
+
+FontCache::FontCache() = default;
+FontCache::~FontCache() {
+    for (auto& entry : glyphs_)
+        if (entry.second.surface) SDL_FreeSurface(entry.second.surface);
+}
+
+FontCache& FontCache::shared() {
+    static FontCache cache;
+    return cache;
+}
+
+const std::vector<std::string>& FontCache::fontPaths() {
+    static const std::vector<std::string> paths = {
+        "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc",
+        "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+    };
+    return paths;
+}
+
+bool FontCache::available() {
+    if (!initTried_) {
+        initTried_ = true;
+        if (!TTF_WasInit() && TTF_Init() != 0) {
+            Log::errorf("text: SDL_ttf failed to start: {}", TTF_GetError());
+            return false;
+        }
+        ok_ = face(36, 0, false, false) != nullptr;
+        if (!ok_) Log::error("text: no font could be opened; texts will not be drawn");
+    }
+    return ok_;
+}
+
+FontCache::Face* FontCache::face(int size, int outline, bool bold, bool fallback) {
+    const uint64_t key = faceKey(size, outline, bold, fallback);
+    if (auto it = faces_.find(key); it != faces_.end()) return it->second.get();
+    auto f = std::make_unique<Face>();
+    const auto& paths = fontPaths();
+    // The main face is the first file that opens; the fallback is the next one after it.
+    if (!fallback) {
+        for (size_t i = 0; i < paths.size() && !f->font; ++i)
+            if ((f->font = TTF_OpenFontIndex(paths[i].c_str(), size, 0))) mainIndex_ = i;
+    } else {
+        for (size_t i = mainIndex_ + 1; i < paths.size() && !f->font; ++i)
+            f->font = TTF_OpenFontIndex(paths[i].c_str(), size, 0);
+    }
+    if (f->font) {
+        if (bold) TTF_SetFontStyle(f->font, TTF_STYLE_BOLD);
+        if (outline > 0) TTF_SetFontOutline(f->font, outline);
+        f->ascent = TTF_FontAscent(f->font);
+    }
+    Face* raw = f->font ? f.get() : nullptr;
+    faces_.emplace(key, std::move(f));
+    return raw;
+}
+
+TTF_Font* FontCache::fontFor(char32_t cp, int size, int outline, bool bold) {
+    Face* main = face(size, outline, bold, false);
+    if (!main) return nullptr;
+    if (TTF_GlyphIsProvided32(main->font, cp)) return main->font;
+    Face* fb = face(size, outline, bold, true);
+    if (fb && TTF_GlyphIsProvided32(fb->font, cp)) return fb->font;
+    return main->font;
+}
+
+float FontCache::advance(char32_t cp, int size, bool bold) {
+    const uint64_t key = glyphKey(cp, size, 0, bold);
+    if (auto it = advances_.find(key); it != advances_.end()) return it->second;
+    float adv = 0.0f;
+    if (available()) {
+        if (TTF_Font* f = fontFor(cp, size, 0, bold)) {
+            int minx, maxx, miny, maxy, a = 0;
+            if (TTF_GlyphMetrics32(f, cp, &minx, &maxx, &miny, &maxy, &a) == 0) adv = float(a);
+        }
+    }
+    advances_.emplace(key, adv);
+    return adv;
+}
+
+float FontCache::lineHeight(int size) {
+    if (!available()) return 0.0f;
+    Face* f = face(size, 0, false, false);
+    return f ? static_cast<float>(TTF_FontLineSkip(f->font)) : 0.0f;
+}
+
+float FontCache::ascent(int size) {
+    if (!available()) return 0.0f;
+    Face* f = face(size, 0, false, false);
+    return f ? static_cast<float>(f->ascent) : 0.0f;
+}
+
+const Glyph* FontCache::glyph(char32_t cp, int size, int outline, bool bold) {
+    const uint64_t key = glyphKey(cp, size, outline, bold);
+    if (auto it = glyphs_.find(key); it != glyphs_.end()) return &it->second;
+    Glyph g;
+    g.key = key;
+    g.advance = advance(cp, size, bold);
+    if (available() && cp != ' ' && cp != '\t' && cp != 0x3000) {
+        TTF_Font* f = fontFor(cp, size, outline, bold);
+        Face* main = face(size, 0, bold, false);
+        if (f && main) {
+            int minx = 0, maxx, miny, maxy, a;
+            TTF_GlyphMetrics32(f, cp, &minx, &maxx, &miny, &maxy, &a);
+            SDL_Surface* s = TTF_RenderGlyph32_Blended(f, cp, SDL_Color{255, 255, 255, 255});
+            if (s && s->format->format != SDL_PIXELFORMAT_RGBA32) {
+                SDL_Surface* c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
+                SDL_FreeSurface(s);
+                s = c;
+            }
+            g.surface = s;
+            // SDL_ttf starts the surface at the pen or at a negative left bearing; an outlined
+            // face grows by the outline on every side. A fallback face sits on the main
+            // baseline.
+            g.offsetX = std::min(0, minx) - outline;
+            g.offsetY = main->ascent - (TTF_FontAscent(f) - outline) - outline;
+        }
+    }
+    return &glyphs_.emplace(key, g).first->second;
+}
+
+void FontCache::layoutAt(std::string_view s, int size, float lineSpacing, bool bold,
+                         float maxWidth, TextLayout& out) {
+    out.lines.clear();
+    out.fontSize = static_cast<float>(size);
+    out.lineHeight = lineHeight(size) * lineSpacing;
+    out.ascent = ascent(size);
+    out.width = 0.0f;
+    constexpr size_t npos = std::string_view::npos;
+    size_t lineBegin = 0;
+    float width = 0.0f;
+    size_t breakEnd = npos, resume = 0;
+    float widthAtBreak = 0.0f, widthAtResume = 0.0f;
+    bool prevAnywhere = false;
+    auto push = [&](size_t end, float w) {
+        out.lines.push_back(
+            {static_cast<uint32_t>(lineBegin), static_cast<uint32_t>(end - lineBegin), w});
+        out.width = std::max(out.width, w);
+    };
+    size_t i = 0;
+    while (i < s.size()) {
+        const size_t cpStart = i;
+        const char32_t cp = nextCodePoint(s, i);
+        if (cp == '\n') {
+            push(cpStart, width);
+            lineBegin = i;
+            width = 0.0f;
+            breakEnd = npos;
+            prevAnywhere = false;
+            continue;
+        }
+        if (cp == '\r') continue;
+        const float adv = advance(cp, size, bold);
+        const bool anywhere = breaksAnywhere(cp);
+        if (cp == ' ') {
+            breakEnd = cpStart;
+            widthAtBreak = width;
+            resume = i;
+            widthAtResume = width + adv;
+        } else if (maxWidth > 0.0f && width + adv > maxWidth && cpStart > lineBegin) {
+            if (anywhere || prevAnywhere || breakEnd == npos) {
+                push(cpStart, width);
+                lineBegin = cpStart;
+                width = 0.0f;
+            } else {
+                push(breakEnd, widthAtBreak);
+                lineBegin = resume;
+                width -= widthAtResume;
+            }
+            breakEnd = npos;
+        }
+        width += adv;
+        prevAnywhere = anywhere;
+    }
+    if (!s.empty()) push(s.size(), width);
+    out.height = static_cast<float>(out.lines.size()) * out.lineHeight;
+}
+
+void FontCache::layout(std::string_view utf8, const TextStyle& style, float maxWidth,
+                       float maxHeight, TextLayout& out) {
+    const float wrapAt = style.wrap ? maxWidth : 0.0f;
+    if (!available()) {
+        out.clear();
+        return;
+    }
+    if (!style.bestFit) {
+        layoutAt(utf8, pixelSize(style.size), style.lineSpacing, style.bold, wrapAt, out);
+        return;
+    }
+    auto fits = [&](const TextLayout& l) {
+        return (maxWidth <= 0.0f || l.width <= maxWidth) && (maxHeight <= 0.0f || l.height <= maxHeight);
+    };
+    int lo = pixelSize(std::min(style.minSize, style.maxSize));
+    int hi = pixelSize(style.maxSize);
+    // Largest size that fits; the smallest size when none does.
+    while (lo < hi) {
+        const int mid = (lo + hi + 1) / 2;
+        layoutAt(utf8, mid, style.lineSpacing, style.bold, wrapAt, out);
+        if (fits(out))
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    layoutAt(utf8, lo, style.lineSpacing, style.bold, wrapAt, out);
+}
+
+TextLayout layoutText(std::string_view utf8, const TextStyle& style, float maxWidth) {
+    TextLayout l;
+    FontCache::shared().layout(utf8, style, maxWidth, 0.0f, l);
+    return l;
+}
+
+}  // namespace engine::render

@@ -1,0 +1,189 @@
+#include "engine/render/TextureCache.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <functional>
+
+#include "engine/log/Log.h"
+
+namespace engine::render {
+
+struct TextureCache::Entry {
+    Image image;
+    SDL_Surface* surface = nullptr;
+    SDL_Surface* gray = nullptr;
+    ~Entry() {
+        if (surface) SDL_FreeSurface(surface);
+        if (gray) SDL_FreeSurface(gray);
+    }
+};
+
+namespace {
+
+bool endsWith(std::string_view s, std::string_view suffix) {
+    return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
+}
+
+bool hasExtension(std::string_view name) {
+    const size_t slash = name.rfind('/');
+    const size_t dot = name.rfind('.');
+    return dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash);
+}
+
+void initImage() {
+    static const bool done = [] {
+        if ((IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG) == 0)
+            Log::warningf("pictures: PNG support unavailable: {}", IMG_GetError());
+        return true;
+    }();
+    (void)done;
+}
+
+SDL_Surface* toRgba(SDL_Surface* s) {
+    if (!s) return nullptr;
+    if (s->format->format == SDL_PIXELFORMAT_RGBA32) return s;
+    SDL_Surface* c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(s);
+    return c;
+}
+
+// Magenta and black squares: impossible to overlook on any background.
+SDL_Surface* makePlaceholder() {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 32, 32, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!s) return nullptr;
+    for (int y = 0; y < 32; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch);
+        for (int x = 0; x < 32; ++x) {
+            const bool magenta = ((x / 8) + (y / 8)) % 2 == 0;
+            row[x] = magenta ? SDL_MapRGBA(s->format, 255, 0, 255, 255)
+                             : SDL_MapRGBA(s->format, 0, 0, 0, 255);
+        }
+    }
+    return s;
+}
+
+}  // namespace
+
+size_t TextureCache::KeyHash::operator()(const KeyView& k) const {
+    size_t h = std::hash<std::string_view>{}(k.name);
+    h ^= static_cast<size_t>(k.w) * 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+    h ^= static_cast<size_t>(k.h) * 0xC2B2AE3D27D4EB4Full + (h << 6) + (h >> 2);
+    return h;
+}
+
+TextureCache::TextureCache(const IAssetSource* source) : source_(source) {}
+
+TextureCache::~TextureCache() = default;
+
+TextureCache& TextureCache::shared() {
+    static TextureCache cache;
+    return cache;
+}
+
+SDL_Surface* TextureCache::decode(std::string_view name, int w, int h, bool& found) const {
+    const IAssetSource& src = source_ ? *source_ : defaultAssetSource();
+    std::vector<uint8_t> bytes;
+    std::string actual(name);
+    found = src.read(actual, bytes);
+    if (!found && !hasExtension(name)) {
+        for (const char* ext : {".png", ".svg"}) {
+            actual = std::string(name) + ext;
+            if ((found = src.read(actual, bytes))) break;
+        }
+    }
+    if (!found || bytes.empty()) return nullptr;
+    initImage();
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    SDL_Surface* s = nullptr;
+    if (endsWith(actual, ".svg")) {
+        s = IMG_LoadSizedSVG_RW(rw, w, h);
+        SDL_RWclose(rw);
+    } else {
+        s = IMG_Load_RW(rw, 1);
+    }
+    if (!s) Log::errorf("pictures: cannot decode \"{}\": {}", actual, IMG_GetError());
+    return toRgba(s);
+}
+
+const Image* TextureCache::image(std::string_view name, int svgWidth, int svgHeight) {
+    if (auto it = byName_.find(KeyView{name, svgWidth, svgHeight}); it != byName_.end())
+        return &entries_[it->second - 1]->image;
+    bool found = false;
+    SDL_Surface* s = decode(name, svgWidth, svgHeight, found);
+    bool placeholder = false;
+    if (!s) {
+        if (!found) Log::errorf("pictures: \"{}\" not found", name);
+        s = makePlaceholder();
+        placeholder = true;
+    }
+    return insert(Key{std::string(name), svgWidth, svgHeight}, s, placeholder);
+}
+
+const Image* TextureCache::add(std::string_view name, SDL_Surface* surface) {
+    SDL_Surface* s = toRgba(surface);
+    bool placeholder = false;
+    if (!s) {
+        s = makePlaceholder();
+        placeholder = true;
+    }
+    if (auto it = byName_.find(KeyView{name, 0, 0}); it != byName_.end()) {
+        // Same name again: the newest pixels win, the id stays so existing quads follow.
+        Entry& e = *entries_[it->second - 1];
+        SDL_FreeSurface(e.surface);
+        if (e.gray) SDL_FreeSurface(e.gray);
+        e.gray = nullptr;
+        e.surface = s;
+        e.image.width = s ? s->w : 0;
+        e.image.height = s ? s->h : 0;
+        e.image.placeholder = placeholder;
+        ++e.image.version;
+        return &e.image;
+    }
+    return insert(Key{std::string(name), 0, 0}, s, placeholder);
+}
+
+const Image* TextureCache::insert(Key key, SDL_Surface* surface, bool placeholder) {
+    auto e = std::make_unique<Entry>();
+    e->image.id = static_cast<ImageId>(entries_.size() + 1);
+    e->image.width = surface ? surface->w : 0;
+    e->image.height = surface ? surface->h : 0;
+    e->image.placeholder = placeholder;
+    e->surface = surface;
+    byName_.emplace(std::move(key), e->image.id);
+    entries_.push_back(std::move(e));
+    return &entries_.back()->image;
+}
+
+const Image* TextureCache::find(ImageId id) const {
+    if (id == 0 || id > entries_.size()) return nullptr;
+    return &entries_[id - 1]->image;
+}
+
+SDL_Surface* TextureCache::surface(ImageId id) const {
+    if (id == 0 || id > entries_.size()) return nullptr;
+    return entries_[id - 1]->surface;
+}
+
+SDL_Surface* TextureCache::graySurface(ImageId id) {
+    if (id == 0 || id > entries_.size()) return nullptr;
+    Entry& e = *entries_[id - 1];
+    if (e.gray || !e.surface) return e.gray;
+    e.gray = SDL_ConvertSurfaceFormat(e.surface, SDL_PIXELFORMAT_RGBA32, 0);
+    if (!e.gray) return nullptr;
+    SDL_LockSurface(e.gray);
+    for (int y = 0; y < e.gray->h; ++y) {
+        auto* row = static_cast<uint8_t*>(e.gray->pixels) + y * e.gray->pitch;
+        for (int x = 0; x < e.gray->w; ++x) {
+            uint8_t* px = row + x * 4;  // RGBA32 is r, g, b, a in memory order
+            const Rgba g = desaturate({px[0], px[1], px[2], px[3]});
+            px[0] = g.r;
+            px[1] = g.g;
+            px[2] = g.b;
+        }
+    }
+    SDL_UnlockSurface(e.gray);
+    return e.gray;
+}
+
+}  // namespace engine::render

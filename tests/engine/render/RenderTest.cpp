@@ -1,0 +1,501 @@
+// Tests engine/render: the offscreen backend's pixels for quads, nine-slices, texts, clips and the
+// gray material; PNG screenshots; picture lookup; text layout.
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+
+#include "engine/log/Log.h"
+#include "engine/render/AssetSource.h"
+#include "engine/render/Backend.h"
+#include "engine/render/DrawList.h"
+#include "engine/render/Text.h"
+#include "engine/render/TextureCache.h"
+
+using namespace engine::render;
+
+namespace {
+
+constexpr Rgba kRed{255, 0, 0, 255};
+constexpr Rgba kGreen{0, 255, 0, 255};
+constexpr Rgba kBlue{0, 0, 255, 255};
+constexpr Rgba kYellow{255, 255, 0, 255};
+
+bool near(Rgba a, Rgba b, int tol = 3) {
+    return std::abs(a.r - b.r) <= tol && std::abs(a.g - b.g) <= tol && std::abs(a.b - b.b) <= tol;
+}
+
+std::string str(Rgba c) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "(%d,%d,%d,%d)", c.r, c.g, c.b, c.a);
+    return buf;
+}
+
+// A picture made in code: its four corner cells (of `cell` pixels) red, green, blue, yellow
+// (clockwise from the top left, blue at the bottom left), the rest white.
+SDL_Surface* cornerPicture(int size, int cell) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, size, size, 32, SDL_PIXELFORMAT_RGBA32);
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            const bool l = x < cell, r = x >= size - cell, t = y < cell, b = y >= size - cell;
+            Rgba c = kWhite;
+            if (l && t) c = kRed;
+            if (r && t) c = kGreen;
+            if (l && b) c = kBlue;
+            if (r && b) c = kYellow;
+            uint8_t* p = static_cast<uint8_t*>(s->pixels) + y * s->pitch + x * 4;
+            p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = c.a;
+        }
+    }
+    return s;
+}
+
+class SoftwareFrame : public ::testing::Test {
+protected:
+    SoftwareBackend backend{Size{1080, 1920}};
+    DrawList list;
+
+    void draw(Rgba clear = kBlack) {
+        backend.setClearColor(clear);
+        backend.beginFrame();
+        backend.submit(list);
+        backend.endFrame();
+    }
+    Rgba at(int x, int y) const { return backend.pixel(x, y); }
+    // Pixels in r that differ from `background`.
+    int lit(const Rect& r, Rgba background = kBlack) const {
+        int n = 0;
+        for (int y = int(r.y); y < int(r.bottom()); ++y)
+            for (int x = int(r.x); x < int(r.right()); ++x)
+                if (!near(at(x, y), background, 8)) ++n;
+        return n;
+    }
+    Rect litBounds(const Rect& r) const {
+        int l = 1 << 30, t = 1 << 30, rt = -1, b = -1;
+        for (int y = int(r.y); y < int(r.bottom()); ++y)
+            for (int x = int(r.x); x < int(r.right()); ++x)
+                if (!near(at(x, y), kBlack, 8)) {
+                    l = std::min(l, x), t = std::min(t, y), rt = std::max(rt, x), b = std::max(b, y);
+                }
+        if (rt < 0) return {};
+        return {float(l), float(t), float(rt - l + 1), float(b - t + 1)};
+    }
+};
+
+}  // namespace
+
+TEST_F(SoftwareFrame, SolidQuadsLandWhereAskedAndBlendByAlpha) {
+    ASSERT_TRUE(backend.ok());
+    list.addRect({100, 200, 300, 150}, kRed);
+    list.addRect({500, 500, 100, 100}, Rgba{255, 255, 255, 128});  // half white over blue
+    list.addRotated({800, 1000}, 200, 200, 45.0f, {0.5f, 0.5f}, 0, kGreen);
+    draw(kBlue);
+
+    struct Case {
+        int x, y;
+        Rgba want;
+    } cases[] = {
+        {100, 200, kRed},   {399, 349, kRed},  {250, 275, kRed},
+        {99, 275, kBlue},   {400, 275, kBlue}, {250, 199, kBlue}, {250, 350, kBlue},
+        {550, 550, Rgba{128, 128, 255, 255}},
+        {800, 1000, kGreen},
+        // The corners of the unturned square are outside the turned one; its tips are inside.
+        {705, 905, kBlue},  {895, 1095, kBlue}, {800, 870, kGreen}, {930, 1000, kGreen},
+    };
+    for (const Case& c : cases)
+        EXPECT_TRUE(near(at(c.x, c.y), c.want, 4))
+            << c.x << "," << c.y << " is " << str(at(c.x, c.y)) << " want " << str(c.want);
+    EXPECT_EQ(backend.stats().quads, 3);
+}
+
+TEST_F(SoftwareFrame, PicturesAreTintedAndGrayed) {
+    const Image* img = TextureCache::shared().add("test/corners-tint", cornerPicture(40, 20));
+    ASSERT_FALSE(img->placeholder);
+    list.addRect({0, 0, 400, 400}, kWhite, img->id);
+    list.addRect({400, 0, 400, 400}, Rgba{255, 255, 255, 255}, img->id, true);
+    list.addRect({0, 400, 400, 400}, Rgba{0, 255, 255, 255}, img->id);  // cyan tint
+    list.addRect({400, 400, 100, 100}, kRed, 0, true);                  // gray solid
+    draw();
+    EXPECT_TRUE(near(at(100, 100), kRed)) << str(at(100, 100));
+    EXPECT_TRUE(near(at(300, 100), kGreen)) << str(at(300, 100));
+    EXPECT_TRUE(near(at(100, 300), kBlue)) << str(at(100, 300));
+    EXPECT_TRUE(near(at(300, 300), kYellow)) << str(at(300, 300));
+    // Gray keeps brightness order (green is brightest) but no hue.
+    const Rgba g1 = at(500, 100), g2 = at(700, 100);
+    EXPECT_EQ(g1.r, g1.g);
+    EXPECT_EQ(g1.g, g1.b);
+    EXPECT_EQ(g2.r, g2.b);
+    EXPECT_GT(g2.r, g1.r);
+    EXPECT_TRUE(near(at(100, 500), Rgba{0, 0, 0, 255})) << str(at(100, 500));  // red * cyan
+    EXPECT_TRUE(near(at(300, 500), kGreen)) << str(at(300, 500));
+    const Rgba gs = at(450, 450);
+    EXPECT_TRUE(gs.r == gs.g && gs.g == gs.b && gs.r > 40 && gs.r < 100) << str(gs);
+}
+
+TEST_F(SoftwareFrame, PictureAtItsOwnSizeIsPixelExact) {
+    SDL_Surface* src = cornerPicture(30, 7);
+    // A diagonal line so a dropped or doubled column would show.
+    for (int i = 0; i < 30; ++i) static_cast<uint8_t*>(src->pixels)[i * src->pitch + i * 4 + 1] = 0;
+    const Image* img = TextureCache::shared().add("test/exact", src);
+    list.addRect({50, 60, 30, 30}, kWhite, img->id);
+    draw();
+    SDL_Surface* s = TextureCache::shared().surface(img->id);
+    int wrong = 0;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 30; ++x) {
+            const uint8_t* p = static_cast<uint8_t*>(s->pixels) + y * s->pitch + x * 4;
+            if (!near(at(50 + x, 60 + y), Rgba{p[0], p[1], p[2], 255}, 1)) ++wrong;
+        }
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(SoftwareFrame, NineSliceKeepsCornersAndStretchesTheMiddle) {
+    // 30x30 picture with 10-pixel corner cells; borders of 10 keep each corner 10x10 at any size.
+    const Image* img = TextureCache::shared().add("test/corners-nine", cornerPicture(30, 10));
+    list.addNineSlice({100, 100, 600, 300}, *img, Borders{10, 10, 10, 10});
+    list.addNineSlice({100, 600, 600, 300}, *img, Borders{10, 10, 10, 10}, kWhite, false, 3.0f);
+    draw();
+    struct Case {
+        int x, y;
+        Rgba want;
+    } cases[] = {
+        {102, 102, kRed}, {697, 102, kGreen}, {102, 397, kBlue}, {697, 397, kYellow},
+        {112, 112, kWhite}, {400, 102, kWhite}, {102, 250, kWhite}, {400, 250, kWhite},
+        {687, 387, kWhite},
+        // Border scale 3: 30-pixel corners.
+        {127, 627, kRed}, {672, 872, kYellow}, {133, 633, kWhite},
+    };
+    for (const Case& c : cases)
+        EXPECT_TRUE(near(at(c.x, c.y), c.want, 4))
+            << c.x << "," << c.y << " is " << str(at(c.x, c.y)) << " want " << str(c.want);
+}
+
+TEST(NineSlice, BordersWiderThanTheRectShrinkEvenlyAndSkipTheCentre) {
+    Image img;
+    img.id = 7, img.width = 30, img.height = 30;
+    DrawList list;
+    list.addNineSlice({0, 0, 10, 100}, img, Borders{10, 10, 10, 10}, kWhite, false, 1.0f, false);
+    // The columns meet in the middle, so the middle column and the centre are gone.
+    ASSERT_EQ(list.quads().size(), 6u);
+    for (const Quad& q : list.quads()) {
+        EXPECT_GE(q.p[0].x, 0.0f);
+        EXPECT_LE(q.p[2].x, 10.0f);
+        EXPECT_NEAR(q.p[2].x - q.p[0].x, 5.0f, 1e-4);
+    }
+    DrawList full;
+    full.addNineSlice({0, 0, 100, 100}, img, Borders{10, 10, 10, 10});
+    ASSERT_EQ(full.quads().size(), 9u);
+    EXPECT_NEAR(full.quads()[4].u0, 1.0f / 3.0f, 1e-5);
+    EXPECT_NEAR(full.quads()[4].v1, 2.0f / 3.0f, 1e-5);
+}
+
+TEST_F(SoftwareFrame, ClipRectsNestAndPop) {
+    list.pushClip({100, 100, 400, 400});
+    list.pushClip({300, 300, 400, 400});  // effective 300..500
+    list.addRect({0, 0, 1080, 1920}, kRed);
+    list.popClip();
+    list.addRect({0, 0, 1080, 1920}, Rgba{0, 255, 0, 255});  // only inside 100..500
+    list.popClip();
+    list.addRect({900, 1800, 50, 50}, kBlue);  // unclipped again
+    list.pushClip({0, 0, 0, 0});               // an empty clip hides everything
+    list.addRect({0, 0, 1080, 1920}, kYellow);
+    list.popClip();
+    draw();
+    EXPECT_TRUE(near(at(150, 150), kGreen)) << str(at(150, 150));
+    EXPECT_TRUE(near(at(400, 400), kGreen)) << str(at(400, 400));
+    EXPECT_TRUE(near(at(50, 50), kBlack)) << str(at(50, 50));
+    EXPECT_TRUE(near(at(600, 600), kBlack)) << str(at(600, 600));
+    EXPECT_TRUE(near(at(920, 1820), kBlue)) << str(at(920, 1820));
+}
+
+TEST(DrawListTest, ClearKeepsCapacityAndUnmatchedPopIsRefused) {
+    engine::LogCapture log;
+    DrawList list;
+    list.popClip();
+    EXPECT_TRUE(list.empty());
+    EXPECT_TRUE(log.contains("clip pop without a push"));
+    for (int i = 0; i < 100; ++i) list.addRect({0, 0, 1, 1}, kRed);
+    list.addText("hello", TextStyle{}, {0, 0, 100, 100});
+    const size_t cap = list.quads().capacity();
+    list.clear();
+    EXPECT_TRUE(list.empty());
+    EXPECT_EQ(list.quads().capacity(), cap);
+    list.addText("猫", TextStyle{}, {0, 0, 100, 100});
+    EXPECT_EQ(list.text(list.texts()[0]), "猫");
+}
+
+TEST_F(SoftwareFrame, TextDrawsInsideItsRectWithAlignmentAndOutline) {
+    ASSERT_TRUE(FontCache::shared().available());
+    TextStyle plain;
+    plain.size = 48;
+    plain.hAlign = HAlign::Center;
+    plain.vAlign = VAlign::Middle;
+    const Rect box{100, 100, 800, 200};
+    list.addText("猫咪 Cats 123", plain, box);
+    TextStyle outlined = plain;
+    outlined.outline = 4;
+    outlined.outlineColor = kRed;
+    const Rect box2{100, 400, 800, 200};
+    list.addText("猫咪 Cats 123", outlined, box2);
+    TextStyle right = plain;
+    right.hAlign = HAlign::Right;
+    right.vAlign = VAlign::Bottom;
+    const Rect box3{100, 700, 800, 200};
+    list.addText("Cats", right, box3);
+    draw();
+
+    const int inside = lit(box);
+    EXPECT_GT(inside, 1500);
+    EXPECT_EQ(lit({0, 0, 1080, 100}), 0);
+    const Rect b = litBounds(box);
+    const float centreX = b.x + b.w / 2, centreY = b.y + b.h / 2;
+    EXPECT_NEAR(centreX, 500.0f, 12.0f);
+    EXPECT_NEAR(centreY, 200.0f, 20.0f);
+    // The outline adds coloured pixels around the same glyphs.
+    EXPECT_GT(lit(box2), inside + 500);
+    int red = 0;
+    for (int y = 400; y < 600; ++y)
+        for (int x = 100; x < 900; ++x)
+            if (near(at(x, y), kRed, 30)) ++red;
+    EXPECT_GT(red, 500);
+    const Rect b3 = litBounds(box3);
+    EXPECT_NEAR(b3.right(), 900.0f, 8.0f);
+    EXPECT_GT(b3.y, 800.0f);
+    EXPECT_EQ(backend.stats().texts, 3);
+}
+
+TEST_F(SoftwareFrame, SteadyFramesMakeNoNewGlyphs) {
+    TextStyle st;
+    st.size = 40;
+    list.addText("金币 12345 Gold", st, {0, 0, 1000, 100});
+    draw();
+    const size_t glyphs = FontCache::shared().glyphCount();
+    draw();
+    draw();
+    EXPECT_EQ(FontCache::shared().glyphCount(), glyphs);
+}
+
+TEST_F(SoftwareFrame, ScreenshotWritesThePng) {
+    list.addRect({0, 0, 540, 960}, kRed);
+    draw(kBlue);
+    const std::string path =
+        (std::filesystem::temp_directory_path() / "cats_render_test_shot.png").string();
+    std::filesystem::remove(path);
+    ASSERT_TRUE(backend.screenshot(path));
+    SDL_Surface* raw = IMG_Load(path.c_str());
+    ASSERT_NE(raw, nullptr);
+    SDL_Surface* png = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(raw);
+    EXPECT_EQ(png->w, 1080);
+    EXPECT_EQ(png->h, 1920);
+    auto px = [&](int x, int y) {
+        const uint8_t* p = static_cast<uint8_t*>(png->pixels) + y * png->pitch + x * 4;
+        return Rgba{p[0], p[1], p[2], p[3]};
+    };
+    EXPECT_EQ(px(10, 10), kRed);
+    EXPECT_EQ(px(1000, 1800), kBlue);
+    SDL_FreeSurface(png);
+    std::filesystem::remove(path);
+
+    engine::LogCapture log;
+    EXPECT_FALSE(backend.screenshot("/nonexistent-folder/x.png"));
+    EXPECT_TRUE(log.contains("cannot write"));
+    NullBackend null;
+    EXPECT_FALSE(null.screenshot(path));
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST(SoftwareBackendTest, SmallerOutputShowsTheWholeLayoutScaled) {
+    SoftwareBackend half(Size{540, 960});
+    DrawList list;
+    list.addRect({540, 960, 540, 960}, kRed);  // the bottom-right quarter of the layout
+    half.beginFrame();
+    half.submit(list);
+    half.endFrame();
+    EXPECT_TRUE(near(half.pixel(400, 700), kRed)) << str(half.pixel(400, 700));
+    EXPECT_TRUE(near(half.pixel(260, 470), kBlack)) << str(half.pixel(260, 470));
+
+    // A wider output letterboxes: the layout keeps its aspect and is centred.
+    SoftwareBackend wide(Size{1000, 960});
+    wide.setClearColor(kBlack);
+    DrawList all;
+    all.addRect({0, 0, 1080, 1920}, kRed);
+    wide.beginFrame();
+    wide.submit(all);
+    wide.endFrame();
+    EXPECT_TRUE(near(wide.pixel(500, 480), kRed));
+    EXPECT_TRUE(near(wide.pixel(100, 480), kBlack)) << str(wide.pixel(100, 480));
+    EXPECT_TRUE(near(wide.pixel(900, 480), kBlack));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pictures
+
+namespace {
+
+class MapSource : public IAssetSource {
+public:
+    std::map<std::string, std::vector<uint8_t>> files;
+    mutable int reads = 0;
+    bool read(std::string_view name, std::vector<uint8_t>& out) const override {
+        ++reads;
+        auto it = files.find(std::string(name));
+        if (it == files.end()) return false;
+        out = it->second;
+        return true;
+    }
+};
+
+std::vector<uint8_t> bytes(const std::string& s) { return {s.begin(), s.end()}; }
+
+}  // namespace
+
+TEST(TextureCacheTest, LoadsSvgAtAskedSizesAndFallsBackForMissingOrBroken) {
+    MapSource src;
+    src.files["pics/dot.svg"] = bytes(
+        "<svg xmlns='http://www.w3.org/2000/svg' width='20' height='10'>"
+        "<rect width='20' height='10' fill='#ff0000'/></svg>");
+    src.files["pics/broken.png"] = bytes("not a png at all");
+    TextureCache cache(&src);
+    engine::LogCapture log;
+
+    const Image* native = cache.image("pics/dot.svg");
+    EXPECT_FALSE(native->placeholder);
+    EXPECT_EQ(native->width, 20);
+    EXPECT_EQ(native->height, 10);
+    const Image* big = cache.image("pics/dot", 200, 100);  // no extension: .png, then .svg
+    EXPECT_FALSE(big->placeholder);
+    EXPECT_EQ(big->width, 200);
+    EXPECT_NE(big->id, native->id);
+    const uint8_t* p = static_cast<uint8_t*>(cache.surface(big->id)->pixels);
+    EXPECT_EQ(p[0], 255);
+    EXPECT_EQ(p[1], 0);
+
+    const Image* missing = cache.image("pics/none.png");
+    EXPECT_TRUE(missing->placeholder);
+    EXPECT_GT(missing->width, 0);
+    const Image* again = cache.image("pics/none.png");
+    EXPECT_EQ(again, missing);
+    EXPECT_EQ(log.count(engine::LogKind::Error), 1u);  // logged once
+    const Image* broken = cache.image("pics/broken.png");
+    EXPECT_TRUE(broken->placeholder);
+    EXPECT_TRUE(log.contains("cannot decode"));
+
+    // Placeholders are magenta where they are not black.
+    const uint8_t* m = static_cast<uint8_t*>(cache.surface(missing->id)->pixels);
+    EXPECT_EQ(m[0], 255);
+    EXPECT_EQ(m[1], 0);
+    EXPECT_EQ(m[2], 255);
+
+    const int reads = src.reads;
+    cache.image("pics/dot.svg");
+    cache.image("pics/dot", 200, 100);
+    EXPECT_EQ(src.reads, reads);  // cached: no second read
+    EXPECT_EQ(cache.find(0), nullptr);
+    EXPECT_EQ(cache.find(9999), nullptr);
+}
+
+TEST(TextureCacheTest, BuiltInContentFolderServesTheGamePictures) {
+    TextureCache cache;
+    const Image* coin = cache.image("ui/icons/coin.svg");
+    EXPECT_FALSE(coin->placeholder);
+    EXPECT_GT(coin->width, 0);
+}
+
+TEST(FolderAssetSourceTest, RefusesNamesThatLeaveTheFolder) {
+    struct Case {
+        const char* name;
+        bool safe;
+    } cases[] = {
+        {"ui/icons/coin.svg", true}, {"a..b/c.png", true},    {"..", false},
+        {"../etc/passwd", false},    {"ui/../../x", false},   {"/etc/passwd", false},
+        {"ui\\..\\x", false},        {"", false},             {"ui/..", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FolderAssetSource::isSafeName(c.name), c.safe) << c.name;
+    FolderAssetSource src(CATS_CONTENT_DIR "/ui");
+    std::vector<uint8_t> out;
+    EXPECT_TRUE(src.read("icons/coin.svg", out));
+    EXPECT_FALSE(out.empty());
+    EXPECT_FALSE(src.read("../README.md", out));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Text layout
+
+TEST(TextLayoutTest, WrapsAtSpacesAnyCjkCharacterAndNewlines) {
+    ASSERT_TRUE(FontCache::shared().available());
+    TextStyle st;
+    st.size = 40;
+    auto lines = [&](std::string_view s, float maxWidth) {
+        TextLayout l;
+        FontCache::shared().layout(s, st, maxWidth, 0, l);
+        std::vector<std::string> out;
+        for (const TextLine& line : l.lines) out.emplace_back(s.substr(line.begin, line.length));
+        return out;
+    };
+    const float w = FontCache::shared().advance(U'猫', 40, false);
+    using V = std::vector<std::string>;
+    EXPECT_EQ(lines("one two three", 0), (V{"one two three"}));
+    EXPECT_EQ(lines("one\ntwo", 0), (V{"one", "two"}));
+    EXPECT_EQ(lines("猫猫猫猫猫猫", w * 2.5f), (V{"猫猫", "猫猫", "猫猫"}));
+    const float word = FontCache::shared().advance('a', 40, false) * 5.5f;
+    EXPECT_EQ(lines("aaaa bbbb cccc", word), (V{"aaaa", "bbbb", "cccc"}));
+    // A word longer than the line breaks inside it rather than overflowing.
+    EXPECT_EQ(lines("aaaaaaaaaa", word).size(), 2u);
+    EXPECT_TRUE(lines("", 100).empty());
+
+    TextLayout l;
+    FontCache::shared().layout("aaaa bbbb cccc", st, word, 0, l);
+    EXPECT_FLOAT_EQ(l.height, 3 * l.lineHeight);
+    EXPECT_LE(l.width, word);
+    st.wrap = false;
+    FontCache::shared().layout("aaaa bbbb cccc", st, word, 0, l);
+    EXPECT_EQ(l.lines.size(), 1u);
+}
+
+TEST(TextLayoutTest, BestFitPicksTheLargestSizeThatFits) {
+    TextStyle st;
+    st.bestFit = true;
+    st.minSize = 10;
+    st.maxSize = 100;
+    st.wrap = false;
+    TextLayout l;
+    FontCache::shared().layout("Cats and more cats", st, 300, 200, l);
+    EXPECT_LE(l.width, 300.0f);
+    EXPECT_LT(l.fontSize, 100.0f);
+    EXPECT_GE(l.fontSize, 10.0f);
+    TextLayout bigger;
+    TextStyle fixed = st;
+    fixed.bestFit = false;
+    fixed.size = l.fontSize + 1;
+    FontCache::shared().layout("Cats and more cats", fixed, 300, 200, bigger);
+    EXPECT_GT(bigger.width, 300.0f);  // one size up no longer fits
+    // Nothing fits: the smallest size, overflowing.
+    FontCache::shared().layout("Cats and more cats", st, 5, 200, l);
+    EXPECT_FLOAT_EQ(l.fontSize, 10.0f);
+}
+
+TEST(Utf8Test, DecodesAndReplacesMalformedBytes) {
+    struct Case {
+        std::string in;
+        std::vector<char32_t> want;
+    } cases[] = {
+        {"aZ", {U'a', U'Z'}},
+        {"猫", {0x732B}},
+        {"\xF0\x9F\x90\xB1", {0x1F431}},
+        {"\xFF" "a", {0xFFFD, U'a'}},
+        {"\xE7\x8C", {0xFFFD, 0xFFFD}},         // cut short
+        {"\xC0\x80", {0xFFFD}},                 // overlong
+        {"\xED\xA0\x80", {0xFFFD}},             // surrogate
+        {"\xE7" "a", {0xFFFD, U'a'}},           // lead byte without its tail
+    };
+    for (const Case& c : cases) {
+        std::vector<char32_t> got;
+        size_t i = 0;
+        while (i < c.in.size()) got.push_back(nextCodePoint(c.in, i));
+        EXPECT_EQ(got, c.want) << c.in;
+    }
+}
