@@ -1,0 +1,102 @@
+// Panel timers: whole-second countdowns shown on panels and timed events of the idle game, all
+// keyed by a 64-bit id and ticked once per frame by GameManager.
+//
+// Every callback names the component it acts for (its target). Its owner is that component when
+// it is a BasePanel, else the nearest BasePanel on the component's object or above it. Callbacks
+// run only while the owner's object is alive, so a destroyed view simply stops hearing from its
+// timers while they go on counting; a rebuilt view attaches to the same id again.
+//
+// Countdowns and event timers have separate id spaces. Timers are never removed.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/Handle.h"
+
+namespace engine {
+class Component;
+}
+class BasePanel;
+
+namespace MyTimer {
+
+using CountdownFn = std::function<void(int64_t secondsLeft, int64_t id)>;
+using EventFn = std::function<void()>;
+
+// A callback together with the component it belongs to; a null target means "no owner".
+template <class Fn>
+struct Bound {
+    engine::Component* target = nullptr;
+    Fn fn;
+
+    Bound() = default;
+    Bound(std::nullptr_t) {}
+    Bound(engine::Component* t, Fn f) : target(t), fn(std::move(f)) {}
+    explicit operator bool() const { return static_cast<bool>(fn); }
+};
+using CountdownCallback = Bound<CountdownFn>;
+using EventCallback = Bound<EventFn>;
+
+struct Timer {
+    int64_t id = 0;
+    int64_t curTime = 0;
+    CountdownCallback cb;
+    engine::Handle<BasePanel> ui;
+    bool changed = false;
+};
+
+struct TimerEvent {
+    int64_t id = 0;
+    float duration = 0;
+    float curTime = 0;
+    EventCallback cb;
+    engine::Handle<BasePanel> ui;
+    bool pause = false;
+    bool isRepeat = false;
+};
+
+class TimerManager {
+public:
+    static constexpr const char* kNoOwnerNew = "SetTimer只支持UIBaseForm 或者 父节点是UIBaseForm ！";
+    static constexpr const char* kNoOwnerExisting = "SetTimer只支持BasePanel 或者 父节点是UIBaseForm ！";
+    static constexpr const char* kNoOwnerEvent = "RegisterEventTimer只支持BasePanel 或者 父节点是BasePanel ！";
+
+    // Sets countdown `id` to `current` seconds (creating it), attaches `cb` unless it is empty,
+    // and reports at once.
+    void SetTimer(int64_t id, int64_t current, CountdownCallback cb);
+    // Attaches a callback to an existing countdown; an empty one detaches callback and owner.
+    void SetTimer(int64_t id, CountdownCallback cb);
+    void SetEventTimer(int64_t id, float duration, EventCallback cb, bool isRepeat);
+    // True when no event timer was ever set with this id.
+    bool IsRefreshEventTimer(int64_t id) const;
+
+    // Advances both kinds by the real (unscaled) time of the last engine frame.
+    void tick();
+    void tick(float realDelta);
+
+    // The panel that owns callbacks of `target`, or null.
+    static BasePanel* findOwner(engine::Component* target);
+
+    const Timer* countdown(int64_t id) const;
+    const TimerEvent* eventTimer(int64_t id) const;
+    float reduceTime() const { return m_ReduceTime; }
+
+private:
+    void report(Timer& t);
+    // Attaches cb to t; returns false (and logs `refusal`) when cb has no owner.
+    bool attach(Timer& t, CountdownCallback cb, const char* refusal);
+
+    // Lists keep creation order for the walk; maps give the lookup. Elements are boxed so the
+    // map's pointers stay valid while the lists grow.
+    std::vector<std::unique_ptr<Timer>> listUITimer;
+    std::unordered_map<int64_t, Timer*> allUITimer;
+    std::vector<std::unique_ptr<TimerEvent>> listEventTimer;
+    std::unordered_map<int64_t, TimerEvent*> allEventTimer;
+    float m_ReduceTime = 1.0f;
+};
+
+}  // namespace MyTimer

@@ -1,0 +1,232 @@
+// Tests src/ui/TimerManager.h: countdowns, event timers and their owners.
+#include "src/ui/TimerManager.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/log/Log.h"
+#include "engine/time/Clock.h"
+#include "src/ui/BasePanel.h"
+
+using MyTimer::CountdownCallback;
+using MyTimer::EventCallback;
+using MyTimer::TimerManager;
+
+namespace {
+
+class TestPanel : public BasePanel {};
+class Label : public engine::Behaviour {};
+
+struct Heard {
+    float at;
+    int64_t seconds;
+};
+
+class TimerManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::setClock(&clock_);
+        engine_ = std::make_unique<engine::Engine>();
+        panelObject_ = engine::GameObject::create("Panel");
+        panel_ = panelObject_->addComponent<TestPanel>();
+        auto* labelObject = engine::GameObject::create("Label", &panelObject_->transform());
+        label_ = labelObject->addComponent<Label>();
+        loose_ = engine::GameObject::create("Loose")->addComponent<Label>();
+    }
+    void TearDown() override {
+        engine_.reset();
+        engine::setClock(nullptr);
+    }
+
+    CountdownCallback recorder(engine::Component* target) {
+        return CountdownCallback(target, [this](int64_t s, int64_t id) {
+            EXPECT_EQ(id, 7);
+            heard_.push_back({now_, s});
+        });
+    }
+    // Frames of `dt` real seconds for `seconds` in all (binary fractions keep the sums exact).
+    void run(float seconds, float dt = 0.0625f) {
+        const int frames = static_cast<int>(seconds / dt + 0.5f);
+        for (int i = 0; i < frames; ++i) {
+            now_ += dt;
+            timers_.tick(dt);
+        }
+    }
+    std::vector<int64_t> values() const {
+        std::vector<int64_t> v;
+        for (auto& h : heard_) v.push_back(h.seconds);
+        return v;
+    }
+
+    engine::ManualClock clock_;
+    std::unique_ptr<engine::Engine> engine_;
+    engine::GameObject* panelObject_ = nullptr;
+    TestPanel* panel_ = nullptr;
+    Label* label_ = nullptr;
+    Label* loose_ = nullptr;
+    TimerManager timers_;
+    std::vector<Heard> heard_;
+    float now_ = 0;
+};
+
+TEST_F(TimerManagerTest, CountdownReportsAtOnceThenEverySecondThenOnceAtZero) {
+    timers_.SetTimer(7, 3, recorder(panel_));
+    ASSERT_EQ(values(), (std::vector<int64_t>{3}));
+    run(5.0f);
+    ASSERT_EQ(values(), (std::vector<int64_t>{3, 2, 1, 0}));
+    EXPECT_FLOAT_EQ(heard_[1].at, 1.0f);
+    EXPECT_FLOAT_EQ(heard_[2].at, 2.0f);
+    EXPECT_FLOAT_EQ(heard_[3].at, 3.0f);
+
+    // Set again after it reached 0: 3 at once, and 0 once more at the end.
+    heard_.clear();
+    timers_.SetTimer(7, 3, recorder(panel_));
+    run(6.0f);
+    EXPECT_EQ(values(), (std::vector<int64_t>{3, 2, 1, 0}));
+}
+
+TEST_F(TimerManagerTest, OvershootOfAFrameIsDropped) {
+    // 0.7 s frames: ticks at 1.4 s, then 1 s is counted from there (2.8 s), not from 2.0 s.
+    timers_.SetTimer(7, 10, recorder(panel_));
+    run(2.8f, 0.7f);
+    ASSERT_EQ(heard_.size(), 3u);
+    EXPECT_NEAR(heard_[1].at, 1.4f, 1e-4f);
+    EXPECT_NEAR(heard_[2].at, 2.8f, 1e-4f);
+}
+
+TEST_F(TimerManagerTest, CountdownWithoutCallbackCountsAndReportsWhenAttached) {
+    timers_.SetTimer(7, 10, CountdownCallback{});
+    run(4.0f);
+    EXPECT_TRUE(heard_.empty());
+    EXPECT_EQ(timers_.countdown(7)->curTime, 6);
+    // A label inside the panel is owned by the panel.
+    timers_.SetTimer(7, recorder(label_));
+    EXPECT_EQ(values(), (std::vector<int64_t>{6}));
+    run(1.0f);
+    EXPECT_EQ(values(), (std::vector<int64_t>{6, 5}));
+    // Detaching silences it but the time runs on.
+    timers_.SetTimer(7, CountdownCallback{});
+    run(2.0f);
+    EXPECT_EQ(values(), (std::vector<int64_t>{6, 5}));
+    EXPECT_EQ(timers_.countdown(7)->curTime, 3);
+}
+
+TEST_F(TimerManagerTest, NegativeTimeIsNeverChangedAndReportedEverySecond) {
+    timers_.SetTimer(7, -2, recorder(panel_));
+    run(3.0f);
+    EXPECT_EQ(values(), (std::vector<int64_t>{-2, -2, -2, -2}));
+}
+
+TEST_F(TimerManagerTest, SameTargetReplacesTheCallback) {
+    timers_.SetTimer(7, 5, recorder(panel_));
+    int other = 0;
+    timers_.SetTimer(7, 4, CountdownCallback(panel_, [&](int64_t, int64_t) { ++other; }));
+    run(1.0f);
+    EXPECT_EQ(values(), (std::vector<int64_t>{5}));
+    EXPECT_EQ(other, 2);  // 4 at once, 3 a second later
+}
+
+TEST_F(TimerManagerTest, CallbacksWithoutOwnerAreRefusedWithTheirTexts) {
+    engine::LogCapture log;
+    // New countdown: nothing is created.
+    timers_.SetTimer(7, 3, recorder(loose_));
+    EXPECT_EQ(timers_.countdown(7), nullptr);
+    EXPECT_TRUE(log.contains(TimerManager::kNoOwnerNew));
+
+    // Existing countdown: the new time stays set, the callback is refused.
+    timers_.SetTimer(7, 3, CountdownCallback{});
+    log.clear();
+    timers_.SetTimer(7, 9, recorder(loose_));
+    EXPECT_EQ(timers_.countdown(7)->curTime, 9);
+    EXPECT_TRUE(log.contains(TimerManager::kNoOwnerExisting));
+
+    log.clear();
+    timers_.SetTimer(7, recorder(loose_));
+    EXPECT_TRUE(log.contains(TimerManager::kNoOwnerNew));
+
+    log.clear();
+    timers_.SetEventTimer(3, 1.0f, EventCallback(loose_, [] {}), true);
+    EXPECT_TRUE(log.contains(TimerManager::kNoOwnerEvent));
+    EXPECT_TRUE(timers_.IsRefreshEventTimer(3));
+
+    EXPECT_TRUE(heard_.empty());
+    EXPECT_EQ(log.count(engine::LogKind::Error), 1u);
+}
+
+TEST_F(TimerManagerTest, OneShotEventFiresOnceAndAgainAfterBeingSetAgain) {
+    std::vector<float> fired;
+    auto cb = EventCallback(panel_, [&] { fired.push_back(now_); });
+    timers_.SetEventTimer(-1, 2.0f, cb, false);
+    EXPECT_FALSE(timers_.IsRefreshEventTimer(-1));
+    run(5.0f);
+    ASSERT_EQ(fired.size(), 1u);
+    EXPECT_FLOAT_EQ(fired[0], 2.0f);
+    EXPECT_FALSE(timers_.IsRefreshEventTimer(-1));
+
+    // Set again while paused: it resumes one frame later, so about 2 s after the set.
+    timers_.SetEventTimer(-1, 2.0f, cb, false);
+    run(5.0f);
+    ASSERT_EQ(fired.size(), 2u);
+    EXPECT_NEAR(fired[1] - 5.0f, 2.0625f, 1e-4f);
+    EXPECT_TRUE(timers_.IsRefreshEventTimer(-99));
+}
+
+TEST_F(TimerManagerTest, RepeatingEventKeepsItsPeriodAfterTheOwnerIsGone) {
+    std::vector<float> fired;
+    timers_.SetEventTimer(-5, 1.0f, EventCallback(label_, [&] { fired.push_back(now_); }), true);
+    run(3.0f, 0.125f);
+    ASSERT_EQ(fired.size(), 3u);
+    for (size_t i = 0; i < fired.size(); ++i) EXPECT_FLOAT_EQ(fired[i], 1.0f * (i + 1));
+
+    engine::destroy(panelObject_);
+    engine_->step(0.0f);  // destruction happens at the end of a frame
+    run(3.0f, 0.125f);
+    EXPECT_EQ(fired.size(), 3u);
+    // Still counting in the same phase: half a second into a period stays half a second.
+    run(0.5f, 0.125f);
+    EXPECT_FLOAT_EQ(timers_.eventTimer(-5)->curTime, 0.5f);
+
+    // A rebuilt panel attaches to the same id and hears it again.
+    auto* again = engine::GameObject::create("Panel2")->addComponent<TestPanel>();
+    timers_.SetEventTimer(-5, 1.0f, EventCallback(again, [&] { fired.push_back(now_); }), true);
+    run(1.0f, 0.125f);
+    EXPECT_EQ(fired.size(), 4u);
+}
+
+TEST_F(TimerManagerTest, CountdownOfADestroyedOwnerRunsSilently) {
+    timers_.SetTimer(7, 5, recorder(label_));
+    engine::destroy(panelObject_);
+    engine_->step(0.0f);
+    run(3.0f);
+    EXPECT_EQ(values(), (std::vector<int64_t>{5}));
+    EXPECT_EQ(timers_.countdown(7)->curTime, 2);
+}
+
+TEST_F(TimerManagerTest, TickUsesRealFrameTimeNotGameSpeed) {
+    std::vector<int64_t> heard;
+    timers_.SetTimer(7, 3, CountdownCallback(panel_, [&](int64_t s, int64_t) { heard.push_back(s); }));
+    engine_->time().setTimeScale(0.0f);
+    for (int i = 0; i < 70; ++i) {
+        engine_->step(1.0f / 60.0f);
+        timers_.tick();
+    }
+    EXPECT_EQ(heard, (std::vector<int64_t>{3, 2}));
+}
+
+TEST_F(TimerManagerTest, TimerSetFromACallbackStartsOnTheNextFrame) {
+    int second = 0;
+    timers_.SetEventTimer(-1, 1.0f, EventCallback(panel_, [&] {
+        timers_.SetEventTimer(-3, 0.5f, EventCallback(panel_, [&] { ++second; }), false);
+    }), false);
+    run(1.0f, 0.5f);
+    ASSERT_NE(timers_.eventTimer(-3), nullptr);
+    EXPECT_FLOAT_EQ(timers_.eventTimer(-3)->curTime, 0.5f);
+    run(0.5f, 0.5f);
+    EXPECT_EQ(second, 1);
+}
+
+}  // namespace
