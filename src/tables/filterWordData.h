@@ -1,0 +1,11 @@
+// A word refused in player names.
+#pragma once
+
+#include <string>
+
+#include "src/tables/Tid.h"
+
+struct filterWordData : Tid {
+    std::string Text;
+};
+CATS_JSON_FIELDS_DERIVED(filterWordData, Tid, Text)

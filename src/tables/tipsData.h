@@ -1,0 +1,11 @@
+// One text by id, in the table of the current language.
+#pragma once
+
+#include <string>
+
+#include "src/tables/Tid.h"
+
+struct tipsData : Tid {
+    std::string txt;
+};
+CATS_JSON_FIELDS_DERIVED(tipsData, Tid, txt)
