@@ -1,0 +1,88 @@
+#include "src/player/DayRollover.h"
+
+#include <cstdlib>
+
+#include "src/core/GameHooks.h"
+#include "src/player/JsonHelper.h"
+#include "src/player/PlayerRecords.h"
+#include "src/tables/GameConfigData.h"
+
+namespace Player {
+namespace {
+
+// Days since 1970-01-01 of a proleptic Gregorian date.
+int64_t daysFromCivil(int64_t y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<int64_t>(doe) - 719468;
+}
+
+int64_t localDayNumber(int64_t unixSeconds) {
+    const engine::LocalDateTime t = engine::clock().toLocal(unixSeconds);
+    return daysFromCivil(t.year, static_cast<unsigned>(t.month), static_cast<unsigned>(t.day));
+}
+
+bool dayChangedSince(int64_t now, int64_t stamp) {
+    if (now < stamp) return false;
+    return DayRollover::DiffDays(now, stamp) > 0;
+}
+
+}  // namespace
+
+int32_t DayRollover::DiffDays(int64_t time1, int64_t time2) {
+    return static_cast<int32_t>(std::llabs(localDayNumber(time1) - localDayNumber(time2)));
+}
+
+void DayRollover::ResetTaskState() {
+    auto& tasks = PlayerRecords::Current().MissionAndAchievement();
+    for (auto& t : tasks.missionAndAchievementList) {
+        if (t.Type == static_cast<int32_t>(enumTaskType::Mission)) {
+            t.AccomplishNumber = 0;
+            t.State = static_cast<int32_t>(MissionAndAchievementState::UnReceived);
+        }
+    }
+    JsonHelper::Save(CacheKey::MissionAndAchievement, tasks);
+}
+
+bool DayRollover::CheckDiffDay(int64_t now) {
+    auto& player = PlayerRecords::Current().PlayerData();
+    if (!dayChangedSince(now, player.taskrftime)) return false;
+    ResetTaskState();
+    player.taskrftime = now;
+    JsonHelper::Save(CacheKey::PlayerData, player);
+    return true;
+}
+
+bool DayRollover::PlayInfoRelivetime(int64_t now) {
+    auto& records = PlayerRecords::Current();
+    auto& map = records.PlayMapInfoData();
+    if (!dayChangedSince(now, map.m_Relivetime)) return false;
+    map.challengeNumber = GameConfigData::challengeNumber;
+    map.alreadychallenged = false;
+    map.IschallengeRelive = 0;
+    map.m_Relivetime = now;
+    JsonHelper::Save(CacheKey::PlayerData, records.PlayerData());
+    JsonHelper::Save(CacheKey::PlayerMapInfo, map);
+    const GameHooks& hooks = GameHooks::current();
+    if (hooks.mainScreenExists() && hooks.refreshChallengeLine) hooks.refreshChallengeLine();
+    return true;
+}
+
+void DayRollover::ResetCatBoxShowTime() {
+    for (auto& c : PlayerRecords::Current().PlayerData().CatAllDataList) {
+        if (c.IsBox) c.IsSetfreeRoleBoxShowTime = false;
+    }
+}
+
+void DayRollover::ResetLocalProgress() {
+    for (std::string_view key : {CacheKey::PlayerData, CacheKey::PlayerInfoData,
+                                 CacheKey::SignInListData, CacheKey::MissionAndAchievement,
+                                 CacheKey::Shop, CacheKey::PlayerMapInfo}) {
+        JsonHelper::Delete(key);
+    }
+}
+
+}  // namespace Player

@@ -1,0 +1,59 @@
+// Player records in the key-value store, one JSON text per record under a fixed key.
+//
+// The derived record is rebuilt every run and must never come back from the store, so its key is
+// refused both ways. A record that cannot be written leaves the stored text as it was; a stored
+// text that cannot be read gives nothing, and the accessor starts a fresh record.
+#pragma once
+
+#include <exception>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "engine/json/Serializer.h"
+#include "engine/log/Log.h"
+
+namespace CacheKey {
+inline constexpr std::string_view PlayerData = "PlayerData";
+inline constexpr std::string_view PlayerInfoData = "PlayerInfoData";
+inline constexpr std::string_view SignInListData = "SignInListData";
+inline constexpr std::string_view MissionAndAchievement = "MissionAndAchievement";
+inline constexpr std::string_view Shop = "Shop";
+inline constexpr std::string_view PlayerMapInfo = "PlayerMapInfo";
+inline constexpr std::string_view OfflineProfitInfo = "OfflineProfitInfo";
+}  // namespace CacheKey
+
+class JsonHelper {
+public:
+    template <class T>
+    static void Save(std::string_view key, const T& record) {
+        if (key == CacheKey::PlayerInfoData) return;
+        std::string text;
+        try {
+            text = engine::json::serialize(record);
+        } catch (const std::exception& e) {
+            engine::Log::errorf("JsonHelper.Save {}: {}", key, e.what());
+            return;
+        }
+        StoreText(key, text);
+    }
+
+    template <class T>
+    static std::optional<T> Read(std::string_view key) {
+        if (key == CacheKey::PlayerInfoData) return std::nullopt;
+        const std::string text = LoadText(key);
+        if (text.empty()) return std::nullopt;
+        try {
+            return engine::json::deserialize<T>(text);
+        } catch (const std::exception& e) {
+            engine::Log::errorf("JsonHelper.Read {}: {}", key, e.what());
+            return std::nullopt;
+        }
+    }
+
+    static void Delete(std::string_view key);
+
+private:
+    static void StoreText(std::string_view key, const std::string& text);
+    static std::string LoadText(std::string_view key);
+};

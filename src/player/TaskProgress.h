@@ -1,0 +1,24 @@
+// Progress of the daily missions and the achievements: one entry per task row, built from the
+// server's copy and completed from the table, advanced by merges and box openings.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/json/Json.h"
+
+namespace Player {
+
+class TaskProgress {
+public:
+    // From the server's "AchievementTaskList" (an array of entries with "ID", "AccomplishNumber",
+    // "State", "Type"). An empty list starts every task fresh; rows the server lacks are added
+    // fresh and entries without a row are kept. Throws engine::JsonError on a malformed list
+    // before anything changes.
+    static void BuildFromServer(const engine::json::Document& achievementTaskList);
+    // One step for the daily missions of a goal kind (1 merges, 2 adverts).
+    static void SetTaskState(int32_t TargetType);
+    // One step for the achievements that count cats of this level.
+    static void SetAchievementState(int32_t TotalMergeLv);
+};
+
+}  // namespace Player

@@ -1,0 +1,65 @@
+// Tests src/player/JsonHelper.h: records in the key-value store.
+#include <gtest/gtest.h>
+
+#include "engine/log/Log.h"
+#include "engine/prefs/Prefs.h"
+#include "src/player/JsonHelper.h"
+#include "src/player/PlayerData.h"
+#include "tests/src/player/SpineFixture.h"
+
+namespace {
+
+class JsonHelperTest : public spine_test::SpineTest {};
+
+TEST_F(JsonHelperTest, DerivedRecordKeyIsRefusedBothWays) {
+    Player::PlayerInfoData info;
+    info.SpeedUpTime = 5;
+    JsonHelper::Save(CacheKey::PlayerInfoData, info);
+    EXPECT_FALSE(engine::Prefs::hasKey("PlayerInfoData"));
+
+    engine::Prefs::setString("PlayerInfoData", R"({"SpeedUpTime":7})");
+    EXPECT_FALSE(JsonHelper::Read<Player::PlayerInfoData>(CacheKey::PlayerInfoData).has_value());
+}
+
+TEST_F(JsonHelperTest, BigGoldSurvivesStoreFlushAndReopen) {
+    Player::PlayerData p;
+    p.SetCurGold(BigGold::parse("12345678901234567890123"));
+    p.Name = "Nyan";
+    JsonHelper::Save(CacheKey::PlayerData, p);
+    ASSERT_TRUE(engine::Prefs::save());
+    engine::Prefs::close();
+    engine::Prefs::open(dir.path() / "prefs.db");
+
+    auto back = JsonHelper::Read<Player::PlayerData>(CacheKey::PlayerData);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->CurGold().toString(), "12345678901234567890123");
+    EXPECT_EQ(back->Name, "Nyan");
+}
+
+TEST_F(JsonHelperTest, UnreadableTextGivesNothingAndIsLogged) {
+    const char* broken[] = {"{", "[]", R"({"Level":"high"})", R"({"CurGold":"12"})", "not json"};
+    for (const char* text : broken) {
+        engine::LogCapture log;
+        engine::Prefs::setString("PlayerData", text);
+        EXPECT_FALSE(JsonHelper::Read<Player::PlayerData>(CacheKey::PlayerData).has_value()) << text;
+        EXPECT_EQ(log.count(engine::LogKind::Error), 1u) << text;
+    }
+    EXPECT_FALSE(JsonHelper::Read<Player::Shop>(CacheKey::Shop).has_value());  // nothing stored
+    // The accessor then starts a fresh record.
+    EXPECT_EQ(records.PlayerData().Level(), 1);
+}
+
+TEST_F(JsonHelperTest, RecordThatCannotBeWrittenKeepsThePreviousText) {
+    Player::PlayerData p;
+    p.Name = "Good";
+    JsonHelper::Save(CacheKey::PlayerData, p);
+    const std::string before = engine::Prefs::getString("PlayerData");
+
+    p.Name = "\xff\xfe broken";  // not UTF-8: the writer refuses it
+    engine::LogCapture log;
+    JsonHelper::Save(CacheKey::PlayerData, p);
+    EXPECT_EQ(engine::Prefs::getString("PlayerData"), before);
+    EXPECT_TRUE(log.contains("PlayerData"));
+}
+
+}  // namespace
