@@ -1,0 +1,314 @@
+#include "src/core/GameManager.h"
+
+#include <limits>
+
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/log/Log.h"
+#include "engine/prefs/Prefs.h"
+#include "src/core/GameHooks.h"
+#include "src/core/GameRandom.h"
+#include "src/player/JsonHelper.h"
+#include "src/tables/GameConfigData.h"
+
+GameManager* GameManager::s_instance = nullptr;
+GameManager* GameManager::_Instance = nullptr;
+int64_t GameManager::m_starttime = 0;
+bool GameManager::_enableMusic = false;
+bool GameManager::_enableSF = false;
+
+ServerLinks& ServerLinks::current() {
+    static ServerLinks links;
+    return links;
+}
+
+namespace {
+
+constexpr int64_t kNeverReported = std::numeric_limits<int64_t>::min();
+
+bool readFlag(const char* key) {
+    if (!engine::Prefs::hasKey(key)) {
+        engine::Prefs::setInt(key, 1);
+        return true;
+    }
+    return engine::Prefs::getInt(key, 0) == 1;
+}
+
+void forwardLog(const engine::LogMessage& m) {
+    if (m.kind != engine::LogKind::Error && m.kind != engine::LogKind::Assert &&
+        m.kind != engine::LogKind::Exception) {
+        return;
+    }
+    if (GameManager* gm = GameManager::s_instance) gm->SendException(m.text, m.stackTrace);
+}
+
+}  // namespace
+
+// ---- creation and process set-up ------------------------------------------------------------------
+
+int32_t GameManager::RandomSeed(const engine::LocalDateTime& t, int32_t millisecond) {
+    return ((t.day % 15) * 86400 + t.hour * 3600 + t.minute * 60 + t.second) * 1000 + millisecond;
+}
+
+void GameManager::EnsureProcessSetUp() {
+    static const bool done = [] {
+        engine::Clock& clock = engine::clock();
+        const int64_t nowMs = clock.nowMs();
+        const int32_t ms = static_cast<int32_t>(((nowMs % 1000) + 1000) % 1000);
+        GameRandom::InitState(RandomSeed(clock.toLocal(clock.unixSeconds()), ms));
+        engine::Log::subscribe(forwardLog);
+        m_starttime = nowMs;
+        _enableMusic = readFlag("enableMusic");
+        _enableSF = readFlag("enableSF");
+        return true;
+    }();
+    (void)done;
+}
+
+void GameManager::Create() {
+    EnsureProcessSetUp();
+    if (s_instance) {
+        engine::Log::error("GameManager instance != null");
+        return;
+    }
+    engine::GameObject* go = engine::GameObject::create("_GameManager");
+    s_instance = go->addComponent<GameManager>();
+    engine::dontDestroyOnLoad(go);
+}
+
+bool GameManager::enableMusic() {
+    EnsureProcessSetUp();
+    return _enableMusic;
+}
+
+void GameManager::setEnableMusic(bool on) {
+    EnsureProcessSetUp();
+    _enableMusic = on;
+    engine::Prefs::setInt("enableMusic", on ? 1 : 0);
+}
+
+bool GameManager::enableSF() {
+    EnsureProcessSetUp();
+    return _enableSF;
+}
+
+void GameManager::setEnableSF(bool on) {
+    EnsureProcessSetUp();
+    _enableSF = on;
+    engine::Prefs::setInt("enableSF", on ? 1 : 0);
+}
+
+void GameManager::awake() {
+    EnsureProcessSetUp();
+    _Instance = this;
+    auto& links = ServerLinks::current();
+    if (links.makeGameConnection) m_gamenet = links.makeGameConnection();
+    if (links.makeLaunchConnection) m_launch = links.makeLaunchConnection();
+    m_gamedata = std::make_unique<::GameData>();
+    Player::PlayerRecords::SetCurrent(&m_records);
+    m_logtime = kNeverReported;
+    m_sceneLoadedSubscription = gameObject().engine().scenes().subscribeSceneLoaded(
+        [](engine::Scene& scene, engine::LoadSceneMode) {
+            if (auto& hook = GameHooks::current().sceneLoaded) hook(scene);
+        });
+}
+
+void GameManager::onDestroy() {
+    gameObject().engine().scenes().unsubscribeSceneLoaded(m_sceneLoadedSubscription);
+    if (&Player::PlayerRecords::Current() == &m_records) Player::PlayerRecords::SetCurrent(nullptr);
+    if (s_instance == this) s_instance = nullptr;
+    if (_Instance == this) _Instance = nullptr;
+}
+
+// ---- records ------------------------------------------------------------------------------------
+
+Player::PlayerData& GameManager::PlayerData() { return Records().PlayerData(); }
+Player::PlayerInfoData& GameManager::PlayerInfoData() { return Records().PlayerInfoData(); }
+Player::Shop& GameManager::Shop() { return Records().Shop(); }
+Player::MissionAndAchievement& GameManager::MissionAndAchievement() {
+    return Records().MissionAndAchievement();
+}
+Player::SignInData& GameManager::LoginSignInData() { return Records().LoginSignInData(); }
+Player::PlayMapInfo& GameManager::PlayMapInfoData() { return Records().PlayMapInfoData(); }
+Player::OfflineProfitInfo& GameManager::OfflineProfitData() { return Records().OfflineProfitData(); }
+Player::OfflineProfitData& GameManager::OfflineProfit() { return Records().OfflineProfit(); }
+Player::mailList& GameManager::MailList() { return Records().MailList(); }
+Player::RankinfoList& GameManager::RankinfoList() { return Records().RankinfoList(); }
+
+// ---- game phase -----------------------------------------------------------------------------------
+
+void GameManager::StartGame() {
+    auto& r = Records();
+    if (auto stored = JsonHelper::Read<Player::PlayerData>(CacheKey::PlayerData)) {
+        r.SetPlayerData(std::move(*stored));
+    }
+    GameConfigData::currentMaxLv = r.PlayerData().CurrentMaxLv;
+    if (auto stored = JsonHelper::Read<Player::MissionAndAchievement>(CacheKey::MissionAndAchievement)) {
+        r.SetMissionAndAchievement(std::move(*stored));
+    }
+    if (auto stored = JsonHelper::Read<Player::PlayMapInfo>(CacheKey::PlayerMapInfo)) {
+        r.SetPlayMapInfoData(std::move(*stored));
+    }
+    if (auto stored = JsonHelper::Read<Player::OfflineProfitInfo>(CacheKey::OfflineProfitInfo)) {
+        r.SetOfflineProfitData(std::move(*stored));
+    }
+    if (m_gamenet) m_gamenet->Connect(m_gamedata->m_gameip, m_gamedata->m_gameport);
+    // The derived record is never stored; it starts empty and fills itself on first read.
+    r.ClearPlayerInfoData();
+}
+
+void GameManager::FinishGame() {
+    engine::Prefs::save();
+    if (auto& load = GameHooks::current().loadThroughLoadingScreen) {
+        load("Main");
+    } else {
+        gameObject().engine().scenes().loadScene("Main");
+    }
+}
+
+void GameManager::TriggerReconnect() {
+    const std::shared_ptr<const HandlerList> handlers = m_reconnectEvent.load();
+    for (const Handler& h : *handlers) {
+        if (h.fn) h.fn();
+    }
+}
+
+void GameManager::GotoUpdate() {
+    if (m_gamenet) m_gamenet->Disconnect();
+    if (m_launch) m_launch->Disconnect();
+    engine::Engine& eng = gameObject().engine();
+    engine::destroy(&gameObject());
+    if (s_instance == this) s_instance = nullptr;
+    if (auto& stop = GameHooks::current().stopAllSound) stop();
+    eng.scenes().loadScene("Update");
+}
+
+void GameManager::ChangeLanguage(Language lang) {
+    if (lang == Global::CurrLanguage) return;
+    Global::StoreLanguageSetting(lang);
+    GotoUpdate();
+}
+
+void GameManager::SendException(const std::string& name, const std::string& stack) {
+    // Reporting may log in turn; one report at a time.
+    if (m_sending || !m_launch) return;
+    const int64_t now = engine::clock().nowMs();
+    if (m_logtime != kNeverReported && static_cast<double>(now - m_logtime) < loginterval) return;
+    m_logtime = now;
+    m_sending = true;
+    m_launch->SendException(name, stack);
+    m_sending = false;
+}
+
+bool GameManager::isTestVersion() {
+    GameManager* gm = s_instance;
+    if (!gm || !gm->m_gamedata) return false;
+    const auto& conf = gm->m_gamedata->m_conf;
+    if (!conf.is_object()) return false;
+    auto it = conf.find("test");
+    if (it == conf.end()) return false;
+    if (it->is_number()) return it->get<double>() >= 1.0;
+    if (it->is_string()) {
+        try {
+            return std::stoll(it->get<std::string>()) > 0;
+        } catch (const std::logic_error&) {
+            return false;
+        }
+    }
+    if (it->is_boolean()) return it->get<bool>();
+    return false;
+}
+
+void GameManager::SendSaveToServer() {
+    Global::PlayerInfo();
+    Global::UpdateTask();
+    Global::SaveInfo();
+    if (++step >= 2) {
+        step = 0;
+        engine::Prefs::save();
+    }
+}
+
+// ---- reconnect handlers --------------------------------------------------------------------------
+
+GameManager::HandlerId GameManager::AddReconnectHandler(reconnectDelegate handler) {
+    const HandlerId id = m_nextHandler.fetch_add(1);
+    std::shared_ptr<const HandlerList> old = m_reconnectEvent.load();
+    std::shared_ptr<const HandlerList> next;
+    do {
+        auto list = std::make_shared<HandlerList>(*old);
+        list->push_back({id, handler});
+        next = std::move(list);
+    } while (!m_reconnectEvent.compare_exchange_weak(old, next));
+    return id;
+}
+
+void GameManager::RemoveReconnectHandler(HandlerId id) {
+    std::shared_ptr<const HandlerList> old = m_reconnectEvent.load();
+    std::shared_ptr<const HandlerList> next;
+    do {
+        auto list = std::make_shared<HandlerList>(*old);
+        std::erase_if(*list, [&](const Handler& h) { return h.id == id; });
+        next = std::move(list);
+    } while (!m_reconnectEvent.compare_exchange_weak(old, next));
+}
+
+size_t GameManager::ReconnectHandlerCount() const { return m_reconnectEvent.load()->size(); }
+
+// ---- application events --------------------------------------------------------------------------
+
+void GameManager::OnApplicationPause(bool paused) {
+    if (paused) return;
+    const GameHooks& hooks = GameHooks::current();
+    switch (hooks.runMapPanelState()) {
+        case GameHooks::RunPanel::None: Global::OfflineProfit(); break;
+        case GameHooks::RunPanel::Active:
+            if (hooks.pauseRun) hooks.pauseRun();
+            break;
+        case GameHooks::RunPanel::Inactive: break;
+    }
+}
+
+void GameManager::OnApplicationQuit() {
+    if (m_gamenet) m_gamenet->Disconnect();
+    if (m_launch) m_launch->Disconnect();
+}
+
+void GameManager::OnLowMemory() {
+    if (auto& release = GameHooks::current().releaseContentCache) release();
+}
+
+// ---- frame tick -----------------------------------------------------------------------------------
+
+void GameManager::update() {
+    if (auto& timers = GameHooks::current().tickPanelTimers) timers();
+    if (m_gamenet) m_gamenet->Tick();
+    if (m_launch) m_launch->Tick();
+    if (!m_gamenet || !m_gamenet->IsInGame()) return;
+
+    const int64_t now = engine::clock().nowMs();
+    const int64_t e = now - m_starttime;
+    if (e >= 0 && static_cast<double>(e) <= timeinterval) return;
+    m_starttime = now;
+    auto& offline = OfflineProfitData();
+    offline.m_Time += 1;
+    JsonHelper::Save(CacheKey::OfflineProfitInfo, offline);
+    if (++savetime >= saveinterval) {
+        savetime = 0;
+        SendSaveToServer();
+    }
+}
+
+// ---- level-up -------------------------------------------------------------------------------------
+
+void PlayerControl::LevelUp() {
+    auto& player = GameManager::PlayerData();
+    player.SetLevel(player.Level() + 1);
+    const GameHooks& hooks = GameHooks::current();
+    if (hooks.pushPanel) hooks.pushPanel(GameHooks::kPlayerLevelPanel);
+    if (!hooks.mainScreenExists()) return;
+    if (player.Level() == GameConfigData::airdropOpenPlayerLv && hooks.startAirdropTimer) {
+        hooks.startAirdropTimer(GameConfigData::mairdropInterval, GameConfigData::airdropInterval);
+    }
+    if (hooks.refreshPlayerInfo) hooks.refreshPlayerInfo();
+}

@@ -1,0 +1,126 @@
+// GameManager: the one object that lives for the whole process (on "_GameManager", kept across
+// scene changes). It owns the server connections, the launch data, the panel timers and the
+// player records; drives the per-frame tick (timers, both connections, the one-second play
+// counter, the save to the server every 300 counted seconds); and reacts to the application
+// being paused, resumed or closed.
+//
+// Sections: constants · creation and process set-up · records · game phase · reconnect handlers ·
+// application events · frame tick.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Behaviour.h"
+#include "engine/time/Clock.h"
+#include "src/core/Global.h"
+#include "src/core/ServerLinks.h"
+#include "src/player/PlayerRecords.h"
+#include "src/tables/GameData.h"
+
+class GameManager : public engine::Behaviour {
+public:
+    // ---- constants ----
+    static constexpr double loginterval = 100000.0;   // ms between two error reports
+    static constexpr double timeinterval = 1000.0;    // ms of one tick of play
+    static constexpr int32_t saveinterval = 300;      // ticks between two saves to the server
+    static constexpr double maxLaunchTime = 5000.0;   // ms before the stored version reply is used
+
+    // ---- creation and process set-up ----
+    static GameManager* s_instance;  // the live object (Create .. GotoUpdate)
+    static GameManager* _Instance;   // the object that woke last
+    static GameManager* Manager() { return s_instance; }
+    static GameManager* Instance() { return _Instance; }
+
+    // Makes "_GameManager" with this component, unless one is live (then logs and keeps it).
+    static void Create();
+    // ((day of month mod 15) × 86400 + h × 3600 + m × 60 + s) × 1000 + ms.
+    static int32_t RandomSeed(const engine::LocalDateTime& local, int32_t millisecond);
+    // Runs once per process, on first use of the class.
+    static void EnsureProcessSetUp();
+
+    static bool enableMusic();
+    static void setEnableMusic(bool on);
+    static bool enableSF();
+    static void setEnableSF(bool on);
+
+    // ---- records (each made on first use) ----
+    static Player::PlayerData& PlayerData();
+    static Player::PlayerInfoData& PlayerInfoData();
+    static Player::Shop& Shop();
+    static Player::MissionAndAchievement& MissionAndAchievement();
+    static Player::SignInData& LoginSignInData();
+    static Player::PlayMapInfo& PlayMapInfoData();
+    static Player::OfflineProfitInfo& OfflineProfitData();
+    static Player::OfflineProfitData& OfflineProfit();
+    static Player::mailList& MailList();
+    static Player::RankinfoList& RankinfoList();
+    static Player::PlayerRecords& Records() { return Player::PlayerRecords::Current(); }
+
+    IGameConnection* GameNet() { return m_gamenet.get(); }
+    ILaunchConnection* Launch() { return m_launch.get(); }
+    ::GameData& GameData() { return *m_gamedata; }
+
+    // ---- game phase ----
+    void StartGame();
+    void FinishGame();
+    void TriggerReconnect();
+    void GotoUpdate();
+    void ChangeLanguage(Language lang);
+    void SendException(const std::string& name, const std::string& stack);
+    static bool isTestVersion();
+    void SendSaveToServer();
+
+    // ---- reconnect handlers (safe to change from any thread) ----
+    using reconnectDelegate = std::function<void()>;
+    using HandlerId = uint64_t;
+    HandlerId AddReconnectHandler(reconnectDelegate handler);
+    void RemoveReconnectHandler(HandlerId id);
+    size_t ReconnectHandlerCount() const;
+
+    // ---- application events (reported by the platform layer) ----
+    void OnApplicationPause(bool paused);
+    void OnApplicationQuit();
+    static void OnLowMemory();
+
+    // ---- frame tick state ----
+    int32_t savetime = 0;  // ticks since the last save to the server
+    int32_t step = 0;      // saves since the last flush of the stored settings
+    static int64_t m_starttime;  // wall-clock ms of the last counted second
+    int64_t m_logtime = 0;       // wall-clock ms of the last error report
+
+protected:
+    void awake() override;
+    void update() override;
+    void onDestroy() override;
+
+private:
+    struct Handler {
+        HandlerId id;
+        reconnectDelegate fn;
+    };
+    using HandlerList = std::vector<Handler>;
+
+    static bool _enableMusic;
+    static bool _enableSF;
+
+    std::unique_ptr<IGameConnection> m_gamenet;
+    std::unique_ptr<ILaunchConnection> m_launch;
+    std::unique_ptr<::GameData> m_gamedata;
+    Player::PlayerRecords m_records;
+    std::atomic<std::shared_ptr<const HandlerList>> m_reconnectEvent{
+        std::make_shared<const HandlerList>()};
+    std::atomic<HandlerId> m_nextHandler{1};
+    uint64_t m_sceneLoadedSubscription = 0;
+    bool m_sending = false;
+};
+
+// The player's level-up, called when a merge fills the level's experience.
+class PlayerControl {
+public:
+    static void LevelUp();
+};
