@@ -1,0 +1,29 @@
+// Bodies from the network: decoding never crashes or reads outside the body, and whatever
+// decodes encodes again to a body that decodes to an equal tree.
+#include <cstdint>
+#include <cstdlib>
+#include <exception>
+#include <vector>
+
+#include "src/net/BsonMsg.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static BsonMsg bson;
+    if (size > 600000) return 0;
+    // An exact-size copy so that ASan sees any read past the body.
+    std::vector<uint8_t> body(data, data + size);
+    JsonData* tree = nullptr;
+    try {
+        tree = bson.Deserialize(body.data(), 0, static_cast<int>(body.size()));
+    } catch (const BsonException&) {
+        return 0;
+    }
+    std::vector<uint8_t> again(size * 4 + 64);
+    int end = bson.Serialize(tree, again.data(), static_cast<int>(again.size()), 0);
+    again.resize(end);
+    JsonData* back = bson.Deserialize(again.data(), 0, end);
+    if (!JsonData::DeepEquals(tree, back)) std::abort();
+    JsonData::Release(tree);
+    JsonData::Release(back);
+    return 0;
+}

@@ -1,0 +1,429 @@
+#include "src/net/BsonMsg.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr size_t kListedKeys = 64;
+
+// Resets the key tables however the call ends.
+template <typename F>
+struct OnExit {
+    F f;
+    ~OnExit() { f(); }
+};
+template <typename F>
+OnExit(F) -> OnExit<F>;
+
+bool ParseWholeDouble(std::string_view t, double& out) {
+    auto r = std::from_chars(t.data(), t.data() + t.size(), out);
+    return r.ec == std::errc() && r.ptr == t.data() + t.size();
+}
+
+}  // namespace
+
+BsonMsg::BsonMsg() {
+    m_skey_list.reserve(kListedKeys);
+    m_dkey_cache.reserve(256);
+}
+
+// --- primitives ------------------------------------------------------------------------------
+
+int BsonMsg::WriteUInt8(uint8_t* b, int offset, uint8_t v) {
+    b[offset] = v;
+    return 1;
+}
+int BsonMsg::WriteInt8(uint8_t* b, int offset, int8_t v) {
+    b[offset] = static_cast<uint8_t>(v);
+    return 1;
+}
+int BsonMsg::WriteUInt16(uint8_t* b, int offset, uint16_t v) {
+    b[offset] = static_cast<uint8_t>(v);
+    b[offset + 1] = static_cast<uint8_t>(v >> 8);
+    return 2;
+}
+int BsonMsg::WriteInt16(uint8_t* b, int offset, int16_t v) {
+    return WriteUInt16(b, offset, static_cast<uint16_t>(v));
+}
+int BsonMsg::WriteUInt32(uint8_t* b, int offset, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[offset + i] = static_cast<uint8_t>(v >> (8 * i));
+    return 4;
+}
+int BsonMsg::WriteInt32(uint8_t* b, int offset, int32_t v) {
+    return WriteUInt32(b, offset, static_cast<uint32_t>(v));
+}
+int BsonMsg::WriteDouble(uint8_t* b, int offset, double v) {
+    uint64_t bits;
+    std::memcpy(&bits, &v, 8);
+    for (int i = 0; i < 8; ++i) b[offset + i] = static_cast<uint8_t>(bits >> (8 * i));
+    return 8;
+}
+int BsonMsg::WriteString(uint8_t* b, int offset, std::string_view text) {
+    if (!text.empty()) std::memcpy(b + offset, text.data(), text.size());
+    return static_cast<int>(text.size());
+}
+uint16_t BsonMsg::ReadUInt16(const uint8_t* b, int offset) {
+    return static_cast<uint16_t>(b[offset] | (b[offset + 1] << 8));
+}
+uint32_t BsonMsg::ReadUInt32(const uint8_t* b, int offset) {
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(b[offset + i]) << (8 * i);
+    return v;
+}
+double BsonMsg::ReadDouble(const uint8_t* b, int offset) {
+    uint64_t bits = 0;
+    for (int i = 0; i < 8; ++i) bits |= static_cast<uint64_t>(b[offset + i]) << (8 * i);
+    double v;
+    std::memcpy(&v, &bits, 8);
+    return v;
+}
+
+// --- key tables ------------------------------------------------------------------------------
+
+void BsonMsg::ResetTables() {
+    m_skey_list.clear();
+    m_skey_cache.clear();
+    m_skey_len = 0;
+    m_dkey_cache.clear();
+    m_dkey_len = 0;
+}
+
+int BsonMsg::FindSkey(std::string_view key) const {
+    if (m_skey_len > static_cast<int>(kListedKeys)) {
+        auto it = m_skey_cache.find(key);
+        return it == m_skey_cache.end() ? 0 : it->second;
+    }
+    for (const auto& k : m_skey_list)
+        if (k.first == key) return k.second;
+    return 0;
+}
+
+void BsonMsg::AddSkey(std::string_view key) {
+    ++m_skey_len;
+    if (m_skey_len <= static_cast<int>(kListedKeys)) {
+        m_skey_list.emplace_back(key, m_skey_len);
+        return;
+    }
+    if (m_skey_cache.empty())
+        for (const auto& k : m_skey_list) m_skey_cache.emplace(k.first, k.second);
+    m_skey_cache.emplace(key, m_skey_len);
+}
+
+// --- encoding --------------------------------------------------------------------------------
+
+void BsonMsg::Need(int offset, int bytes) const {
+    if (bytes > m_wlimit - offset) throw BsonException("bson buffer is too small when serialize");
+}
+
+int BsonMsg::Serialize(const JsonData* obj, uint8_t* buffer, int size, int offset) {
+    OnExit reset{[this] {
+        m_skey_list.clear();
+        m_skey_cache.clear();
+        m_skey_len = 0;
+    }};
+    m_wlimit = size;
+    if (obj && obj->type != JsonType::Object && obj->type != JsonType::None)
+        throw BsonException("bson message root is not an object");
+    Need(offset, 1);
+    offset += WriteUInt8(buffer, offset, bson_head);
+    if (obj) offset = Serialize_obj(obj, buffer, offset, true, 0);
+    return offset;
+}
+
+int BsonMsg::Serialize_key(std::string_view key, uint8_t* buffer, int offset) {
+    if (key.size() > max_key_len) throw BsonException("bson object key length is more than max");
+    int index = FindSkey(key);
+    if (index > 0) {
+        if (index <= 255) {
+            Need(offset, 2);
+            offset += WriteUInt8(buffer, offset, key_index_1);
+            offset += WriteUInt8(buffer, offset, static_cast<uint8_t>(index));
+        } else if (index <= 65535) {
+            Need(offset, 3);
+            offset += WriteUInt8(buffer, offset, key_index_2);
+            offset += WriteUInt16(buffer, offset, static_cast<uint16_t>(index));
+        } else {
+            throw BsonException("bson object total different key is more than max : 65535");
+        }
+        return offset;
+    }
+    Need(offset, 1 + static_cast<int>(key.size()));
+    offset += WriteUInt8(buffer, offset, static_cast<uint8_t>(key.size()));
+    offset += WriteString(buffer, offset, key);
+    AddSkey(key);
+    return offset;
+}
+
+int BsonMsg::Serialize_int(int64_t v, uint8_t* buffer, int offset) {
+    Need(offset, 5);
+    if (v >= 0) {
+        if (v <= 255) {
+            offset += WriteUInt8(buffer, offset, Uint1);
+            offset += WriteUInt8(buffer, offset, static_cast<uint8_t>(v));
+        } else if (v <= 65535) {
+            offset += WriteUInt8(buffer, offset, Uint2);
+            offset += WriteUInt16(buffer, offset, static_cast<uint16_t>(v));
+        } else {
+            offset += WriteUInt8(buffer, offset, Uint4);
+            offset += WriteUInt32(buffer, offset, static_cast<uint32_t>(v));
+        }
+    } else if (v >= -128) {
+        offset += WriteUInt8(buffer, offset, Int1);
+        offset += WriteInt8(buffer, offset, static_cast<int8_t>(v));
+    } else if (v >= -32768) {
+        offset += WriteUInt8(buffer, offset, Int2);
+        offset += WriteInt16(buffer, offset, static_cast<int16_t>(v));
+    } else {
+        offset += WriteUInt8(buffer, offset, Int4);
+        offset += WriteInt32(buffer, offset, static_cast<int32_t>(v));
+    }
+    return offset;
+}
+
+int BsonMsg::Serialize_value(const JsonData* val, uint8_t* buffer, int offset, int depth) {
+    switch (val ? val->type : JsonType::None) {
+        case JsonType::Array: return Serialize_arr(val, buffer, offset, depth + 1);
+        case JsonType::String: {
+            const std::string& s = val->inst_string;
+            size_t n = s.size();
+            if (n > static_cast<size_t>(m_wlimit - offset) ||
+                static_cast<int>(n) + 5 > m_wlimit - offset)
+                throw BsonException("bson buffer is too small when serialize");
+            if (n <= 255) {
+                offset += WriteUInt8(buffer, offset, String1);
+                offset += WriteUInt8(buffer, offset, static_cast<uint8_t>(n));
+            } else if (n <= 65535) {
+                offset += WriteUInt8(buffer, offset, String2);
+                offset += WriteUInt16(buffer, offset, static_cast<uint16_t>(n));
+            } else {
+                offset += WriteUInt8(buffer, offset, String4);
+                offset += WriteUInt32(buffer, offset, static_cast<uint32_t>(n));
+            }
+            offset += WriteString(buffer, offset, s);
+            return offset;
+        }
+        case JsonType::Int: return Serialize_int(val->inst_int, buffer, offset);
+        case JsonType::Long: {
+            int64_t v = val->inst_long;
+            if (v >= INT32_MIN && v <= INT32_MAX) return Serialize_int(v, buffer, offset);
+            if (v < double_safe_min || v > double_safe_max)
+                throw BsonException("bson object number is exceed double safe value");
+            Need(offset, 9);
+            offset += WriteUInt8(buffer, offset, Long);
+            offset += WriteDouble(buffer, offset, static_cast<double>(v));
+            return offset;
+        }
+        case JsonType::Double: {
+            double v = val->inst_double;
+            char text[32];
+            int n = std::isnan(v) ? 99 : std::snprintf(text, sizeof text, "%.15g", v);
+            double back;
+            // The short text only when it reads back as the very same value; otherwise the
+            // receiver would get a rounded number.
+            if (n <= 7 && ParseWholeDouble(std::string_view(text, n), back) &&
+                std::memcmp(&back, &v, 8) == 0) {
+                Need(offset, 2 + n);
+                offset += WriteUInt8(buffer, offset, Doublestr);
+                offset += WriteUInt8(buffer, offset, static_cast<uint8_t>(n));
+                offset += WriteString(buffer, offset, std::string_view(text, n));
+            } else {
+                Need(offset, 9);
+                offset += WriteUInt8(buffer, offset, Double);
+                offset += WriteDouble(buffer, offset, v);
+            }
+            return offset;
+        }
+        case JsonType::Boolean:
+            Need(offset, 2);
+            offset += WriteUInt8(buffer, offset, Uint1);
+            offset += WriteUInt8(buffer, offset, val->inst_boolean ? 1 : 0);
+            return offset;
+        default: return Serialize_obj(val, buffer, offset, false, depth + 1);
+    }
+}
+
+int BsonMsg::Serialize_arr(const JsonData* arr, uint8_t* buffer, int offset, int depth) {
+    if (depth > max_depth) throw BsonException("bson message nesting is too deep");
+    Need(offset, 1);
+    offset += WriteUInt8(buffer, offset, Arr);
+    for (const JsonData* e : arr->inst_array) offset = Serialize_value(e, buffer, offset, depth);
+    Need(offset, 1);
+    offset += WriteUInt8(buffer, offset, End);
+    return offset;
+}
+
+int BsonMsg::Serialize_obj(const JsonData* obj, uint8_t* buffer, int offset, bool isroot,
+                           int depth) {
+    if (depth > max_depth) throw BsonException("bson message nesting is too deep");
+    if (!isroot) {
+        Need(offset, 1);
+        offset += WriteUInt8(buffer, offset, Obj);
+    }
+    if (obj && obj->type == JsonType::Object) {
+        for (const auto& m : obj->inst_object) {
+            if (!m.second || m.second->type == JsonType::None) continue;
+            offset = Serialize_key(m.first, buffer, offset);
+            offset = Serialize_value(m.second, buffer, offset, depth);
+        }
+    }
+    if (!isroot) {
+        Need(offset, 2);
+        offset += WriteUInt8(buffer, offset, key_dummy_len);
+        offset += WriteUInt8(buffer, offset, End);
+    }
+    return offset;
+}
+
+// --- decoding --------------------------------------------------------------------------------
+
+void BsonMsg::Have(int offset, int bytes, int end) {
+    if (bytes > end - offset) throw BsonException("bson body is truncated when deserialize");
+}
+
+JsonData* BsonMsg::Deserialize(const uint8_t* buffer, int offset, int len) {
+    OnExit reset{[this] {
+        m_dkey_cache.clear();
+        m_dkey_len = 0;
+    }};
+    if (len < 1 || buffer[offset] != bson_head) throw BsonException("invalid bson head");
+    int pos = offset + 1;
+    return Deserialize_obj(buffer, pos, offset + len, 0);
+}
+
+bool BsonMsg::Deserialize_key(const uint8_t* buffer, int& offset, int end, std::string_view& key) {
+    Have(offset, 1, end);
+    uint8_t b = ReadUInt8(buffer, offset++);
+    if (b <= max_key_len) {
+        Have(offset, b, end);
+        key = ReadString(buffer, offset, b);
+        offset += b;
+        ++m_dkey_len;
+        m_dkey_cache.push_back(key);
+        return true;
+    }
+    switch (b) {
+        case key_dummy_len: return false;
+        case key_index_2: {
+            Have(offset, 2, end);
+            int index = ReadUInt16(buffer, offset);
+            offset += 2;
+            if (index < 1 || index > m_dkey_len)
+                throw BsonException("bson key index2 is invalid when deserialize");
+            key = m_dkey_cache[index - 1];
+            return true;
+        }
+        case key_index_1: {
+            Have(offset, 1, end);
+            int index = ReadUInt8(buffer, offset);
+            offset += 1;
+            if (index < 1 || index > m_dkey_len)
+                throw BsonException("bson key index1 is invalid when deserialize");
+            key = m_dkey_cache[index - 1];
+            return true;
+        }
+        default: throw BsonException("bson key len is invalid when deserialize");
+    }
+}
+
+JsonData* BsonMsg::Deserialize_obj(const uint8_t* buffer, int& offset, int end, int depth) {
+    if (depth > max_depth) throw BsonException("bson message nesting is too deep");
+    JsonData* obj = JsonData::Create();
+    obj->type = JsonType::Object;
+    try {
+        while (offset < end) {
+            std::string_view key;
+            bool hasKey = Deserialize_key(buffer, offset, end, key);
+            JsonData* value = Deserialize_value(buffer, offset, end, depth);
+            if (!value) break;
+            if (!hasKey) {
+                JsonData::Release(value);
+                throw BsonException("bson object member has no key when deserialize");
+            }
+            int at = obj->inst_object.empty() ? -1 : obj->FindKey(key);
+            if (at >= 0) {
+                JsonData::Release(obj->inst_object[at].second);
+                obj->inst_object[at].second = value;
+            } else {
+                obj->AppendMember(key, value);
+            }
+        }
+    } catch (...) {
+        JsonData::Release(obj);
+        throw;
+    }
+    return obj;
+}
+
+JsonData* BsonMsg::Deserialize_arr(const uint8_t* buffer, int& offset, int end, int depth) {
+    if (depth > max_depth) throw BsonException("bson message nesting is too deep");
+    JsonData* arr = JsonData::Create();
+    arr->type = JsonType::Array;
+    try {
+        while (offset < end) {
+            JsonData* value = Deserialize_value(buffer, offset, end, depth);
+            if (!value) break;
+            arr->inst_array.push_back(value);
+        }
+    } catch (...) {
+        JsonData::Release(arr);
+        throw;
+    }
+    return arr;
+}
+
+JsonData* BsonMsg::Deserialize_value(const uint8_t* buffer, int& offset, int end, int depth) {
+    Have(offset, 1, end);
+    uint8_t code = ReadUInt8(buffer, offset++);
+    auto string = [&](int len) {
+        Have(offset, len, end);
+        JsonData* d = JsonData::Create(ReadString(buffer, offset, len));
+        offset += len;
+        return d;
+    };
+    switch (code) {
+        case String1: Have(offset, 1, end); offset += 1; return string(buffer[offset - 1]);
+        case String2: Have(offset, 2, end); offset += 2; return string(ReadUInt16(buffer, offset - 2));
+        case String4: {
+            Have(offset, 4, end);
+            uint32_t len = ReadUInt32(buffer, offset);
+            offset += 4;
+            if (len > static_cast<uint32_t>(end - offset))
+                throw BsonException("bson body is truncated when deserialize");
+            return string(static_cast<int>(len));
+        }
+        case Int1: Have(offset, 1, end); offset += 1; return JsonData::Create(int32_t(ReadInt8(buffer, offset - 1)));
+        case Int2: Have(offset, 2, end); offset += 2; return JsonData::Create(int32_t(ReadInt16(buffer, offset - 2)));
+        case Int4: Have(offset, 4, end); offset += 4; return JsonData::Create(ReadInt32(buffer, offset - 4));
+        case Uint1: Have(offset, 1, end); offset += 1; return JsonData::Create(int32_t(ReadUInt8(buffer, offset - 1)));
+        case Uint2: Have(offset, 2, end); offset += 2; return JsonData::Create(int32_t(ReadUInt16(buffer, offset - 2)));
+        case Uint4: Have(offset, 4, end); offset += 4; return JsonData::Create(int64_t(ReadUInt32(buffer, offset - 4)));
+        case Double: Have(offset, 8, end); offset += 8; return JsonData::Create(ReadDouble(buffer, offset - 8));
+        case Doublestr: {
+            Have(offset, 1, end);
+            int len = ReadUInt8(buffer, offset++);
+            Have(offset, len, end);
+            double v;
+            if (!ParseWholeDouble(ReadString(buffer, offset, len), v))
+                throw BsonException("bson double string is invalid when deserialize");
+            offset += len;
+            return JsonData::Create(v);
+        }
+        case Long: {
+            Have(offset, 8, end);
+            double v = ReadDouble(buffer, offset);
+            offset += 8;
+            // No sender writes a wide integer outside the safe range, and outside it the
+            // value could not be sent on again.
+            if (!(std::fabs(v) <= static_cast<double>(double_safe_max)))
+                throw BsonException("bson long value is invalid when deserialize");
+            return JsonData::Create(static_cast<int64_t>(v));
+        }
+        case Arr: return Deserialize_arr(buffer, offset, end, depth + 1);
+        case Obj: return Deserialize_obj(buffer, offset, end, depth + 1);
+        case End: return nullptr;
+        default: throw BsonException("bson unkowned value type when deserialize");
+    }
+}

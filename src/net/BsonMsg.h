@@ -1,0 +1,114 @@
+// The body format of every frame: a message tree as compact bytes and back. One head byte, a
+// per-message key dictionary (a repeated key costs two or three bytes), the narrowest code for
+// each number, terminators instead of lengths, wide integers carried as doubles.
+// Little-endian throughout; text is UTF-8.
+//
+// Contents: constants and codes, encoding, decoding, primitive readers and writers.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "src/net/JsonData.h"
+
+// Raised for a tree that cannot be encoded and for a body that does not decode.
+struct BsonException : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+class BsonMsg {
+public:
+    static constexpr uint8_t bson_head = 188;
+    static constexpr uint8_t max_key_len = 250;
+    static constexpr uint8_t key_index_1 = 251;
+    static constexpr uint8_t key_index_2 = 252;
+    static constexpr uint8_t key_dummy_len = 255;
+    static constexpr int64_t double_safe_max = 9007199254740991LL;
+    static constexpr int64_t double_safe_min = -9007199254740991LL;
+    // Nesting beyond this is refused so that hostile bodies cannot exhaust the stack.
+    static constexpr int max_depth = 256;
+
+    enum Value_Type : uint8_t {
+        String1 = 1,
+        String2 = 2,
+        String4 = 3,
+        Int1 = 4,
+        Int2 = 5,
+        Int4 = 6,
+        Uint1 = 7,
+        Uint2 = 8,
+        Uint4 = 9,
+        Double = 10,
+        Doublestr = 11,
+        Long = 12,
+        Arr = 20,
+        Obj = 30,
+        End = 255,
+    };
+
+    BsonMsg();
+
+    // Writes the body of `obj` into buffer[offset, size) and returns the offset behind it.
+    int Serialize(const JsonData* obj, uint8_t* buffer, int size, int offset);
+    // Decodes the `len` bytes at buffer + offset into a new tree owned by the caller.
+    JsonData* Deserialize(const uint8_t* buffer, int offset, int len);
+
+    // --- primitives (each returns the number of bytes moved) ----------------------------------
+    static int WriteUInt8(uint8_t* b, int offset, uint8_t v);
+    static int WriteInt8(uint8_t* b, int offset, int8_t v);
+    static int WriteUInt16(uint8_t* b, int offset, uint16_t v);
+    static int WriteInt16(uint8_t* b, int offset, int16_t v);
+    static int WriteUInt32(uint8_t* b, int offset, uint32_t v);
+    static int WriteInt32(uint8_t* b, int offset, int32_t v);
+    static int WriteDouble(uint8_t* b, int offset, double v);
+    static int WriteString(uint8_t* b, int offset, std::string_view text);
+    static uint8_t ReadUInt8(const uint8_t* b, int offset) { return b[offset]; }
+    static int8_t ReadInt8(const uint8_t* b, int offset) { return static_cast<int8_t>(b[offset]); }
+    static uint16_t ReadUInt16(const uint8_t* b, int offset);
+    static int16_t ReadInt16(const uint8_t* b, int offset) {
+        return static_cast<int16_t>(ReadUInt16(b, offset));
+    }
+    static uint32_t ReadUInt32(const uint8_t* b, int offset);
+    static int32_t ReadInt32(const uint8_t* b, int offset) {
+        return static_cast<int32_t>(ReadUInt32(b, offset));
+    }
+    static double ReadDouble(const uint8_t* b, int offset);
+    static std::string_view ReadString(const uint8_t* b, int offset, int len) {
+        return {reinterpret_cast<const char*>(b + offset), static_cast<size_t>(len)};
+    }
+
+private:
+    int Serialize_key(std::string_view key, uint8_t* buffer, int offset);
+    int Serialize_value(const JsonData* val, uint8_t* buffer, int offset, int depth);
+    int Serialize_arr(const JsonData* arr, uint8_t* buffer, int offset, int depth);
+    int Serialize_obj(const JsonData* obj, uint8_t* buffer, int offset, bool isroot, int depth);
+    int Serialize_int(int64_t v, uint8_t* buffer, int offset);
+    void Need(int offset, int bytes) const;
+
+    JsonData* Deserialize_obj(const uint8_t* buffer, int& offset, int end, int depth);
+    JsonData* Deserialize_arr(const uint8_t* buffer, int& offset, int end, int depth);
+    // False for the dummy key; a literal or known index gives its text in `key`.
+    bool Deserialize_key(const uint8_t* buffer, int& offset, int end, std::string_view& key);
+    // Null for the end code.
+    JsonData* Deserialize_value(const uint8_t* buffer, int& offset, int end, int depth);
+    static void Have(int offset, int bytes, int end);
+
+    int FindSkey(std::string_view key) const;
+    void AddSkey(std::string_view key);
+    void ResetTables();
+
+    // Keys written so far in this message. The keys live in the tree being encoded, so views
+    // are enough; a short list is searched, a long one goes through the map.
+    std::vector<std::pair<std::string_view, int>> m_skey_list;
+    std::unordered_map<std::string_view, int> m_skey_cache;
+    int m_skey_len = 0;
+    // Keys read so far in this message, by index - 1; views into the body being decoded.
+    std::vector<std::string_view> m_dkey_cache;
+    int m_dkey_len = 0;
+    int m_wlimit = 0;
+};

@@ -1,0 +1,404 @@
+#include "src/net/JsonData.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace {
+
+constexpr size_t kIndexThreshold = 16;
+
+const char* const kNotDictionary = "Instance of JsonData is not a dictionary";
+const char* const kNotList = "Instance of JsonData is not a list";
+
+// Parses the whole text as a double, as the conversions of numeric text do.
+bool ParseDouble(std::string_view text, double& out) {
+    size_t begin = 0;
+    size_t end = text.size();
+    while (begin < end && (text[begin] == ' ' || text[begin] == '\t')) ++begin;
+    while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t')) --end;
+    if (begin < end && text[begin] == '+') ++begin;
+    if (begin == end) return false;
+    auto res = std::from_chars(text.data() + begin, text.data() + end, out);
+    return res.ec == std::errc() && res.ptr == text.data() + end;
+}
+
+// Truncation toward zero that saturates instead of being undefined outside the range.
+template <typename I>
+I Truncate(double v) {
+    if (std::isnan(v)) return 0;
+    if (v >= static_cast<double>(std::numeric_limits<I>::max()))
+        return std::numeric_limits<I>::max();
+    if (v <= static_cast<double>(std::numeric_limits<I>::min()))
+        return std::numeric_limits<I>::min();
+    return static_cast<I>(v);
+}
+
+}  // namespace
+
+ObjectPool<JsonData>& JsonData::pool() {
+    static ObjectPool<JsonData>* g_jd_pool = new ObjectPool<JsonData>(20);
+    return *g_jd_pool;
+}
+
+JsonData* JsonData::Create() { return pool().Get(); }
+
+JsonData* JsonData::Create(bool v) {
+    JsonData* d = Create();
+    d->type = JsonType::Boolean;
+    d->inst_boolean = v;
+    return d;
+}
+JsonData* JsonData::Create(double v) {
+    JsonData* d = Create();
+    d->type = JsonType::Double;
+    d->inst_double = v;
+    return d;
+}
+JsonData* JsonData::Create(int32_t v) {
+    JsonData* d = Create();
+    d->type = JsonType::Int;
+    d->inst_int = v;
+    return d;
+}
+JsonData* JsonData::Create(int64_t v) {
+    JsonData* d = Create();
+    d->type = JsonType::Long;
+    d->inst_long = v;
+    return d;
+}
+JsonData* JsonData::Create(std::string_view v) {
+    JsonData* d = Create();
+    d->type = JsonType::String;
+    d->inst_string.assign(v.data(), v.size());
+    return d;
+}
+
+void JsonData::Release(JsonData* node) {
+    if (!node) return;
+    node->Clear();
+    pool().Put(node);
+}
+
+void JsonData::Clear() {
+    switch (type) {
+        case JsonType::Array:
+            for (JsonData* e : inst_array) Release(e);
+            inst_array.clear();
+            break;
+        case JsonType::Object:
+            for (auto& m : inst_object) Release(m.second);
+            inst_object.clear();
+            if (m_index) m_index->clear();
+            break;
+        case JsonType::String:
+            inst_string.clear();
+            break;
+        default:
+            break;
+    }
+    type = JsonType::None;
+}
+
+void JsonData::SetType(JsonType t) {
+    if (type != JsonType::None)
+        throw JsonInvalidOperation("The JsonData should be null when set type");
+    type = t;
+    if (t == JsonType::String) inst_string.clear();
+}
+
+void JsonData::EnsureObject() {
+    if (type == JsonType::None) type = JsonType::Object;
+    if (type != JsonType::Object) throw JsonInvalidOperation(kNotDictionary);
+}
+
+void JsonData::EnsureArray() {
+    if (type == JsonType::None) type = JsonType::Array;
+    if (type != JsonType::Array) throw JsonInvalidOperation(kNotList);
+}
+
+int JsonData::FindKey(std::string_view key) const {
+    if (m_index && !m_index->empty()) {
+        auto it = m_index->find(std::string(key));
+        return it == m_index->end() ? -1 : static_cast<int>(it->second);
+    }
+    for (size_t i = 0; i < inst_object.size(); ++i)
+        if (inst_object[i].first == key) return static_cast<int>(i);
+    return -1;
+}
+
+void JsonData::IndexKey(size_t position) {
+    if (inst_object.size() < kIndexThreshold) return;
+    if (!m_index) m_index = new std::unordered_map<std::string, size_t>();
+    if (m_index->empty()) {
+        for (size_t i = 0; i < inst_object.size(); ++i) m_index->emplace(inst_object[i].first, i);
+    } else {
+        m_index->emplace(inst_object[position].first, position);
+    }
+}
+
+void JsonData::AppendMember(std::string_view key, JsonData* value) {
+    inst_object.emplace_back(std::string(key), value);
+    IndexKey(inst_object.size() - 1);
+}
+
+JsonData* JsonData::Get(std::string_view key) {
+    EnsureObject();
+    int i = FindKey(key);
+    if (i < 0) throw JsonKeyNotFound("The given key '" + std::string(key) + "' was not present");
+    return inst_object[i].second;
+}
+
+void JsonData::Set(std::string_view key, JsonData* value) {
+    EnsureObject();
+    int i = FindKey(key);
+    if (i >= 0)
+        inst_object[i].second = value;
+    else
+        AppendMember(key, value);
+}
+
+JsonData* JsonData::At(int index) {
+    EnsureArray();
+    if (index < 0 || static_cast<size_t>(index) >= inst_array.size())
+        throw JsonIndexOutOfRange("Index was out of range");
+    return inst_array[index];
+}
+
+void JsonData::Add(JsonData* value) {
+    if (!value) return;
+    EnsureArray();
+    inst_array.push_back(value);
+}
+
+int JsonData::Count() const {
+    if (type == JsonType::Object) return static_cast<int>(inst_object.size());
+    if (type == JsonType::Array) return static_cast<int>(inst_array.size());
+    throw JsonInvalidOperation("The JsonData instance has to be initialized first");
+}
+
+std::vector<std::string> JsonData::Keys() {
+    EnsureObject();
+    std::vector<std::string> keys;
+    keys.reserve(inst_object.size());
+    for (auto& m : inst_object) keys.push_back(m.first);
+    return keys;
+}
+
+bool JsonData::Contains(std::string_view key) const {
+    return type == JsonType::Object && FindKey(key) >= 0;
+}
+
+bool JsonData::TryGetValue(std::string_view key, JsonData*& value) const {
+    value = nullptr;
+    if (type != JsonType::Object) return false;
+    int i = FindKey(key);
+    if (i < 0) return false;
+    value = inst_object[i].second;
+    return true;
+}
+
+JsonData* JsonData::Remove(std::string_view key) {
+    if (type != JsonType::Object) return nullptr;
+    int i = FindKey(key);
+    if (i < 0) return nullptr;
+    JsonData* old = inst_object[i].second;
+    inst_object[i].second = Create();
+    return old;
+}
+
+int32_t JsonData::ToInt() const {
+    switch (type) {
+        case JsonType::String: {
+            double d;
+            if (!ParseDouble(inst_string, d))
+                throw JsonInvalidCast("Instance of JsonData doesn't hold a double string to Int32");
+            return Truncate<int32_t>(d);
+        }
+        case JsonType::Int: return inst_int;
+        case JsonType::Long: return static_cast<int32_t>(static_cast<uint32_t>(inst_long));
+        case JsonType::Double: return Truncate<int32_t>(inst_double);
+        case JsonType::Boolean: return inst_boolean ? 1 : 0;
+        default: throw JsonInvalidCast("Instance of JsonData doesn't hold a int");
+    }
+}
+
+int64_t JsonData::ToLong() const {
+    switch (type) {
+        case JsonType::String: {
+            double d;
+            if (!ParseDouble(inst_string, d))
+                throw JsonInvalidCast("Instance of JsonData doesn't hold a double string to Int64");
+            return Truncate<int64_t>(d);
+        }
+        case JsonType::Int: return inst_int;
+        case JsonType::Long: return inst_long;
+        case JsonType::Double: return Truncate<int64_t>(inst_double);
+        case JsonType::Boolean: return inst_boolean ? 1 : 0;
+        default: throw JsonInvalidCast("Instance of JsonData doesn't hold a long");
+    }
+}
+
+double JsonData::ToDouble() const {
+    switch (type) {
+        case JsonType::String: {
+            double d;
+            if (!ParseDouble(inst_string, d))
+                throw JsonInvalidCast("Instance of JsonData doesn't hold a double string");
+            return d;
+        }
+        case JsonType::Int: return inst_int;
+        case JsonType::Long: return static_cast<double>(inst_long);
+        case JsonType::Double: return inst_double;
+        case JsonType::Boolean: return inst_boolean ? 1.0 : 0.0;
+        default: throw JsonInvalidCast("Instance of JsonData doesn't hold a double");
+    }
+}
+
+bool JsonData::ToBool() const {
+    switch (type) {
+        case JsonType::Int: return inst_int != 0;
+        case JsonType::Long: return inst_long != 0;
+        case JsonType::Double: return inst_double != 0.0;
+        case JsonType::Boolean: return inst_boolean;
+        default: throw JsonInvalidCast("Instance of JsonData doesn't hold a Boolean");
+    }
+}
+
+std::string JsonData::ToString() const {
+    switch (type) {
+        case JsonType::String: return inst_string;
+        case JsonType::Int: return std::to_string(inst_int);
+        case JsonType::Long: return std::to_string(inst_long);
+        case JsonType::Double: {
+            std::string s;
+            WriteDouble(s, inst_double);
+            return s;
+        }
+        case JsonType::Boolean: return inst_boolean ? "True" : "False";
+        default: throw JsonInvalidCast("Instance of JsonData doesn't hold a string");
+    }
+}
+
+void JsonData::WriteDouble(std::string& out, double v) {
+    char buf[32];
+    auto res = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, res.ptr);
+}
+
+void JsonData::WriteJsonString(std::string& out, std::string_view text) {
+    static const char* const hex = "0123456789abcdef";
+    out.push_back('"');
+    for (char ch : text) {
+        unsigned char c = static_cast<unsigned char>(ch);
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
+            default:
+                if (c < 0x20) {
+                    out += "\\u00";
+                    out.push_back(hex[c >> 4]);
+                    out.push_back(hex[c & 15]);
+                } else {
+                    out.push_back(ch);
+                }
+        }
+    }
+    out.push_back('"');
+}
+
+void JsonData::toJson(std::string& out) const {
+    switch (type) {
+        case JsonType::None: out += "null"; break;
+        case JsonType::Object: {
+            out.push_back('{');
+            bool first = true;
+            for (auto& m : inst_object) {
+                if (!first) out.push_back(',');
+                first = false;
+                WriteJsonString(out, m.first);
+                out.push_back(':');
+                if (m.second)
+                    m.second->toJson(out);
+                else
+                    out += "null";
+            }
+            out.push_back('}');
+            break;
+        }
+        case JsonType::Array: {
+            out.push_back('[');
+            for (size_t i = 0; i < inst_array.size(); ++i) {
+                if (i) out.push_back(',');
+                inst_array[i]->toJson(out);
+            }
+            out.push_back(']');
+            break;
+        }
+        case JsonType::String: WriteJsonString(out, inst_string); break;
+        case JsonType::Int: out += std::to_string(inst_int); break;
+        case JsonType::Long: out += std::to_string(inst_long); break;
+        case JsonType::Double:
+            // JSON has no text for these; null keeps the document readable.
+            if (!std::isfinite(inst_double))
+                out += "null";
+            else {
+                size_t at = out.size();
+                WriteDouble(out, inst_double);
+                // A whole number beyond the 64-bit range must not read back as an integer.
+                if (std::fabs(inst_double) >= 9.2e18 &&
+                    out.find_first_of(".eE", at) == std::string::npos)
+                    out += ".0";
+            }
+            break;
+        case JsonType::Boolean: out += inst_boolean ? "true" : "false"; break;
+    }
+}
+
+std::string JsonData::toJson() const {
+    std::string s;
+    toJson(s);
+    return s;
+}
+
+bool JsonData::DeepEquals(const JsonData* a, const JsonData* b) {
+    auto isNone = [](const JsonData* d) { return !d || d->type == JsonType::None; };
+    if (isNone(a) || isNone(b)) return isNone(a) && isNone(b);
+    auto isNumber = [](const JsonData* d) {
+        return d->type == JsonType::Int || d->type == JsonType::Long ||
+               d->type == JsonType::Double;
+    };
+    if (isNumber(a) && isNumber(b)) {
+        if (a->type != JsonType::Double && b->type != JsonType::Double)
+            return a->ToLong() == b->ToLong();
+        double x = a->ToDouble(), y = b->ToDouble();
+        if (std::isnan(x) || std::isnan(y)) return std::isnan(x) && std::isnan(y);
+        if (a->type == JsonType::Double && b->type == JsonType::Double)
+            return x == y && std::signbit(x) == std::signbit(y);
+        return x == y;
+    }
+    if (a->type != b->type) return false;
+    switch (a->type) {
+        case JsonType::Object:
+            if (a->inst_object.size() != b->inst_object.size()) return false;
+            for (size_t i = 0; i < a->inst_object.size(); ++i) {
+                if (a->inst_object[i].first != b->inst_object[i].first) return false;
+                if (!DeepEquals(a->inst_object[i].second, b->inst_object[i].second)) return false;
+            }
+            return true;
+        case JsonType::Array:
+            if (a->inst_array.size() != b->inst_array.size()) return false;
+            for (size_t i = 0; i < a->inst_array.size(); ++i)
+                if (!DeepEquals(a->inst_array[i], b->inst_array[i])) return false;
+            return true;
+        case JsonType::String: return a->inst_string == b->inst_string;
+        case JsonType::Boolean: return a->inst_boolean == b->inst_boolean;
+        default: return false;
+    }
+}

@@ -1,0 +1,209 @@
+// The dynamic value of every server message: a tree of pooled nodes (object, array, string,
+// 32-bit int, 64-bit int, double, bool). Messages build and drop whole trees all the time, so
+// nodes come from a pool that never shrinks and steady traffic allocates no new nodes.
+//
+// Contents: errors, JsonType, ObjectPool, JsonData (life cycle, structure, conversions, text).
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+// Error kinds raised by the tree; handlers catch std::exception at the dispatcher.
+struct JsonInvalidOperation : std::logic_error {
+    using std::logic_error::logic_error;
+};
+struct JsonInvalidCast : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+struct JsonKeyNotFound : std::out_of_range {
+    using std::out_of_range::out_of_range;
+};
+struct JsonIndexOutOfRange : std::out_of_range {
+    using std::out_of_range::out_of_range;
+};
+struct JsonArgumentError : std::invalid_argument {
+    using std::invalid_argument::invalid_argument;
+};
+
+enum class JsonType : int32_t {
+    None = 0,
+    Object = 1,
+    Array = 2,
+    String = 3,
+    Int = 4,
+    Long = 5,
+    Double = 6,
+    Boolean = 7,
+};
+
+// A stack of free objects. Taking pops or makes a new one; giving back pushes. It never shrinks
+// and does not notice an object given back twice.
+template <typename T>
+class ObjectPool {
+public:
+    explicit ObjectPool(size_t capacity) { free_.reserve(capacity); }
+    ~ObjectPool() {
+        for (T* t : free_) delete t;
+    }
+    ObjectPool(const ObjectPool&) = delete;
+    ObjectPool& operator=(const ObjectPool&) = delete;
+
+    T* Get() {
+        if (free_.empty()) {
+            ++made_;
+            return new T();
+        }
+        T* t = free_.back();
+        free_.pop_back();
+        return t;
+    }
+    void Put(T* t) { free_.push_back(t); }
+
+    size_t madeCount() const { return made_; }
+    size_t freeCount() const { return free_.size(); }
+
+private:
+    std::vector<T*> free_;
+    size_t made_ = 0;
+};
+
+class JsonData {
+public:
+    using Member = std::pair<std::string, JsonData*>;
+
+    // --- life cycle -------------------------------------------------------------------------
+    static JsonData* Create();
+    static JsonData* Create(bool v);
+    static JsonData* Create(double v);
+    static JsonData* Create(int32_t v);
+    static JsonData* Create(int64_t v);
+    static JsonData* Create(std::string_view v);
+    static JsonData* Create(const char* v) { return Create(std::string_view(v)); }
+    static JsonData* Create(const std::string& v) { return Create(std::string_view(v)); }
+    static void Release(JsonData* node);
+
+    static ObjectPool<JsonData>& pool();
+
+    // --- kind -------------------------------------------------------------------------------
+    JsonType Type() const { return type; }
+    void SetType(JsonType t);
+    bool IsObject() const { return type == JsonType::Object; }
+    bool IsArray() const { return type == JsonType::Array; }
+
+    // --- structure --------------------------------------------------------------------------
+    // Reading by key converts a fresh node to an object; an absent key is an error.
+    JsonData* Get(std::string_view key);
+    JsonData& operator[](std::string_view key) { return *Get(key); }
+    // Adds the key at the end or replaces the value in place; the replaced value is not
+    // released (the caller may still hold it).
+    void Set(std::string_view key, JsonData* value);
+    template <typename T>
+    void Set(std::string_view key, T value) {
+        Set(key, Wrap(value));
+    }
+    JsonData* At(int index);
+    JsonData& operator[](int index) { return *At(index); }
+
+    void Add(JsonData* value);
+    void Add(std::nullptr_t) {}
+    template <typename T>
+    void Add(T value) {
+        Add(Wrap(value));
+    }
+
+    int Count() const;
+    std::vector<std::string> Keys();
+    bool Contains(std::string_view key) const;
+    bool TryGetValue(std::string_view key, JsonData*& value) const;
+    // Leaves the key in place with a fresh None node, so the object keeps its order and size;
+    // the old value is handed to the caller.
+    JsonData* Remove(std::string_view key);
+    void Clear();
+
+    // Members of an object in insertion order; values may be null (a JSON null).
+    const std::vector<Member>& Members() const { return inst_object; }
+    const std::vector<JsonData*>& Elements() const { return inst_array; }
+
+    // --- conversions --------------------------------------------------------------------------
+    int32_t ToInt() const;
+    int64_t ToLong() const;
+    double ToDouble() const;
+    bool ToBool() const;
+    std::string ToString() const;
+    uint16_t ToUInt16() const { return static_cast<uint16_t>(ToInt()); }
+    uint32_t ToUInt32() const { return static_cast<uint32_t>(ToInt()); }
+    float ToFloat() const { return static_cast<float>(ToDouble()); }
+
+    // Scalar payloads as stored (no conversion).
+    const std::string& StringValue() const { return inst_string; }
+    int32_t IntValue() const { return inst_int; }
+    int64_t LongValue() const { return inst_long; }
+    double DoubleValue() const { return inst_double; }
+    bool BoolValue() const { return inst_boolean; }
+
+    // --- text -------------------------------------------------------------------------------
+    std::string toJson() const;
+    void toJson(std::string& out) const;
+    static void WriteJsonString(std::string& out, std::string_view text);
+    // Shortest text that reads back as the same double.
+    static void WriteDouble(std::string& out, double v);
+
+    // Same shape and values; numbers compare by value across Int, Long and Double, NaN equals
+    // NaN, a null value equals a None node.
+    static bool DeepEquals(const JsonData* a, const JsonData* b);
+
+    // Wrapping of plain values by Add and Set.
+    template <typename T>
+    static JsonData* Wrap(T value) {
+        using U = std::remove_cvref_t<T>;
+        if constexpr (std::is_same_v<U, JsonData*>) {
+            return value;
+        } else if constexpr (std::is_same_v<U, bool>) {
+            return Create(value);
+        } else if constexpr (std::is_same_v<U, float> || std::is_same_v<U, double> ||
+                             std::is_same_v<U, uint64_t> || std::is_same_v<U, unsigned long>) {
+            return Create(static_cast<double>(value));
+        } else if constexpr (std::is_same_v<U, uint32_t> || std::is_same_v<U, int64_t> ||
+                             std::is_same_v<U, long long>) {
+            return Create(static_cast<int64_t>(value));
+        } else if constexpr (std::is_integral_v<U> && sizeof(U) <= 4 && !std::is_same_v<U, char>) {
+            return Create(static_cast<int32_t>(value));
+        } else if constexpr (std::is_convertible_v<U, std::string_view>) {
+            return Create(std::string_view(value));
+        } else {
+            throw JsonArgumentError("Unable to wrap the given object with JsonData");
+        }
+    }
+
+private:
+    friend class ObjectPool<JsonData>;
+    friend class BsonMsg;
+    friend class JsonExt;
+    JsonData() = default;
+    ~JsonData() { delete m_index; }
+
+    void EnsureObject();
+    void EnsureArray();
+    int FindKey(std::string_view key) const;
+    void IndexKey(size_t position);
+    // Appends without looking for an existing key (decoders check duplicates themselves).
+    void AppendMember(std::string_view key, JsonData* value);
+
+    std::vector<Member> inst_object;
+    std::vector<JsonData*> inst_array;
+    std::string inst_string;
+    int32_t inst_int = 0;
+    int64_t inst_long = 0;
+    double inst_double = 0.0;
+    bool inst_boolean = false;
+    JsonType type = JsonType::None;
+    // Large objects get a key index so lookups stay cheap; small ones search the list.
+    std::unordered_map<std::string, size_t>* m_index = nullptr;
+};
+

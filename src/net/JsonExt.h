@@ -1,0 +1,17 @@
+// JSON text to a tree of pooled nodes.
+#pragma once
+
+#include <string_view>
+
+#include "src/net/JsonData.h"
+#include "src/net/JsonParser.h"
+
+class JsonExt {
+public:
+    // The tree of the one JSON text in `text` (null for the literal null). Raises
+    // JsonException for malformed text; nothing of a half-built tree is kept.
+    static JsonData* Parse(std::string_view text);
+
+private:
+    static JsonData* ReadValue(JsonParser& reader);
+};

@@ -1,0 +1,55 @@
+// A list of subscribers called in subscription order. Subscribers may unsubscribe (also
+// themselves) while the event is being raised.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <utility>
+#include <vector>
+
+template <typename... Args>
+class NetEvent {
+public:
+    using Handler = std::function<void(Args...)>;
+    using Id = uint64_t;
+
+    Id subscribe(Handler h) {
+        m_list.push_back({++m_next, std::move(h)});
+        return m_next;
+    }
+    void unsubscribe(Id id) {
+        for (auto& e : m_list)
+            if (e.id == id) e.handler = nullptr;
+        if (m_raising == 0) compact();
+    }
+    void raise(Args... args) {
+        ++m_raising;
+        struct Done {
+            NetEvent* e;
+            ~Done() {
+                if (--e->m_raising == 0) e->compact();
+            }
+        } done{this};
+        // Subscribers added meanwhile wait for the next raise.
+        size_t n = m_list.size();
+        for (size_t i = 0; i < n; ++i)
+            if (m_list[i].handler) m_list[i].handler(args...);
+    }
+    size_t size() const {
+        size_t n = 0;
+        for (auto& e : m_list) n += e.handler ? 1 : 0;
+        return n;
+    }
+
+private:
+    struct Entry {
+        Id id;
+        Handler handler;
+    };
+    void compact() {
+        std::erase_if(m_list, [](const Entry& e) { return !e.handler; });
+    }
+    std::vector<Entry> m_list;
+    Id m_next = 0;
+    int m_raising = 0;
+};

@@ -1,0 +1,67 @@
+#include "src/net/NetJsonHandler.h"
+
+#include <cstring>
+#include <exception>
+#include <stdexcept>
+
+#include "engine/log/Log.h"
+#include "src/net/NetTCPClient.h"
+
+NetJsonHandler::NetJsonHandler(NetTCPClient* client, int sendmsgsize, NetSide side)
+    : m_parser(sendmsgsize, MAX_HEADER_LENGTH, side),
+      m_client(client),
+      m_sendbuffer(static_cast<size_t>(sendmsgsize) + MAX_HEADER_LENGTH) {}
+
+void NetJsonHandler::addMsgDelegate(uint16_t id, executeDelegate handler) {
+    if (!m_handlers.emplace(id, std::move(handler)).second)
+        throw std::logic_error("a handler for json msg id " + std::to_string(id) +
+                               " is already registered");
+}
+
+bool NetJsonHandler::sendMsg(const JsonData* msg) {
+    try {
+        int bodysize = 0;
+        uint8_t* body = m_parser.EncodeBody(msg, bodysize);
+        int headsize = 0;
+        uint8_t* head = m_parser.EncodeHead(bodysize, headsize);
+        std::memcpy(m_sendbuffer.data(), head, headsize);
+        std::memcpy(m_sendbuffer.data() + headsize, body, bodysize);
+        return m_client->send(m_sendbuffer.data(), headsize + bodysize);
+    } catch (const std::exception& e) {
+        m_client->do_disconnect(std::string("send msg meet exception : ") + e.what(), true);
+        return false;
+    }
+}
+
+int NetJsonHandler::handle(uint8_t* buf, int offset, int count) {
+    while (m_client->connected()) {
+        JsonData* msg = nullptr;
+        int size = 0;
+        try {
+            msg = m_parser.Decode(buf, offset, count, size);
+        } catch (const std::exception& e) {
+            m_client->do_disconnect(std::string("handle msg meet exception : ") + e.what(), true);
+            return -1;
+        }
+        if (!msg) return offset;
+        try {
+            uint16_t id = (*msg)[msgid_key].ToUInt16();
+            auto it = m_handlers.find(id);
+            if (it != m_handlers.end()) {
+                m_client->triggerMsg(msg);
+                it->second(msg);
+            } else {
+                engine::Log::error("no handler for json msg,msg_id is :" + std::to_string(id));
+            }
+        } catch (const std::exception& e) {
+            engine::Log::exception(e.what());
+        } catch (...) {
+            engine::Log::exception("json msg handler failed");
+        }
+        JsonData::Release(msg);
+        offset += size;
+        count -= size;
+        if (!m_client->connected()) return -1;
+    }
+    return -1;
+}

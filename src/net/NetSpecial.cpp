@@ -1,0 +1,125 @@
+#include "src/net/NetSpecial.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include <nlohmann/json.hpp>
+
+#ifndef CATS_CONFIG_DIR
+#define CATS_CONFIG_DIR "config"
+#endif
+
+namespace {
+
+// Chaining on the output byte is what the client does in both directions; the server
+// chains on its input byte, which is the same byte seen from the other end.
+void Scramble(std::array<uint8_t, 16>& key, uint8_t* p, int len, bool chainOnOutput) {
+    uint8_t k = key[0];
+    for (int i = 0; i < len; ++i) {
+        uint8_t in = p[i];
+        uint8_t out = in ^ k;
+        p[i] = out;
+        k = key[(chainOnOutput ? out : in) & 15];
+    }
+}
+
+void AdvanceUp(std::array<uint8_t, 16>& key) {
+    for (auto& k : key) k = k == 255 ? 1 : static_cast<uint8_t>(k + 1);
+}
+
+void AdvanceDown(std::array<uint8_t, 16>& key) {
+    for (auto& k : key) k = k <= 1 ? 255 : static_cast<uint8_t>(k - 1);
+}
+
+std::array<uint8_t, 16> HexKey(const nlohmann::json& doc, const char* name,
+                               const std::string& path) {
+    auto fail = [&]() -> std::runtime_error {
+        return std::runtime_error("network keys: " + path + ": \"" + name +
+                                  "\" must be a text of 32 hex digits");
+    };
+    auto it = doc.find(name);
+    if (it == doc.end() || !it->is_string()) throw fail();
+    const std::string& hex = it->get_ref<const std::string&>();
+    if (hex.size() != 32) throw fail();
+    std::array<uint8_t, 16> out{};
+    for (size_t i = 0; i < 32; ++i) {
+        char c = hex[i];
+        int v = c >= '0' && c <= '9'   ? c - '0'
+                : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                       : -1;
+        if (v < 0) throw fail();
+        out[i / 2] = static_cast<uint8_t>(out[i / 2] << 4 | v);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string NetKeys::ConfigPath() {
+    const char* env = std::getenv("CATS_CONFIG_DIR");
+    std::string dir = env && *env ? env : CATS_CONFIG_DIR;
+    return dir + "/netkeys.json";
+}
+
+NetKeys NetKeys::Load(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("network keys: cannot read " + path);
+    std::stringstream text;
+    text << in.rdbuf();
+    nlohmann::json doc = nlohmann::json::parse(text.str(), nullptr, false);
+    if (doc.is_discarded() || !doc.is_object())
+        throw std::runtime_error("network keys: " + path + " is not a JSON object");
+    NetKeys keys;
+    keys.encode = HexKey(doc, "encode", path);
+    keys.decode = HexKey(doc, "decode", path);
+    return keys;
+}
+
+const NetKeys& NetKeys::BuiltIn() {
+    static const NetKeys keys = Load(ConfigPath());
+    return keys;
+}
+
+NetSpecial::NetSpecial(NetSide side) : m_side(side) { Reset(); }
+
+void NetSpecial::Reset() {
+    const NetKeys& keys = NetKeys::BuiltIn();
+    if (m_side == NetSide::Client) {
+        m_encode_arr = keys.encode;
+        m_decode_arr = keys.decode;
+    } else {
+        m_encode_arr = keys.decode;
+        m_decode_arr = keys.encode;
+    }
+}
+
+void NetSpecial::change_earr(const uint8_t* arr, size_t count) {
+    if (!arr || count < keylen) return;
+    std::copy(arr, arr + keylen, m_encode_arr.begin());
+}
+
+void NetSpecial::change_darr(const uint8_t* arr, size_t count) {
+    if (!arr || count < keylen) return;
+    std::copy(arr, arr + keylen, m_decode_arr.begin());
+}
+
+void NetSpecial::e_buffer(uint8_t* buffer, int offset, int len) {
+    bool client = m_side == NetSide::Client;
+    Scramble(m_encode_arr, buffer + offset, len, client);
+    if (client)
+        AdvanceUp(m_encode_arr);
+    else
+        AdvanceDown(m_encode_arr);
+}
+
+void NetSpecial::d_buffer(uint8_t* buffer, int offset, int len) {
+    bool client = m_side == NetSide::Client;
+    Scramble(m_decode_arr, buffer + offset, len, client);
+    if (client)
+        AdvanceDown(m_decode_arr);
+    else
+        AdvanceUp(m_decode_arr);
+}
