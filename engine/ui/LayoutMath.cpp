@@ -67,9 +67,16 @@ Point alignmentFraction(Alignment a) {
 
 std::vector<Rect> layoutLinear(const LinearLayout& l, Point container,
                                const std::vector<Point>& sizes) {
+    std::vector<Rect> out;
+    layoutLinear(l, container, sizes, out);
+    return out;
+}
+
+void layoutLinear(const LinearLayout& l, Point container, const std::vector<Point>& sizes,
+                  std::vector<Rect>& out) {
     const std::size_t n = sizes.size();
-    std::vector<Rect> out(n);
-    if (n == 0) return out;
+    out.resize(n);
+    if (n == 0) return;
 
     const bool v = l.vertical;
     const float padMainStart = v ? l.padding.top : l.padding.left;
@@ -89,24 +96,22 @@ std::vector<Rect> layoutLinear(const LinearLayout& l, Point container,
     const float gaps = l.spacing * static_cast<float>(n - 1);
     const float shared = std::max(0.0f, (innerMain - gaps) / static_cast<float>(n));
     float total = gaps;
-    std::vector<float> mainSize(n), crossSize(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        const float ownMain = v ? sizes[i].y : sizes[i].x;
-        const float ownCross = v ? sizes[i].x : sizes[i].y;
-        mainSize[i] = (controlMain && expandMain) ? shared : ownMain;
-        crossSize[i] = (controlCross && expandCross) ? innerCross : ownCross;
-        total += mainSize[i];
-    }
+    const auto mainSize = [&](std::size_t i) {
+        return (controlMain && expandMain) ? shared : (v ? sizes[i].y : sizes[i].x);
+    };
+    const auto crossSize = [&](std::size_t i) {
+        return (controlCross && expandCross) ? innerCross : (v ? sizes[i].x : sizes[i].y);
+    };
+    for (std::size_t i = 0; i < n; ++i) total += mainSize(i);
 
     float pos = padMainStart + (innerMain - total) * fracMain;
     for (std::size_t k = 0; k < n; ++k) {
         const std::size_t i = l.reverse ? n - 1 - k : k;
-        const float cross = padCrossStart + (innerCross - crossSize[i]) * fracCross;
-        out[i] = v ? Rect{cross, pos, crossSize[i], mainSize[i]}
-                   : Rect{pos, cross, mainSize[i], crossSize[i]};
-        pos += mainSize[i] + l.spacing;
+        const float cs = crossSize(i), ms = mainSize(i);
+        const float cross = padCrossStart + (innerCross - cs) * fracCross;
+        out[i] = v ? Rect{cross, pos, cs, ms} : Rect{pos, cross, ms, cs};
+        pos += ms + l.spacing;
     }
-    return out;
 }
 
 GridShape gridShape(const GridLayout& g, Point container, std::size_t count) {
@@ -144,8 +149,14 @@ GridShape gridShape(const GridLayout& g, Point container, std::size_t count) {
 }
 
 std::vector<Rect> layoutGrid(const GridLayout& g, Point container, std::size_t count) {
-    std::vector<Rect> out(count);
-    if (count == 0) return out;
+    std::vector<Rect> out;
+    layoutGrid(g, container, count, out);
+    return out;
+}
+
+void layoutGrid(const GridLayout& g, Point container, std::size_t count, std::vector<Rect>& out) {
+    out.resize(count);
+    if (count == 0) return;
     const GridShape s = gridShape(g, container, count);
 
     // A fixed row count fills down the columns unless told otherwise.
@@ -178,7 +189,6 @@ std::vector<Rect> layoutGrid(const GridLayout& g, Point container, std::size_t c
                   y0 + static_cast<float>(row) * (g.cellSize.y + g.spacing.y), g.cellSize.x,
                   g.cellSize.y};
     }
-    return out;
 }
 
 float ListWindow::contentExtent(int count) const {

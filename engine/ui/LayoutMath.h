@@ -9,23 +9,13 @@
 #include <cstddef>
 #include <vector>
 
+#include "engine/render/Types.h"
+
 namespace engine::ui {
 
-struct Point {
-    float x = 0.0f;
-    float y = 0.0f;
-};
-
-struct Rect {
-    float x = 0.0f;
-    float y = 0.0f;
-    float w = 0.0f;
-    float h = 0.0f;
-
-    float right() const { return x + w; }
-    float bottom() const { return y + h; }
-    bool contains(Point p) const { return p.x >= x && p.y >= y && p.x < x + w && p.y < y + h; }
-};
+// The same plain values the draw list uses, so rects pass to the renderer unchanged.
+using Point = render::Point;
+using Rect = render::Rect;
 
 // ---------------------------------------------------------------------------------------------
 // Rect transform
@@ -103,6 +93,9 @@ struct LinearLayout {
 // top-left corner.
 std::vector<Rect> layoutLinear(const LinearLayout& layout, Point containerSize,
                                const std::vector<Point>& childSizes);
+// The same into `out`, keeping its capacity (layout passes run every frame).
+void layoutLinear(const LinearLayout& layout, Point containerSize,
+                  const std::vector<Point>& childSizes, std::vector<Rect>& out);
 
 enum class Corner { UpperLeft, UpperRight, LowerLeft, LowerRight };
 enum class Axis { Horizontal, Vertical };
@@ -126,6 +119,8 @@ struct GridShape {
 
 GridShape gridShape(const GridLayout& layout, Point containerSize, std::size_t childCount);
 std::vector<Rect> layoutGrid(const GridLayout& layout, Point containerSize, std::size_t childCount);
+void layoutGrid(const GridLayout& layout, Point containerSize, std::size_t childCount,
+                std::vector<Rect>& out);
 
 // ---------------------------------------------------------------------------------------------
 // Recycling list view along one axis; positions grow with the scroll offset (down or right).

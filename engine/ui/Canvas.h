@@ -1,0 +1,101 @@
+// Canvases, their scaler, groups and masks.
+//
+// A root canvas (no canvas above it) covers the screen; its CanvasScaler decides the layout size
+// (1080 x 1920 reference, portrait). Canvases draw in the order of their sorting layer, then
+// sorting order, then the order they were enabled in. A nested canvas with overrideSorting draws
+// apart from its parent at its own order (the board lifts a dragged cat above the others so).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/core/Behaviour.h"
+#include "engine/ui/LayoutMath.h"
+
+namespace engine::ui {
+
+class RectTransform;
+
+class Canvas : public Behaviour {
+public:
+    int sortingOrder() const { return sortingOrder_; }
+    void setSortingOrder(int order) { sortingOrder_ = order; }
+    const std::string& sortingLayerName() const { return sortingLayer_; }
+    void setSortingLayerName(std::string name) { sortingLayer_ = std::move(name); }
+    bool overrideSorting() const { return overrideSorting_; }
+    void setOverrideSorting(bool v) { overrideSorting_ = v; }
+
+    // No enabled canvas above it.
+    bool isRootCanvas() const;
+    // Draws as its own entry: a root canvas, or a nested one with overrideSorting.
+    bool drawsSeparately() const { return isRootCanvas() || overrideSorting_; }
+    uint64_t enableSequence() const { return sequence_; }
+
+    // Sorting layers in drawing order; unknown names draw after all known ones.
+    static void setSortingLayers(std::vector<std::string> names);
+    static int sortingLayerIndex(const std::string& name);
+
+protected:
+    void onEnable() override;
+    void onDisable() override;
+    void onDestroy() override;
+
+private:
+    int sortingOrder_ = 0;
+    std::string sortingLayer_ = "Default";
+    bool overrideSorting_ = true;
+    uint64_t sequence_ = 0;
+};
+
+class CanvasScaler : public Component {
+public:
+    Point referenceResolution() const { return reference_; }
+    void setReferenceResolution(Point r) { reference_ = r; }
+    float matchWidthOrHeight() const { return match_; }
+    void setMatchWidthOrHeight(float m) { match_ = m; }
+    // Screen pixels per layout unit, as of the last layout.
+    float scaleFactor() const { return scaleFactor_; }
+
+    // Sizes the canvas's rect for the current Screen resolution.
+    void apply(RectTransform& canvasRect);
+    static ScalerResult applyTo(RectTransform& canvasRect, Point reference, float match);
+
+private:
+    Point reference_{1080.0f, 1920.0f};
+    float match_ = 0.0f;
+    float scaleFactor_ = 1.0f;
+};
+
+class CanvasGroup : public Component {
+public:
+    float alpha() const { return alpha_; }
+    void setAlpha(float a) { alpha_ = a < 0 ? 0 : (a > 1 ? 1 : a); }
+    bool interactable() const { return interactable_; }
+    void setInteractable(bool v) { interactable_ = v; }
+    bool blocksRaycasts() const { return blocksRaycasts_; }
+    void setBlocksRaycasts(bool v) { blocksRaycasts_ = v; }
+    bool ignoreParentGroups() const { return ignoreParentGroups_; }
+    void setIgnoreParentGroups(bool v) { ignoreParentGroups_ = v; }
+
+private:
+    float alpha_ = 1.0f;
+    bool interactable_ = true;
+    bool blocksRaycasts_ = true;
+    bool ignoreParentGroups_ = false;
+};
+
+// Clips its children's drawing and raycasts to its rect.
+class Mask : public Behaviour {
+public:
+    bool showMaskGraphic() const { return showGraphic_; }
+    void setShowMaskGraphic(bool v) { showGraphic_ = v; }
+
+private:
+    bool showGraphic_ = true;
+};
+
+// Whether every group from `go` up allows interaction (stopping at one that ignores its parents).
+bool groupsAllowInteraction(const GameObject& go);
+
+}  // namespace engine::ui

@@ -1,0 +1,97 @@
+// Pointer input for the interface: down / up / click, and begin-drag / drag / end-drag once the
+// pointer has moved farther than the drag threshold from where it went down. Each event goes to
+// the handler on the topmost raycast target under the pointer or on its nearest ancestor that
+// implements the interface. Input comes in layout coordinates from the app or a bot script.
+#pragma once
+
+#include <vector>
+
+#include "engine/core/Handle.h"
+#include "engine/ui/EventHandlers.h"
+
+namespace engine {
+class GameObject;
+}
+
+namespace engine::ui {
+
+class UiSystem;
+
+class EventSystem {
+public:
+    explicit EventSystem(UiSystem& ui);
+
+    void pointerDown(Point p, int pointerId = 0);
+    void pointerMove(Point p, int pointerId = 0);
+    void pointerUp(Point p, int pointerId = 0);
+
+    // Distance in layout units the pointer must travel before a press becomes a drag.
+    float dragThreshold() const { return dragThreshold_; }
+    void setDragThreshold(float t) { dragThreshold_ = t; }
+
+    // Topmost raycast target under the pointer's last position (null when none).
+    GameObject* objectUnderPointer(int pointerId = 0);
+    GameObject* objectAt(Point p);
+    bool isPointerDown(int pointerId = 0) const;
+    bool isDragging(int pointerId = 0) const;
+    // Input off (e.g. while a scene loads); a press in progress is cancelled.
+    void setEnabled(bool enabled);
+    bool enabled() const { return enabled_; }
+
+    // The object (itself or an ancestor) with an enabled component implementing T, or null.
+    template <class T>
+    static GameObject* handlerObject(GameObject* from);
+    template <class T>
+    static T* handlerOn(GameObject* go);
+
+private:
+    struct Pointer {
+        int id = 0;
+        bool down = false;
+        Point position;
+        PointerEventData data;
+        Handle<GameObject> press, drag, click, enter;
+    };
+    Pointer& pointer(int id);
+    const Pointer* findPointer(int id) const;
+    void refresh(PointerEventData& d, Pointer& ptr);
+
+    UiSystem& ui_;
+    std::vector<Pointer> pointers_;
+    float dragThreshold_ = 10.0f;
+    bool enabled_ = true;
+};
+
+}  // namespace engine::ui
+
+#include "engine/core/Behaviour.h"
+#include "engine/core/GameObject.h"
+
+namespace engine::ui {
+
+template <class T>
+T* EventSystem::handlerOn(GameObject* go) {
+    if (!go) return nullptr;
+    T* first = go->getComponent<T>();
+    if (!first) return nullptr;
+    const auto usable = [](T* h) {
+        auto* b = dynamic_cast<Behaviour*>(h);
+        return !b || b->isActiveAndEnabled();
+    };
+    if (usable(first)) return first;
+    for (T* h : go->getComponents<T>())
+        if (usable(h)) return h;
+    return nullptr;
+}
+
+template <class T>
+GameObject* EventSystem::handlerObject(GameObject* from) {
+    for (GameObject* go = from; go;) {
+        if (handlerOn<T>(go)) return go;
+        Transform* p = go->transform().parent();
+        go = p ? &p->gameObject() : nullptr;
+    }
+    return nullptr;
+}
+
+}  // namespace engine::ui

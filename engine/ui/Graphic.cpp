@@ -1,0 +1,216 @@
+#include "engine/ui/Graphic.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/GameObject.h"
+#include "engine/render/Text.h"
+#include "engine/render/TextureCache.h"
+#include "engine/ui/RectTransform.h"
+
+namespace engine::ui {
+namespace {
+uint8_t toByte(float v) { return static_cast<uint8_t>(std::lround(clamp01(v) * 255.0f)); }
+}  // namespace
+
+render::Rgba toRgba(Color c, float alphaFactor) {
+    return {toByte(c.r), toByte(c.g), toByte(c.b), toByte(c.a * alphaFactor)};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Graphic
+
+RectTransform& Graphic::rectTransform() const { return ensureRect(gameObject()); }
+
+Color Graphic::drawColor(float groupAlpha) const {
+    Color c = color_ * tint_;
+    c.a *= groupAlpha;
+    return c;
+}
+
+void Graphic::draw(DrawContext&) {}
+
+bool Graphic::raycastHit(Point p) const { return rectTransform().containsWorldPoint(p); }
+
+// ---------------------------------------------------------------------------------------------
+// Image
+
+void Image::setSprite(std::string path) {
+    if (path == sprite_) return;
+    sprite_ = std::move(path);
+    picture_ = nullptr;
+}
+
+const render::Image* Image::picture() const {
+    if (sprite_.empty()) return nullptr;
+    if (!picture_) picture_ = render::TextureCache::shared().image(sprite_);
+    return picture_;
+}
+
+void Image::setNativeSize() {
+    if (const render::Image* img = picture())
+        rectTransform().setSize(static_cast<float>(img->width), static_cast<float>(img->height));
+}
+
+void Image::emit(DrawContext& ctx, const Rect& r, float u0, float v0, float u1, float v1,
+                 render::ImageId id, render::Rgba tint) {
+    if (r.w <= 0 || r.h <= 0) return;
+    const Transform& t = transform();
+    render::Quad q;
+    const Vec3 c[4] = {t.localToWorld({r.x, r.y, 0}), t.localToWorld({r.x + r.w, r.y, 0}),
+                       t.localToWorld({r.x + r.w, r.y + r.h, 0}),
+                       t.localToWorld({r.x, r.y + r.h, 0})};
+    for (int i = 0; i < 4; ++i) q.p[i] = {c[i].x, c[i].y};
+    q.u0 = u0;
+    q.v0 = v0;
+    q.u1 = u1;
+    q.v1 = v1;
+    q.image = id;
+    q.tint = tint;
+    q.gray = gray_;
+    ctx.list.addQuad(q);
+}
+
+void Image::draw(DrawContext& ctx) {
+    const Color c = drawColor(ctx.alpha);
+    if (c.a <= 0.0f) return;
+    const render::Rgba tint = toRgba(c);
+    const render::Image* img = sprite_.empty() ? nullptr : picture();
+    if (type_ == Type::Filled) {
+        drawFilled(ctx, img, tint);
+        return;
+    }
+    if (type_ == Type::Sliced && img && !img->placeholder) {
+        drawSliced(ctx, *img, tint);
+        return;
+    }
+    Rect r = rectTransform().rect();
+    if (preserveAspect_ && img && img->width > 0 && img->height > 0 && r.w > 0 && r.h > 0) {
+        const float aspect = static_cast<float>(img->width) / static_cast<float>(img->height);
+        if (r.w / r.h > aspect) {
+            const float w = r.h * aspect;
+            r.x += (r.w - w) * 0.5f;
+            r.w = w;
+        } else {
+            const float h = r.w / aspect;
+            r.y += (r.h - h) * 0.5f;
+            r.h = h;
+        }
+    }
+    emit(ctx, r, 0, 0, 1, 1, img ? img->id : 0, tint);
+}
+
+void Image::drawSliced(DrawContext& ctx, const render::Image& img, render::Rgba tint) {
+    const Rect r = rectTransform().rect();
+    const float iw = static_cast<float>(std::max(1, img.width));
+    const float ih = static_cast<float>(std::max(1, img.height));
+    float l = border_.left, rt = border_.right, tp = border_.top, bt = border_.bottom;
+    // Borders wider than the rect shrink together so the corners still meet.
+    if (l + rt > r.w && l + rt > 0) {
+        const float s = r.w / (l + rt);
+        l *= s;
+        rt *= s;
+    }
+    if (tp + bt > r.h && tp + bt > 0) {
+        const float s = r.h / (tp + bt);
+        tp *= s;
+        bt *= s;
+    }
+    const float xs[4] = {r.x, r.x + l, r.x + r.w - rt, r.x + r.w};
+    const float ys[4] = {r.y, r.y + tp, r.y + r.h - bt, r.y + r.h};
+    const float us[4] = {0, border_.left / iw, 1 - border_.right / iw, 1};
+    const float vs[4] = {0, border_.top / ih, 1 - border_.bottom / ih, 1};
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 3; ++col)
+            emit(ctx, {xs[col], ys[row], xs[col + 1] - xs[col], ys[row + 1] - ys[row]}, us[col],
+                 vs[row], us[col + 1], vs[row + 1], img.id, tint);
+}
+
+void Image::drawFilled(DrawContext& ctx, const render::Image* img, render::Rgba tint) {
+    const Rect r = rectTransform().rect();
+    const render::ImageId id = img ? img->id : 0;
+    const float a = fillAmount_;
+    if (a <= 0) return;
+    switch (fillMethod_) {
+        case FillMethod::Horizontal:
+            if (fillOrigin_ == 0) emit(ctx, {r.x, r.y, r.w * a, r.h}, 0, 0, a, 1, id, tint);
+            else emit(ctx, {r.x + r.w * (1 - a), r.y, r.w * a, r.h}, 1 - a, 0, 1, 1, id, tint);
+            break;
+        case FillMethod::Vertical:
+            if (fillOrigin_ == 0) emit(ctx, {r.x, r.y + r.h * (1 - a), r.w, r.h * a}, 0, 1 - a, 1, 1, id, tint);
+            else emit(ctx, {r.x, r.y, r.w, r.h * a}, 0, 0, 1, a, id, tint);
+            break;
+        case FillMethod::Radial: {
+            // Quarters clockwise from twelve o'clock; the quarter in progress grows outwards
+            // from the centre line, which reads as a sweep at the sizes bars and timers use.
+            const float hw = r.w * 0.5f, hh = r.h * 0.5f, cx = r.x + hw, cy = r.y + hh;
+            const float q = a * 4.0f;
+            for (int i = 0; i < 4; ++i) {
+                const float f = std::clamp(q - static_cast<float>(i), 0.0f, 1.0f);
+                if (f <= 0) break;
+                switch (i) {
+                    case 0: emit(ctx, {cx, r.y, hw * f, hh}, 0.5f, 0, 0.5f + 0.5f * f, 0.5f, id, tint); break;
+                    case 1: emit(ctx, {cx, cy, hw, hh * f}, 0.5f, 0.5f, 1, 0.5f + 0.5f * f, id, tint); break;
+                    case 2: emit(ctx, {cx - hw * f, cy, hw * f, hh}, 0.5f - 0.5f * f, 0.5f, 0.5f, 1, id, tint); break;
+                    case 3: emit(ctx, {r.x, cy - hh * f, hw, hh * f}, 0, 0.5f - 0.5f * f, 0.5f, 0.5f, id, tint); break;
+                }
+            }
+            break;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Text
+
+Text::Text() { style_.color = render::kWhite; }
+
+void Text::setAlignment(Alignment a) {
+    const int i = static_cast<int>(a);
+    style_.hAlign = static_cast<render::HAlign>(i % 3);
+    style_.vAlign = static_cast<render::VAlign>(i / 3);
+}
+
+Alignment Text::alignment() const {
+    return static_cast<Alignment>(static_cast<int>(style_.vAlign) * 3 +
+                                  static_cast<int>(style_.hAlign));
+}
+
+void Text::setOutline(Color c, float width) {
+    style_.outline = width;
+    style_.outlineColor = toRgba(c);
+}
+
+void Text::setShadow(Color c, Point offset) {
+    style_.shadow = true;
+    style_.shadowColor = toRgba(c);
+    style_.shadowOffset = offset;
+}
+
+Point Text::preferredSize() const {
+    render::TextLayout layout;
+    render::FontCache::shared().layout(text_, style_, style_.wrap ? rectTransform().rect().w : 0, 0,
+                                       layout);
+    return {layout.width, layout.height};
+}
+
+void Text::draw(DrawContext& ctx) {
+    if (text_.empty()) return;
+    const Color c = drawColor(ctx.alpha);
+    if (c.a <= 0.0f) return;
+    render::TextStyle s = style_;
+    const float scale = std::fabs(transform().lossyScale().y);
+    if (scale <= 0.0f) return;
+    s.color = toRgba(c);
+    // Outline and shadow fade with the text.
+    s.outlineColor.a = static_cast<uint8_t>(s.outlineColor.a * c.a);
+    s.shadowColor.a = static_cast<uint8_t>(s.shadowColor.a * c.a);
+    s.size *= scale;
+    s.minSize *= scale;
+    s.maxSize *= scale;
+    s.outline *= scale;
+    s.shadowOffset = {s.shadowOffset.x * scale, s.shadowOffset.y * scale};
+    ctx.list.addText(text_, s, rectTransform().worldBounds());
+}
+
+}  // namespace engine::ui

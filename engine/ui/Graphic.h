@@ -1,0 +1,126 @@
+// Things that draw in a canvas and can catch the pointer: the base Graphic (draws nothing, so on
+// its own it is an invisible touch area), Image and Text.
+#pragma once
+
+#include <string>
+
+#include "engine/core/Behaviour.h"
+#include "engine/core/Math.h"
+#include "engine/render/DrawList.h"
+#include "engine/ui/LayoutMath.h"
+
+namespace engine::render {
+class TextureCache;
+struct Image;
+}  // namespace engine::render
+
+namespace engine::ui {
+
+class RectTransform;
+
+struct DrawContext {
+    render::DrawList& list;
+    render::TextureCache& textures;
+    float alpha = 1.0f;  // product of the canvas groups above
+};
+
+render::Rgba toRgba(Color c, float alphaFactor = 1.0f);
+
+class Graphic : public Behaviour {
+public:
+    Color color() const { return color_; }
+    void setColor(Color c) { color_ = c; }
+    float alpha() const { return color_.a; }
+    void setAlpha(float a) { color_.a = a; }
+    // Multiplies the colour; buttons use it for their pressed and disabled looks.
+    Color tint() const { return tint_; }
+    void setTint(Color c) { tint_ = c; }
+    bool raycastTarget() const { return raycastTarget_; }
+    void setRaycastTarget(bool v) { raycastTarget_ = v; }
+
+    RectTransform& rectTransform() const;
+    Color drawColor(float groupAlpha) const;
+
+    virtual void draw(DrawContext& ctx);
+    virtual bool raycastHit(Point layoutPoint) const;
+
+private:
+    Color color_ = Color::white();
+    Color tint_ = Color::white();
+    bool raycastTarget_ = true;
+};
+
+class Image : public Graphic {
+public:
+    enum class Type { Simple, Sliced, Filled };
+    enum class FillMethod { Horizontal, Vertical, Radial };
+
+    const std::string& sprite() const { return sprite_; }
+    void setSprite(std::string path);
+    Type type() const { return type_; }
+    void setType(Type t) { type_ = t; }
+    // Nine-slice borders in the picture's pixels (left, top, right, bottom).
+    const render::Borders& border() const { return border_; }
+    void setBorder(render::Borders b) { border_ = b; }
+    FillMethod fillMethod() const { return fillMethod_; }
+    void setFillMethod(FillMethod m) { fillMethod_ = m; }
+    float fillAmount() const { return fillAmount_; }
+    void setFillAmount(float a) { fillAmount_ = clamp01(a); }
+    // 0: fills from the left / bottom / top clockwise; 1: from the right / top.
+    int fillOrigin() const { return fillOrigin_; }
+    void setFillOrigin(int o) { fillOrigin_ = o; }
+    bool gray() const { return gray_; }
+    void setGray(bool g) { gray_ = g; }
+    bool preserveAspect() const { return preserveAspect_; }
+    void setPreserveAspect(bool p) { preserveAspect_ = p; }
+
+    // Resizes the rect to the picture's own size.
+    void setNativeSize();
+    // The decoded picture, or null without a sprite.
+    const render::Image* picture() const;
+
+    void draw(DrawContext& ctx) override;
+
+private:
+    void drawSliced(DrawContext& ctx, const render::Image& img, render::Rgba tint);
+    void drawFilled(DrawContext& ctx, const render::Image* img, render::Rgba tint);
+    void emit(DrawContext& ctx, const Rect& local, float u0, float v0, float u1, float v1,
+              render::ImageId id, render::Rgba tint);
+
+    std::string sprite_;
+    mutable const render::Image* picture_ = nullptr;
+    Type type_ = Type::Simple;
+    render::Borders border_;
+    FillMethod fillMethod_ = FillMethod::Horizontal;
+    float fillAmount_ = 1.0f;
+    int fillOrigin_ = 0;
+    bool gray_ = false;
+    bool preserveAspect_ = false;
+};
+
+class Text : public Graphic {
+public:
+    Text();
+
+    const std::string& text() const { return text_; }
+    void setText(std::string t) { text_ = std::move(t); }
+    render::TextStyle& style() { return style_; }
+    const render::TextStyle& style() const { return style_; }
+    float fontSize() const { return style_.size; }
+    void setFontSize(float s) { style_.size = s; }
+    void setAlignment(Alignment a);
+    Alignment alignment() const;
+    void setOutline(Color c, float width);
+    void setShadow(Color c, Point offset);
+
+    // Size the text needs at the rect's width.
+    Point preferredSize() const;
+
+    void draw(DrawContext& ctx) override;
+
+private:
+    std::string text_;
+    render::TextStyle style_;
+};
+
+}  // namespace engine::ui

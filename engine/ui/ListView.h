@@ -1,0 +1,91 @@
+// A recycling list: shows `itemCount` items along one axis but only ever makes as many item
+// objects as fit in the viewport plus one, handing each to the item callback with the index it
+// shows now. Dragging scrolls it, with inertia after release and optional snapping to items.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "engine/core/Behaviour.h"
+#include "engine/core/Handle.h"
+#include "engine/ui/EventHandlers.h"
+#include "engine/ui/LayoutController.h"
+#include "engine/ui/LayoutMath.h"
+#include "engine/ui/Template.h"
+
+namespace engine::ui {
+
+class ListView : public Behaviour,
+                 public ILayoutController,
+                 public ITemplateReadable,
+                 public IPointerDownHandler,
+                 public IBeginDragHandler,
+                 public IDragHandler,
+                 public IEndDragHandler {
+public:
+    using ItemFactory = std::function<GameObject*(Transform* parent)>;
+    using ItemRenderer = std::function<void(GameObject& item, int index)>;
+
+    bool vertical() const { return vertical_; }
+    void setVertical(bool v) { vertical_ = v; }
+    ListWindow& window() { return window_; }
+    const ListWindow& window() const { return window_; }
+    void setSnap(bool s) { snap_ = s; }
+    void setInertia(bool i) { inertia_ = i; }
+    void setDecelerationRate(float r) { deceleration_ = r; }
+
+    void setItemFactory(ItemFactory f) { factory_ = std::move(f); }
+    void setItemTemplate(std::shared_ptr<const Template> tpl);
+    void setItemRenderer(ItemRenderer r) { renderer_ = std::move(r); }
+
+    int itemCount() const { return count_; }
+    // Every shown item is handed to the renderer again.
+    void setItemCount(int count);
+    void refresh();
+
+    float scrollOffset() const { return scroll_; }
+    void setScrollOffset(float offset);
+    void scrollToIndex(int index);
+    float velocity() const { return velocity_; }
+    ListWindow::Range visibleRange() const;
+    // Item objects made so far (shown or waiting for reuse).
+    int createdItemCount() const { return static_cast<int>(items_.size()); }
+    // The object showing `index`, or null when it is not in view.
+    GameObject* itemAt(int index) const;
+
+    void controlLayout(RectTransform& self) override;
+    void readTemplate(const nlohmann::json& props, InstantiateContext& ctx) override;
+    void onPointerDown(PointerEventData& e) override;
+    void onBeginDrag(PointerEventData& e) override;
+    void onDrag(PointerEventData& e) override;
+    void onEndDrag(PointerEventData& e) override;
+
+protected:
+    void update() override;
+
+private:
+    struct Item {
+        Handle<GameObject> go;
+        int index = -1;
+    };
+    void place(GameObject& go, int index);
+    void layoutItems(bool rerender);
+    float clampScroll(float s) const;
+
+    bool vertical_ = true;
+    ListWindow window_;
+    bool snap_ = false;
+    bool inertia_ = true;
+    float deceleration_ = 0.135f;  // speed left after one second
+    int count_ = 0;
+    float scroll_ = 0;
+    float velocity_ = 0;
+    bool dragging_ = false;
+    bool rerender_ = false;
+    ItemFactory factory_;
+    ItemRenderer renderer_;
+    std::vector<Item> items_;
+};
+
+}  // namespace engine::ui

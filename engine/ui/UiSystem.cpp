@@ -1,0 +1,188 @@
+#include "engine/ui/UiSystem.h"
+
+#include <algorithm>
+
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/render/TextureCache.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/LayoutController.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Screen.h"
+
+namespace engine::ui {
+
+UiSystem::UiSystem(Engine& engine) : engine_(engine), events_(std::make_unique<EventSystem>(*this)) {
+    canvases_.reserve(16);
+    sorted_.reserve(16);
+    scratch_.reserve(32);
+}
+
+UiSystem::~UiSystem() = default;
+
+UiSystem& UiSystem::of(Engine& engine) { return engine.service<UiSystem>(); }
+UiSystem& UiSystem::current() { return of(Engine::instance()); }
+
+void UiSystem::registerCanvas(Canvas* c) {
+    if (std::find(canvases_.begin(), canvases_.end(), c) == canvases_.end()) canvases_.push_back(c);
+}
+
+void UiSystem::unregisterCanvas(Canvas* c) { std::erase(canvases_, c); }
+
+const std::vector<Canvas*>& UiSystem::sortedCanvases() {
+    sorted_.clear();
+    for (Canvas* c : canvases_)
+        if (c->drawsSeparately()) sorted_.push_back(c);
+    std::sort(sorted_.begin(), sorted_.end(), [](const Canvas* a, const Canvas* b) {
+        const int la = Canvas::sortingLayerIndex(a->sortingLayerName());
+        const int lb = Canvas::sortingLayerIndex(b->sortingLayerName());
+        if (la != lb) return la < lb;
+        if (a->sortingOrder() != b->sortingOrder()) return a->sortingOrder() < b->sortingOrder();
+        return a->enableSequence() < b->enableSequence();
+    });
+    return sorted_;
+}
+
+void UiSystem::layout() {
+    // Index loop: a layout controller may enable a canvas (a list item appearing).
+    for (size_t i = 0; i < canvases_.size(); ++i) {
+        Canvas* c = canvases_[i];
+        if (c->isRootCanvas()) layoutCanvas(*c);
+    }
+}
+
+void UiSystem::layoutCanvas(Canvas& c) {
+    RectTransform& rt = ensureRect(c.gameObject());
+    if (CanvasScaler* s = c.gameObject().getComponent<CanvasScaler>()) {
+        s->apply(rt);
+    } else {
+        CanvasScaler::applyTo(rt, {1080.0f, 1920.0f}, 0.0f);
+    }
+    layoutTree(c.transform(), rt.rect());
+}
+
+void UiSystem::layoutTree(Transform& t, const Rect& rect) {
+    GameObject& go = t.gameObject();
+    if (ILayoutController* lc = EventSystem::handlerOn<ILayoutController>(&go)) {
+        if (RectTransform* self = go.getComponent<RectTransform>()) lc->controlLayout(*self);
+    }
+    for (size_t i = 0; i < t.childCount(); ++i) {
+        Transform* child = t.child(i);
+        GameObject& cg = child->gameObject();
+        if (!cg.activeSelf() || cg.isDestroyed()) continue;
+        if (RectTransform* crt = cg.getComponent<RectTransform>()) {
+            crt->applyLayout(rect);
+            layoutTree(*child, crt->rect());
+        } else {
+            layoutTree(*child, Rect{});
+        }
+    }
+    (void)go;
+}
+
+namespace {
+float ancestorAlpha(const Canvas& c) {
+    float a = 1.0f;
+    for (const Transform* t = c.transform().parent(); t; t = t->parent()) {
+        if (CanvasGroup* g = t->gameObject().getComponent<CanvasGroup>()) {
+            a *= g->alpha();
+            if (g->ignoreParentGroups()) break;
+        }
+    }
+    return a;
+}
+
+bool ancestorBlocks(const Canvas& c) {
+    for (const Transform* t = c.transform().parent(); t; t = t->parent()) {
+        if (CanvasGroup* g = t->gameObject().getComponent<CanvasGroup>()) {
+            if (!g->blocksRaycasts()) return true;
+            if (g->ignoreParentGroups()) break;
+        }
+    }
+    return false;
+}
+}  // namespace
+
+void UiSystem::buildDrawList(render::DrawList& list) {
+    list.clear();
+    layout();
+    for (Canvas* c : sortedCanvases()) drawTree(c->gameObject(), *c, ancestorAlpha(*c), list, true);
+}
+
+void UiSystem::drawTree(GameObject& go, Canvas& canvas, float alpha, render::DrawList& list,
+                        bool top) {
+    if (!go.activeSelf() || go.isDestroyed()) return;
+    if (!top) {
+        if (Canvas* nested = go.getComponent<Canvas>(); nested && nested->enabled() && nested->overrideSorting())
+            return;  // drawn as its own entry
+    }
+    if (CanvasGroup* g = go.getComponent<CanvasGroup>())
+        alpha = g->ignoreParentGroups() ? g->alpha() : alpha * g->alpha();
+
+    Mask* mask = go.getComponent<Mask>();
+    if (mask && !mask->isActiveAndEnabled()) mask = nullptr;
+    if (Graphic* g = go.getComponent<Graphic>(); g && g->isActiveAndEnabled() && alpha > 0.0f &&
+                                                 (!mask || mask->showMaskGraphic())) {
+        DrawContext ctx{list, textures_ ? *textures_ : render::TextureCache::shared(), alpha};
+        g->draw(ctx);
+    }
+    if (mask) list.pushClip(ensureRect(go).worldBounds());
+    const Transform& t = go.transform();
+    for (size_t i = 0; i < t.childCount(); ++i) drawTree(t.child(i)->gameObject(), canvas, alpha, list, false);
+    if (mask) list.popClip();
+}
+
+void UiSystem::collectHits(GameObject& go, Canvas& canvas, Point p, std::vector<RaycastResult>& hits,
+                           bool top) {
+    if (!go.activeSelf() || go.isDestroyed()) return;
+    if (!top) {
+        if (Canvas* nested = go.getComponent<Canvas>(); nested && nested->enabled() && nested->overrideSorting())
+            return;
+    }
+    if (CanvasGroup* g = go.getComponent<CanvasGroup>(); g && !g->blocksRaycasts()) return;
+    if (Mask* m = go.getComponent<Mask>(); m && m->isActiveAndEnabled() && !ensureRect(go).containsWorldPoint(p))
+        return;
+    if (Graphic* g = go.getComponent<Graphic>();
+        g && g->isActiveAndEnabled() && g->raycastTarget() && g->raycastHit(p))
+        hits.push_back({&go, g, &canvas});
+    const Transform& t = go.transform();
+    for (size_t i = 0; i < t.childCount(); ++i) collectHits(t.child(i)->gameObject(), canvas, p, hits, false);
+}
+
+void UiSystem::raycastAll(Point p, std::vector<RaycastResult>& out) {
+    out.clear();
+    const auto& order = sortedCanvases();
+    for (size_t k = order.size(); k-- > 0;) {
+        Canvas* c = order[k];
+        if (ancestorBlocks(*c)) continue;
+        scratch_.clear();
+        collectHits(c->gameObject(), *c, p, scratch_, true);
+        // Later in drawing order is on top.
+        out.insert(out.end(), scratch_.rbegin(), scratch_.rend());
+    }
+}
+
+RaycastResult UiSystem::raycast(Point p) {
+    const auto& order = sortedCanvases();
+    for (size_t k = order.size(); k-- > 0;) {
+        Canvas* c = order[k];
+        if (ancestorBlocks(*c)) continue;
+        scratch_.clear();
+        collectHits(c->gameObject(), *c, p, scratch_, true);
+        if (!scratch_.empty()) return scratch_.back();
+    }
+    return {};
+}
+
+Point UiSystem::layoutSize() {
+    for (Canvas* c : sortedCanvases()) {
+        if (c->isRootCanvas()) return ensureRect(c->gameObject()).size();
+    }
+    const ScalerResult r = scaleCanvas(static_cast<float>(Screen::width()),
+                                       static_cast<float>(Screen::height()), 1080, 1920, 0);
+    return {r.width, r.height};
+}
+
+}  // namespace engine::ui

@@ -1,0 +1,90 @@
+// The interface of one Engine: the live canvases in drawing order, the layout pass, the draw
+// pass that fills a DrawList, the raycast, and the event system. Reached as an engine service:
+// UiSystem::of(engine) or UiSystem::current().
+//
+// The app calls buildDrawList once per frame (after Engine::step) and feeds pointer input to
+// events(). Layout runs at the start of buildDrawList and of every pointer event, so objects made
+// since the last frame are hit where they will be drawn.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/render/DrawList.h"
+#include "engine/ui/LayoutMath.h"
+
+namespace engine {
+class Engine;
+class GameObject;
+class Transform;
+}  // namespace engine
+
+namespace engine::render {
+class TextureCache;
+}
+
+namespace engine::ui {
+
+class Canvas;
+class EventSystem;
+class Graphic;
+
+struct RaycastResult {
+    GameObject* gameObject = nullptr;  // the graphic's object
+    Graphic* graphic = nullptr;
+    Canvas* canvas = nullptr;          // the canvas it draws in
+};
+
+class UiSystem {
+public:
+    explicit UiSystem(Engine& engine);
+    ~UiSystem();
+    UiSystem(const UiSystem&) = delete;
+    UiSystem& operator=(const UiSystem&) = delete;
+
+    static UiSystem& of(Engine& engine);
+    static UiSystem& current();
+
+    Engine& engine() const { return engine_; }
+    EventSystem& events() { return *events_; }
+
+    void registerCanvas(Canvas* canvas);
+    void unregisterCanvas(Canvas* canvas);
+    uint64_t nextCanvasSequence() { return ++canvasSequence_; }
+    // Canvases that draw as their own entry, bottom first.
+    const std::vector<Canvas*>& sortedCanvases();
+
+    // Rect layout of every canvas tree (scalers, layout groups, list views, rects).
+    void layout();
+    // The same for one root canvas; a root canvas lays itself out when enabled, so a template
+    // instantiated between frames already sits where it will be drawn.
+    void layoutCanvas(Canvas& canvas);
+    // layout() and then every canvas, bottom first, into `list` (cleared first).
+    void buildDrawList(render::DrawList& list);
+    void setTextureCache(render::TextureCache* cache) { textures_ = cache; }
+
+    // Raycast targets under a layout-space point, topmost first.
+    void raycastAll(Point p, std::vector<RaycastResult>& out);
+    RaycastResult raycast(Point p);
+
+    // Layout size of the first root canvas (the reference size when there is none).
+    Point layoutSize();
+
+private:
+    void layoutTree(Transform& t, const Rect& rect);
+    void drawTree(GameObject& go, Canvas& canvas, float alpha, render::DrawList& list, bool top);
+    void collectHits(GameObject& go, Canvas& canvas, Point p, std::vector<RaycastResult>& hits,
+                     bool top);
+
+    Engine& engine_;
+    std::unique_ptr<EventSystem> events_;
+    std::vector<Canvas*> canvases_;
+    std::vector<Canvas*> sorted_;
+    std::vector<RaycastResult> scratch_;
+    bool sortDirty_ = true;
+    uint64_t canvasSequence_ = 0;
+    render::TextureCache* textures_ = nullptr;
+};
+
+}  // namespace engine::ui
