@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <random>
 #include <sstream>
 #include <system_error>
@@ -57,6 +56,16 @@ bool isDeviceId(const std::string& s) {
         if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
     }
     return true;
+}
+
+// At most a few hundred bytes; empty for anything unreadable (a folder, no permission).
+std::string readSmallFile(const fs::path& file) {
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    char buf[256];
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    ::close(fd);
+    return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
 }
 
 std::string newDeviceId() {
@@ -171,10 +180,8 @@ std::string Device::deviceModel() {
 }
 
 std::string Device::deviceModelFrom(const fs::path& productNameFile) {
-    std::ifstream in(productNameFile);
-    std::string line;
-    if (in) std::getline(in, line);
-    line = trim(line);
+    std::string text = readSmallFile(productNameFile);
+    std::string line = trim(text.substr(0, text.find('\n')));
     return line.empty() ? "Linux PC" : line;
 }
 
@@ -183,9 +190,7 @@ std::string Device::deviceId() {
     fs::path file = dataFolder() / "device_id";
     std::error_code ec;
     if (fs::exists(file, ec)) {
-        std::ifstream in(file);
-        std::string stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        stored = trim(stored);
+        std::string stored = trim(readSmallFile(file));
         if (isDeviceId(stored)) {
             state().deviceId = stored;
             return stored;
