@@ -164,7 +164,9 @@ fs::path Device::dataFolder() {
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) {
         fs::create_directories(folder, ec);
-        if (ec) Log::errorf("Device: cannot create the data folder {}: {}", folder.string(), ec.message());
+        if (ec)
+            Log::errorf("Device: cannot create the data folder {}: {}", folder.string(),
+                        ec.message());
     }
     return folder;
 }
@@ -205,15 +207,21 @@ std::string Device::deviceId() {
     return id;
 }
 
-std::string Device::appVersion() { return CATS_APP_VERSION; }
+std::string Device::appVersion() {
+    return CATS_APP_VERSION;
+}
 
-bool Device::isNetworkReachable() { return state().reachability.value_or(true); }
+bool Device::isNetworkReachable() {
+    return state().reachability.value_or(true);
+}
 
 void Device::setReachabilityOverride(std::optional<bool> reachable) {
     state().reachability = reachable;
 }
 
-void Device::setUrlOpener(std::string program) { state().opener = std::move(program); }
+void Device::setUrlOpener(std::string program) {
+    state().opener = std::move(program);
+}
 
 bool Device::openUrl(std::string_view url) {
     if (!isWebAddress(url)) {

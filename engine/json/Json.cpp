@@ -64,8 +64,8 @@ public:
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& ex) {
         std::string_view what = ex.what();
         // Drop nlohmann's "[json.exception.parse_error.101] " tag; the rest says where and why.
-        if (auto close = what.find("] "); what.starts_with("[json.exception") &&
-                                          close != std::string_view::npos) {
+        if (auto close = what.find("] ");
+            what.starts_with("[json.exception") && close != std::string_view::npos) {
             what.remove_prefix(close + 2);
         }
         error = std::string(what);
@@ -216,7 +216,9 @@ bool isRawInteger(const Document& doc) {
            doc.get_binary().subtype() == kRawIntegerSubtype;
 }
 
-bool isInteger(const Document& doc) { return doc.is_number_integer() || isRawInteger(doc); }
+bool isInteger(const Document& doc) {
+    return doc.is_number_integer() || isRawInteger(doc);
+}
 
 std::optional<std::string> integerText(const Document& doc) {
     if (doc.is_number_unsigned()) return std::to_string(doc.get<std::uint64_t>());

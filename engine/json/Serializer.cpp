@@ -50,9 +50,13 @@ void FieldError::enterField(std::string_view owner, std::string_view field) {
     prepend(std::string(field));
 }
 
-void FieldError::enterIndex(size_t index) { prepend("[" + std::to_string(index) + "]"); }
+void FieldError::enterIndex(size_t index) {
+    prepend("[" + std::to_string(index) + "]");
+}
 
-void FieldError::enterKey(std::string_view key) { prepend("[" + shorten(key) + "]"); }
+void FieldError::enterKey(std::string_view key) {
+    prepend("[" + shorten(key) + "]");
+}
 
 std::string FieldError::describe(std::string_view topName) const {
     if (owner_.empty() && path_.empty()) return std::string(topName) + ": " + problem_;

@@ -124,7 +124,9 @@ constexpr ComputedField<Get> computed(std::string_view name, Get get) {
 namespace detail {
 
 template <typename T>
-concept Described = requires { catsJsonFields(Tag<T>{}); };
+concept Described = requires {
+    catsJsonFields(Tag<T>{});
+};
 
 template <typename T>
 concept AdlHooked = requires(Document& out, const Document& in, const T& c, T& m) {
@@ -201,9 +203,9 @@ void decodeFloating(const Document& doc, T& out) {
         throw FieldError::expected("number", doc);
     }
     if (!std::isfinite(v) || std::fabs(v) > static_cast<double>(std::numeric_limits<T>::max())) {
-        throw FieldError::outOfRange(std::is_same_v<T, float> ? "number in float range"
-                                                              : "number in double range",
-                                     numberText(doc));
+        throw FieldError::outOfRange(
+            std::is_same_v<T, float> ? "number in float range" : "number in double range",
+            numberText(doc));
     }
     out = static_cast<T>(v);
 }
@@ -496,15 +498,15 @@ T deserialize(std::string_view text) {
 // (these reach private members).
 
 #define CATS_JSON_DETAIL_PARENS ()
-#define CATS_JSON_DETAIL_EXPAND(...)                       \
-    CATS_JSON_DETAIL_EXPAND3(CATS_JSON_DETAIL_EXPAND3(     \
-        CATS_JSON_DETAIL_EXPAND3(CATS_JSON_DETAIL_EXPAND3(__VA_ARGS__))))
-#define CATS_JSON_DETAIL_EXPAND3(...)                      \
-    CATS_JSON_DETAIL_EXPAND2(CATS_JSON_DETAIL_EXPAND2(     \
-        CATS_JSON_DETAIL_EXPAND2(CATS_JSON_DETAIL_EXPAND2(__VA_ARGS__))))
-#define CATS_JSON_DETAIL_EXPAND2(...)                      \
-    CATS_JSON_DETAIL_EXPAND1(CATS_JSON_DETAIL_EXPAND1(     \
-        CATS_JSON_DETAIL_EXPAND1(CATS_JSON_DETAIL_EXPAND1(__VA_ARGS__))))
+#define CATS_JSON_DETAIL_EXPAND(...) \
+    CATS_JSON_DETAIL_EXPAND3(        \
+        CATS_JSON_DETAIL_EXPAND3(CATS_JSON_DETAIL_EXPAND3(CATS_JSON_DETAIL_EXPAND3(__VA_ARGS__))))
+#define CATS_JSON_DETAIL_EXPAND3(...) \
+    CATS_JSON_DETAIL_EXPAND2(         \
+        CATS_JSON_DETAIL_EXPAND2(CATS_JSON_DETAIL_EXPAND2(CATS_JSON_DETAIL_EXPAND2(__VA_ARGS__))))
+#define CATS_JSON_DETAIL_EXPAND2(...) \
+    CATS_JSON_DETAIL_EXPAND1(         \
+        CATS_JSON_DETAIL_EXPAND1(CATS_JSON_DETAIL_EXPAND1(CATS_JSON_DETAIL_EXPAND1(__VA_ARGS__))))
 #define CATS_JSON_DETAIL_EXPAND1(...) __VA_ARGS__
 #define CATS_JSON_DETAIL_FOR_EACH(m, T, ...) \
     __VA_OPT__(CATS_JSON_DETAIL_EXPAND(CATS_JSON_DETAIL_FE_HELPER(m, T, __VA_ARGS__)))
@@ -518,31 +520,35 @@ T deserialize(std::string_view text) {
 #define CATS_JSON_DETAIL_MEMBERS(Type, ...) \
     std::make_tuple(CATS_JSON_DETAIL_FOR_EACH(CATS_JSON_MEMBER, Type, __VA_ARGS__))
 
-#define CATS_JSON_DETAIL_DEFINE(prefix, Type, fieldsExpr)                                     \
-    prefix constexpr std::string_view catsJsonName(::engine::json::Tag<Type>) { return #Type; } \
-    prefix auto catsJsonFields(::engine::json::Tag<Type>) { return fieldsExpr; }              \
-    prefix void toJson(::engine::json::Document& out, const Type& value) {                    \
-        out = ::engine::json::toDocument(value);                                              \
-    }                                                                                         \
-    prefix void fromJson(const ::engine::json::Document& in, Type& value) {                   \
-        ::engine::json::fromDocument(in, value);                                              \
+#define CATS_JSON_DETAIL_DEFINE(prefix, Type, fieldsExpr)                       \
+    prefix constexpr std::string_view catsJsonName(::engine::json::Tag<Type>) { \
+        return #Type;                                                           \
+    }                                                                           \
+    prefix auto catsJsonFields(::engine::json::Tag<Type>) {                     \
+        return fieldsExpr;                                                      \
+    }                                                                           \
+    prefix void toJson(::engine::json::Document& out, const Type& value) {      \
+        out = ::engine::json::toDocument(value);                                \
+    }                                                                           \
+    prefix void fromJson(const ::engine::json::Document& in, Type& value) {     \
+        ::engine::json::fromDocument(in, value);                                \
     }
 
 // CATS_JSON_FIELDS(Type, a, b, c): the named members, in this order.
 #define CATS_JSON_FIELDS(Type, ...) \
     CATS_JSON_DETAIL_DEFINE(inline, Type, CATS_JSON_DETAIL_MEMBERS(Type, __VA_ARGS__))
 // The base type's fields first (it must be described itself), then the named members.
-#define CATS_JSON_FIELDS_DERIVED(Type, Base, ...)                                            \
-    CATS_JSON_DETAIL_DEFINE(inline, Type,                                                    \
-                            std::tuple_cat(catsJsonFields(::engine::json::Tag<Base>{}),      \
+#define CATS_JSON_FIELDS_DERIVED(Type, Base, ...)                                       \
+    CATS_JSON_DETAIL_DEFINE(inline, Type,                                               \
+                            std::tuple_cat(catsJsonFields(::engine::json::Tag<Base>{}), \
                                            CATS_JSON_DETAIL_MEMBERS(Type, __VA_ARGS__)))
 // CATS_JSON_DESCRIBE(Type, CATS_JSON_MEMBER(Type, a), engine::json::custom(...), ...)
 #define CATS_JSON_DESCRIBE(Type, ...) \
     CATS_JSON_DETAIL_DEFINE(inline, Type, std::make_tuple(__VA_ARGS__))
-#define CATS_JSON_DESCRIBE_DERIVED(Type, Base, ...)                                          \
-    CATS_JSON_DETAIL_DEFINE(inline, Type,                                                    \
-                            std::tuple_cat(catsJsonFields(::engine::json::Tag<Base>{}),      \
-                                           std::make_tuple(__VA_ARGS__)))
+#define CATS_JSON_DESCRIBE_DERIVED(Type, Base, ...) \
+    CATS_JSON_DETAIL_DEFINE(                        \
+        inline, Type,                               \
+        std::tuple_cat(catsJsonFields(::engine::json::Tag<Base>{}), std::make_tuple(__VA_ARGS__)))
 
 #define CATS_JSON_FIELDS_INTRUSIVE(Type, ...) \
     CATS_JSON_DETAIL_DEFINE(friend, Type, CATS_JSON_DETAIL_MEMBERS(Type, __VA_ARGS__))

@@ -15,7 +15,9 @@ std::unique_ptr<PrefsStore>& current() {
 
 }  // namespace
 
-std::filesystem::path Prefs::defaultFile() { return Device::dataFolder() / "prefs.db"; }
+std::filesystem::path Prefs::defaultFile() {
+    return Device::dataFolder() / "prefs.db";
+}
 
 PrefsStore& Prefs::store() {
     auto& s = current();
@@ -28,7 +30,9 @@ void Prefs::open(const std::filesystem::path& file) {
     current() = std::make_unique<PrefsStore>(file);
 }
 
-void Prefs::close() { current().reset(); }
+void Prefs::close() {
+    current().reset();
+}
 
 std::string Prefs::getString(std::string_view key, std::string_view defaultValue) {
     return store().getString(key, defaultValue);
@@ -39,12 +43,26 @@ int32_t Prefs::getInt(std::string_view key, int32_t defaultValue) {
 float Prefs::getFloat(std::string_view key, float defaultValue) {
     return store().getFloat(key, defaultValue);
 }
-void Prefs::setString(std::string_view key, std::string_view value) { store().setString(key, value); }
-void Prefs::setInt(std::string_view key, int32_t value) { store().setInt(key, value); }
-void Prefs::setFloat(std::string_view key, float value) { store().setFloat(key, value); }
-bool Prefs::hasKey(std::string_view key) { return store().hasKey(key); }
-void Prefs::deleteKey(std::string_view key) { store().deleteKey(key); }
-void Prefs::deleteAll() { store().deleteAll(); }
-bool Prefs::save() { return store().save(); }
+void Prefs::setString(std::string_view key, std::string_view value) {
+    store().setString(key, value);
+}
+void Prefs::setInt(std::string_view key, int32_t value) {
+    store().setInt(key, value);
+}
+void Prefs::setFloat(std::string_view key, float value) {
+    store().setFloat(key, value);
+}
+bool Prefs::hasKey(std::string_view key) {
+    return store().hasKey(key);
+}
+void Prefs::deleteKey(std::string_view key) {
+    store().deleteKey(key);
+}
+void Prefs::deleteAll() {
+    store().deleteAll();
+}
+bool Prefs::save() {
+    return store().save();
+}
 
 }  // namespace engine

@@ -24,7 +24,9 @@ bool isCorruption(int rc) {
 
 class Statement {
 public:
-    Statement(sqlite3* db, const char* sql) { rc_ = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr); }
+    Statement(sqlite3* db, const char* sql) {
+        rc_ = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr);
+    }
     ~Statement() { sqlite3_finalize(stmt_); }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
@@ -54,8 +56,8 @@ PrefsStore::PrefsStore(std::filesystem::path file, int busyTimeoutMs)
         opened = openFile(reason);
     }
     if (opened != Opened::Ok) {
-        Log::errorf("Prefs: cannot open {} ({}); settings are kept in memory only",
-                    file_.string(), reason);
+        Log::errorf("Prefs: cannot open {} ({}); settings are kept in memory only", file_.string(),
+                    reason);
     }
 }
 
@@ -77,8 +79,8 @@ PrefsStore::Opened PrefsStore::openFile(std::string& reason) {
         return exists && isCorruption(rc) ? Opened::Corrupt : Opened::Failed;
     };
 
-    int rc = sqlite3_open_v2(file_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                             nullptr);
+    int rc =
+        sqlite3_open_v2(file_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) return fail(rc, "open");
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, busyTimeoutMs_);
@@ -104,8 +106,7 @@ PrefsStore::Opened PrefsStore::openFile(std::string& reason) {
     const char* setup[] = {
         "PRAGMA journal_mode=WAL",
         "PRAGMA synchronous=FULL",
-        "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, "
-        "type INTEGER NOT NULL, value)",
+        "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value)",
     };
     for (const char* sql : setup) {
         rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
@@ -122,7 +123,8 @@ bool PrefsStore::hasExpectedShape(bool allowMissing) {
     std::string shape;
     while (sqlite3_step(info.get()) == SQLITE_ROW) {
         auto name = reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 0));
-        shape += std::string(name ? name : "?") + ":" + std::to_string(sqlite3_column_int(info.get(), 1)) + " ";
+        shape += std::string(name ? name : "?") + ":" +
+                 std::to_string(sqlite3_column_int(info.get(), 1)) + " ";
     }
     return shape == "key:1 type:0 value:0 " || (allowMissing && shape.empty());
 }
@@ -139,7 +141,8 @@ bool PrefsStore::loadAll() {
         int storage = sqlite3_column_type(s, 2);
         if (type == static_cast<int>(ValueType::String) && storage == SQLITE_TEXT) {
             auto text = reinterpret_cast<const char*>(sqlite3_column_text(s, 2));
-            values_.emplace(key, std::string(text, static_cast<size_t>(sqlite3_column_bytes(s, 2))));
+            values_.emplace(key,
+                            std::string(text, static_cast<size_t>(sqlite3_column_bytes(s, 2))));
         } else if (type == static_cast<int>(ValueType::Int) && storage == SQLITE_INTEGER &&
                    std::in_range<int32_t>(sqlite3_column_int64(s, 2))) {
             values_.emplace(key, static_cast<int32_t>(sqlite3_column_int64(s, 2)));
@@ -165,11 +168,12 @@ void PrefsStore::moveCorruptFileAside(const std::string& reason) {
     std::string base = file_.string() + ".corrupt-" + std::to_string(clock().unixSeconds());
     std::string target = base;
     std::error_code ec;
-    for (int n = 1; std::filesystem::exists(target, ec); ++n) target = base + "-" + std::to_string(n);
+    for (int n = 1; std::filesystem::exists(target, ec); ++n)
+        target = base + "-" + std::to_string(n);
     std::filesystem::rename(file_, target, ec);
     if (ec) {
-        Log::errorf("Prefs: {} is unreadable ({}) and could not be moved aside: {}",
-                    file_.string(), reason, ec.message());
+        Log::errorf("Prefs: {} is unreadable ({}) and could not be moved aside: {}", file_.string(),
+                    reason, ec.message());
         return;
     }
     std::error_code ignored;
@@ -210,10 +214,16 @@ void PrefsStore::put(std::string_view key, Value value) {
 void PrefsStore::setString(std::string_view key, std::string_view value) {
     put(key, std::string(value));
 }
-void PrefsStore::setInt(std::string_view key, int32_t value) { put(key, value); }
-void PrefsStore::setFloat(std::string_view key, float value) { put(key, value); }
+void PrefsStore::setInt(std::string_view key, int32_t value) {
+    put(key, value);
+}
+void PrefsStore::setFloat(std::string_view key, float value) {
+    put(key, value);
+}
 
-bool PrefsStore::hasKey(std::string_view key) const { return find(key) != nullptr; }
+bool PrefsStore::hasKey(std::string_view key) const {
+    return find(key) != nullptr;
+}
 
 void PrefsStore::deleteKey(std::string_view key) {
     if (auto it = values_.find(key); it != values_.end()) values_.erase(it);
@@ -248,7 +258,8 @@ bool PrefsStore::writePending() {
         Log::errorf("Prefs: saving {} failed to begin: {}", file_.string(), sqlite3_errmsg(db_));
         return false;
     }
-    if (deleteAll_ && sqlite3_exec(db_, "DELETE FROM prefs", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    if (deleteAll_ &&
+        sqlite3_exec(db_, "DELETE FROM prefs", nullptr, nullptr, nullptr) != SQLITE_OK) {
         return failed("delete all");
     }
     Statement upsert(db_,
@@ -276,7 +287,8 @@ bool PrefsStore::writePending() {
         }
         if (sqlite3_step(s) != SQLITE_DONE) return failed(change ? "write" : "delete");
     }
-    if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) return failed("commit");
+    if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return failed("commit");
     return true;
 }
 

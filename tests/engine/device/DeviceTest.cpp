@@ -56,8 +56,8 @@ protected:
         fs::remove_all(root_);
     }
 
-    static constexpr const char* kEnv[] = {"HOME", "XDG_DATA_HOME", "CATS_DATA_DIR", "CATS_CONTENT",
-                                           "DISPLAY", "WAYLAND_DISPLAY"};
+    static constexpr const char* kEnv[] = {"HOME",         "XDG_DATA_HOME", "CATS_DATA_DIR",
+                                           "CATS_CONTENT", "DISPLAY",       "WAYLAND_DISPLAY"};
     fs::path root_;
     std::map<std::string, std::string> saved_;
 };
@@ -71,10 +71,19 @@ TEST_F(DeviceTest, DataFolderComesFromOptionEnvironmentXdgOrHomeAndIsCreated) {
     };
     const fs::path r = root_;
     const Case cases[] = {
-        {"option wins", r / "opt", {{"CATS_DATA_DIR", r / "env"}, {"XDG_DATA_HOME", r / "xdg"}}, r / "opt"},
-        {"environment", std::nullopt, {{"CATS_DATA_DIR", r / "env"}, {"XDG_DATA_HOME", r / "xdg"}}, r / "env"},
+        {"option wins",
+         r / "opt",
+         {{"CATS_DATA_DIR", r / "env"}, {"XDG_DATA_HOME", r / "xdg"}},
+         r / "opt"},
+        {"environment",
+         std::nullopt,
+         {{"CATS_DATA_DIR", r / "env"}, {"XDG_DATA_HOME", r / "xdg"}},
+         r / "env"},
         {"xdg", std::nullopt, {{"XDG_DATA_HOME", r / "xdg"}}, r / "xdg" / "cats"},
-        {"relative xdg is ignored", std::nullopt, {{"XDG_DATA_HOME", "rel"}}, r / "home/.local/share/cats"},
+        {"relative xdg is ignored",
+         std::nullopt,
+         {{"XDG_DATA_HOME", "rel"}},
+         r / "home/.local/share/cats"},
         {"home", std::nullopt, {}, r / "home/.local/share/cats"},
     };
     for (const auto& c : cases) {
@@ -117,8 +126,8 @@ TEST_F(DeviceTest, DeviceIdIsMadeOnceAndKeptInTheDataFolder) {
     std::string other = Device::deviceId();
     EXPECT_NE(other, id);
 
-    for (const char* broken : {"", "short", "0123456789abcdef0123456789abcdeX",
-                               "0123456789abcdef0123456789abcdef00"}) {
+    for (const char* broken :
+         {"", "short", "0123456789abcdef0123456789abcdeX", "0123456789abcdef0123456789abcdef00"}) {
         SCOPED_TRACE(broken);
         writeFile(root_ / "c" / "device_id", broken);
         Device::configure({.dataFolder = root_ / "c"});
@@ -187,8 +196,10 @@ protected:
         DeviceTest::SetUp();
         opener_ = root_ / "opener";
         output_ = root_ / "opened";
-        writeFile(opener_, "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > '" + output_.string() + ".part'\n"
-                           "mv '" + output_.string() + ".part' '" + output_.string() + "'\n");
+        writeFile(opener_, "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > '" + output_.string() +
+                               ".part'\n"
+                               "mv '" +
+                               output_.string() + ".part' '" + output_.string() + "'\n");
         ::chmod(opener_.c_str(), 0755);
         Device::setUrlOpener(opener_.string());
     }

@@ -106,8 +106,7 @@ namespace fixture {
 CATS_JSON_DESCRIBE(
     PlayerData, CATS_JSON_MEMBER(PlayerData, Name),
     engine::json::custom(
-        "CurGold",
-        [](const PlayerData& p) { return engine::json::rawInteger(p.CurGoldString); },
+        "CurGold", [](const PlayerData& p) { return engine::json::rawInteger(p.CurGoldString); },
         [](const Document& in, PlayerData& p) {
             auto text = engine::json::integerText(in);
             if (!text) throw engine::json::FieldError::expected("integer", in);
@@ -256,7 +255,8 @@ TEST(SerializerTest, WrongKindsNameTheFieldAndWhatWasExpected) {
          "field 'Lv' of catData: expected integer from -2147483648 to 2147483647, got 3000000000"},
         {R"({"Type":70000})",
          "field 'Type' of catData: expected integer from -32768 to 32767, got 70000"},
-        {R"({"Count":-1})", "field 'Count' of catData: expected integer from 0 to 4294967295, got -1"},
+        {R"({"Count":-1})",
+         "field 'Count' of catData: expected integer from 0 to 4294967295, got -1"},
         {R"({"ProduceGoldPreSecond":123456789012345678901234567890})",
          "field 'ProduceGoldPreSecond' of catData: expected integer from -9223372036854775808 to "
          "9223372036854775807, got 123456789012345678901234567890"},
@@ -291,7 +291,8 @@ TEST(SerializerTest, ErrorsInsideNestedValuesGiveTheirPath) {
         {R"({"CatAllDataList":{}})",
          "field 'CatAllDataList' of PlayerData: expected array, got object"},
         {R"({"CatAllDataList":[7]})",
-         "field 'CatAllDataList' of PlayerData at 'CatAllDataList[0]': expected object, got number"},
+         "field 'CatAllDataList' of PlayerData at 'CatAllDataList[0]': expected object, got "
+         "number"},
         {R"({"CatAllDataList":[null]})",
          "field 'CatAllDataList' of PlayerData at 'CatAllDataList[0]': expected object, got null"},
         {R"({"Counters":{"merge":"many"}})",

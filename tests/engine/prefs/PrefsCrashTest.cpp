@@ -21,10 +21,19 @@ namespace {
 constexpr int kKeys = 8;
 
 // The store after step s: every key rewritten, some deleted, so each step changes all of them.
-bool deletedAt(int32_t step, int k) { return (step + k) % 5 == 0; }
-std::string textAt(int32_t step, int k) { return std::to_string(k) + "-" + std::to_string(step) + std::string(static_cast<size_t>(step % 50), 'x'); }
-int32_t intAt(int32_t step, int k) { return step * 16 + k; }
-float floatAt(int32_t step, int k) { return static_cast<float>(step) + static_cast<float>(k) / 8.0f; }
+bool deletedAt(int32_t step, int k) {
+    return (step + k) % 5 == 0;
+}
+std::string textAt(int32_t step, int k) {
+    return std::to_string(k) + "-" + std::to_string(step) +
+           std::string(static_cast<size_t>(step % 50), 'x');
+}
+int32_t intAt(int32_t step, int k) {
+    return step * 16 + k;
+}
+float floatAt(int32_t step, int k) {
+    return static_cast<float>(step) + static_cast<float>(k) / 8.0f;
+}
 
 void applyStep(PrefsStore& store, int32_t step) {
     for (int k = 0; k < kKeys; ++k) {
@@ -103,7 +112,8 @@ TEST(PrefsCrashTest, KillAtAnyMomentLeavesTheLastSaveOrTheOneBefore) {
         int status = 0;
         ASSERT_EQ(::waitpid(writer, &status, 0), writer);
         ASSERT_TRUE(WIFSIGNALED(status)) << "writer exited with " << WEXITSTATUS(status);
-        while (::read(fds[0], &step, sizeof step) == static_cast<ssize_t>(sizeof step)) lastAck = step;
+        while (::read(fds[0], &step, sizeof step) == static_cast<ssize_t>(sizeof step))
+            lastAck = step;
         ::close(fds[0]);
 
         LogCapture log;
@@ -115,7 +125,8 @@ TEST(PrefsCrashTest, KillAtAnyMomentLeavesTheLastSaveOrTheOneBefore) {
         ASSERT_TRUE(stored == lastAck || stored == lastAck + 1)
             << "round " << rounds << ": stored " << stored << ", acknowledged " << lastAck;
         aheadOfAck += stored == lastAck + 1;
-        ASSERT_EQ(differenceFromStep(store, stored), "") << "round " << rounds << " step " << stored;
+        ASSERT_EQ(differenceFromStep(store, stored), "")
+            << "round " << rounds << " step " << stored;
         lastAck = stored;
     }
     EXPECT_GE(rounds, 20);

@@ -153,19 +153,26 @@ TEST_F(PrefsStoreTest, BrokenFilesAreKeptAsideAndReplacedByAFreshStore) {
         void (*make)(const std::filesystem::path&);
     };
     const Case cases[] = {
-        {"garbage", [](const std::filesystem::path& f) {
+        {"garbage",
+         [](const std::filesystem::path& f) {
              writeFile(f, std::string(5000, '\x5a') + "not a database");
          }},
-        {"other columns", [](const std::filesystem::path& f) {
-             execSql(f, "CREATE TABLE prefs (name TEXT, data BLOB); INSERT INTO prefs VALUES('a', 'b')");
+        {"other columns",
+         [](const std::filesystem::path& f) {
+             execSql(
+                 f,
+                 "CREATE TABLE prefs (name TEXT, data BLOB); INSERT INTO prefs VALUES('a', 'b')");
          }},
-        {"key not unique", [](const std::filesystem::path& f) {
+        {"key not unique",
+         [](const std::filesystem::path& f) {
              execSql(f, "CREATE TABLE prefs (key TEXT, type INTEGER, value)");
          }},
-        {"damaged pages", [](const std::filesystem::path& f) {
+        {"damaged pages",
+         [](const std::filesystem::path& f) {
              {
                  PrefsStore store(f);
-                 for (int i = 0; i < 400; ++i) store.setString("k" + std::to_string(i), std::string(300, 'v'));
+                 for (int i = 0; i < 400; ++i)
+                     store.setString("k" + std::to_string(i), std::string(300, 'v'));
                  store.save();
              }
              std::string bytes = readFile(f);
