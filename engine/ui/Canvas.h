@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/Behaviour.h"
+#include "engine/tween/Tween.h"
 #include "engine/ui/LayoutMath.h"
 
 namespace engine::ui {
@@ -67,10 +68,11 @@ private:
     float scaleFactor_ = 1.0f;
 };
 
-class CanvasGroup : public Component {
+// Fades, switches input and lets rays through for a whole subtree; a tween fade target.
+class CanvasGroup : public Component, public AlphaTarget {
 public:
-    float alpha() const { return alpha_; }
-    void setAlpha(float a) { alpha_ = a < 0 ? 0 : (a > 1 ? 1 : a); }
+    float alpha() const override { return alpha_; }
+    void setAlpha(float a) override { alpha_ = a < 0 ? 0 : (a > 1 ? 1 : a); }
     bool interactable() const { return interactable_; }
     void setInteractable(bool v) { interactable_ = v; }
     bool blocksRaycasts() const { return blocksRaycasts_; }

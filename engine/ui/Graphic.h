@@ -7,6 +7,7 @@
 #include "engine/core/Behaviour.h"
 #include "engine/core/Math.h"
 #include "engine/render/DrawList.h"
+#include "engine/tween/Tween.h"
 #include "engine/ui/LayoutMath.h"
 
 namespace engine::render {
@@ -26,12 +27,12 @@ struct DrawContext {
 
 render::Rgba toRgba(Color c, float alphaFactor = 1.0f);
 
-class Graphic : public Behaviour {
+class Graphic : public Behaviour, public AlphaTarget {
 public:
     Color color() const { return color_; }
     void setColor(Color c) { color_ = c; }
-    float alpha() const { return color_.a; }
-    void setAlpha(float a) { color_.a = a; }
+    float alpha() const override { return color_.a; }
+    void setAlpha(float a) override { color_.a = a; }
     // Multiplies the colour; buttons use it for their pressed and disabled looks.
     Color tint() const { return tint_; }
     void setTint(Color c) { tint_ = c; }

@@ -1,0 +1,197 @@
+// Tests engine/ui/ListView.h (recycling, drag scrolling, inertia, snapping) and
+// engine/ui/GameObjectPool.h (reuse and the cull rules) on the manual clock.
+#include "engine/ui/ListView.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/log/Log.h"
+#include "engine/ui/GameObjectPool.h"
+#include "engine/ui/Graphic.h"
+#include "tests/engine/ui/UiFixture.h"
+
+namespace {
+
+using engine::GameObject;
+using engine::ui::ListView;
+
+class ListViewTest : public uitest::UiTest {
+protected:
+    void SetUp() override {
+        root_ = make(R"({"name": "Root", "components": [{"type": "Canvas"}],
+          "children": [{"name": "List", "rect": {"size": [600, 500]},
+            "components": [{"type": "Image"}, {"type": "Mask"},
+                           {"type": "ListView", "itemSize": 100, "spacing": 0}]}]})");
+        ASSERT_TRUE(root_);
+        list_ = find(root_, "List")->getComponent<ListView>();
+        ASSERT_TRUE(list_);
+        list_->setItemFactory([this](engine::Transform* parent) {
+            ++made_;
+            GameObject* go = GameObject::create("Item", parent);
+            go->addComponent<engine::ui::Image>();
+            return go;
+        });
+        list_->setItemRenderer([this](GameObject& item, int index) {
+            ++rendered_;
+            item.setName("Item " + std::to_string(index));
+        });
+        list_->setItemCount(50);
+        ui().layout();
+    }
+
+    // Every index in view is shown by an item named after it, at its place in the list.
+    void expectConsistent(const char* when) {
+        const auto range = list_->visibleRange();
+        const float top = 960 - 250;
+        for (int i = range.first; i <= range.last; ++i) {
+            GameObject* item = list_->itemAt(i);
+            ASSERT_TRUE(item) << when << " index " << i;
+            EXPECT_EQ(item->name(), "Item " + std::to_string(i)) << when;
+            const auto b = engine::ui::ensureRect(*item).worldBounds();
+            EXPECT_NEAR(b.y, top + 100.0f * i - list_->scrollOffset(), 0.01) << when << " index " << i;
+            EXPECT_NEAR(b.w, 600, 0.01) << when;
+        }
+        EXPECT_LE(list_->createdItemCount(), 6) << when;  // 5 in view + 1 partly scrolled in
+    }
+
+    GameObject* root_ = nullptr;
+    ListView* list_ = nullptr;
+    int made_ = 0;
+    int rendered_ = 0;
+};
+
+TEST_F(ListViewTest, RecyclesItemsWhileDraggingWithInertiaAndSnap) {
+    EXPECT_EQ(list_->createdItemCount(), 5);
+    EXPECT_EQ(list_->visibleRange().first, 0);
+    EXPECT_EQ(list_->visibleRange().last, 4);
+    expectConsistent("at rest");
+
+    // Drag upwards 600 px in small steps: the content scrolls down the list.
+    engine::ui::Point p{540, 1100};
+    events().pointerDown(p);
+    for (int i = 0; i < 60; ++i) {
+        p.y -= 10;
+        events().pointerMove(p);
+        frame();
+        ui().layout();
+        expectConsistent("dragging");
+    }
+    const float released = list_->scrollOffset();
+    EXPECT_NEAR(released, 600, 0.01);  // the content kept up with the finger, threshold included
+    events().pointerUp(p);
+    EXPECT_GT(list_->velocity(), 100.0f);
+
+    // Inertia carries it on and dies out.
+    run(0.25f);
+    ui().layout();
+    EXPECT_GT(list_->scrollOffset(), released + 20);
+    expectConsistent("gliding");
+    run(5.0f);
+    EXPECT_EQ(list_->velocity(), 0.0f);
+    ui().layout();
+    expectConsistent("stopped");
+    EXPECT_EQ(made_, 6);  // never more objects than fit in view
+    EXPECT_GT(rendered_, 10);
+
+    // Snapping lines the nearest item up with the top.
+    list_->setSnap(true);
+    list_->setScrollOffset(1234);
+    run(1.0f);
+    EXPECT_NEAR(list_->scrollOffset(), 1200, 0.01);
+
+    // Past the end is clamped; a shorter list clamps the offset and hides the spare items.
+    list_->setScrollOffset(1e6f);
+    EXPECT_NEAR(list_->scrollOffset(), 50 * 100 - 500, 0.01);
+    list_->setItemCount(3);
+    ui().layout();
+    EXPECT_EQ(list_->scrollOffset(), 0.0f);
+    int active = 0;
+    for (size_t i = 0; i < find(root_, "List")->transform().childCount(); ++i)
+        active += find(root_, "List")->transform().child(i)->gameObject().activeSelf() ? 1 : 0;
+    EXPECT_EQ(active, 3);
+    expectConsistent("short list");
+}
+
+class PoolTest : public uitest::UiTest {};
+
+TEST_F(PoolTest, ReusesIdleCopiesAndCullsAboveTheLimit) {
+    GameObject* holder = GameObject::create("toptipsRoot");
+    int made = 0, created = 0;
+    engine::ui::GameObjectPool pool(
+        "toptips",
+        [&](engine::Transform* parent) {
+            ++made;
+            return GameObject::create("tip", parent);
+        },
+        &holder->transform(), {true, 5, 1.0f, 3});
+    pool.setOnCreate([&](GameObject&) { ++created; });
+
+    std::vector<GameObject*> out;
+    for (int i = 0; i < 9; ++i) out.push_back(pool.spawn());
+    EXPECT_EQ(made, 9);
+    EXPECT_EQ(created, 9);
+    EXPECT_EQ(out[0]->transform().parent(), &holder->transform());
+    for (GameObject* go : out) EXPECT_TRUE(pool.despawn(go));
+    EXPECT_FALSE(out[0]->activeSelf());
+    EXPECT_EQ(pool.idleCount(), 9);
+
+    struct Step {
+        float runFor;
+        int idle;
+    } steps[] = {
+        {0.5f, 9},  // over the limit, but not yet for 1 s
+        {0.6f, 6},  // first pass: 3 at most
+        {1.0f, 5},  // second pass: only what is above the limit
+        {5.0f, 5},  // nothing more to cull
+    };
+    for (const auto& s : steps) {
+        run(s.runFor);
+        EXPECT_EQ(pool.idleCount(), s.idle) << "after " << s.runFor;
+        EXPECT_EQ(holder->transform().childCount(), static_cast<size_t>(s.idle)) << "after " << s.runFor;
+    }
+
+    // Spawning takes idle copies before making new ones.
+    GameObject* a = pool.spawn();
+    GameObject* b = pool.spawn();
+    EXPECT_EQ(made, 9);
+    EXPECT_TRUE(a->activeSelf());
+    EXPECT_EQ(pool.spawnedCount(), 2);
+    EXPECT_EQ(pool.idleCount(), 3);
+
+    // Under the limit nothing is culled, however long it waits.
+    pool.despawn(a);
+    run(3.0f);
+    EXPECT_EQ(pool.idleCount(), 4);
+
+    engine::LogCapture log;
+    EXPECT_FALSE(pool.despawn(a));  // already idle
+    EXPECT_FALSE(pool.despawn(holder));
+    EXPECT_EQ(log.count(engine::LogKind::Error), 2u);
+
+    // A copy destroyed by someone else (its scene went away) is simply forgotten.
+    engine::destroyImmediate(b);
+    EXPECT_EQ(pool.spawnedCount(), 0);
+}
+
+TEST_F(PoolTest, CopiesComeFromATemplate) {
+    auto tpl = templates_.add("Prefabs/UI/TopTip", R"({"name": "TopTip", "active": true,
+        "components": [{"type": "CanvasGroup"}],
+        "children": [{"name": "Label", "components": [{"type": "Text", "text": "tip"}]}]})");
+    ASSERT_TRUE(tpl);
+    GameObject* holder = GameObject::create("root");
+    engine::ui::GameObjectPool pool("toptips", tpl, &holder->transform(), {});
+    GameObject* tip = pool.spawn();
+    ASSERT_TRUE(tip);
+    EXPECT_EQ(tip->name(), "TopTip");
+    EXPECT_TRUE(tip->activeInHierarchy());
+    ASSERT_TRUE(tip->transform().find("Label"));
+    EXPECT_TRUE(tip->transform().find("Label")->gameObject().getComponent<engine::ui::Text>());
+
+    engine::ui::GameObjectPool empty("none", std::shared_ptr<const engine::ui::Template>(), nullptr, {});
+    engine::LogCapture log;
+    EXPECT_EQ(empty.spawn(), nullptr);
+    EXPECT_TRUE(log.contains("pool none: nothing to make copies from"));
+}
+
+}  // namespace
