@@ -38,7 +38,6 @@ struct GameHooks {
 
     // ---- engine services owned elsewhere ----
     std::function<void()> tickPanelTimers;
-    std::function<void()> stopAllSound;
     std::function<void()> releaseContentCache;
 
     // ---- cat run map panel ----

@@ -8,6 +8,11 @@
 #include "engine/prefs/Prefs.h"
 #include "src/core/GameHooks.h"
 #include "src/core/GameRandom.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Screen.h"
+#include "engine/ui/UiSystem.h"
+#include "src/sound/SoundManager.h"
+#include "src/tables/TableManager.h"
 #include "src/player/JsonHelper.h"
 #include "src/tables/GameConfigData.h"
 
@@ -57,9 +62,11 @@ void GameManager::EnsureProcessSetUp() {
         const int32_t ms = static_cast<int32_t>(((nowMs % 1000) + 1000) % 1000);
         GameRandom::InitState(RandomSeed(clock.toLocal(clock.unixSeconds()), ms));
         engine::Log::subscribe(forwardLog);
+        TableManager::SetLanguageSuffixSource(&Global::GetLangTableExt);
         m_starttime = nowMs;
-        _enableMusic = readFlag("enableMusic");
-        _enableSF = readFlag("enableSF");
+        LoadSoundFlags();
+        SoundManager::flags().enableMusic = [] { return _enableMusic; };
+        SoundManager::flags().enableSF = [] { return _enableSF; };
         return true;
     }();
     (void)done;
@@ -74,6 +81,11 @@ void GameManager::Create() {
     engine::GameObject* go = engine::GameObject::create("_GameManager");
     s_instance = go->addComponent<GameManager>();
     engine::dontDestroyOnLoad(go);
+}
+
+void GameManager::LoadSoundFlags() {
+    _enableMusic = readFlag("enableMusic");
+    _enableSF = readFlag("enableSF");
 }
 
 bool GameManager::enableMusic() {
@@ -108,7 +120,12 @@ void GameManager::awake() {
     Player::PlayerRecords::SetCurrent(&m_records);
     m_logtime = kNeverReported;
     m_sceneLoadedSubscription = gameObject().engine().scenes().subscribeSceneLoaded(
-        [](engine::Scene& scene, engine::LoadSceneMode) {
+        [eng = &gameObject().engine()](engine::Scene& scene, engine::LoadSceneMode) {
+            // A press must travel about 0.7 mm before it drags, whatever the screen density.
+            if (auto* ui = eng->findService<engine::ui::UiSystem>()) {
+                ui->events().setDragThreshold(
+                    static_cast<float>(static_cast<int>(engine::ui::Screen::dpi() * 0.04375f)));
+            }
             if (auto& hook = GameHooks::current().sceneLoaded) hook(scene);
         });
 }
@@ -179,7 +196,7 @@ void GameManager::GotoUpdate() {
     engine::Engine& eng = gameObject().engine();
     engine::destroy(&gameObject());
     if (s_instance == this) s_instance = nullptr;
-    if (auto& stop = GameHooks::current().stopAllSound) stop();
+    if (SoundManager::Active) SoundManager::Active->StopAll(true);
     eng.scenes().loadScene("Update");
 }
 

@@ -43,6 +43,8 @@ public:
     // Runs once per process, on first use of the class.
     static void EnsureProcessSetUp();
 
+    // The music and sound flags from the store; a flag never stored is on (and stored as 1).
+    static void LoadSoundFlags();
     static bool enableMusic();
     static void setEnableMusic(bool on);
     static bool enableSF();
