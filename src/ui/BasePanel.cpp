@@ -6,6 +6,7 @@
 #include <typeinfo>
 
 #include "engine/core/GameObject.h"
+#include "engine/tween/Tween.h"
 #include "engine/ui/Canvas.h"
 
 namespace {
@@ -44,6 +45,12 @@ void BasePanel::awake() {
 
 void BasePanel::onDestroy() {}
 
+void BasePanel::readTemplate(const nlohmann::json& props, engine::ui::InstantiateContext&) {
+    m_needAnimation = props.value("needAnimation", m_needAnimation);
+    const std::string type = props.value("uiType", std::string(UIType == UIFormType::PopUp ? "PopUp" : "Normal"));
+    UIType = type == "PopUp" ? UIFormType::PopUp : UIFormType::Normal;
+}
+
 void BasePanel::setInput(bool on) {
     if (!canvasGroup) return;
     canvasGroup->setInteractable(on);
@@ -76,4 +83,22 @@ void BasePanel::OnExit() {
     }
 }
 
-void BasePanel::playOpen() {}
+engine::Tween BasePanel::makeOpenTween(engine::Vec3 to, float seconds) {
+    engine::Tween t = engine::tween::scale(transform(), to, seconds);
+    t.setEase(engine::Ease::OutBack).setAutoKill(false).setUnscaled(true);
+    return t;
+}
+
+void BasePanel::rebuildOpenAnimation(float seconds) {
+    if (_tween.valid()) _tween.kill();
+    _tween = makeOpenTween(transform().localScale(), seconds);
+}
+
+void BasePanel::playOpen() {
+    const engine::Vec3 to = transform().localScale();
+    transform().setLocalScale({0, 0, 0});
+    // Restarting the kept animation with a new end value: same length, new tween.
+    const float seconds = _tween.valid() ? _tween.duration() : kFirstOpenSeconds;
+    if (_tween.valid()) _tween.kill();
+    _tween = makeOpenTween(to, seconds);
+}

@@ -8,6 +8,8 @@
 
 #include "engine/core/Behaviour.h"
 #include "engine/core/Handle.h"
+#include "engine/tween/Tween.h"
+#include "engine/ui/Template.h"
 #include "src/ui/UIPanelType.h"
 
 namespace engine {
@@ -15,12 +17,9 @@ class GameObject;
 namespace ui {
 class CanvasGroup;
 }
-namespace tween {
-class Tween;
-}
 }  // namespace engine
 
-class BasePanel : public engine::Behaviour {
+class BasePanel : public engine::Behaviour, public engine::ui::ITemplateReadable {
 public:
     static constexpr float kFirstOpenSeconds = 0.2f;
 
@@ -36,9 +35,16 @@ public:
     static void setPopupBackdrop(engine::GameObject* backdrop);
     static engine::GameObject* popupBackdrop();
 
+    // Template keys: "needAnimation" (bool), "uiType" ("Normal" or "PopUp").
+    void readTemplate(const nlohmann::json& props, engine::ui::InstantiateContext& ctx) override;
+
+    // A scale animation from the current scale to itself, kept and played at once.
+    void rebuildOpenAnimation(float seconds);
+
     engine::ui::CanvasGroup* canvasGroup = nullptr;
-    // The kept open animation; built on the first opening and restarted after that.
-    std::shared_ptr<engine::tween::Tween> _tween;
+    // The kept open animation: made on the first opening (0.2 s), remade by the panel manager
+    // when the panel is taken from its pool (0.3 s), and replayed by every OnEnter.
+    engine::Tween _tween;
     bool m_needAnimation = true;
     UIFormType UIType = UIFormType::Normal;
     std::string name;
@@ -50,4 +56,5 @@ protected:
 private:
     void setInput(bool on);
     void playOpen();
+    engine::Tween makeOpenTween(engine::Vec3 to, float seconds);
 };

@@ -1,0 +1,101 @@
+#include "src/ui/GlobalUI.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/log/Log.h"
+#include "engine/ui/GameObjectPool.h"
+#include "src/ui/TopTips.h"
+#include "src/ui/UIPrefab.h"
+
+GlobalUI* GlobalUI::Active = nullptr;
+
+GlobalUI::GlobalUI() = default;
+GlobalUI::~GlobalUI() = default;
+
+void GlobalUI::describeRefs(engine::ui::RefBinder& b) {
+    b.bind("m_netwaitRoot", m_netwaitRoot);
+    b.bind("m_sysdialogRoot", m_sysdialogRoot);
+    b.bind("m_toptipsRoot", m_toptipsRoot);
+    b.bind("m_loadingroot", m_loadingroot);
+}
+
+void GlobalUI::awake() {
+    // The newest one wins: a scene that brings its own copy replaces the kept one.
+    if (Active && Active != this && !Active->isDestroyed()) engine::destroy(&Active->gameObject());
+    Active = this;
+    engine::dontDestroyOnLoad(&gameObject());
+}
+
+void GlobalUI::onDestroy() {
+    if (Active == this) Active = nullptr;
+    m_toptips_pool.reset();
+}
+
+engine::Routine GlobalUI::Preload() {
+    if (m_preloadok) co_return;
+    auto& library = engine::ui::TemplateLibrary::shared();
+    auto attach = [&](const char* path, engine::GameObject* root) {
+        if (!root) {
+            engine::Log::errorf("GlobalUI: no root for {}", path);
+            return;
+        }
+        engine::ui::addChildUI(path, &root->transform());
+    };
+    attach(UIPrefab::NetWait, m_netwaitRoot);
+    attach(UIPrefab::SysDialog, m_sysdialogRoot);
+
+    m_tipTemplate = library.load(UIPrefab::TopTip);
+    if (m_tipTemplate && m_toptipsRoot) {
+        engine::ui::GameObjectPool::Settings cull;
+        cull.cull = true;
+        cull.maxIdle = kIdleTips;
+        cull.cullAfter = 1.0f;
+        cull.cullPerPass = 3;
+        m_toptips_pool = std::make_unique<engine::ui::GameObjectPool>("toptips", m_tipTemplate,
+                                                                      &m_toptipsRoot->transform(), cull);
+        bool placed = false;
+        m_toptips_pool->setOnCreate([this, placed](engine::GameObject& go) mutable {
+            // The template's own place, as its first copy lands under the root.
+            if (!placed) {
+                m_toptips_pos = go.transform().localPosition();
+                m_toptips_ro = go.transform().localRotationZ();
+                placed = true;
+            }
+            if (auto* tip = go.getComponent<TopTips>()) tip->build(m_toptips_pos, m_toptips_ro);
+        });
+    } else {
+        engine::Log::error("GlobalUI: top tips are not available");
+    }
+    m_preloadok = true;
+}
+
+void GlobalUI::ShowTopTips(const std::string& text) {
+    m_queueToptips.push_back(text);
+    if (!invokingToptips) {
+        pumpId_ = invokeRepeating([this] { pumpTip(); }, FRAME_START_TIME, kTipInterval);
+        invokingToptips = true;
+    }
+}
+
+void GlobalUI::pumpTip() {
+    if (m_queueToptips.empty()) {
+        cancelInvoke(pumpId_);
+        invokingToptips = false;
+        return;
+    }
+    std::string text = std::move(m_queueToptips.front());
+    m_queueToptips.pop_front();
+    if (!m_toptips_pool) return;  // no template: the tip is dropped, the queue still drains
+    engine::GameObject* go = m_toptips_pool->spawn();
+    if (!go) return;
+    go->transform().setAsLastSibling();
+    if (auto* tip = go->getComponent<TopTips>()) tip->StartTip(text);
+}
+
+void GlobalUI::DestroyTopTips(TopTips* tip) {
+    if (tip && m_toptips_pool) m_toptips_pool->despawn(&tip->gameObject());
+}
+
+void GlobalUI::PreloadTutorial() {
+    // The tutorial panel comes with the tutorial feature; until its template exists the push
+    // fails quietly in the panel manager's log.
+}

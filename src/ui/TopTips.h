@@ -1,0 +1,45 @@
+// A top tip: a short message that rises near the top of the screen, stays a second and rises
+// further while it fades out; 2 s in all. Tips come from GlobalUI's pool and go back to it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/core/Behaviour.h"
+#include "engine/tween/Tween.h"
+#include "engine/ui/Template.h"
+
+namespace engine::ui {
+class CanvasGroup;
+class Text;
+}  // namespace engine::ui
+
+class TopTips : public engine::Behaviour, public engine::ui::IBindable {
+public:
+    static constexpr float kRise = 200.0f;
+    static constexpr float kMoveSeconds = 0.5f;
+    static constexpr float kHoldSeconds = 1.0f;
+
+    static void ShowTopTips(const std::string& text);
+    // The language text, or the id's number when the table has no such row.
+    static void ShowTopTips(int32_t id);
+
+    // Puts the tip at its start and plays it from the beginning with this text.
+    void StartTip(const std::string& text);
+    const std::string& text() const;
+    bool playing() const { return _tween.valid() && _tween.isPlaying(); }
+
+    void describeRefs(engine::ui::RefBinder& b) override;
+
+    engine::ui::Text* m_TextLabel = nullptr;
+
+private:
+    friend class GlobalUI;
+    // Once per pooled copy: start place, fading group and the kept sequence.
+    void build(engine::Vec3 position, float rotation);
+
+    engine::Sequence _tween;
+    engine::ui::CanvasGroup* group_ = nullptr;
+    engine::Vec3 startPos_{};
+    float startRot_ = 0;
+};

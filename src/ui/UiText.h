@@ -1,0 +1,12 @@
+// Player-visible texts of the interface come from the language table by id; an id without a row
+// shows its number.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "src/core/GameText.h"
+
+inline std::string uiText(int32_t id) {
+    return GameText::GetString(id);
+}
