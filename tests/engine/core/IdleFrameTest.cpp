@@ -5,12 +5,15 @@
 #include <cstdlib>
 #include <new>
 
+#include "engine/tween/Tween.h"
 #include "tests/engine/core/EngineFixture.h"
 
 namespace {
 std::atomic<size_t> g_allocations{0};
 }
 
+// Counting replacements of the global allocation functions; malloc and free pair up here.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(size_t size) {
     ++g_allocations;
     if (void* p = std::malloc(size ? size : 1)) return p;
@@ -31,6 +34,13 @@ public:
 
 class IdleFrameTest : public enginetest::EngineTest {};
 
+engine::Routine waiting(int& wakes) {
+    for (;;) {
+        co_await engine::WaitForSeconds{0.25f};
+        ++wakes;
+    }
+}
+
 TEST_F(IdleFrameTest, SteadyFramesAllocateNothing) {
     std::vector<Idle*> idle;
     for (int i = 0; i < 200; ++i) {
@@ -39,6 +49,9 @@ TEST_F(IdleFrameTest, SteadyFramesAllocateNothing) {
         if (i % 10 == 0) idle.back()->invokeRepeating([] {}, 0.0f, 0.05f);
     }
     engine_.addFrameHook(engine::FramePhase::LateUpdate, [] {});
+    int wakes = 0;
+    idle.front()->startRoutine(waiting(wakes));
+    engine::tween::localMoveX(idle.back()->transform(), 50, 1).setLoops(-1, engine::LoopType::Yoyo);
     engine_.step(0.1f);  // starts, first-time growth
     engine_.step(0.1f);
 
@@ -46,6 +59,8 @@ TEST_F(IdleFrameTest, SteadyFramesAllocateNothing) {
     for (int i = 0; i < 100; ++i) engine_.step(0.1f);
     EXPECT_EQ(g_allocations.load() - before, 0u);
     EXPECT_EQ(idle.front()->frames, 102);
+    EXPECT_EQ(wakes, 34);  // every third frame of 0.1 s: the routine and tween really ran
+    EXPECT_NE(idle.back()->transform().localPosition().x, 0);
 }
 
 }  // namespace

@@ -124,7 +124,10 @@ TEST_F(LifecycleTest, ImmediateDestroyInsideUpdatesKeepsTheLoopSound) {
     engine_.step(0.1f);
 
     j.clear();
-    ra->onUpdate = [&] { engine::destroyImmediate(b); };  // someone later in the list
+    engine::Handle<GameObject> bRef(b);
+    ra->onUpdate = [&] {  // someone later in the list
+        if (GameObject* alive = bRef.get()) engine::destroyImmediate(alive);
+    };
     rc->onUpdate = [&] { engine::destroyImmediate(c); };  // itself; must not touch `this` after
     engine_.step(0.1f);
     EXPECT_EQ(j, (Journal{"a:update", "b:onDisable", "b:onDestroy", "c:update", "c:onDisable",
