@@ -1,0 +1,116 @@
+// Tests UiSystem::buildDrawList: canvas order, group alpha, masks, nine-slice, fills and texts,
+// and one frame through the offscreen backend to see the pixels land where the rects say.
+#include <gtest/gtest.h>
+
+#include "engine/render/Backend.h"
+#include "engine/render/TextureCache.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
+#include "tests/engine/ui/UiFixture.h"
+
+namespace {
+
+using engine::GameObject;
+using engine::render::DrawList;
+using Kind = engine::render::DrawList::Kind;
+
+class DrawTest : public uitest::UiTest {
+protected:
+    DrawList list_;
+};
+
+TEST_F(DrawTest, CanvasesDrawInSortingOrderWithGroupAlphaAndMasks) {
+    GameObject* top = make(R"({"name": "Top", "components": [{"type": "Canvas", "sortingOrder": 2}, {"type": "CanvasGroup", "alpha": 0.5}],
+      "children": [{"name": "Red", "rect": {"size": [100, 100]}, "components": [{"type": "Image", "color": "#ff0000"}]}]})");
+    GameObject* bottom = make(R"({"name": "Bottom", "components": [{"type": "Canvas", "sortingOrder": 1}],
+      "children": [
+        {"name": "Blue", "rect": {"size": [200, 200]}, "components": [{"type": "Image", "color": "#0000ff"}]},
+        {"name": "Window", "rect": {"size": [50, 50], "pos": [300, 0]}, "components": [{"type": "Image", "color": "#00ff00"}, {"type": "Mask"}],
+         "children": [{"name": "Inside", "rect": {"size": [80, 80]}, "components": [{"type": "Image", "color": "#ffffff80"}]}]},
+        {"name": "Hidden", "active": false, "components": [{"type": "Image"}]},
+        {"name": "Faded", "components": [{"type": "Image", "alpha": 0}]}
+      ]})");
+    ASSERT_TRUE(top && bottom);
+    ui().buildDrawList(list_);
+
+    const auto& cmds = list_.commands();
+    ASSERT_EQ(cmds.size(), 6u);
+    const Kind kinds[] = {Kind::Quad, Kind::Quad, Kind::ClipPush, Kind::Quad, Kind::ClipPop, Kind::Quad};
+    for (size_t i = 0; i < cmds.size(); ++i) EXPECT_EQ(cmds[i].kind, kinds[i]) << i;
+    const auto& q = list_.quads();
+    EXPECT_EQ(q[cmds[0].index].tint, (engine::render::Rgba{0, 0, 255, 255}));
+    EXPECT_EQ(q[cmds[1].index].tint, (engine::render::Rgba{0, 255, 0, 255}));
+    EXPECT_EQ(q[cmds[3].index].tint.a, 128);
+    // The top canvas last, at half alpha from its group.
+    EXPECT_EQ(q[cmds[5].index].tint, (engine::render::Rgba{255, 0, 0, 128}));
+    const auto& clip = list_.clips()[cmds[2].index];
+    EXPECT_NEAR(clip.x, 540 + 300 - 25, 0.01);
+    EXPECT_NEAR(clip.w, 50, 0.01);
+    // Corners in screen order: top-left first, clockwise.
+    EXPECT_NEAR(q[cmds[0].index].p[0].x, 440, 0.01);
+    EXPECT_NEAR(q[cmds[0].index].p[2].y, 1060, 0.01);
+
+    // The same frame again reuses the list.
+    ui().buildDrawList(list_);
+    EXPECT_EQ(list_.commands().size(), 6u);
+}
+
+TEST_F(DrawTest, SlicedFilledAndTextGraphics) {
+    GameObject* root = make(R"({"name": "Root", "components": [{"type": "Canvas"}],
+      "children": [
+        {"name": "Panel", "rect": {"size": [600, 300]},
+         "components": [{"type": "Image", "sprite": "ui/common/button_green.svg", "imageType": "sliced", "border": [40, 36, 40, 36]}]},
+        {"name": "Bar", "rect": {"size": [400, 40], "pos": [0, 400]},
+         "components": [{"type": "Image", "imageType": "filled", "fillAmount": 0.25}]},
+        {"name": "Half", "scale": [0.5, 0.5], "rect": {"size": [400, 100], "pos": [0, -400]},
+         "children": [{"name": "Label", "rect": {"stretch": true},
+                       "components": [{"type": "Text", "text": "金币 1.5K", "fontSize": 40, "alignment": "MiddleCenter", "outline": "#000000"}]}]}
+      ]})");
+    ASSERT_TRUE(root);
+    auto* panel = find(root, "Panel")->getComponent<engine::ui::Image>();
+    ASSERT_TRUE(panel->picture());
+    ASSERT_FALSE(panel->picture()->placeholder) << "content picture missing";
+    ui().buildDrawList(list_);
+
+    const auto& q = list_.quads();
+    ASSERT_EQ(q.size(), 9u + 1u);
+    // Nine-slice: corners keep their pixel size, the centre stretches.
+    EXPECT_NEAR(q[0].p[1].x - q[0].p[0].x, 40, 0.01);
+    EXPECT_NEAR(q[0].p[3].y - q[0].p[0].y, 36, 0.01);
+    EXPECT_NEAR(q[4].p[1].x - q[4].p[0].x, 600 - 80, 0.01);
+    EXPECT_NEAR(q[4].u0, 40.0f / 192, 1e-4);
+    EXPECT_NEAR(q[8].v1, 1.0f, 1e-6);
+    // A quarter-filled bar from the left.
+    EXPECT_NEAR(q[9].p[1].x - q[9].p[0].x, 100, 0.01);
+    EXPECT_NEAR(q[9].u1, 0.25f, 1e-6);
+
+    ASSERT_EQ(list_.texts().size(), 1u);
+    const auto& t = list_.texts()[0];
+    EXPECT_EQ(list_.text(t), "金币 1.5K");
+    EXPECT_NEAR(t.style.size, 20, 1e-4);  // the parent's half scale
+    EXPECT_NEAR(t.rect.w, 200, 0.01);
+    EXPECT_EQ(t.style.hAlign, engine::render::HAlign::Center);
+    EXPECT_GT(t.style.outline, 0);
+
+    // Native size from the picture (192 x 96).
+    panel->setNativeSize();
+    EXPECT_NEAR(engine::ui::ensureRect(*find(root, "Panel")).size().x, 192, 0.01);
+}
+
+TEST_F(DrawTest, OffscreenFrameShowsTheTopCanvas) {
+    engine::render::SoftwareBackend backend({1080, 1920});
+    if (!backend.ok()) GTEST_SKIP() << "no software renderer";
+    make(R"({"name": "Low", "components": [{"type": "Canvas", "sortingOrder": 0}],
+      "children": [{"name": "Blue", "rect": {"size": [400, 400]}, "components": [{"type": "Image", "color": "#0000ff"}]}]})");
+    make(R"({"name": "High", "components": [{"type": "Canvas", "sortingOrder": 1}],
+      "children": [{"name": "Red", "rect": {"size": [100, 100], "pos": [100, 0]}, "components": [{"type": "Image", "color": "#ff0000"}]}]})");
+    ui().buildDrawList(list_);
+    backend.beginFrame();
+    backend.submit(list_);
+    backend.endFrame();
+    EXPECT_EQ(backend.pixel(640, 960), (engine::render::Rgba{255, 0, 0, 255}));
+    EXPECT_EQ(backend.pixel(440, 960), (engine::render::Rgba{0, 0, 255, 255}));
+    EXPECT_NE(backend.pixel(100, 100), (engine::render::Rgba{0, 0, 255, 255}));
+}
+
+}  // namespace
