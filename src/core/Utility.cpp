@@ -20,7 +20,7 @@ UtilityRunner& Utility::Runner() {
     return *s_runner.get();
 }
 
-engine::RoutineHandle Utility::StartCoroutine(engine::Routine routine) {
+engine::RoutineHandle Utility::StartRoutine(engine::Routine routine) {
     return Runner().startRoutine(std::move(routine));
 }
 

@@ -77,7 +77,7 @@ public:
     static UtilityRunner& Runner();
     static bool HasRunner();
 
-    static engine::RoutineHandle StartCoroutine(engine::Routine routine);
+    static engine::RoutineHandle StartRoutine(engine::Routine routine);
 
     template <class T>
     static ResultRoutine<T> StartResult(engine::Routine inner) {

@@ -138,7 +138,7 @@ TEST_F(UtilityTest, TheGeneralRunnerIsMadeOnceAndKeepsRunningAcrossSceneChanges)
     GameObject* panel = GameObject::create("panel");
     auto* onPanel = panel->addComponent<UtilityRunner>();
     int general = 0, local = 0;
-    Utility::StartCoroutine(ticker(general));
+    Utility::StartRoutine(ticker(general));
     auto scoped = Utility::StartResult<int>(*onPanel, ticker(local));
 
     engine_.scenes().loadScene("Main");
