@@ -255,10 +255,13 @@ std::string_view ownerName() {
 template <typename Owner, typename F>
 void writeField(Document& obj, const Owner& value, const F& f) {
     try {
+        // Straight onto the underlying vector: names are unique, so skip the map's search.
+        auto& items = static_cast<std::vector<std::pair<const std::string, Document>>&>(
+            obj.get_ref<Document::object_t&>());
         if constexpr (requires { f.member; }) {
-            obj[std::string(f.name)] = encode(value.*(f.member));
+            items.emplace_back(std::string(f.name), encode(value.*(f.member)));
         } else {
-            obj[std::string(f.name)] = encode(f.get(value));
+            items.emplace_back(std::string(f.name), encode(f.get(value)));
         }
     } catch (FieldError& e) {
         e.enterField(ownerName<Owner>(), f.name);

@@ -75,6 +75,36 @@ TEST(JsonTest, BadTextIsRefusedWithAClearError) {
     EXPECT_NO_THROW(parse(fine));
 }
 
+TEST(JsonTest, StringsAreEscapedLikeTheLibraryDoes) {
+    std::string controls;
+    for (char c = 1; c < 0x20; ++c) controls += c;
+    const std::string cases[] = {
+        "",
+        controls,
+        std::string("nul\0inside", 10),
+        "quote \" backslash \\ slash / del \x7f",
+        "\xc2\xa9 \xe5\x96\xb5 \xf0\x9f\x90\x88 \xef\xbf\xbf \xf4\x8f\xbf\xbf",
+    };
+    for (const auto& text : cases) {
+        EXPECT_EQ(dump(Document(text)), Document(text).dump()) << text;
+        EXPECT_EQ(parse(dump(Document(text))), Document(text));
+    }
+    const char* invalid[] = {"\x80",
+                             "\xc0\x80",
+                             "\xc1\xbf",
+                             "\xe0\x80\x80",
+                             "\xed\xa0\x80",
+                             "\xf0\x80\x80\x80",
+                             "\xf4\x90\x80\x80",
+                             "\xf5\x80\x80\x80",
+                             "\xe5\x96",
+                             "ok\xe5"};
+    for (const char* text : invalid) {
+        EXPECT_THROW(dump(Document(std::string(text))), JsonError) << text;
+        EXPECT_THROW(Document(std::string(text)).dump(), nlohmann::json::exception) << text;
+    }
+}
+
 TEST(JsonTest, DumpRefusesWhatJsonCannotHold) {
     EXPECT_THROW(dump(Document(std::nan(""))), JsonError);
     EXPECT_THROW(dump(Document(INFINITY)), JsonError);
