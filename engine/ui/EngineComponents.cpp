@@ -10,6 +10,7 @@
 #include "engine/ui/LayoutGroup.h"
 #include "engine/ui/ListView.h"
 #include "engine/ui/Slider.h"
+#include "engine/ui/SoundPlayer.h"
 #include "engine/ui/Template.h"
 #include "engine/ui/Toggle.h"
 
@@ -238,6 +239,7 @@ void registerEngineComponents() {
     ComponentRegistry::registerType<ParticleEffect>("ParticleEffect");
     ComponentRegistry::registerType<Animator>("Animator");
     ComponentRegistry::registerType<SkeletonAnimation>("SkeletonAnimation");
+    ComponentRegistry::registerType<SoundPlayer>("SoundPlayer");
 }
 
 }  // namespace engine::ui

@@ -166,8 +166,8 @@ bool RectTransform::containsWorldPoint(Point p) const {
 }
 
 RectTransform& ensureRect(GameObject& go) {
-    RectTransform* rt = go.getComponent<RectTransform>();
-    if (!rt) rt = go.addComponent<RectTransform>();
+    if (RectTransform* rt = go.getComponent<RectTransform>()) return *rt;
+    RectTransform* rt = go.addComponent<RectTransform>();
     rt->layoutNow();
     return *rt;
 }

@@ -75,7 +75,7 @@ private:
     bool placed_ = false;
 };
 
-// Adds a RectTransform (if missing) and places it under its parent now.
+// The object's RectTransform; one is added (and placed under its parent) when missing.
 RectTransform& ensureRect(GameObject& go);
 
 }  // namespace engine::ui

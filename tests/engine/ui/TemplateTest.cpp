@@ -1,0 +1,136 @@
+// Tests engine/ui/Template.h: loading through an asset source, caching, broken and missing
+// files, activation order, addChildUI and the sound player hook.
+#include "engine/ui/Template.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "engine/log/Log.h"
+#include "engine/render/AssetSource.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/SoundPlayer.h"
+#include "tests/engine/ui/UiFixture.h"
+
+namespace {
+
+using engine::GameObject;
+namespace fs = std::filesystem;
+
+class WakeProbe : public engine::Behaviour, public engine::ui::IBindable {
+public:
+    static inline int awakes = 0;
+    GameObject* m_Target = nullptr;
+    bool boundAtAwake = false;
+    void describeRefs(engine::ui::RefBinder& b) override { b.bind("m_Target", m_Target); }
+
+protected:
+    void awake() override {
+        ++awakes;
+        boundAtAwake = m_Target != nullptr;
+    }
+};
+
+class TemplateTest : public uitest::UiTest {
+protected:
+    void SetUp() override {
+        engine::ui::ComponentRegistry::registerType<WakeProbe>("WakeProbe");
+        WakeProbe::awakes = 0;
+        dir_ = fs::temp_directory_path() / ("cats_ui_templates_" + std::to_string(::getpid()));
+        fs::create_directories(dir_ / "Prefabs/UI");
+        write("Prefabs/UI/Pos.json", R"({"name": "Pos", "tag": "Grid", "rect": {"size": [200, 200], "pos": [300, 300]},
+            "scale": [2, 2], "rotation": 30, "components": [{"type": "Image"}]})");
+        write("Prefabs/UI/Broken.json", R"({"name": "Broken", "children": [{"nam": "x"}]})");
+        source_ = std::make_unique<engine::render::FolderAssetSource>(dir_.string());
+        templates_.setSource(source_.get());
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    void write(const std::string& rel, const std::string& text) { std::ofstream(dir_ / rel) << text; }
+
+    fs::path dir_;
+    std::unique_ptr<engine::render::FolderAssetSource> source_;
+};
+
+TEST_F(TemplateTest, LoadsByGameNamesCachesAndReportsBadFilesOnce) {
+    auto a = templates_.load("Assets/Prefabs/UI/Pos.prefab");
+    auto b = templates_.load("Prefabs/UI/Pos");
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(a->path(), "Prefabs/UI/Pos");
+
+    engine::LogCapture log;
+    EXPECT_FALSE(templates_.load("Prefabs/UI/Missing"));
+    EXPECT_FALSE(templates_.load("Prefabs/UI/Missing"));
+    EXPECT_FALSE(templates_.load("Prefabs/UI/Broken"));
+    EXPECT_FALSE(templates_.instantiate("Prefabs/UI/Broken", nullptr));
+    EXPECT_EQ(log.count(engine::LogKind::Error), 2u);
+    EXPECT_TRUE(log.contains("template Prefabs/UI/Missing: not found"));
+    EXPECT_TRUE(log.contains("template Prefabs/UI/Broken: /Broken: \"name\""));
+    // Names that would leave the content folder are refused by the source.
+    EXPECT_FALSE(templates_.load("../../etc/passwd"));
+}
+
+TEST_F(TemplateTest, AddChildUIResetsPlacementAndKeepsTheTemplateUntouched) {
+    GameObject* canvas = make(R"({"name": "Canvas", "components": [{"type": "Canvas"}],
+        "children": [{"name": "Roots", "rect": {"size": [400, 400]}}]})");
+    engine::Transform* roots = &find(canvas, "Roots")->transform();
+    auto tpl = templates_.load("Prefabs/UI/Pos");
+    ASSERT_TRUE(tpl);
+
+    GameObject* plain = tpl->instantiate(roots);
+    EXPECT_EQ(plain->tag(), "Grid");
+    EXPECT_FLOAT_EQ(plain->transform().localScale().x, 2);
+    EXPECT_FLOAT_EQ(plain->transform().localRotationZ(), 30);
+    EXPECT_FLOAT_EQ(engine::ui::ensureRect(*plain).anchoredPosition().x, 300);
+
+    GameObject* child = engine::ui::addChildUI(*tpl, roots);
+    EXPECT_EQ(child->transform().parent(), roots);
+    EXPECT_EQ(child->transform().localPosition(), engine::Vec3(0, 0, 0));
+    EXPECT_EQ(child->transform().localScale(), engine::Vec3(1, 1, 1));
+    EXPECT_FLOAT_EQ(child->transform().localRotationZ(), 0);
+    const auto bounds = engine::ui::ensureRect(*child).worldBounds();
+    EXPECT_NEAR(bounds.x + bounds.w / 2, 540, 0.01);
+    EXPECT_NEAR(bounds.w, 200, 0.01);
+    EXPECT_FLOAT_EQ(tpl->rootScale().x, 2);
+    EXPECT_FALSE(engine::ui::addChildUI("Prefabs/UI/Nothing", roots));
+}
+
+TEST_F(TemplateTest, ComponentsWakeAfterReferencesAndOnlyWhenActive) {
+    GameObject* shown = make(R"({"name": "Panel", "components": [{"type": "WakeProbe", "refs": {"m_Target": "Inner/Deep"}}],
+        "children": [{"name": "Inner", "children": [{"name": "Deep"}]},
+                     {"name": "Later", "active": false, "components": [{"type": "WakeProbe", "refs": {"m_Target": ""}}]}]})");
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(WakeProbe::awakes, 1);
+    EXPECT_TRUE(shown->getComponent<WakeProbe>()->boundAtAwake);
+    GameObject* later = find(shown, "Later");
+    EXPECT_EQ(later->getComponent<WakeProbe>()->m_Target, shown);  // "" is the root
+    later->setActive(true);
+    EXPECT_EQ(WakeProbe::awakes, 2);
+
+    GameObject* hidden = make(R"({"name": "Hidden", "active": false, "components": [{"type": "WakeProbe"}]})");
+    EXPECT_FALSE(hidden->activeSelf());
+    EXPECT_EQ(WakeProbe::awakes, 2);
+    EXPECT_EQ(hidden->getComponent<WakeProbe>()->m_Target, nullptr);  // not mentioned: untouched
+}
+
+TEST_F(TemplateTest, SoundPlayerHandsRequestsToTheInstalledHandler) {
+    std::vector<std::string> played;
+    GameObject* go = make(R"({"name": "Btn", "components": [{"type": "SoundPlayer", "clips": ["click", "coin"], "volume": 0.5}]})");
+    auto* sp = go->getComponent<engine::ui::SoundPlayer>();
+    ASSERT_TRUE(sp);
+    EXPECT_FALSE(sp->play(0));  // nobody listening yet
+    engine::ui::SoundPlayer::setHandler([&](const engine::ui::SoundPlayer::Request& r) {
+        played.push_back(r.clip + "@" + std::to_string(static_cast<int>(r.volume * 10)));
+    });
+    EXPECT_TRUE(sp->play(1));
+    EXPECT_FALSE(sp->play(2));
+    EXPECT_FALSE(sp->play(-1));
+    engine::ui::SoundPlayer::setHandler(nullptr);
+    EXPECT_EQ(played, std::vector<std::string>{"coin@5"});
+}
+
+}  // namespace
