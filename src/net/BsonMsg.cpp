@@ -158,7 +158,9 @@ int BsonMsg::Serialize_key(std::string_view key, uint8_t* buffer, int offset) {
 }
 
 int BsonMsg::Serialize_int(int64_t v, uint8_t* buffer, int offset) {
-    Need(offset, 5);
+    int width = v >= 0 ? (v <= 255 ? 1 : v <= 65535 ? 2 : 4)
+                       : (v >= -128 ? 1 : v >= -32768 ? 2 : 4);
+    Need(offset, 1 + width);
     if (v >= 0) {
         if (v <= 255) {
             offset += WriteUInt8(buffer, offset, Uint1);
@@ -189,8 +191,8 @@ int BsonMsg::Serialize_value(const JsonData* val, uint8_t* buffer, int offset, i
         case JsonType::String: {
             const std::string& s = val->inst_string;
             size_t n = s.size();
-            if (n > static_cast<size_t>(m_wlimit - offset) ||
-                static_cast<int>(n) + 5 > m_wlimit - offset)
+            size_t head = n <= 255 ? 2 : n <= 65535 ? 3 : 5;
+            if (n + head > static_cast<size_t>(m_wlimit - offset))
                 throw BsonException("bson buffer is too small when serialize");
             if (n <= 255) {
                 offset += WriteUInt8(buffer, offset, String1);

@@ -10,8 +10,10 @@ void JsonParser::InvalidToken() const {
 }
 
 void JsonParser::AfterValue() {
-    if (m_stack.empty())
+    if (m_stack.empty()) {
         m_endOfJson = true;
+        m_expect = Expect::Value;
+    }
     else
         m_expect = Expect::CommaOrEnd;
 }
@@ -50,11 +52,6 @@ void JsonParser::TypeNumber(std::string_view text) {
 
 bool JsonParser::Read() {
     if (m_endOfInput) return false;
-    if (m_endOfJson) {
-        // The next text of the same input starts afresh.
-        m_endOfJson = false;
-        m_expect = Expect::Value;
-    }
     m_lexer.AllowComments = AllowComments;
     m_lexer.AllowSingleQuotedStrings = AllowSingleQuotedStrings;
     for (;;) {
@@ -65,6 +62,8 @@ bool JsonParser::Read() {
             if (!m_stack.empty() || m_expect != Expect::Value) throw JsonException(Lexer::kIncomplete);
             return false;
         }
+        // The next text of the same input starts afresh.
+        m_endOfJson = false;
         switch (m_expect) {
             case Expect::Value:
             case Expect::ValueOrArrayEnd:

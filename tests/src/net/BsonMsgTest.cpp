@@ -1,0 +1,334 @@
+// Tests of src/net/BsonMsg.h: the byte layout, decoding kinds, tolerance and every error.
+#include "src/net/BsonMsg.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+struct Tree {
+    JsonData* root;
+    explicit Tree(JsonData* r = JsonData::Create()) : root(r) {}
+    ~Tree() { JsonData::Release(root); }
+    JsonData* operator->() { return root; }
+};
+
+Bytes Encode(BsonMsg& bson, JsonData* tree, int capacity = 4096) {
+    Bytes buf(capacity + 3, 0xEE);
+    int end = bson.Serialize(tree, buf.data(), capacity + 3, 3);
+    return Bytes(buf.begin() + 3, buf.begin() + end);
+}
+
+// The body of a message {"v": value}.
+Bytes Single(JsonData* value) {
+    BsonMsg bson;
+    Tree t;
+    t->Set("v", value);
+    return Encode(bson, t.root);
+}
+
+JsonData* Decode(BsonMsg& bson, const Bytes& body) {
+    return bson.Deserialize(body.data(), 0, static_cast<int>(body.size()));
+}
+
+std::string DecodeError(const Bytes& body) {
+    BsonMsg bson;
+    try {
+        JsonData::Release(Decode(bson, body));
+    } catch (const BsonException& e) {
+        return e.what();
+    }
+    return "<decoded>";
+}
+
+const Bytes kKeyV = {0xBC, 0x01, 'v'};
+
+Bytes WithKeyV(Bytes value) {
+    Bytes b = kKeyV;
+    b.insert(b.end(), value.begin(), value.end());
+    return b;
+}
+
+TEST(BsonMsgTest, IntegersUseTheNarrowestCode) {
+    struct Case {
+        int64_t value;
+        Bytes bytes;
+    } cases[] = {
+        {0, {0x07, 0x00}},
+        {255, {0x07, 0xFF}},
+        {256, {0x08, 0x00, 0x01}},
+        {65535, {0x08, 0xFF, 0xFF}},
+        {65536, {0x09, 0x00, 0x00, 0x01, 0x00}},
+        {2147483647, {0x09, 0xFF, 0xFF, 0xFF, 0x7F}},
+        {-1, {0x04, 0xFF}},
+        {-128, {0x04, 0x80}},
+        {-129, {0x05, 0x7F, 0xFF}},
+        {-32768, {0x05, 0x00, 0x80}},
+        {-32769, {0x06, 0xFF, 0x7F, 0xFF, 0xFF}},
+        {INT32_MIN, {0x06, 0x00, 0x00, 0x00, 0x80}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Single(JsonData::Create(static_cast<int64_t>(c.value))), WithKeyV(c.bytes))
+            << c.value;
+        if (c.value >= INT32_MIN && c.value <= INT32_MAX) {
+            EXPECT_EQ(Single(JsonData::Create(static_cast<int32_t>(c.value))), WithKeyV(c.bytes))
+                << c.value;
+        }
+    }
+}
+
+TEST(BsonMsgTest, DecodedKindsOfEachCode) {
+    BsonMsg bson;
+    struct Case {
+        JsonData* value;
+        JsonType decoded;
+    } cases[] = {
+        {JsonData::Create(int64_t{5}), JsonType::Int},
+        {JsonData::Create(int64_t{3000000000LL}), JsonType::Long},
+        {JsonData::Create(int64_t{-9007199254740991LL}), JsonType::Long},
+        {JsonData::Create(int32_t{70000}), JsonType::Long},  // Uint4 always gives a Long
+        {JsonData::Create(true), JsonType::Int},
+        {JsonData::Create(0.5), JsonType::Double},
+        {JsonData::Create(1234.56789), JsonType::Double},
+        {JsonData::Create("text"), JsonType::String},
+    };
+    for (auto& c : cases) {
+        Tree src;
+        src->Set("v", c.value);
+        Bytes body = Encode(bson, src.root);
+        Tree back(Decode(bson, body));
+        EXPECT_EQ(back->Get("v")->Type(), c.decoded) << c.value->toJson();
+        EXPECT_TRUE(JsonData::DeepEquals(back->Get("v"), c.value) ||
+                    c.value->Type() == JsonType::Boolean)
+            << c.value->toJson();
+    }
+    Tree b(Decode(bson, WithKeyV({0x07, 0x01})));
+    EXPECT_EQ(b->Get("v")->ToInt(), 1);
+}
+
+TEST(BsonMsgTest, LongAndDoubleForms) {
+    Bytes threeBillion = Single(JsonData::Create(int64_t{3000000000LL}));
+    ASSERT_EQ(threeBillion.size(), 3u + 9u);
+    EXPECT_EQ(threeBillion[3], BsonMsg::Long);
+    EXPECT_EQ(Single(JsonData::Create(int64_t{5})), WithKeyV({0x07, 0x05}));
+    EXPECT_EQ(Single(JsonData::Create(0.5)), WithKeyV({0x0B, 0x03, '0', '.', '5'}));
+    EXPECT_EQ(Single(JsonData::Create(-12.375)),
+              WithKeyV({0x0B, 0x07, '-', '1', '2', '.', '3', '7', '5'}));
+    Bytes eight = Single(JsonData::Create(1234.5678));
+    EXPECT_EQ(eight[3], BsonMsg::Double);
+    EXPECT_EQ(eight.size(), 3u + 9u);
+    // A short text that would round the value is not used.
+    Bytes third = Single(JsonData::Create(0.1 + 0.2));
+    EXPECT_EQ(third[3], BsonMsg::Double);
+    BsonMsg bson;
+    Tree back(Decode(bson, third));
+    EXPECT_EQ(back->Get("v")->DoubleValue(), 0.1 + 0.2);
+}
+
+TEST(BsonMsgTest, WideIntegersOutsideTheSafeRangeFail) {
+    for (int64_t v : {int64_t{9007199254740992LL}, int64_t{-9007199254740992LL}, INT64_MAX}) {
+        BsonMsg bson;
+        Tree t;
+        t->Set("v", JsonData::Create(v));
+        Bytes buf(64);
+        try {
+            bson.Serialize(t.root, buf.data(), 64, 0);
+            ADD_FAILURE() << v;
+        } catch (const BsonException& e) {
+            EXPECT_STREQ(e.what(), "bson object number is exceed double safe value");
+        }
+    }
+}
+
+TEST(BsonMsgTest, EmptyRootAndKeyDictionary) {
+    BsonMsg bson;
+    Tree empty;
+    EXPECT_EQ(Encode(bson, empty.root), Bytes{0xBC});
+    Tree back(Decode(bson, Bytes{0xBC}));
+    EXPECT_EQ(back->Type(), JsonType::Object);
+    EXPECT_EQ(back->Count(), 0);
+
+    Tree msg;
+    msg->Set("_id", 1);
+    JsonData* inner = JsonData::Create();
+    inner->Set("_id", 2);
+    msg->Set("o", inner);
+    EXPECT_EQ(Encode(bson, msg.root),
+              (Bytes{0xBC, 3, '_', 'i', 'd', 0x07, 1, 1, 'o', 0x1E, 0xFB, 0x01, 0x07, 2, 0xFF,
+                     0xFF}));
+}
+
+TEST(BsonMsgTest, KeysBeyondTheShortIndexUseTheLongForm) {
+    BsonMsg bson;
+    Tree t;
+    for (int i = 0; i < 300; ++i) t->Set("k" + std::to_string(i), i);
+    JsonData* again = JsonData::Create();
+    again->Set("k0", 1);
+    again->Set("k254", 2);
+    again->Set("k255", 3);
+    again->Set("k299", 4);
+    t->Set("again", again);
+    Bytes body = Encode(bson, t.root, 8192);
+    Bytes tail(body.end() - 20, body.end());
+    EXPECT_EQ(tail, (Bytes{0xFB, 1, 0x07, 1, 0xFB, 255, 0x07, 2, 0xFC, 0x00, 0x01, 0x07, 3, 0xFC,
+                           0x2C, 0x01, 0x07, 4, 0xFF, 0xFF}));
+    Tree back(Decode(bson, body));
+    EXPECT_TRUE(JsonData::DeepEquals(back.root, t.root));
+}
+
+TEST(BsonMsgTest, NoneMembersAreSkippedWithoutAnIndex) {
+    BsonMsg bson;
+    Tree t;
+    t->Set("a", 1);
+    JsonData* conf = JsonData::Create();
+    conf->Set("x", 1);
+    t->Set("conf", conf);
+    t->Set("b", 2);
+    JsonData::Release(t->Remove("conf"));
+    JsonData* arr = JsonData::Create();
+    arr->Add(JsonData::Create());  // a None element travels as an empty object
+    t->Set("b", arr);
+    EXPECT_EQ(Encode(bson, t.root),
+              (Bytes{0xBC, 1, 'a', 0x07, 1, 1, 'b', 0x14, 0x1E, 0xFF, 0xFF, 0xFF}));
+}
+
+TEST(BsonMsgTest, TerminatorAfterTheRootIsTolerated) {
+    BsonMsg bson;
+    Tree plain(Decode(bson, Bytes{0xBC, 1, 'a', 0x07, 9}));
+    Tree terminated(Decode(bson, Bytes{0xBC, 1, 'a', 0x07, 9, 0xFF, 0xFF}));
+    EXPECT_TRUE(JsonData::DeepEquals(plain.root, terminated.root));
+    EXPECT_EQ(terminated->Count(), 1);
+    // An array that runs to the end of the body needs no terminator either.
+    Tree open(Decode(bson, Bytes{0xBC, 1, 'a', 0x14, 0x07, 1, 0x07, 2}));
+    EXPECT_EQ(open->Get("a")->Count(), 2);
+}
+
+TEST(BsonMsgTest, RepeatedKeyReplacesTheValueWithoutLosingNodes) {
+    BsonMsg bson;
+    auto& pool = JsonData::pool();
+    Bytes body = {0xBC, 1, 'a', 0x14, 0x07, 1, 0xFF, 0xFB, 1, 0x07, 2};
+    JsonData::Release(Decode(bson, body));
+    size_t free = pool.freeCount();
+    Tree t(Decode(bson, body));
+    EXPECT_EQ(t->toJson(), R"({"a":2})");
+    JsonData::Release(t.root);
+    t.root = nullptr;
+    EXPECT_EQ(pool.freeCount(), free);
+}
+
+TEST(BsonMsgTest, MalformedBodiesFailWithTheirTexts) {
+    struct Case {
+        Bytes body;
+        const char* error;
+    } cases[] = {
+        {{}, "invalid bson head"},
+        {{0xBD, 1, 'a', 0x07, 1}, "invalid bson head"},
+        {{0xBC, 0xFB, 1, 0x07, 1}, "bson key index1 is invalid when deserialize"},
+        {{0xBC, 1, 'a', 0x07, 1, 0xFB, 2, 0x07, 1}, "bson key index1 is invalid when deserialize"},
+        {{0xBC, 0xFB, 0, 0x07, 1}, "bson key index1 is invalid when deserialize"},
+        {{0xBC, 0xFC, 1, 0, 0x07, 1}, "bson key index2 is invalid when deserialize"},
+        {{0xBC, 0xFD, 0x07, 1}, "bson key len is invalid when deserialize"},
+        {{0xBC, 0xFE, 0x07, 1}, "bson key len is invalid when deserialize"},
+        {{0xBC, 1, 'a', 0x00}, "bson unkowned value type when deserialize"},
+        {{0xBC, 1, 'a', 0x0D}, "bson unkowned value type when deserialize"},
+        {{0xBC, 1, 'a', 0x15}, "bson unkowned value type when deserialize"},
+        {{0xBC, 5, 'a'}, "bson body is truncated when deserialize"},
+        {{0xBC, 1, 'a'}, "bson body is truncated when deserialize"},
+        {{0xBC, 1, 'a', 0x06, 1, 2}, "bson body is truncated when deserialize"},
+        {{0xBC, 1, 'a', 0x03, 0xFF, 0xFF, 0xFF, 0xFF, 'x'}, "bson body is truncated when deserialize"},
+        {{0xBC, 1, 'a', 0x01, 2, 'x'}, "bson body is truncated when deserialize"},
+        {{0xBC, 1, 'a', 0x0B, 3, 'a', 'b', 'c'}, "bson double string is invalid when deserialize"},
+        {{0xBC, 1, 'a', 0x0C, 0, 0, 0, 0, 0, 0, 0xF0, 0x7F}, "bson long value is invalid when deserialize"},
+        {{0xBC, 1, 'a', 0x1E, 0xFF, 0x07, 1}, "bson object member has no key when deserialize"},
+    };
+    for (const auto& c : cases) {
+        std::string shown;
+        for (uint8_t b : c.body) shown += std::to_string(b) + " ";
+        EXPECT_EQ(DecodeError(c.body), c.error) << shown;
+    }
+}
+
+TEST(BsonMsgTest, DecoderReadsOnlyItsBody) {
+    // The body sits inside a larger buffer; bytes behind it must not be taken in.
+    Bytes buffer = {0x00, 0xBC, 1, 'a', 0x01, 3, 'x', 'y', 'z'};
+    BsonMsg bson;
+    try {
+        JsonData::Release(bson.Deserialize(buffer.data(), 1, 6));
+        ADD_FAILURE();
+    } catch (const BsonException& e) {
+        EXPECT_STREQ(e.what(), "bson body is truncated when deserialize");
+    }
+    Tree whole(bson.Deserialize(buffer.data(), 1, 8));
+    EXPECT_EQ(whole->Get("a")->ToString(), "xyz");
+}
+
+TEST(BsonMsgTest, DeepNestingIsRefused) {
+    Bytes body = {0xBC, 1, 'a'};
+    body.insert(body.end(), 100000, 0x14);
+    EXPECT_EQ(DecodeError(body), "bson message nesting is too deep");
+}
+
+TEST(BsonMsgTest, EncodeFailuresLeaveTheTablesEmpty) {
+    BsonMsg bson;
+    Tree bad;
+    bad->Set("first", 1);
+    bad->Set(std::string(251, 'k'), 1);
+    Bytes buf(1024);
+    try {
+        bson.Serialize(bad.root, buf.data(), 1024, 0);
+        ADD_FAILURE();
+    } catch (const BsonException& e) {
+        EXPECT_STREQ(e.what(), "bson object key length is more than max");
+    }
+    Tree next;
+    next->Set("first", 1);
+    next->Set("o", JsonData::Create());
+    next->Get("o")->Set("first", 2);
+    // "first" is literal again and gets index 1.
+    EXPECT_EQ(Encode(bson, next.root), (Bytes{0xBC, 5, 'f', 'i', 'r', 's', 't', 0x07, 1, 1, 'o',
+                                              0x1E, 0xFB, 1, 0x07, 2, 0xFF, 0xFF}));
+    Tree longKey;
+    longKey->Set(std::string(250, 'k'), 1);
+    EXPECT_EQ(Encode(bson, longKey.root).size(), 1u + 1u + 250u + 2u);
+}
+
+TEST(BsonMsgTest, TooSmallBufferIsAnErrorNotAnOverrun) {
+    BsonMsg bson;
+    Tree t;
+    t->Set("s", std::string(100, 'x'));
+    t->Set("n", 1);
+    Bytes full = Encode(bson, t.root);
+    for (int cap = 0; cap < static_cast<int>(full.size()); ++cap) {
+        Bytes buf(cap + 1, 0xEE);
+        EXPECT_THROW(bson.Serialize(t.root, buf.data(), cap, 0), BsonException) << cap;
+        EXPECT_EQ(buf[cap], 0xEE) << cap;
+    }
+    Bytes exact(full.size());
+    EXPECT_EQ(bson.Serialize(t.root, exact.data(), static_cast<int>(exact.size()), 0),
+              static_cast<int>(full.size()));
+}
+
+TEST(BsonMsgTest, StringLengthForms) {
+    struct Case {
+        size_t length;
+        uint8_t code;
+        size_t lengthBytes;
+    } cases[] = {{0, 1, 1}, {255, 1, 1}, {256, 2, 2}, {65535, 2, 2}, {65536, 3, 4}};
+    for (const auto& c : cases) {
+        BsonMsg bson;
+        Tree t;
+        t->Set("v", std::string(c.length, 'q'));
+        Bytes body = Encode(bson, t.root, 70000);
+        EXPECT_EQ(body[3], c.code) << c.length;
+        EXPECT_EQ(body.size(), 3 + 1 + c.lengthBytes + c.length) << c.length;
+        Tree back(Decode(bson, body));
+        EXPECT_EQ(back->Get("v")->ToString().size(), c.length);
+    }
+}
+
+}  // namespace

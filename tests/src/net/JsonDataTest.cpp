@@ -1,0 +1,238 @@
+// Tests of src/net/JsonData.h: structure, the pool, conversions and toJson.
+#include "src/net/JsonData.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+namespace {
+
+// Releases a tree at the end of a test.
+struct Tree {
+    JsonData* root;
+    explicit Tree(JsonData* r = JsonData::Create()) : root(r) {}
+    ~Tree() { JsonData::Release(root); }
+    JsonData* operator->() { return root; }
+};
+
+template <typename F>
+std::string FailureText(F f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "<no failure>";
+}
+
+TEST(JsonDataTest, AddOnFreshNodeDecidesTheKindOnlyForRealValues) {
+    Tree t;
+    t->Add(nullptr);
+    EXPECT_EQ(t->Type(), JsonType::None);
+    t->Add(static_cast<JsonData*>(nullptr));
+    EXPECT_EQ(t->Type(), JsonType::None);
+    t->Add(7);
+    ASSERT_EQ(t->Type(), JsonType::Array);
+    ASSERT_EQ(t->Count(), 1);
+    EXPECT_EQ((*t.root)[0].Type(), JsonType::Int);
+    EXPECT_EQ((*t.root)[0].ToInt(), 7);
+}
+
+TEST(JsonDataTest, WrappingRuleGivesTheKindOfEachPlainType) {
+    Tree t;
+    t->Add(true);
+    t->Add(1.5f);
+    t->Add(2.5);
+    t->Add(uint64_t{3});
+    t->Add(uint8_t{4});
+    t->Add(int8_t{-5});
+    t->Add(int16_t{-6});
+    t->Add(uint16_t{7});
+    t->Add(int32_t{8});
+    t->Add(uint32_t{4000000000u});
+    t->Add(int64_t{-9});
+    t->Add("text");
+    t->Add(std::string("more"));
+    const JsonType expected[] = {JsonType::Boolean, JsonType::Double, JsonType::Double,
+                                 JsonType::Double,  JsonType::Int,    JsonType::Int,
+                                 JsonType::Int,     JsonType::Int,    JsonType::Int,
+                                 JsonType::Long,    JsonType::Long,   JsonType::String,
+                                 JsonType::String};
+    ASSERT_EQ(t->Count(), 13);
+    for (int i = 0; i < 13; ++i) EXPECT_EQ((*t.root)[i].Type(), expected[i]) << i;
+    EXPECT_EQ((*t.root)[9].ToLong(), 4000000000LL);
+}
+
+TEST(JsonDataTest, TypeMayBeSetOnlyOnce) {
+    Tree t;
+    t->SetType(JsonType::Object);
+    EXPECT_EQ(t->Count(), 0);
+    EXPECT_EQ(FailureText([&] { t->SetType(JsonType::Object); }),
+              "The JsonData should be null when set type");
+    EXPECT_EQ(FailureText([&] { t->SetType(JsonType::Array); }),
+              "The JsonData should be null when set type");
+}
+
+TEST(JsonDataTest, StructuralFailuresHaveTheirTexts) {
+    Tree arr;
+    arr->Add(1);
+    Tree obj;
+    obj->Set("a", 1);
+    Tree num(JsonData::Create(3));
+    EXPECT_EQ(FailureText([&] { arr->Get("a"); }), "Instance of JsonData is not a dictionary");
+    EXPECT_EQ(FailureText([&] { arr->Set("a", 1); }), "Instance of JsonData is not a dictionary");
+    EXPECT_EQ(FailureText([&] { obj->At(0); }), "Instance of JsonData is not a list");
+    EXPECT_EQ(FailureText([&] { obj->Add(1); }), "Instance of JsonData is not a list");
+    EXPECT_EQ(FailureText([&] { num->Count(); }),
+              "The JsonData instance has to be initialized first");
+    EXPECT_THROW(obj->Get("missing"), JsonKeyNotFound);
+    EXPECT_THROW(arr->At(1), JsonIndexOutOfRange);
+    EXPECT_THROW(arr->At(-1), JsonIndexOutOfRange);
+    // A failed read on a fresh node still leaves it an object.
+    Tree fresh;
+    EXPECT_THROW(fresh->Get("x"), JsonKeyNotFound);
+    EXPECT_EQ(fresh->Type(), JsonType::Object);
+    EXPECT_FALSE(num->Contains("a"));
+    JsonData* out = num.root;
+    EXPECT_FALSE(num->TryGetValue("a", out));
+    EXPECT_EQ(out, nullptr);
+}
+
+TEST(JsonDataTest, KeysKeepInsertionOrderAndReplacementKeepsThePlace) {
+    Tree t;
+    t->Set("z", 1);
+    t->Set("a", 2);
+    t->Set("m", 3);
+    JsonData* old = t->Get("a");
+    t->Set("a", "two");
+    JsonData::Release(old);  // replacing does not release
+    EXPECT_EQ(t->Keys(), (std::vector<std::string>{"z", "a", "m"}));
+    EXPECT_EQ(t->toJson(), R"({"z":1,"a":"two","m":3})");
+}
+
+TEST(JsonDataTest, LargeObjectsFindEveryKey) {
+    Tree t;
+    for (int i = 0; i < 200; ++i) t->Set("k" + std::to_string(i), i);
+    t->Set("k150", -1);
+    EXPECT_EQ(t->Count(), 200);
+    for (int i = 0; i < 200; ++i)
+        EXPECT_EQ(t->Get("k" + std::to_string(i))->ToInt(), i == 150 ? -1 : i);
+    EXPECT_EQ(t->Keys().front(), "k0");
+    EXPECT_EQ(t->Keys().back(), "k199");
+}
+
+TEST(JsonDataTest, RemoveKeepsTheKeyWithANoneValue) {
+    Tree t;
+    t->Set("_id", 1);
+    JsonData* conf = JsonData::Create();
+    conf->Set("ip", "127.0.0.1");
+    t->Set("conf", conf);
+    t->Set("z", 2);
+    JsonData* taken = t->Remove("conf");
+    ASSERT_EQ(taken, conf);
+    EXPECT_TRUE(t->Contains("conf"));
+    EXPECT_EQ(t->Count(), 3);
+    EXPECT_EQ(t->toJson(), R"({"_id":1,"conf":null,"z":2})");
+    EXPECT_EQ(t->Remove("absent"), nullptr);
+    JsonData::Release(t.root);
+    t.root = nullptr;
+    // The detached subtree is still whole after its message is gone.
+    EXPECT_EQ(taken->toJson(), R"({"ip":"127.0.0.1"})");
+    JsonData::Release(taken);
+}
+
+TEST(JsonDataTest, ConversionsAcrossKinds) {
+    struct Case {
+        JsonData* node;
+        int32_t asInt;
+        int64_t asLong;
+        double asDouble;
+    };
+    Case cases[] = {
+        {JsonData::Create("12.7"), 12, 12, 12.7},
+        {JsonData::Create("-12.7"), -12, -12, -12.7},
+        {JsonData::Create(int32_t{-5}), -5, -5, -5.0},
+        {JsonData::Create(int64_t{0x100000005LL}), 5, 0x100000005LL, 4294967301.0},
+        {JsonData::Create(-3.99), -3, -3, -3.99},
+        {JsonData::Create(1e300), INT32_MAX, INT64_MAX, 1e300},
+        {JsonData::Create(true), 1, 1, 1.0},
+    };
+    for (auto& c : cases) {
+        EXPECT_EQ(c.node->ToInt(), c.asInt) << c.node->toJson();
+        EXPECT_EQ(c.node->ToLong(), c.asLong) << c.node->toJson();
+        EXPECT_DOUBLE_EQ(c.node->ToDouble(), c.asDouble) << c.node->toJson();
+        JsonData::Release(c.node);
+    }
+    Tree big(JsonData::Create(int64_t{70000}));
+    EXPECT_EQ(big->ToUInt16(), 70000 % 65536);
+    EXPECT_TRUE(Tree(JsonData::Create(0.5))->ToBool());
+    EXPECT_FALSE(Tree(JsonData::Create(int64_t{0}))->ToBool());
+    EXPECT_EQ(Tree(JsonData::Create(int64_t{-7}))->ToString(), "-7");
+    EXPECT_EQ(Tree(JsonData::Create(false))->ToString(), "False");
+}
+
+TEST(JsonDataTest, ConversionFailureTexts) {
+    Tree letters(JsonData::Create("abc"));
+    Tree obj;
+    obj->SetType(JsonType::Object);
+    EXPECT_EQ(FailureText([&] { letters->ToInt(); }),
+              "Instance of JsonData doesn't hold a double string to Int32");
+    EXPECT_EQ(FailureText([&] { letters->ToLong(); }),
+              "Instance of JsonData doesn't hold a double string to Int64");
+    EXPECT_EQ(FailureText([&] { letters->ToDouble(); }),
+              "Instance of JsonData doesn't hold a double string");
+    for (const char* text : {"abc", "1", "true"}) {
+        Tree s(JsonData::Create(text));
+        EXPECT_EQ(FailureText([&] { s->ToBool(); }), "Instance of JsonData doesn't hold a Boolean");
+    }
+    EXPECT_EQ(FailureText([&] { obj->ToInt(); }), "Instance of JsonData doesn't hold a int");
+    EXPECT_EQ(FailureText([&] { obj->ToLong(); }), "Instance of JsonData doesn't hold a long");
+    EXPECT_EQ(FailureText([&] { obj->ToDouble(); }), "Instance of JsonData doesn't hold a double");
+    EXPECT_EQ(FailureText([&] { obj->ToBool(); }), "Instance of JsonData doesn't hold a Boolean");
+    EXPECT_EQ(FailureText([&] { obj->ToString(); }), "Instance of JsonData doesn't hold a string");
+}
+
+TEST(JsonDataTest, ToJsonWritesNoWhiteSpaceAndEscapes) {
+    Tree t;
+    t->Set("q\"k", "a\"b\\c\n\x01/");
+    JsonData* list = JsonData::Create();
+    list->Add(int64_t{-9007199254740991LL});
+    list->Add(0.1);
+    list->Add(1e21);
+    list->Add(false);
+    list->Add(JsonData::Create());
+    t->Set("list", list);
+    t->Set("empty", JsonData::Create());
+    t->Get("empty")->SetType(JsonType::Array);
+    EXPECT_EQ(t->toJson(),
+              R"({"q\"k":"a\"b\\c\n\u0001/","list":[-9007199254740991,0.1,1e+21,false,null],)"
+              R"("empty":[]})");
+}
+
+TEST(JsonDataTest, ReleaseReturnsEveryNodeToThePool) {
+    auto& pool = JsonData::pool();
+    Tree warm;
+    for (int i = 0; i < 50; ++i) warm->Add(i);
+    JsonData::Release(warm.root);
+    warm.root = nullptr;
+    size_t made = pool.madeCount();
+    size_t free = pool.freeCount();
+    JsonData* t = JsonData::Create();
+    JsonData* inner = JsonData::Create();
+    inner->Set("a", 1);
+    inner->Set("b", "x");
+    t->Add(inner);
+    t->Add(2.5);
+    EXPECT_EQ(pool.freeCount(), free - 5);
+    JsonData::Release(t);
+    EXPECT_EQ(pool.freeCount(), free);
+    EXPECT_EQ(pool.madeCount(), made);
+    JsonData* again = JsonData::Create();
+    EXPECT_EQ(again->Type(), JsonType::None);
+    JsonData::Release(again);
+    JsonData::Release(nullptr);
+    EXPECT_EQ(pool.freeCount(), free);
+}
+
+}  // namespace

@@ -1,0 +1,154 @@
+// Tests of src/net/JsonExt.h and the parser under it (JsonParser.h, Lexer.h).
+#include "src/net/JsonExt.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+std::string ParseError(const std::string& text) {
+    try {
+        JsonData::Release(JsonExt::Parse(text));
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "<parsed>";
+}
+
+TEST(JsonExtTest, NumberTyping) {
+    struct Case {
+        const char* text;
+        JsonType type;
+        double value;
+    } cases[] = {
+        {"1.5", JsonType::Double, 1.5},
+        {"3000000000", JsonType::Long, 3e9},
+        {"7", JsonType::Int, 7},
+        {"-2147483648", JsonType::Int, -2147483648.0},
+        {"-2147483649", JsonType::Long, -2147483649.0},
+        {"2e3", JsonType::Double, 2000},
+        {"-0.25E-2", JsonType::Double, -0.0025},
+        {"99999999999999999999999", JsonType::Int, 0},
+    };
+    for (const auto& c : cases) {
+        JsonData* d = JsonExt::Parse(c.text);
+        ASSERT_NE(d, nullptr) << c.text;
+        EXPECT_EQ(d->Type(), c.type) << c.text;
+        EXPECT_DOUBLE_EQ(d->ToDouble(), c.value) << c.text;
+        JsonData::Release(d);
+    }
+    EXPECT_THROW(JsonExt::Parse("18446744073709551615"), JsonInvalidCast);
+}
+
+TEST(JsonExtTest, NullElementsAreSkippedAndNullMembersKept) {
+    JsonData* arr = JsonExt::Parse("[1, null, 2]");
+    ASSERT_EQ(arr->Count(), 2);
+    EXPECT_EQ((*arr)[1].ToInt(), 2);
+    JsonData::Release(arr);
+    JsonData* obj = JsonExt::Parse(R"({"a":null,"b":[],"c":{}})");
+    EXPECT_EQ(obj->Count(), 3);
+    EXPECT_TRUE(obj->Contains("a"));
+    EXPECT_EQ(obj->Get("a"), nullptr);
+    EXPECT_EQ(obj->toJson(), R"({"a":null,"b":[],"c":{}})");
+    JsonData::Release(obj);
+    EXPECT_EQ(JsonExt::Parse("null"), nullptr);
+}
+
+TEST(JsonExtTest, CommentsAndSingleQuotedStrings) {
+    JsonData* d = JsonExt::Parse(
+        "// stored reply\n{ 'ip' : '127.0.0.1', /* port follows */ \"port\": 7001,\n"
+        "'say': 'it\\'s \"fine\"' // end\n}");
+    EXPECT_EQ(d->toJson(), R"({"ip":"127.0.0.1","port":7001,"say":"it's \"fine\""})");
+    JsonData::Release(d);
+}
+
+TEST(JsonExtTest, StringEscapesAndUnicode) {
+    JsonData* d = JsonExt::Parse(R"(["\u00e9\u4e2d\ud83d\ude00", "\ud800x", "a\/b\t"])");
+    EXPECT_EQ((*d)[0].ToString(), "\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80");
+    EXPECT_EQ((*d)[1].ToString(), "\xEF\xBF\xBDx");
+    EXPECT_EQ((*d)[2].ToString(), "a/b\t");
+    JsonData::Release(d);
+}
+
+TEST(JsonExtTest, ErrorTexts) {
+    struct Case {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"{\"a\":1,}", "Invalid token '}' in input string"},
+        {"[1 2]", "Invalid token '2' in input string"},
+        {"{\"a\" 1}", "Invalid token '1' in input string"},
+        {"{1:2}", "Invalid token '1' in input string"},
+        {"[1,]", "Invalid token ']' in input string"},
+        {"]", "Invalid token ']' in input string"},
+        {"{} {}", "Invalid token '{' in input string"},
+        {"[tru]", "Invalid character ']' in input string"},
+        {"[#]", "Invalid character '#' in input string"},
+        {"\"a\x01\"", "Invalid character '\x01' in input string"},
+        {"[01]", "Invalid token '1' in input string"},
+        {"", "Input doesn't evaluate to proper JSON text"},
+        {"{\"a\":[1,2", "Input doesn't evaluate to proper JSON text"},
+        {"\"open", "Input doesn't evaluate to proper JSON text"},
+        {"/* open", "Input doesn't evaluate to proper JSON text"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ParseError(c.text), c.error) << c.text;
+}
+
+TEST(JsonExtTest, ExtensionsCanBeTurnedOff) {
+    JsonParser strict("'a'");
+    strict.AllowSingleQuotedStrings = false;
+    EXPECT_THROW(strict.Read(), JsonException);
+    JsonParser noComments("// x\n1");
+    noComments.AllowComments = false;
+    EXPECT_THROW(noComments.Read(), JsonException);
+}
+
+TEST(JsonExtTest, PullParserTokensInOrder) {
+    JsonParser p(R"({"a":[1,3000000000,2.5,"s",true,null],"b":{}})");
+    std::vector<JsonToken> tokens;
+    while (p.Read()) tokens.push_back(p.Token());
+    using T = JsonToken;
+    EXPECT_EQ(tokens, (std::vector<T>{T::ObjectStart, T::PropertyName, T::ArrayStart, T::Int,
+                                      T::Long, T::Double, T::String, T::Boolean, T::Null,
+                                      T::ArrayEnd, T::PropertyName, T::ObjectStart, T::ObjectEnd,
+                                      T::ObjectEnd}));
+    EXPECT_TRUE(p.EndOfInput());
+    EXPECT_TRUE(p.EndOfJson());
+}
+
+TEST(JsonExtTest, FailedParseGivesEveryNodeBack) {
+    auto& pool = JsonData::pool();
+    JsonData::Release(JsonExt::Parse(R"({"a":[1,2,3,{"b":[4,5]}],"c":6})"));
+    size_t free = pool.freeCount();
+    size_t made = pool.madeCount();
+    EXPECT_THROW(JsonExt::Parse(R"({"a":[1,2,3,{"b":[4,5]}],"c":)"), JsonException);
+    EXPECT_EQ(pool.freeCount(), free);
+    EXPECT_EQ(pool.madeCount(), made);
+}
+
+TEST(JsonExtTest, DeepNestingIsRefusedNotOverflowed) {
+    std::string deep(100000, '[');
+    EXPECT_EQ(ParseError(deep), "Input nesting is too deep");
+    std::string ok(200, '[');
+    ok += std::string(200, ']');
+    EXPECT_EQ(ParseError(ok), "<parsed>");
+}
+
+TEST(JsonExtTest, WrittenTextReadsBackEqual) {
+    const char* texts[] = {
+        R"({"ip":"127.0.0.1","port":7001,"conf":{"a":[1,2.5,-300,"x\n"],"b":null},"ok":true})",
+        R"([1e300,-0.1,123456789012,9223372036854775807,-9223372036854775808])",
+        R"([1.2345678901234567e19, 5e-324, 1.7976931348623157e308])",
+    };
+    for (const char* text : texts) {
+        JsonData* a = JsonExt::Parse(text);
+        std::string written = a->toJson();
+        JsonData* b = JsonExt::Parse(written);
+        EXPECT_TRUE(JsonData::DeepEquals(a, b)) << text << " -> " << written;
+        JsonData::Release(a);
+        JsonData::Release(b);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,267 @@
+// Tests of src/net/NetJsonHandler.h through NetGameClient and NetLaunchClient: dispatch by
+// "_id", failures on the way in and out, key handling across reconnects.
+#include "src/net/NetJsonHandler.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/log/Log.h"
+#include "src/net/NetGameClient.h"
+#include "src/net/NetLaunchClient.h"
+#include "tests/src/net/NetTestSupport.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+enum class TEST_MSG_ID { ONE = 1, TWO = 2, DROP = 3, THROW = 4 };
+
+JsonData* Msg(int id, const std::string& text = "x") {
+    JsonData* m = JsonData::Create();
+    m->Set("_id", id);
+    m->Set("t", text);
+    return m;
+}
+
+// Frames as the server end writes them, with the server's own codec.
+struct ServerWriter {
+    NetJsonMsg codec{NetGameClient::maxsendsize, 8, NetSide::Server};
+    Bytes frame(JsonData* msg) {
+        int bodysize = 0;
+        uint8_t* body = codec.EncodeBody(msg, bodysize);
+        int headsize = 0;
+        uint8_t* head = codec.EncodeHead(bodysize, headsize);
+        Bytes f(head, head + headsize);
+        f.insert(f.end(), body, body + bodysize);
+        JsonData::Release(msg);
+        return f;
+    }
+};
+
+// A game client on one end of a real loopback connection.
+struct Connected {
+    NetGameClient client;
+    std::unique_ptr<engine::net::TcpSocket> peer;
+    std::vector<std::string> log;  // events and handler calls in order
+    std::vector<std::string> reasons;
+
+    Connected() {
+        auto [a, b] = nettest::SocketPair();
+        peer = std::move(b);
+        client.msgEvent.subscribe([this](NetTCPClient*, JsonData* m) {
+            log.push_back("event " + (*m)["_id"].ToString());
+        });
+        client.disconnectEvent.subscribe(
+            [this](NetTCPClient*, const std::string& why) { reasons.push_back(why); });
+        client.registerDelegate(TEST_MSG_ID::ONE, [this](JsonData* m) {
+            log.push_back("one " + (*m)["t"].ToString());
+        });
+        client.registerDelegate(TEST_MSG_ID::TWO, [this](JsonData* m) {
+            log.push_back("two " + (*m)["t"].ToString());
+        });
+        client.registerDelegate(TEST_MSG_ID::DROP, [this](JsonData*) {
+            log.push_back("drop");
+            client.disconnect();
+        });
+        client.registerDelegate(TEST_MSG_ID::THROW, [this](JsonData* m) {
+            log.push_back("throw");
+            (*m)["missing"].ToInt();
+        });
+        client.accept(std::move(a));
+    }
+    int feed(Bytes& bytes) {
+        return client.handle(bytes.data(), 0, static_cast<int>(bytes.size()));
+    }
+};
+
+Bytes Join(std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+TEST(NetJsonHandlerTest, TwoFramesInOneReceiveAreDispatchedInOrder) {
+    Connected c;
+    ServerWriter w;
+    Bytes bytes = Join({w.frame(Msg(1, "a")), w.frame(Msg(2, "b"))});
+    EXPECT_EQ(c.feed(bytes), static_cast<int>(bytes.size()));
+    EXPECT_EQ(c.log, (std::vector<std::string>{"event 1", "one a", "event 2", "two b"}));
+}
+
+TEST(NetJsonHandlerTest, PartialFrameIsKeptForTheNextReceive) {
+    Connected c;
+    ServerWriter w;
+    Bytes bytes = Join({w.frame(Msg(1, "a")), w.frame(Msg(2, std::string(200, 'b')))});
+    Bytes first(bytes.begin(), bytes.end() - 50);
+    int at = c.feed(first);
+    EXPECT_EQ(c.log.size(), 2u);
+    EXPECT_LT(at, static_cast<int>(first.size()));
+    // The rest arrives: the same unconsumed bytes at the same place, plus the tail.
+    EXPECT_EQ(c.client.handle(bytes.data(), at, static_cast<int>(bytes.size()) - at),
+              static_cast<int>(bytes.size()));
+    EXPECT_EQ(c.log.back(), "two " + std::string(200, 'b'));
+}
+
+TEST(NetJsonHandlerTest, UnhandledIdStillAdvancesTheKeys) {
+    engine::LogCapture log;
+    Connected c;
+    ServerWriter w;
+    Bytes bytes = Join({w.frame(Msg(99)), w.frame(Msg(1, "after"))});
+    c.feed(bytes);
+    EXPECT_TRUE(log.contains("no handler for json msg,msg_id is :99"));
+    EXPECT_EQ(c.log, (std::vector<std::string>{"event 1", "one after"}));
+}
+
+TEST(NetJsonHandlerTest, HandlerFailuresAndMissingIdsAreLoggedAndSkipped) {
+    engine::LogCapture log;
+    Connected c;
+    ServerWriter w;
+    JsonData* noId = JsonData::Create();
+    noId->Set("t", "no id");
+    JsonData* textId = JsonData::Create();
+    textId->Set("_id", "abc");
+    Bytes bytes = Join({w.frame(Msg(4)), w.frame(noId), w.frame(textId), w.frame(Msg(1, "ok"))});
+    EXPECT_EQ(c.feed(bytes), static_cast<int>(bytes.size()));
+    EXPECT_EQ(c.log, (std::vector<std::string>{"event 4", "throw", "event 1", "one ok"}));
+    EXPECT_GE(log.count(engine::LogKind::Exception), 3u);
+    EXPECT_TRUE(c.client.connected());
+}
+
+TEST(NetJsonHandlerTest, HandlerThatDropsTheConnectionStopsTheLoop) {
+    Connected c;
+    ServerWriter w;
+    Bytes bytes = Join({w.frame(Msg(3)), w.frame(Msg(1, "never"))});
+    EXPECT_EQ(c.feed(bytes), -1);
+    EXPECT_EQ(c.log, (std::vector<std::string>{"event 3", "drop"}));
+    EXPECT_TRUE(c.reasons.empty());  // a manual disconnect
+}
+
+TEST(NetJsonHandlerTest, MalformedFramesDropTheConnectionWithTheReason) {
+    ServerWriter w;
+    Bytes corrupt = w.frame(Msg(1));
+    corrupt[1] ^= 0x55;  // the body's head byte
+    struct Case {
+        Bytes bytes;
+        const char* reason;
+    } cases[] = {
+        {corrupt, "handle msg meet exception : invalid bson head"},
+        {{0xA0, 0x80, 0x01}, "handle msg meet exception : msg body size more than max when decode"},
+        {Bytes(10, 0x80), "handle msg meet exception : msg head size more than max when decode"},
+    };
+    for (auto& cs : cases) {
+        Connected c;
+        EXPECT_EQ(c.feed(cs.bytes), -1);
+        EXPECT_EQ(c.reasons, std::vector<std::string>{cs.reason});
+        EXPECT_FALSE(c.client.connected());
+        EXPECT_TRUE(c.log.empty());
+    }
+}
+
+TEST(NetJsonHandlerTest, SecondHandlerForAnIdIsRefused) {
+    NetLaunchClient launch;
+    launch.registerDelegate(7, [](JsonData*) {});
+    EXPECT_THROW(launch.registerDelegate(7, [](JsonData*) {}), std::logic_error);
+}
+
+TEST(NetJsonHandlerTest, SendFailureDropsTheConnection) {
+    Connected c;
+    JsonData* bad = Msg(1);
+    bad->Set("n", JsonData::Create(int64_t{1} << 60));
+    EXPECT_FALSE(c.client.sendmsg(bad));
+    JsonData::Release(bad);
+    EXPECT_EQ(c.reasons, std::vector<std::string>{
+                             "send msg meet exception : bson object number is exceed double "
+                             "safe value"});
+    Connected big;
+    JsonData* huge = Msg(1, std::string(NetGameClient::maxsendsize, 'x'));
+    EXPECT_FALSE(big.client.sendmsg(huge));
+    JsonData::Release(huge);
+    EXPECT_EQ(big.reasons, std::vector<std::string>{
+                               "send msg meet exception : bson buffer is too small when serialize"});
+}
+
+// Reads frames written by the client, with a server codec.
+std::vector<JsonData*> ReadFrames(NetJsonMsg& server, Bytes& bytes) {
+    std::vector<JsonData*> out;
+    int at = 0;
+    for (;;) {
+        int size = 0;
+        JsonData* m = server.Decode(bytes.data(), at, static_cast<int>(bytes.size()) - at, size);
+        if (!m) break;
+        out.push_back(m);
+        at += size;
+    }
+    return out;
+}
+
+TEST(NetJsonHandlerTest, EveryDisconnectRestoresTheBuiltInKeys) {
+    nettest::RawServer server;
+    NetGameClient client;
+    client.init("127.0.0.1", server.port());
+    std::array<uint8_t, 16> earr{}, darr{};
+    for (int i = 0; i < 16; ++i) earr[i] = static_cast<uint8_t>(200 + i), darr[i] = 9;
+    client.change_earr(earr);
+    client.change_darr(darr);
+    JsonData* m = Msg(1, "game keys");
+    client.sendmsg(m);
+    JsonData::Release(m);
+    nettest::Pump([&] { client.tick(); server.step(); },
+                  [&] { return server.received.size() > 0; });
+    NetJsonMsg withGameKeys(4096, 8, NetSide::Server);
+    withGameKeys.change_darr(earr.data(), 16);
+    auto got = ReadFrames(withGameKeys, server.received);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ((*got[0])["t"].ToString(), "game keys");
+    JsonData::Release(got[0]);
+
+    // Reconnect: the first frame uses the built-in keys again.
+    client.do_disconnect("test", true);
+    server.peer.reset();
+    server.received.clear();
+    m = Msg(1, "built-in");
+    client.sendmsg(m);
+    JsonData::Release(m);
+    nettest::Pump([&] { client.tick(); server.step(); },
+                  [&] { return server.received.size() > 0; });
+    NetJsonMsg fresh(4096, 8, NetSide::Server);
+    got = ReadFrames(fresh, server.received);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ((*got[0])["t"].ToString(), "built-in");
+    JsonData::Release(got[0]);
+}
+
+TEST(NetJsonHandlerTest, SteadyTrafficMakesNoNewNodes) {
+    NetJsonMsg client(NetGameClient::maxsendsize, 8);
+    NetJsonMsg server(NetGameClient::maxsendsize, 8, NetSide::Server);
+    auto& pool = JsonData::pool();
+    Bytes wire;
+    size_t madeAfterFirst = 0;
+    for (int i = 0; i < 10000; ++i) {
+        JsonData* m = Msg(1, "save");
+        JsonData* info = JsonData::Create();
+        for (int c = 0; c < 5; ++c) {
+            JsonData* cat = JsonData::Create();
+            cat->Set("Guid", std::to_string(1000 + c));
+            cat->Set("Index", c);
+            info->Add(cat);
+        }
+        m->Set("cats", info);
+        int bodysize = 0, headsize = 0;
+        uint8_t* body = client.EncodeBody(m, bodysize);
+        uint8_t* head = client.EncodeHead(bodysize, headsize);
+        JsonData::Release(m);
+        wire.assign(head, head + headsize);
+        wire.insert(wire.end(), body, body + bodysize);
+        int size = 0;
+        JsonData* got = server.Decode(wire.data(), 0, static_cast<int>(wire.size()), size);
+        ASSERT_NE(got, nullptr);
+        ASSERT_EQ((*got)["cats"].Count(), 5);
+        JsonData::Release(got);
+        if (i == 0) madeAfterFirst = pool.madeCount();
+    }
+    EXPECT_EQ(pool.madeCount(), madeAfterFirst);
+}
+
+}  // namespace

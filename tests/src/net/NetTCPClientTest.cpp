@@ -1,0 +1,258 @@
+// Tests of src/net/NetTCPClient.h on real loopback sockets, and of its timeouts on a manual
+// clock with a socket that stays pending.
+#include "src/net/NetTCPClient.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/log/Log.h"
+#include "tests/src/net/NetTestSupport.h"
+
+namespace {
+
+using nettest::Pump;
+using nettest::RawServer;
+
+// A connection attempt that never completes nor fails.
+class PendingSocket : public engine::net::Socket {
+public:
+    engine::net::SocketResult connect(const engine::net::Endpoint&) override {
+        return {0, engine::net::kInProgress, "operation in progress"};
+    }
+    bool pollError() override { return false; }
+    bool pollWritable() override { return false; }
+    bool pollReadable() override { return false; }
+    engine::net::SocketResult send(const uint8_t*, size_t) override { return {}; }
+    engine::net::SocketResult receive(uint8_t*, size_t) override { return {}; }
+    void close() override {}
+};
+
+// Records its events; consumes received bytes as `consume` says.
+class TestClient : public NetTCPClient {
+public:
+    explicit TestClient(int maxMsgSize = 1024) {
+        onceinit(maxMsgSize, 65536);
+        connectEvent.subscribe([this](NetTCPClient*) { ++connects; });
+        disconnectEvent.subscribe(
+            [this](NetTCPClient*, const std::string& why) { reasons.push_back(why); });
+    }
+    int handle(uint8_t* buf, int offset, int count) override {
+        seen.assign(buf + offset, buf + offset + count);
+        return offset + consume(count);
+    }
+    void heartbeat() override { ++heartbeats; }
+
+    std::function<int(int)> consume = [](int count) { return count; };
+    std::vector<uint8_t> seen;
+    std::vector<std::string> reasons;
+    int connects = 0;
+    int heartbeats = 0;
+};
+
+std::vector<uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
+
+TEST(NetTCPClientTest, PendingAttemptTimesOutAfterTenSeconds) {
+    nettest::ClockScope time;
+    TestClient client;
+    client.setSocketFactory([](auto&&...) { return std::make_unique<PendingSocket>(); });
+    client.init("127.0.0.1", 7001);
+    ASSERT_TRUE(client.connect());
+    EXPECT_TRUE(client.hasSocket());
+    EXPECT_FALSE(client.connected());
+    time.clock.advanceMs(10000);
+    client.tick();
+    EXPECT_TRUE(client.reasons.empty());
+    time.clock.advanceMs(1);
+    client.tick();
+    EXPECT_EQ(client.reasons, std::vector<std::string>{"connect timeout"});
+    EXPECT_FALSE(client.hasSocket());
+    client.tick();
+    EXPECT_EQ(client.reasons.size(), 1u);
+}
+
+TEST(NetTCPClientTest, RefusedConnectionReportsConnectFailed) {
+    int port;
+    {
+        auto l = engine::net::TcpListener::listen("127.0.0.1", 0);
+        port = l->port();
+    }
+    TestClient client;
+    client.init("127.0.0.1", port);
+    client.connect();
+    Pump([&] { client.tick(); }, [&] { return !client.reasons.empty(); });
+    EXPECT_EQ(client.reasons, std::vector<std::string>{"connect failed"});
+    EXPECT_EQ(client.connects, 0);
+}
+
+TEST(NetTCPClientTest, LookupFailureIsReportedWithoutASocket) {
+    for (auto [host, port] : {std::pair<std::string, int>{"", 7001}, {"127.0.0.1", 0},
+                              {"127.0.0.1", 70000}}) {
+        TestClient client;
+        client.init(host, port);
+        EXPECT_FALSE(client.connect());
+        EXPECT_EQ(client.reasons, std::vector<std::string>{"resolve host meet error"});
+    }
+}
+
+TEST(NetTCPClientTest, ReceivesAndReportsServerClose) {
+    nettest::ClockScope time;
+    RawServer server;
+    TestClient client;
+    client.init("127.0.0.1", server.port());
+    client.connect();
+    Pump([&] { client.tick(); server.step(); }, [&] { return client.connected() && server.peer; });
+    EXPECT_EQ(client.connects, 1);
+    server.sendAll(Bytes("hello"));
+    Pump([&] { client.tick(); }, [&] { return !client.seen.empty(); });
+    EXPECT_EQ(client.seen, Bytes("hello"));
+    EXPECT_EQ(client.bufferOffset(), 5);
+    server.peer.reset();
+    Pump([&] { client.tick(); }, [&] { return !client.reasons.empty(); });
+    EXPECT_EQ(client.reasons, std::vector<std::string>{"connection is closed by server"});
+    EXPECT_FALSE(client.connected());
+    EXPECT_EQ(client.bufferLength(), 0);
+    EXPECT_FALSE(client.send(Bytes("x").data(), 1));
+}
+
+TEST(NetTCPClientTest, UnconsumedBytesStayUntilTheCompactionThreshold) {
+    RawServer server;
+    TestClient client(32);  // receive buffer 64
+    client.consume = [](int count) { return count - 3; };
+    client.init("127.0.0.1", server.port());
+    client.connect();
+    Pump([&] { client.tick(); server.step(); }, [&] { return client.connected() && server.peer; });
+    server.sendAll(Bytes("abcdefghijklmnopqrst"));
+    Pump([&] { client.tick(); }, [&] { return client.bufferLength() == 20; });
+    EXPECT_EQ(client.bufferOffset(), 17);
+    server.sendAll(Bytes("ABCDEFGHIJKLMNOPQRST"));
+    Pump([&] { client.tick(); }, [&] { return client.bufferLength() != 20; });
+    // 40 bytes passed the threshold of 32: the 3 left move to the front.
+    EXPECT_EQ(client.bufferLength(), 3);
+    EXPECT_EQ(client.bufferOffset(), 0);
+    EXPECT_EQ(std::string(client.buffer(), client.buffer() + 3), "RST");
+    EXPECT_TRUE(client.reasons.empty());
+}
+
+TEST(NetTCPClientTest, FullReceiveBufferDropsTheConnection) {
+    RawServer server;
+    TestClient client(32);
+    client.consume = [](int) { return 0; };
+    client.init("127.0.0.1", server.port());
+    client.connect();
+    Pump([&] { client.tick(); server.step(); }, [&] { return client.connected() && server.peer; });
+    server.sendAll(std::vector<uint8_t>(200, 'z'));
+    Pump([&] { client.tick(); }, [&] { return !client.reasons.empty(); });
+    EXPECT_EQ(client.reasons, std::vector<std::string>{"recvBuffer is full"});
+}
+
+TEST(NetTCPClientTest, ManualDisconnectRaisesNoEvent) {
+    RawServer server;
+    TestClient client;
+    client.init("127.0.0.1", server.port());
+    client.connect();
+    Pump([&] { client.tick(); server.step(); }, [&] { return client.connected(); });
+    client.disconnect();
+    EXPECT_FALSE(client.connected());
+    EXPECT_FALSE(client.hasSocket());
+    EXPECT_TRUE(client.reasons.empty());
+    client.disconnect();
+    client.do_disconnect("again", true);
+    EXPECT_TRUE(client.reasons.empty());
+}
+
+TEST(NetTCPClientTest, HeartbeatHookRunsAfterFiveIdleMinutes) {
+    nettest::ClockScope time;
+    RawServer server;
+    TestClient client;
+    client.init("127.0.0.1", server.port());
+    client.connect();
+    Pump([&] { client.tick(); server.step(); }, [&] { return client.connected(); });
+    time.clock.advanceMs(300000);
+    client.tick();
+    EXPECT_EQ(client.heartbeats, 0);
+    time.clock.advanceMs(1);
+    client.tick();
+    EXPECT_EQ(client.heartbeats, 1);
+    time.clock.advanceMs(200000);
+    ASSERT_TRUE(client.send(Bytes("x").data(), 1));  // a send counts as activity
+    time.clock.advanceMs(200000);
+    client.tick();
+    EXPECT_EQ(client.heartbeats, 1);
+    EXPECT_TRUE(client.connected());
+}
+
+// --- short client ---------------------------------------------------------------------------
+
+class ShortClient : public NetShortTCPClient {
+public:
+    ShortClient(int cache) : NetShortTCPClient(cache) {
+        onceinit(1024, 65536);
+        setSocketFactory([this](const engine::net::Endpoint& ep, int s, int r,
+                                engine::net::SocketResult* e) -> std::unique_ptr<engine::net::Socket> {
+            ++attempts;
+            if (holdPending) return std::make_unique<PendingSocket>();
+            return engine::net::TcpSocket::open(ep.family, s, r, e);
+        });
+        connectEvent.subscribe([this](NetTCPClient*) { cacheAtConnect = cacheLength(); });
+        disconnectEvent.subscribe(
+            [this](NetTCPClient*, const std::string& why) { reasons.push_back(why); });
+    }
+    int attempts = 0;
+    bool holdPending = false;
+    int cacheAtConnect = -1;
+    std::vector<std::string> reasons;
+};
+
+TEST(NetShortTCPClientTest, CachedBytesGoOutFirstAndInOrder) {
+    RawServer server;
+    ShortClient client(64);
+    client.init("127.0.0.1", server.port());
+    EXPECT_TRUE(client.connect());
+    EXPECT_FALSE(client.hasSocket());  // opens on the first send
+    ASSERT_TRUE(client.send(Bytes("first,").data(), 6));
+    ASSERT_TRUE(client.send(Bytes("second,").data(), 7));
+    EXPECT_EQ(client.attempts, 1);
+    EXPECT_EQ(client.cacheLength(), 13);
+    Pump([&] { client.tick(); server.step(); }, [&] { return client.connected(); });
+    // The flush subscribed first, so later subscribers already see an empty cache.
+    EXPECT_EQ(client.cacheAtConnect, 0);
+    ASSERT_TRUE(client.send(Bytes("third").data(), 5));
+    Pump([&] { server.step(); }, [&] { return server.received.size() >= 18; });
+    EXPECT_EQ(std::string(server.received.begin(), server.received.end()), "first,second,third");
+}
+
+TEST(NetShortTCPClientTest, FullCacheLogsAndDropsOnlyTheNewBytes) {
+    engine::LogCapture log;
+    ShortClient client(10);
+    client.holdPending = true;
+    client.init("127.0.0.1", 7001);
+    ASSERT_TRUE(client.send(Bytes("12345678").data(), 8));
+    EXPECT_FALSE(client.send(Bytes("abc").data(), 3));
+    EXPECT_TRUE(log.contains("send cache buffer have not enough space"));
+    EXPECT_EQ(client.cacheLength(), 8);
+    EXPECT_TRUE(client.send(Bytes("ab").data(), 2));
+    EXPECT_EQ(client.cacheLength(), 10);
+    EXPECT_EQ(client.attempts, 1);
+}
+
+TEST(NetShortTCPClientTest, DroppedAttemptEmptiesTheCache) {
+    nettest::ClockScope time;
+    ShortClient client(64);
+    client.holdPending = true;
+    client.init("127.0.0.1", 7001);
+    client.send(Bytes("lost").data(), 4);
+    time.clock.advanceMs(10001);
+    client.tick();
+    EXPECT_EQ(client.reasons, std::vector<std::string>{"connect timeout"});
+    EXPECT_EQ(client.cacheLength(), 0);
+
+    ShortClient noHost(64);
+    noHost.init("", 7001);
+    EXPECT_TRUE(noHost.send(Bytes("lost").data(), 4));
+    EXPECT_EQ(noHost.reasons, std::vector<std::string>{"resolve host meet error"});
+    EXPECT_EQ(noHost.cacheLength(), 0);
+}
+
+}  // namespace
