@@ -28,6 +28,23 @@ Color Graphic::drawColor(float groupAlpha) const {
     return c;
 }
 
+void Graphic::setVerticalGradient(render::Rgba top, render::Rgba bottom) {
+    gradient_ = true;
+    gradTop_ = top;
+    gradBottom_ = bottom;
+}
+
+render::Rgba Graphic::gradientAt(float f, float alphaFactor) const {
+    f = clamp01(f);
+    const auto mix = [f](uint8_t a, uint8_t b) {
+        return static_cast<uint8_t>(std::lround(static_cast<float>(a) + (static_cast<float>(b) - a) * f));
+    };
+    render::Rgba c{mix(gradTop_.r, gradBottom_.r), mix(gradTop_.g, gradBottom_.g),
+                   mix(gradTop_.b, gradBottom_.b), mix(gradTop_.a, gradBottom_.a)};
+    c.a = static_cast<uint8_t>(std::lround(c.a * clamp01(alphaFactor)));
+    return c;
+}
+
 void Graphic::draw(DrawContext&) {}
 
 bool Graphic::raycastHit(Point p) const { return rectTransform().containsWorldPoint(p); }
@@ -39,6 +56,21 @@ void Image::setSprite(std::string path) {
     if (path == sprite_) return;
     sprite_ = std::move(path);
     picture_ = nullptr;
+    sized_ = nullptr;
+}
+
+const render::Image* Image::pictureAt(const Rect& r) {
+    const render::Image* native = picture();
+    if (!native || native->placeholder || !sprite_.ends_with(".svg")) return native;
+    const auto step = [](float v) { return std::max(16, (static_cast<int>(std::ceil(v)) + 15) / 16 * 16); };
+    const int w = step(r.w), h = step(r.h);
+    if (w == native->width && h == native->height) return native;
+    if (!sized_ || w != sizedW_ || h != sizedH_) {
+        sized_ = render::TextureCache::shared().image(sprite_, w, h);
+        sizedW_ = w;
+        sizedH_ = h;
+    }
+    return sized_;
 }
 
 const render::Image* Image::picture() const {
@@ -55,6 +87,21 @@ void Image::setNativeSize() {
 void Image::emit(DrawContext& ctx, const Rect& r, float u0, float v0, float u1, float v1,
                  render::ImageId id, render::Rgba tint) {
     if (r.w <= 0 || r.h <= 0) return;
+    if (hasGradient() && !inGradient_) {
+        // Quads have one colour, so the gradient is drawn as thin bands.
+        constexpr int kBands = 8;
+        const Rect full = rectTransform().rect();
+        const float alpha = ctx.alpha * color().a;
+        inGradient_ = true;
+        for (int k = 0; k < kBands; ++k) {
+            const float y0 = r.y + r.h * k / kBands, y1 = r.y + r.h * (k + 1) / kBands;
+            const float mid = full.h > 0 ? ((y0 + y1) * 0.5f - full.y) / full.h : 0.0f;
+            emit(ctx, {r.x, y0, r.w, y1 - y0}, u0, v0 + (v1 - v0) * k / kBands, u1,
+                 v0 + (v1 - v0) * (k + 1) / kBands, id, gradientAt(mid, alpha));
+        }
+        inGradient_ = false;
+        return;
+    }
     const Transform& t = transform();
     render::Quad q;
     const Vec3 c[4] = {t.localToWorld({r.x, r.y, 0}), t.localToWorld({r.x + r.w, r.y, 0}),
@@ -76,15 +123,15 @@ void Image::draw(DrawContext& ctx) {
     if (c.a <= 0.0f) return;
     const render::Rgba tint = toRgba(c);
     const render::Image* img = sprite_.empty() ? nullptr : picture();
-    if (type_ == Type::Filled) {
-        drawFilled(ctx, img, tint);
-        return;
-    }
     if (type_ == Type::Sliced && img && !img->placeholder) {
-        drawSliced(ctx, *img, tint);
+        drawSliced(ctx, *img, tint);  // borders are in the picture's own pixels
         return;
     }
     Rect r = rectTransform().rect();
+    if (type_ == Type::Filled) {
+        drawFilled(ctx, img ? pictureAt(r) : nullptr, tint);
+        return;
+    }
     if (preserveAspect_ && img && img->width > 0 && img->height > 0 && r.w > 0 && r.h > 0) {
         const float aspect = static_cast<float>(img->width) / static_cast<float>(img->height);
         if (r.w / r.h > aspect) {
@@ -97,6 +144,7 @@ void Image::draw(DrawContext& ctx) {
             r.h = h;
         }
     }
+    if (img) img = pictureAt(r);
     emit(ctx, r, 0, 0, 1, 1, img ? img->id : 0, tint);
 }
 

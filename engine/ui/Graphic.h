@@ -42,6 +42,13 @@ public:
     RectTransform& rectTransform() const;
     Color drawColor(float groupAlpha) const;
 
+    // A vertical two-colour gradient that replaces the colour of every vertex: `top` at the
+    // rect's top edge, `bottom` at its bottom edge, per byte; the group alpha still applies.
+    void setVerticalGradient(render::Rgba top, render::Rgba bottom);
+    void clearGradient() { gradient_ = false; }
+    bool hasGradient() const { return gradient_; }
+    render::Rgba gradientAt(float fromTop, float alphaFactor) const;
+
     virtual void draw(DrawContext& ctx);
     virtual bool raycastHit(Point layoutPoint) const;
 
@@ -49,6 +56,8 @@ private:
     Color color_ = Color::white();
     Color tint_ = Color::white();
     bool raycastTarget_ = true;
+    bool gradient_ = false;
+    render::Rgba gradTop_, gradBottom_;
 };
 
 class Image : public Graphic {
@@ -88,8 +97,15 @@ private:
     void emit(DrawContext& ctx, const Rect& local, float u0, float v0, float u1, float v1,
               render::ImageId id, render::Rgba tint);
 
+    // Vector pictures are rasterised at the size they are shown (in steps, so that a list of
+    // varying rects does not make a picture per pixel).
+    const render::Image* pictureAt(const Rect& r);
+
     std::string sprite_;
     mutable const render::Image* picture_ = nullptr;
+    const render::Image* sized_ = nullptr;
+    bool inGradient_ = false;
+    int sizedW_ = 0, sizedH_ = 0;
     Type type_ = Type::Simple;
     render::Borders border_;
     FillMethod fillMethod_ = FillMethod::Horizontal;

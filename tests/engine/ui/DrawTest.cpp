@@ -97,6 +97,29 @@ TEST_F(DrawTest, SlicedFilledAndTextGraphics) {
     EXPECT_NEAR(engine::ui::ensureRect(*find(root, "Panel")).size().x, 192, 0.01);
 }
 
+TEST_F(DrawTest, VerticalGradientBandsRunFromTopToBottomColour) {
+    GameObject* root = make(R"({"name": "Root", "components": [{"type": "Canvas"}],
+      "children": [{"name": "Bar", "rect": {"size": [100, 80]}, "components": [{"type": "Image"}]}]})");
+    auto* img = find(root, "Bar")->getComponent<engine::ui::Image>();
+    img->setVerticalGradient({255, 255, 255, 255}, {0, 0, 0, 255});
+    ui().buildDrawList(list_);
+    const auto& q = list_.quads();
+    ASSERT_EQ(q.size(), 8u);
+    EXPECT_NEAR(q[0].p[0].y, 960 - 40, 0.01);
+    EXPECT_NEAR(q[7].p[2].y, 960 + 40, 0.01);
+    EXPECT_EQ(q[0].tint.r, 239);  // centre of the first band: 1/16 of the way down
+    EXPECT_EQ(q[7].tint.r, 16);
+    for (size_t i = 1; i < q.size(); ++i) EXPECT_LT(q[i].tint.r, q[i - 1].tint.r);
+
+    // A group at half alpha fades the gradient too; clearing it returns to one quad.
+    find(root, "Bar")->addComponent<engine::ui::CanvasGroup>()->setAlpha(0.5f);
+    ui().buildDrawList(list_);
+    EXPECT_EQ(list_.quads()[0].tint.a, 128);
+    img->clearGradient();
+    ui().buildDrawList(list_);
+    EXPECT_EQ(list_.quads().size(), 1u);
+}
+
 TEST_F(DrawTest, OffscreenFrameShowsTheTopCanvas) {
     engine::render::SoftwareBackend backend({1080, 1920});
     if (!backend.ok()) GTEST_SKIP() << "no software renderer";
