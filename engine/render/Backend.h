@@ -75,7 +75,10 @@ private:
     Rgba clear_{0, 0, 0, 255};
 };
 
-class SdlDrawer;
+class Canvas;
+class Drawer;
+class SdlCanvas;
+class SoftCanvas;
 
 class NullBackend final : public Backend {
 public:
@@ -91,16 +94,17 @@ private:
     Size size_;
 };
 
-// Draws offscreen. The surface is 32-bit RGBA of `size` (the layout size by default).
+// Draws offscreen with our own rasteriser into a 32-bit ARGB surface of `size` (the layout size
+// by default); a different size shows the layout scaled to fit and centred.
 class SoftwareBackend final : public Backend {
 public:
     explicit SoftwareBackend(Size size = {1080, 1920});
     ~SoftwareBackend() override;
-    bool ok() const { return renderer_ != nullptr; }
+    bool ok() const { return surface_ != nullptr; }
 
     void beginFrame() override;
     void submit(const DrawList& list) override;
-    void endFrame() override;
+    void endFrame() override {}
     Size outputSize() const override { return size_; }
     bool screenshot(const std::string& pngPath) override;
     void pollEvents(std::vector<InputEvent>&) override {}
@@ -115,8 +119,8 @@ protected:
 private:
     Size size_;
     SDL_Surface* surface_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    std::unique_ptr<SdlDrawer> drawer_;
+    std::unique_ptr<SoftCanvas> canvas_;
+    std::unique_ptr<Drawer> drawer_;
 };
 
 class WindowBackend final : public Backend {
@@ -148,7 +152,8 @@ protected:
 private:
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
-    std::unique_ptr<SdlDrawer> drawer_;
+    std::unique_ptr<SdlCanvas> canvas_;
+    std::unique_ptr<Drawer> drawer_;
 };
 
 // Creates the backend for a run: a window, or offscreen when headless (software when pixels are

@@ -3,7 +3,9 @@
 
 #include "engine/log/Log.h"
 #include "engine/render/Backend.h"
-#include "engine/render/SdlDrawer.h"
+#include "engine/render/Drawer.h"
+#include "engine/render/SdlCanvas.h"
+#include "engine/render/SoftCanvas.h"
 
 namespace engine::render {
 
@@ -39,47 +41,44 @@ bool savePng(SDL_Surface* s, const std::string& path) {
 }  // namespace
 
 SoftwareBackend::SoftwareBackend(Size size) : size_(size) {
-    surface_ = SDL_CreateRGBSurfaceWithFormat(0, size.w, size.h, 32, SDL_PIXELFORMAT_RGBA32);
-    if (surface_) renderer_ = SDL_CreateSoftwareRenderer(surface_);
-    if (!renderer_) {
+    // ARGB8888 keeps the PNG writer and SDL's own blits on their fast paths.
+    surface_ = SDL_CreateRGBSurfaceWithFormat(0, size.w, size.h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!surface_) {
         Log::errorf("render: no offscreen surface {}x{}: {}", size.w, size.h, SDL_GetError());
         return;
     }
-    drawer_ = std::make_unique<SdlDrawer>(renderer_, TextureCache::shared(), FontCache::shared(),
-                                          false);
+    canvas_ = std::make_unique<SoftCanvas>(surface_, TextureCache::shared());
+    drawer_ = std::make_unique<Drawer>(*canvas_, FontCache::shared());
     layoutChanged();
 }
 
 SoftwareBackend::~SoftwareBackend() {
     drawer_.reset();
-    if (renderer_) SDL_DestroyRenderer(renderer_);
+    canvas_.reset();
     if (surface_) SDL_FreeSurface(surface_);
 }
 
 void SoftwareBackend::layoutChanged() {
-    if (drawer_) drawer_->setLayoutSize(layoutWidth(), layoutHeight());
+    if (canvas_) canvas_->setLayoutSize(layoutWidth(), layoutHeight());
 }
 
 void SoftwareBackend::beginFrame() {
     stats_ = {};
-    if (drawer_) drawer_->begin(clearColor());
+    if (canvas_) canvas_->clear(clearColor());
 }
 
 void SoftwareBackend::submit(const DrawList& list) {
     if (drawer_) drawer_->draw(list, stats_);
 }
 
-void SoftwareBackend::endFrame() {
-    // The renderer queues commands; the surface holds the frame only after a flush.
-    if (renderer_) SDL_RenderFlush(renderer_);
-}
-
 bool SoftwareBackend::screenshot(const std::string& pngPath) { return savePng(surface_, pngPath); }
 
 Rgba SoftwareBackend::pixel(int x, int y) const {
     if (!surface_ || x < 0 || y < 0 || x >= surface_->w || y >= surface_->h) return kTransparent;
-    const uint8_t* p = static_cast<const uint8_t*>(surface_->pixels) + y * surface_->pitch + x * 4;
-    return {p[0], p[1], p[2], p[3]};
+    const auto* row = static_cast<const uint8_t*>(surface_->pixels) + y * surface_->pitch;
+    Rgba c;
+    SDL_GetRGBA(reinterpret_cast<const uint32_t*>(row)[x], surface_->format, &c.r, &c.g, &c.b, &c.a);
+    return c;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -109,25 +108,26 @@ WindowBackend::WindowBackend(const Options& o) {
         Log::errorf("render: no renderer for the window: {}", SDL_GetError());
         return;
     }
-    drawer_ = std::make_unique<SdlDrawer>(renderer_, TextureCache::shared(), FontCache::shared(),
-                                          true);
+    canvas_ = std::make_unique<SdlCanvas>(renderer_, TextureCache::shared());
+    drawer_ = std::make_unique<Drawer>(*canvas_, FontCache::shared());
     layoutChanged();
 }
 
 WindowBackend::~WindowBackend() {
     drawer_.reset();
+    canvas_.reset();
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
     if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
 
 void WindowBackend::layoutChanged() {
-    if (drawer_) drawer_->setLayoutSize(layoutWidth(), layoutHeight());
+    if (canvas_) canvas_->setLayoutSize(layoutWidth(), layoutHeight());
 }
 
 void WindowBackend::beginFrame() {
     stats_ = {};
-    if (drawer_) drawer_->begin(clearColor());
+    if (canvas_) canvas_->clear(clearColor());
 }
 
 void WindowBackend::submit(const DrawList& list) {

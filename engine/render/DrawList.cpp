@@ -1,5 +1,6 @@
 #include "engine/render/DrawList.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/log/Log.h"
@@ -69,8 +70,19 @@ void DrawList::addNineSlice(const Rect& r, const Image& image, const Borders& bo
     const float xs[4] = {r.x, r.x + l, r.right() - rt, r.right()};
     const float ys[4] = {r.y, r.y + t, r.bottom() - b, r.bottom()};
     const float iw = static_cast<float>(image.width), ih = static_cast<float>(image.height);
-    const float us[4] = {0.0f, borders.left / iw, 1.0f - borders.right / iw, 1.0f};
-    const float vs[4] = {0.0f, borders.top / ih, 1.0f - borders.bottom / ih, 1.0f};
+    float us[4] = {0.0f, borders.left / iw, 1.0f - borders.right / iw, 1.0f};
+    float vs[4] = {0.0f, borders.top / ih, 1.0f - borders.bottom / ih, 1.0f};
+    // Borders that meet in the picture leave no middle to stretch; stretch the one texel line
+    // where they meet, as a quad with no picture area between its corners samples nothing.
+    auto keepTexel = [](float* c, float size) {
+        if (c[2] - c[1] >= 1.0f / size) return;
+        const float mid = std::clamp((c[1] + c[2]) * 0.5f, 0.5f / size, 1.0f - 0.5f / size);
+        c[1] = std::max(c[1], mid - 0.5f / size);
+        c[2] = std::min(c[2], mid + 0.5f / size);
+        if (c[2] <= c[1]) c[1] = mid - 0.5f / size, c[2] = mid + 0.5f / size;
+    };
+    keepTexel(us, iw);
+    keepTexel(vs, ih);
     for (int row = 0; row < 3; ++row) {
         for (int col = 0; col < 3; ++col) {
             if (row == 1 && col == 1 && !fillCenter) continue;

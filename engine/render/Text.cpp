@@ -42,6 +42,21 @@ bool breaksAnywhere(char32_t c) {
            (c >= 0x20000 && c <= 0x2FFFF);
 }
 
+// Punctuation that may not begin a line; it stays at the end of the line before, a little past
+// the width if need be.
+bool noLineStart(char32_t c) {
+    switch (c) {
+        case ',': case '.': case '!': case '?': case ';': case ':': case ')': case ']':
+        case '}': case '%':
+        case 0x3001: case 0x3002: case 0xFF0C: case 0xFF0E: case 0xFF01: case 0xFF1F:
+        case 0xFF1A: case 0xFF1B: case 0xFF09: case 0x300D: case 0x300F: case 0x3011:
+        case 0x300B: case 0x3009: case 0x2026: case 0x201D: case 0x2019: case 0xFF05:
+            return true;
+        default:
+            return false;
+    }
+}
+
 }  // namespace
 
 char32_t nextCodePoint(std::string_view s, size_t& i) {
@@ -239,7 +254,8 @@ void FontCache::layoutAt(std::string_view s, int size, float lineSpacing, bool b
             widthAtBreak = width;
             resume = i;
             widthAtResume = width + adv;
-        } else if (maxWidth > 0.0f && width + adv > maxWidth && cpStart > lineBegin) {
+        } else if (maxWidth > 0.0f && width + adv > maxWidth && cpStart > lineBegin &&
+                   !noLineStart(cp)) {
             if (anywhere || prevAnywhere || breakEnd == npos) {
                 push(cpStart, width);
                 lineBegin = cpStart;

@@ -63,6 +63,16 @@ SDL_Surface* makePlaceholder() {
     return s;
 }
 
+bool allOpaque(SDL_Surface* s) {
+    if (!s) return false;
+    for (int y = 0; y < s->h; ++y) {
+        const uint8_t* row = static_cast<const uint8_t*>(s->pixels) + y * s->pitch;
+        for (int x = 0; x < s->w; ++x)
+            if (row[x * 4 + 3] != 255) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 size_t TextureCache::KeyHash::operator()(const KeyView& k) const {
@@ -137,6 +147,7 @@ const Image* TextureCache::add(std::string_view name, SDL_Surface* surface) {
         e.image.width = s ? s->w : 0;
         e.image.height = s ? s->h : 0;
         e.image.placeholder = placeholder;
+        e.image.opaque = allOpaque(s);
         ++e.image.version;
         return &e.image;
     }
@@ -149,6 +160,7 @@ const Image* TextureCache::insert(Key key, SDL_Surface* surface, bool placeholde
     e->image.width = surface ? surface->w : 0;
     e->image.height = surface ? surface->h : 0;
     e->image.placeholder = placeholder;
+    e->image.opaque = allOpaque(surface);
     e->surface = surface;
     byName_.emplace(std::move(key), e->image.id);
     entries_.push_back(std::move(e));

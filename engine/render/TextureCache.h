@@ -25,6 +25,7 @@ struct Image {
     int height = 0;
     bool placeholder = false;  // the asset was missing or could not be decoded
     uint32_t version = 0;      // bumped when add() replaces the pixels of a name
+    bool opaque = false;       // every pixel has full alpha: drawn without blending
 };
 
 class TextureCache {

@@ -118,7 +118,10 @@ TEST_F(SoftwareFrame, PicturesAreTintedAndGrayed) {
     list.addRect({400, 0, 400, 400}, Rgba{255, 255, 255, 255}, img->id, true);
     list.addRect({0, 400, 400, 400}, Rgba{0, 255, 255, 255}, img->id);  // cyan tint
     list.addRect({400, 400, 100, 100}, kRed, 0, true);                  // gray solid
+    list.addRect({600, 400, 400, 400}, Rgba{255, 255, 255, 128}, img->id);  // half see-through
     draw();
+    EXPECT_TRUE(img->opaque);
+    EXPECT_TRUE(near(at(700, 500), Rgba{128, 0, 0, 255})) << str(at(700, 500));
     EXPECT_TRUE(near(at(100, 100), kRed)) << str(at(100, 100));
     EXPECT_TRUE(near(at(300, 100), kGreen)) << str(at(300, 100));
     EXPECT_TRUE(near(at(100, 300), kBlue)) << str(at(100, 300));
@@ -171,6 +174,24 @@ TEST_F(SoftwareFrame, NineSliceKeepsCornersAndStretchesTheMiddle) {
     for (const Case& c : cases)
         EXPECT_TRUE(near(at(c.x, c.y), c.want, 4))
             << c.x << "," << c.y << " is " << str(at(c.x, c.y)) << " want " << str(c.want);
+}
+
+TEST_F(SoftwareFrame, NineSliceWithBordersMeetingInThePictureStillFillsTheMiddle) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 20, 20, 32, SDL_PIXELFORMAT_RGBA32);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x) {
+            uint8_t* p = static_cast<uint8_t*>(s->pixels) + y * s->pitch + x * 4;
+            p[0] = y < 10 ? 255 : 0, p[1] = 0, p[2] = y < 10 ? 0 : 255, p[3] = 255;
+        }
+    const Image* img = TextureCache::shared().add("test/halves", s);
+    list.addNineSlice({100, 100, 300, 200}, *img, Borders{10, 10, 10, 10});
+    draw(kGreen);
+    EXPECT_TRUE(near(at(200, 105), kRed)) << str(at(200, 105));
+    EXPECT_TRUE(near(at(200, 295), kBlue)) << str(at(200, 295));
+    for (int y = 115; y < 285; y += 10) {
+        const Rgba c = at(200, y);
+        EXPECT_TRUE(near(c, kRed) || near(c, kBlue)) << y << " is " << str(c);
+    }
 }
 
 TEST(NineSlice, BordersWiderThanTheRectShrinkEvenlyAndSkipTheCentre) {
@@ -445,6 +466,9 @@ TEST(TextLayoutTest, WrapsAtSpacesAnyCjkCharacterAndNewlines) {
     EXPECT_EQ(lines("aaaa bbbb cccc", word), (V{"aaaa", "bbbb", "cccc"}));
     // A word longer than the line breaks inside it rather than overflowing.
     EXPECT_EQ(lines("aaaaaaaaaa", word).size(), 2u);
+    // Closing punctuation stays on the line it closes.
+    EXPECT_EQ(lines("猫猫？", w * 2.5f), (V{"猫猫？"}));
+    EXPECT_EQ(lines("猫猫猫", w * 2.5f), (V{"猫猫", "猫"}));
     EXPECT_TRUE(lines("", 100).empty());
 
     TextLayout l;

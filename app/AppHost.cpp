@@ -1,0 +1,138 @@
+#include "app/AppHost.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+
+#include "engine/audio/AudioBackend.h"
+#include "engine/device/Device.h"
+#include "engine/log/Log.h"
+
+namespace cats::app {
+
+using engine::render::InputEvent;
+
+AppHost::AppHost(AppOptions options) : options_(std::move(options)) {}
+
+AppHost::~AppHost() {
+    engine::audio::AudioSystem::instance().setBackend(nullptr);
+    if (content_) engine::render::setDefaultAssetSource(nullptr);
+}
+
+const engine::render::IAssetSource& AppHost::content() const {
+    return content_ ? *content_ : engine::render::defaultAssetSource();
+}
+
+bool AppHost::start() {
+    // The bot script may ask for screenshots, so read it before choosing the backend.
+    if (!options_.botScript.empty() && !bot_.load(options_.botScript, error_)) return false;
+    bool wantPixels = !options_.screenshot.empty();
+    for (const BotAction& a : bot_.actions())
+        wantPixels = wantPixels || a.kind == BotAction::Kind::Screenshot;
+    auto backend = engine::render::makeBackend(options_.headless, wantPixels);
+    if (!backend) {
+        error_ = "no window could be opened (no display?); run with --headless";
+        return false;
+    }
+    if (!options_.headless) {
+        auto mixer = std::make_unique<engine::audio::MixerAudioBackend>();
+        if (mixer->ok()) {
+            engine::audio::AudioSystem::instance().setBackend(mixer.get());
+            audio_ = std::move(mixer);
+        }
+    }
+    backend_ = std::move(backend);
+    return finishStart();
+}
+
+bool AppHost::start(std::unique_ptr<engine::render::Backend> backend) {
+    if (!options_.botScript.empty() && !bot_.load(options_.botScript, error_)) return false;
+    backend_ = std::move(backend);
+    return finishStart();
+}
+
+bool AppHost::finishStart() {
+    engine::DeviceOptions device;
+    if (!options_.contentDir.empty()) device.contentFolder = options_.contentDir;
+    if (!options_.dataDir.empty()) device.dataFolder = options_.dataDir;
+    engine::Device::configure(device);
+    if (!options_.contentDir.empty()) {
+        content_ = std::make_unique<engine::render::FolderAssetSource>(
+            engine::Device::contentFolder().string());
+        engine::render::setDefaultAssetSource(content_.get());
+    }
+    lastFrame_ = options_.frames;
+    if (lastFrame_ == 0 && options_.headless) {
+        // A headless run needs an end: the bot's last action, or one second.
+        lastFrame_ = bot_.empty() ? 60 : bot_.lastFrame() + 1;
+    }
+    frame_ = 0;
+    quit_ = false;
+    return true;
+}
+
+void AppHost::deliver(const InputEvent& e) {
+    if (e.type == InputEvent::Type::Quit) {
+        quit_ = true;
+        return;
+    }
+    if (e.type == InputEvent::Type::Key && e.down && e.key == SDLK_ESCAPE) {
+        quit_ = true;
+        return;
+    }
+    if (input_) input_(e);
+}
+
+bool AppHost::frame() {
+    if (!backend_ || quit_ || (lastFrame_ > 0 && frame_ >= lastFrame_)) return false;
+    ++frame_;
+    float dt = kFixedStep;
+    if (!options_.headless) {
+        const uint64_t now = SDL_GetPerformanceCounter();
+        if (lastTicks_ != 0) {
+            dt = static_cast<float>(static_cast<double>(now - lastTicks_) /
+                                    static_cast<double>(SDL_GetPerformanceFrequency()));
+            dt = std::clamp(dt, 0.0f, 0.1f);  // a stall (dragging the window) is not a leap
+        }
+        lastTicks_ = now;
+    }
+
+    events_.clear();
+    backend_->pollEvents(events_);
+    for (const InputEvent& e : events_) deliver(e);
+    actions_.clear();
+    bot_.actionsAt(frame_, actions_);
+    std::vector<std::string> shots;
+    for (const BotAction* a : actions_) {
+        if (a->kind == BotAction::Kind::Input) deliver(a->event);
+        if (a->kind == BotAction::Kind::Quit) quit_ = true;
+        if (a->kind == BotAction::Kind::Screenshot) shots.push_back(a->path);
+    }
+
+    if (update_) update_(dt);
+    engine::audio::AudioSystem::instance().update(dt);
+
+    backend_->beginFrame();
+    list_.clear();
+    if (draw_) draw_(list_);
+    backend_->submit(list_);
+    const bool last = quit_ || (lastFrame_ > 0 && frame_ >= lastFrame_);
+    if (last && !options_.screenshot.empty()) shots.push_back(options_.screenshot);
+    for (const std::string& path : shots) {
+        if (backend_->screenshot(path)) {
+            engine::Log::infof("screenshot of frame {} written to {}", frame_, path);
+        } else {
+            screenshotFailed_ = true;
+        }
+    }
+    backend_->endFrame();
+    return !last;
+}
+
+int AppHost::run() {
+    while (frame()) {
+    }
+    return screenshotFailed_ ? 1 : 0;
+}
+
+}  // namespace cats::app

@@ -1,0 +1,92 @@
+// The program around the game: the backend (window, or offscreen when headless), the audio
+// backend, the content folder, scripted input and the frame loop. The game plugs in three
+// callbacks: input (layout-space pointer events), update (one frame of simulation) and draw
+// (fill the frame's DrawList).
+//
+// Frame n, counted from 1: window events and the bot's actions for n go to the input callback,
+// update(dt) runs, audio advances, the DrawList is drawn and shown; when n is the last frame and
+// a screenshot is wanted it is written before the frame is shown. Windowed frames take the real
+// time between frames (vsync paces them); headless frames are exactly 1/60 s and never wait.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/AppOptions.h"
+#include "app/BotScript.h"
+#include "engine/render/AssetSource.h"
+#include "engine/render/Backend.h"
+#include "engine/render/DrawList.h"
+
+namespace engine::audio {
+class AudioBackend;
+}
+
+namespace cats::app {
+
+class AppHost {
+public:
+    using InputFn = std::function<void(const engine::render::InputEvent&)>;
+    using UpdateFn = std::function<void(float dt)>;
+    using DrawFn = std::function<void(engine::render::DrawList&)>;
+
+    static constexpr float kFixedStep = 1.0f / 60.0f;
+
+    explicit AppHost(AppOptions options);
+    ~AppHost();
+    AppHost(const AppHost&) = delete;
+    AppHost& operator=(const AppHost&) = delete;
+
+    // Opens the backend and audio, points the engine at the content and data folders, loads the
+    // bot script. False, with the reason in error(), when the run cannot start.
+    bool start();
+    // For tests and tools: run on this backend instead of making one.
+    bool start(std::unique_ptr<engine::render::Backend> backend);
+
+    void onInput(InputFn fn) { input_ = std::move(fn); }
+    void onUpdate(UpdateFn fn) { update_ = std::move(fn); }
+    void onDraw(DrawFn fn) { draw_ = std::move(fn); }
+
+    // Runs frames until the last one, a quit (window closed, Escape, bot "quit") or quit().
+    // Returns the process exit code: 0, or 1 when a screenshot could not be written.
+    int run();
+    // One frame; false once the run is over.
+    bool frame();
+    void quit() { quit_ = true; }
+
+    const AppOptions& options() const { return options_; }
+    engine::render::Backend& backend() { return *backend_; }
+    engine::render::DrawList& drawList() { return list_; }
+    const engine::render::IAssetSource& content() const;
+    int frameNumber() const { return frame_; }
+    // Frames this run lasts; 0 = until quit.
+    int lastFrame() const { return lastFrame_; }
+    const std::string& error() const { return error_; }
+    const BotScript& bot() const { return bot_; }
+
+private:
+    bool finishStart();
+    void deliver(const engine::render::InputEvent& e);
+
+    AppOptions options_;
+    std::unique_ptr<engine::render::Backend> backend_;
+    std::unique_ptr<engine::audio::AudioBackend> audio_;
+    std::unique_ptr<engine::render::FolderAssetSource> content_;
+    BotScript bot_;
+    engine::render::DrawList list_;
+    std::vector<engine::render::InputEvent> events_;
+    std::vector<const BotAction*> actions_;
+    InputFn input_;
+    UpdateFn update_;
+    DrawFn draw_;
+    std::string error_;
+    int frame_ = 0;
+    int lastFrame_ = 0;
+    bool quit_ = false;
+    bool screenshotFailed_ = false;
+    uint64_t lastTicks_ = 0;
+};
+
+}  // namespace cats::app

@@ -1,0 +1,64 @@
+#include "app/AppOptions.h"
+
+#include <charconv>
+
+namespace cats::app {
+
+const char* usageText() {
+    return "usage: cats [options]\n"
+           "  --headless          run without a window (fixed 1/60 s frames)\n"
+           "  --screenshot PATH   write the last frame to a PNG\n"
+           "  --frames N          run N frames and exit (with --screenshot: the frame written;\n"
+           "                      headless without it: 60, or until the bot script ends)\n"
+           "  --bot FILE          replay scripted pointer input (see app/README.md)\n"
+           "  --data-dir DIR      writable data folder (settings, records)\n"
+           "  --config FILE       deployment settings (server addresses)\n"
+           "  --content DIR       built-in content folder\n"
+           "  --help              this text\n";
+}
+
+bool parseOptions(const std::vector<std::string>& args, AppOptions& out, std::string& error) {
+    out = AppOptions{};
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& into) {
+            if (i + 1 >= args.size() || args[i + 1].empty()) {
+                error = a + " needs a value";
+                return false;
+            }
+            into = args[++i];
+            return true;
+        };
+        if (a == "--headless") {
+            out.headless = true;
+        } else if (a == "--help" || a == "-h") {
+            out.help = true;
+        } else if (a == "--screenshot") {
+            if (!value(out.screenshot)) return false;
+        } else if (a == "--bot") {
+            if (!value(out.botScript)) return false;
+        } else if (a == "--data-dir") {
+            if (!value(out.dataDir)) return false;
+        } else if (a == "--config") {
+            if (!value(out.configFile)) return false;
+        } else if (a == "--content") {
+            if (!value(out.contentDir)) return false;
+        } else if (a == "--frames") {
+            std::string n;
+            if (!value(n)) return false;
+            int frames = 0;
+            const auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), frames);
+            if (ec != std::errc() || end != n.data() + n.size() || frames <= 0) {
+                error = "--frames needs a positive whole number, not \"" + n + "\"";
+                return false;
+            }
+            out.frames = frames;
+        } else {
+            error = "unknown option \"" + a + "\"";
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace cats::app

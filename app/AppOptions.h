@@ -1,0 +1,25 @@
+// The command line of `cats`.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace cats::app {
+
+struct AppOptions {
+    bool headless = false;   // no window; fixed 1/60 s frames as fast as they go
+    std::string screenshot;  // PNG of the last frame
+    int frames = 0;          // frames to run, 0 = until quit (headless: see effectiveFrames)
+    std::string dataDir;
+    std::string botScript;
+    std::string configFile;
+    std::string contentDir;
+    bool help = false;
+};
+
+// Parses argv (without the program name). Returns false with `error` set on a bad command line.
+bool parseOptions(const std::vector<std::string>& args, AppOptions& out, std::string& error);
+
+const char* usageText();
+
+}  // namespace cats::app

@@ -1,0 +1,169 @@
+#include "app/BotScript.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+namespace cats::app {
+
+namespace {
+
+using engine::render::InputEvent;
+
+constexpr int kMaxFrame = 100'000'000;  // about 19 days at 60 fps
+
+std::vector<std::string_view> words(std::string_view line) {
+    std::vector<std::string_view> out;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
+        const size_t start = i;
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') ++i;
+        if (i > start) out.push_back(line.substr(start, i - start));
+    }
+    return out;
+}
+
+bool number(std::string_view s, double& out) {
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && end == s.data() + s.size() && std::isfinite(out);
+}
+
+bool whole(std::string_view s, int& out) {
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && end == s.data() + s.size();
+}
+
+// Coordinates may lie a little outside the layout (a drag off the edge) but not absurdly far.
+bool coordinate(std::string_view s, float& out) {
+    double v;
+    if (!number(s, v) || std::fabs(v) > 100000.0) return false;
+    out = static_cast<float>(v);
+    return true;
+}
+
+}  // namespace
+
+bool BotScript::parse(std::string_view text, std::string& error, double fps) {
+    actions_.clear();
+    std::vector<BotAction> parsed;
+    int lineNo = 0;
+    size_t pos = 0;
+    auto fail = [&](const std::string& what) {
+        error = "line " + std::to_string(lineNo) + ": " + what;
+        return false;
+    };
+    while (pos <= text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(pos, end - pos);
+        pos = end + 1;
+        ++lineNo;
+        if (const size_t hash = line.find('#'); hash != std::string_view::npos)
+            line = line.substr(0, hash);
+        const auto w = words(line);
+        if (w.empty()) {
+            if (end == text.size()) break;
+            continue;
+        }
+        int frame = 0;
+        if (w[0].size() > 1 && w[0].back() == 's') {
+            double seconds;
+            if (!number(w[0].substr(0, w[0].size() - 1), seconds) || seconds < 0 ||
+                seconds > 1e6)
+                return fail("bad time \"" + std::string(w[0]) + "\"");
+            frame = 1 + static_cast<int>(std::lround(seconds * fps));
+        } else if (!whole(w[0], frame) || frame < 1) {
+            return fail("a line starts with a frame (1, 2, ...) or a time (2.5s), not \"" +
+                        std::string(w[0]) + "\"");
+        }
+        if (frame > kMaxFrame) return fail("frame past " + std::to_string(kMaxFrame));
+        if (w.size() < 2) return fail("missing action");
+        const std::string_view verb = w[1];
+        auto pointer = [&](InputEvent::Type type, int f, float x, float y, int id) {
+            BotAction a;
+            a.frame = f;
+            a.event.type = type;
+            a.event.pos = {x, y};
+            a.event.pointerId = id;
+            parsed.push_back(a);
+        };
+        if (verb == "down" || verb == "move" || verb == "up" || verb == "click") {
+            float x, y;
+            int id = 0;
+            if (w.size() < 4 || w.size() > 5 || !coordinate(w[2], x) || !coordinate(w[3], y) ||
+                (w.size() == 5 && (!whole(w[4], id) || id < 0)))
+                return fail(std::string(verb) + " takes x y [pointer]");
+            if (verb == "click") {
+                pointer(InputEvent::Type::PointerDown, frame, x, y, id);
+                pointer(InputEvent::Type::PointerUp, frame + 1, x, y, id);
+            } else {
+                pointer(verb == "down"   ? InputEvent::Type::PointerDown
+                        : verb == "move" ? InputEvent::Type::PointerMove
+                                         : InputEvent::Type::PointerUp,
+                        frame, x, y, id);
+            }
+        } else if (verb == "drag") {
+            float x0, y0, x1, y1;
+            int steps = 10;
+            if (w.size() < 6 || w.size() > 7 || !coordinate(w[2], x0) || !coordinate(w[3], y0) ||
+                !coordinate(w[4], x1) || !coordinate(w[5], y1) ||
+                (w.size() == 7 && (!whole(w[6], steps) || steps < 1 || steps > 100000)))
+                return fail("drag takes x0 y0 x1 y1 [frames]");
+            pointer(InputEvent::Type::PointerDown, frame, x0, y0, 0);
+            for (int k = 1; k <= steps; ++k) {
+                const float t = static_cast<float>(k) / static_cast<float>(steps);
+                pointer(InputEvent::Type::PointerMove, frame + k, x0 + (x1 - x0) * t,
+                        y0 + (y1 - y0) * t, 0);
+            }
+            pointer(InputEvent::Type::PointerUp, frame + steps + 1, x1, y1, 0);
+        } else if (verb == "screenshot") {
+            if (w.size() != 3) return fail("screenshot takes one path (no spaces)");
+            BotAction a;
+            a.frame = frame;
+            a.kind = BotAction::Kind::Screenshot;
+            a.path = std::string(w[2]);
+            parsed.push_back(a);
+        } else if (verb == "quit") {
+            if (w.size() != 2) return fail("quit takes nothing");
+            BotAction a;
+            a.frame = frame;
+            a.kind = BotAction::Kind::Quit;
+            parsed.push_back(a);
+        } else {
+            return fail("unknown action \"" + std::string(verb) +
+                        "\" (down, move, up, click, drag, screenshot, quit)");
+        }
+        if (end == text.size()) break;
+    }
+    std::stable_sort(parsed.begin(), parsed.end(),
+                     [](const BotAction& a, const BotAction& b) { return a.frame < b.frame; });
+    actions_ = std::move(parsed);
+    return true;
+}
+
+bool BotScript::load(const std::string& path, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        actions_.clear();
+        error = "cannot read bot script \"" + path + "\"";
+        return false;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (!parse(text.str(), error)) {
+        error = path + ": " + error;
+        return false;
+    }
+    return true;
+}
+
+void BotScript::actionsAt(int frame, std::vector<const BotAction*>& out) const {
+    auto it = std::lower_bound(actions_.begin(), actions_.end(), frame,
+                               [](const BotAction& a, int f) { return a.frame < f; });
+    for (; it != actions_.end() && it->frame == frame; ++it) out.push_back(&*it);
+}
+
+}  // namespace cats::app

@@ -1,0 +1,97 @@
+// A frame of the main screen stand-in (30 cats, a dozen texts, a dialog, a top tip, two running
+// animations): simulate + build the draw list + draw, on the offscreen software backend at the
+// full 1080 x 1920 layout and at the 540 x 960 window size, beside the same frame on the null
+// backend (the cost of everything but the pixels). Counters: mean and p99 frame time in ms
+// against the 16.7 ms budget of 60 fps, and heap allocations per steady frame.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#include "app/DemoFrame.h"
+#include "engine/render/Backend.h"
+
+namespace {
+std::atomic<long> g_allocations{0};
+}
+
+// The replacements pair malloc with free themselves; GCC cannot see that across the calls.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+void* operator new(std::size_t n) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) { return operator new(n); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+using namespace engine::render;
+
+void runFrames(benchmark::State& state, Backend& backend) {
+    cats::app::DemoFrame demo(30);
+    DrawList list;
+    auto frame = [&] {
+        demo.update(1.0f / 60.0f);
+        backend.beginFrame();
+        list.clear();
+        demo.draw(list);
+        backend.submit(list);
+        backend.endFrame();
+    };
+    // Warm-up: pictures rasterised, glyphs and textures made, buffers grown.
+    for (int i = 0; i < 30; ++i) frame();
+
+    std::vector<double> ms;
+    ms.reserve(1 << 16);
+    const long before = g_allocations.load();
+    long frames = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        frame();
+        const auto t1 = std::chrono::steady_clock::now();
+        if (ms.size() < ms.capacity()) ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        ++frames;
+    }
+    const long allocations = g_allocations.load() - before;
+    std::sort(ms.begin(), ms.end());
+    double sum = 0;
+    for (double v : ms) sum += v;
+    state.counters["mean_ms"] = ms.empty() ? 0 : sum / double(ms.size());
+    state.counters["p99_ms"] = ms.empty() ? 0 : ms[std::min(ms.size() - 1, size_t(double(ms.size()) * 0.99))];
+    state.counters["budget_ms"] = 1000.0 / 60.0;
+    state.counters["allocs_per_frame"] = frames ? double(allocations) / double(frames) : 0;
+    state.counters["quads"] = backend.stats().quads;
+    state.counters["glyphs"] = backend.stats().glyphs;
+}
+
+void BM_MainFrame_Software1080x1920(benchmark::State& state) {
+    SoftwareBackend backend(Size{1080, 1920});
+    runFrames(state, backend);
+}
+BENCHMARK(BM_MainFrame_Software1080x1920)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_MainFrame_Software540x960(benchmark::State& state) {
+    SoftwareBackend backend(Size{540, 960});
+    runFrames(state, backend);
+}
+BENCHMARK(BM_MainFrame_Software540x960)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_MainFrame_Null(benchmark::State& state) {
+    NullBackend backend;
+    runFrames(state, backend);
+}
+BENCHMARK(BM_MainFrame_Null)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,156 @@
+#include "engine/render/SdlCanvas.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/log/Log.h"
+
+namespace engine::render {
+
+SdlCanvas::SdlCanvas(SDL_Renderer* renderer, TextureCache& textures)
+    : renderer_(renderer), textures_(textures) {
+    vertices_.reserve(4096);
+    indices_.reserve(6144);
+}
+
+SdlCanvas::~SdlCanvas() {
+    for (Slot& s : slots_) {
+        if (s.normal) SDL_DestroyTexture(s.normal);
+        if (s.gray) SDL_DestroyTexture(s.gray);
+    }
+    for (auto& entry : glyphs_) SDL_DestroyTexture(entry.second);
+}
+
+void SdlCanvas::setLayoutSize(float w, float h) {
+    // The renderer letterboxes and maps mouse events into this space by itself.
+    SDL_RenderSetLogicalSize(renderer_, static_cast<int>(std::lround(w)),
+                             static_cast<int>(std::lround(h)));
+}
+
+void SdlCanvas::clear(Rgba c) {
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+    SDL_RenderClear(renderer_);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    batchTexture_ = nullptr;
+}
+
+SDL_Texture* SdlCanvas::makeTexture(SDL_Surface* s) {
+    if (!s) return nullptr;
+    SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_, s);
+    if (!t) {
+        Log::errorf("render: cannot make a texture: {}", SDL_GetError());
+        return nullptr;
+    }
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+    return t;
+}
+
+SDL_Texture* SdlCanvas::texture(ImageId id, bool gray) {
+    const Image* image = textures_.find(id);
+    if (!image) return nullptr;
+    if (slots_.size() <= id) slots_.resize(id + 1);
+    Slot& slot = slots_[id];
+    if (slot.version != image->version) {
+        // The picture was replaced under the same name: drop the stale textures.
+        if (slot.normal) SDL_DestroyTexture(slot.normal);
+        if (slot.gray) SDL_DestroyTexture(slot.gray);
+        slot = Slot{nullptr, nullptr, image->version};
+    }
+    SDL_Texture*& t = gray ? slot.gray : slot.normal;
+    if (!t) t = makeTexture(gray ? textures_.graySurface(id) : textures_.surface(id));
+    return t;
+}
+
+void SdlCanvas::flush() {
+    if (vertices_.empty()) return;
+    if (batchTexture_) SDL_SetTextureBlendMode(batchTexture_, SDL_BLENDMODE_BLEND);
+    SDL_RenderGeometry(renderer_, batchTexture_, vertices_.data(),
+                       static_cast<int>(vertices_.size()), indices_.data(),
+                       static_cast<int>(indices_.size()));
+    vertices_.clear();
+    indices_.clear();
+}
+
+void SdlCanvas::setClip(const Rect* r) {
+    flush();
+    if (!r) {
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        return;
+    }
+    SDL_Rect c{static_cast<int>(std::floor(r->x)), static_cast<int>(std::floor(r->y)),
+               static_cast<int>(std::ceil(r->right()) - std::floor(r->x)),
+               static_cast<int>(std::ceil(r->bottom()) - std::floor(r->y))};
+    // SDL treats an empty clip rect as "no clipping"; an empty clip must hide everything.
+    if (c.w <= 0 || c.h <= 0) c = SDL_Rect{-10, -10, 1, 1};
+    SDL_RenderSetClipRect(renderer_, &c);
+}
+
+bool SdlCanvas::blit(const Quad& q, SDL_Texture* tex, Rgba tint) {
+    const Point* p = q.p;
+    if (p[0].y != p[1].y || p[1].x != p[2].x || p[2].y != p[3].y || p[3].x != p[0].x) return false;
+    if (p[1].x <= p[0].x || p[3].y <= p[0].y) return false;
+    flush();
+    const SDL_FRect dst{p[0].x, p[0].y, p[1].x - p[0].x, p[3].y - p[0].y};
+    if (!tex) {
+        SDL_SetRenderDrawColor(renderer_, tint.r, tint.g, tint.b, tint.a);
+        SDL_RenderFillRectF(renderer_, &dst);
+        return true;
+    }
+    const Image* img = textures_.find(q.image);
+    const float w = static_cast<float>(img->width), h = static_cast<float>(img->height);
+    float u0 = q.u0, u1 = q.u1, v0 = q.v0, v1 = q.v1;
+    int flip = SDL_FLIP_NONE;
+    if (u1 < u0) std::swap(u0, u1), flip |= SDL_FLIP_HORIZONTAL;
+    if (v1 < v0) std::swap(v0, v1), flip |= SDL_FLIP_VERTICAL;
+    SDL_Rect src;
+    src.x = std::clamp(static_cast<int>(std::floor(u0 * w + 0.01f)), 0, img->width - 1);
+    src.y = std::clamp(static_cast<int>(std::floor(v0 * h + 0.01f)), 0, img->height - 1);
+    src.w = std::max(1, static_cast<int>(std::ceil(u1 * w - 0.01f)) - src.x);
+    src.h = std::max(1, static_cast<int>(std::ceil(v1 * h - 0.01f)) - src.y);
+    SDL_SetTextureColorMod(tex, tint.r, tint.g, tint.b);
+    SDL_SetTextureAlphaMod(tex, tint.a);
+    SDL_SetTextureBlendMode(tex, img->opaque && tint.a == 255 ? SDL_BLENDMODE_NONE
+                                                              : SDL_BLENDMODE_BLEND);
+    if (flip == SDL_FLIP_NONE)
+        SDL_RenderCopyF(renderer_, tex, &src, &dst);
+    else
+        SDL_RenderCopyExF(renderer_, tex, &src, &dst, 0.0, nullptr,
+                          static_cast<SDL_RendererFlip>(flip));
+    return true;
+}
+
+void SdlCanvas::quad(const Quad& q) {
+    SDL_Texture* tex = q.image ? texture(q.image, q.gray) : nullptr;
+    const Rgba tint = q.gray ? desaturate(q.tint) : q.tint;
+    if (blit(q, tex, tint)) return;
+    if (tex != batchTexture_) {
+        flush();
+        batchTexture_ = tex;
+    }
+    const SDL_Color c{tint.r, tint.g, tint.b, tint.a};
+    const SDL_FPoint uv[4] = {{q.u0, q.v0}, {q.u1, q.v0}, {q.u1, q.v1}, {q.u0, q.v1}};
+    const int base = static_cast<int>(vertices_.size());
+    for (int i = 0; i < 4; ++i) vertices_.push_back(SDL_Vertex{{q.p[i].x, q.p[i].y}, c, uv[i]});
+    for (int k : {0, 1, 2, 0, 2, 3}) indices_.push_back(base + k);
+}
+
+void SdlCanvas::glyph(const Glyph& g, float x, float y, Rgba c) {
+    SDL_Texture* tex = nullptr;
+    if (auto it = glyphs_.find(g.key); it != glyphs_.end()) {
+        tex = it->second;
+    } else {
+        tex = makeTexture(g.surface);
+        glyphs_.emplace(g.key, tex);
+    }
+    if (!tex) return;
+    flush();
+    const SDL_FRect dst{x, y, static_cast<float>(g.surface->w), static_cast<float>(g.surface->h)};
+    SDL_SetTextureColorMod(tex, c.r, c.g, c.b);
+    SDL_SetTextureAlphaMod(tex, c.a);
+    SDL_RenderCopyF(renderer_, tex, nullptr, &dst);
+}
+
+}  // namespace engine::render

@@ -1,0 +1,265 @@
+#include "engine/render/SoftCanvas.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace engine::render {
+
+namespace {
+
+inline uint32_t mul255(uint32_t a, uint32_t b) {
+    const uint32_t x = a * b + 128;
+    return (x + (x >> 8)) >> 8;
+}
+
+inline uint32_t pack(uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
+    return (a << 24) | (r << 16) | (g << 8) | b;
+}
+
+// RGBA bytes (as a little-endian word) to ARGB8888.
+inline uint32_t toArgb(uint32_t v) {
+    return (v & 0xFF00FF00u) | ((v & 0xFFu) << 16) | ((v >> 16) & 0xFFu);
+}
+
+// Straight-alpha "over" of an ARGB colour whose alpha byte is 0xFF, at coverage a, two channels
+// per multiply. The result's alpha is a + dst.a * (1 - a).
+inline uint32_t over(uint32_t dst, uint32_t src, uint32_t a) {
+    const uint32_t inv = 255 - a;
+    uint32_t rb = (src & 0xFF00FFu) * a + (dst & 0xFF00FFu) * inv + 0x800080u;
+    rb = ((rb + ((rb >> 8) & 0xFF00FFu)) >> 8) & 0xFF00FFu;
+    uint32_t ag = ((src >> 8) & 0xFF00FFu) * a + ((dst >> 8) & 0xFF00FFu) * inv + 0x800080u;
+    ag = ((ag + ((ag >> 8) & 0xFF00FFu)) >> 8) & 0xFF00FFu;
+    return rb | (ag << 8);
+}
+
+enum class Mode { Copy, Blend, Tinted, Coverage };
+
+// One row of texels onto `out`. fx, fy are 16.16 texel coordinates stepping by sx, sy.
+// The common case: the picture at its own size, upright. Texels in a row follow one another.
+template <Mode M>
+inline void unitSpan(uint32_t* __restrict out, int count, const uint8_t* __restrict row,
+                     uint32_t tr, uint32_t tg, uint32_t tb, uint32_t ta) {
+    const uint32_t tintColor = pack(255, tr, tg, tb);
+    for (int i = 0; i < count; ++i) {
+        uint32_t v;
+        std::memcpy(&v, row + i * 4, 4);
+        if constexpr (M == Mode::Copy) {
+            out[i] = toArgb(v) | 0xFF000000u;
+        } else if constexpr (M == Mode::Coverage) {
+            const uint32_t a = mul255(v >> 24, ta);
+            if (a) out[i] = a == 255 ? tintColor : over(out[i], tintColor, a);
+        } else if constexpr (M == Mode::Blend) {
+            const uint32_t a = ta == 255 ? v >> 24 : mul255(v >> 24, ta);
+            if (a) out[i] = a == 255 ? toArgb(v) | 0xFF000000u : over(out[i], toArgb(v) | 0xFF000000u, a);
+        } else {
+            const uint32_t a = mul255(v >> 24, ta);
+            const uint32_t c = pack(255, mul255(v & 0xFF, tr), mul255((v >> 8) & 0xFF, tg),
+                                    mul255((v >> 16) & 0xFF, tb));
+            if (a) out[i] = a == 255 ? c : over(out[i], c, a);
+        }
+    }
+}
+
+template <Mode M>
+inline void span(uint32_t* out, int count, const uint8_t* pixels, int pitch, int maxTx, int maxTy,
+                 int64_t fx, int64_t fy, int64_t sx, int64_t sy, uint32_t tr, uint32_t tg,
+                 uint32_t tb, uint32_t ta) {
+    if (sx == 65536 && sy == 0) {
+        const int tx0 = static_cast<int>(fx >> 16);
+        const int ty = std::clamp(static_cast<int>(fy >> 16), 0, maxTy);
+        if (tx0 >= 0 && tx0 + count - 1 <= maxTx) {
+            unitSpan<M>(out, count, pixels + ty * pitch + tx0 * 4, tr, tg, tb, ta);
+            return;
+        }
+    }
+    const uint32_t tintColor = pack(255, tr, tg, tb);
+    for (int i = 0; i < count; ++i, fx += sx, fy += sy) {
+        const int tx = std::clamp(static_cast<int>(fx >> 16), 0, maxTx);
+        const int ty = std::clamp(static_cast<int>(fy >> 16), 0, maxTy);
+        uint32_t v;
+        std::memcpy(&v, pixels + ty * pitch + tx * 4, 4);
+        if constexpr (M == Mode::Copy) {
+            out[i] = toArgb(v) | 0xFF000000u;
+        } else if constexpr (M == Mode::Coverage) {
+            const uint32_t a = mul255(v >> 24, ta);
+            if (a) out[i] = a == 255 ? tintColor : over(out[i], tintColor, a);
+        } else {
+            uint32_t a = v >> 24;
+            uint32_t c = toArgb(v) | 0xFF000000u;
+            if constexpr (M == Mode::Tinted) {
+                a = mul255(a, ta);
+                c = pack(255, mul255((c >> 16) & 0xFF, tr), mul255((c >> 8) & 0xFF, tg),
+                         mul255(c & 0xFF, tb));
+            } else {
+                if (ta != 255) a = mul255(a, ta);
+            }
+            if (a) out[i] = a == 255 ? c : over(out[i], c, a);
+        }
+    }
+}
+
+// The whole-pixel indices i >= 0 for which 0 <= f0 + k * i < 1, as [lo, hi).
+void inside(double f0, double k, int n, int& lo, int& hi) {
+    if (std::fabs(k) < 1e-12) {
+        if (f0 >= 0.0 && f0 < 1.0) {
+            lo = std::max(lo, 0);
+            hi = std::min(hi, n);
+        } else {
+            hi = lo;
+        }
+        return;
+    }
+    double a = (0.0 - f0) / k, b = (1.0 - f0) / k;  // f crosses 0 at a and 1 at b
+    if (k < 0) std::swap(a, b);
+    // f(i) in [0, 1) for i in [a, b) (k > 0) or (a, b] (k < 0); pixels on an exact edge may fall
+    // either way, the texel clamp below keeps them inside the picture.
+    const int first = static_cast<int>(std::ceil(a - 1e-9));
+    const int last = static_cast<int>(std::ceil(b - 1e-9));
+    lo = std::max(lo, first);
+    hi = std::min(hi, last);
+}
+
+}  // namespace
+
+SoftCanvas::SoftCanvas(SDL_Surface* target, TextureCache& textures)
+    : target_(target), textures_(textures) {
+    setLayoutSize(kLayoutWidth, kLayoutHeight);
+}
+
+void SoftCanvas::setLayoutSize(float w, float h) {
+    const float ow = static_cast<float>(target_->w), oh = static_cast<float>(target_->h);
+    scale_ = std::min(ow / w, oh / h);
+    offsetX_ = std::floor((ow - w * scale_) * 0.5f);
+    offsetY_ = std::floor((oh - h * scale_) * 0.5f);
+    viewport_ = {static_cast<int>(offsetX_), static_cast<int>(offsetY_),
+                 std::min(target_->w, static_cast<int>(std::lround(offsetX_ + w * scale_))),
+                 std::min(target_->h, static_cast<int>(std::lround(offsetY_ + h * scale_)))};
+    clip_ = viewport_;
+}
+
+void SoftCanvas::clear(Rgba c) {
+    SDL_FillRect(target_, nullptr, pack(c.a, c.r, c.g, c.b));
+    clip_ = viewport_;
+}
+
+void SoftCanvas::setClip(const Rect* r) {
+    if (!r) {
+        clip_ = viewport_;
+        return;
+    }
+    const Point a = toPixels({r->x, r->y}), b = toPixels({r->right(), r->bottom()});
+    clip_ = {std::max(viewport_.x0, static_cast<int>(std::floor(a.x + 0.5f))),
+             std::max(viewport_.y0, static_cast<int>(std::floor(a.y + 0.5f))),
+             std::min(viewport_.x1, static_cast<int>(std::floor(b.x + 0.5f))),
+             std::min(viewport_.y1, static_cast<int>(std::floor(b.y + 0.5f)))};
+}
+
+void SoftCanvas::quad(const Quad& q) {
+    const Point corners[4] = {toPixels(q.p[0]), toPixels(q.p[1]), toPixels(q.p[2]),
+                              toPixels(q.p[3])};
+    const Rgba tint = q.gray ? desaturate(q.tint) : q.tint;
+    if (q.image == 0) {
+        draw(corners, 0, 0, 1, 1, nullptr, tint);
+        return;
+    }
+    SDL_Surface* s = q.gray ? textures_.graySurface(q.image) : textures_.surface(q.image);
+    const Image* img = textures_.find(q.image);
+    if (!s || !img) return;
+    Source src{static_cast<const uint8_t*>(s->pixels), s->pitch, s->w, s->h, img->opaque, false};
+    draw(corners, q.u0, q.v0, q.u1, q.v1, &src, tint);
+}
+
+void SoftCanvas::glyph(const Glyph& g, float x, float y, Rgba color) {
+    SDL_Surface* s = g.surface;
+    const float w = static_cast<float>(s->w), h = static_cast<float>(s->h);
+    const Point corners[4] = {toPixels({x, y}), toPixels({x + w, y}), toPixels({x + w, y + h}),
+                              toPixels({x, y + h})};
+    Source src{static_cast<const uint8_t*>(s->pixels), s->pitch, s->w, s->h, false, true};
+    draw(corners, 0, 0, 1, 1, &src, color);
+}
+
+void SoftCanvas::draw(const Point c[4], float u0, float v0, float u1, float v1,
+                      const Source* src, Rgba tint) {
+    if (tint.a == 0) return;
+    // Pixel centre (x + 0.5, y + 0.5) = c0 + s * (c1 - c0) + t * (c3 - c0), s and t in [0, 1).
+    const double e1x = c[1].x - c[0].x, e1y = c[1].y - c[0].y;
+    const double e2x = c[3].x - c[0].x, e2y = c[3].y - c[0].y;
+    const double det = e1x * e2y - e1y * e2x;
+    if (std::fabs(det) < 1e-9) return;
+    const double dsdx = e2y / det, dtdx = -e1y / det;  // steps along a row
+
+    float minX = c[0].x, maxX = c[0].x, minY = c[0].y, maxY = c[0].y;
+    for (int i = 1; i < 4; ++i) {
+        minX = std::min(minX, c[i].x), maxX = std::max(maxX, c[i].x);
+        minY = std::min(minY, c[i].y), maxY = std::max(maxY, c[i].y);
+    }
+    // The fourth corner of the parallelogram, in case corner 2 is not it.
+    minX = std::min(minX, c[1].x + c[3].x - c[0].x), maxX = std::max(maxX, c[1].x + c[3].x - c[0].x);
+    minY = std::min(minY, c[1].y + c[3].y - c[0].y), maxY = std::max(maxY, c[1].y + c[3].y - c[0].y);
+    const int bx0 = std::max(clip_.x0, static_cast<int>(std::floor(minX)));
+    const int bx1 = std::min(clip_.x1, static_cast<int>(std::ceil(maxX)));
+    const int by0 = std::max(clip_.y0, static_cast<int>(std::floor(minY)));
+    const int by1 = std::min(clip_.y1, static_cast<int>(std::ceil(maxY)));
+    if (bx0 >= bx1 || by0 >= by1) return;
+
+    const uint32_t tr = tint.r, tg = tint.g, tb = tint.b, ta = tint.a;
+    const bool white = tr == 255 && tg == 255 && tb == 255;
+    Mode mode = Mode::Blend;
+    if (src && src->coverage)
+        mode = Mode::Coverage;
+    else if (src && !white)
+        mode = Mode::Tinted;
+    else if (src && src->opaque && ta == 255)
+        mode = Mode::Copy;
+    const double du = src ? (u1 - u0) * src->w : 0.0, dv = src ? (v1 - v0) * src->h : 0.0;
+    const double ub = src ? u0 * src->w : 0.0, vb = src ? v0 * src->h : 0.0;
+    const uint8_t* const pixels = src ? src->pixels : nullptr;
+    const int pitch = src ? src->pitch : 0;
+    const int maxTx = src ? src->w - 1 : 0, maxTy = src ? src->h - 1 : 0;
+    const uint32_t solid = pack(255, tr, tg, tb);
+    auto* const rows = static_cast<uint8_t*>(target_->pixels);
+    const int targetPitch = target_->pitch;
+    const int n = bx1 - bx0;
+    const double sx = dsdx * du * 65536.0, sy = dtdx * dv * 65536.0;
+
+    for (int y = by0; y < by1; ++y) {
+        const double px = bx0 + 0.5 - c[0].x, py = y + 0.5 - c[0].y;
+        const double s0 = (px * e2y - py * e2x) / det;
+        const double t0 = (e1x * py - e1y * px) / det;
+        int lo = 0, hi = n;
+        inside(s0, dsdx, n, lo, hi);
+        inside(t0, dtdx, n, lo, hi);
+        if (lo >= hi) continue;
+        uint32_t* out = reinterpret_cast<uint32_t*>(rows + y * targetPitch) + bx0 + lo;
+        const int count = hi - lo;
+        if (!src) {
+            if (ta == 255)
+                std::fill(out, out + count, solid);
+            else
+                for (int i = 0; i < count; ++i) out[i] = over(out[i], solid, ta);
+            continue;
+        }
+        const auto fx = static_cast<int64_t>((ub + (s0 + dsdx * lo) * du) * 65536.0);
+        const auto fy = static_cast<int64_t>((vb + (t0 + dtdx * lo) * dv) * 65536.0);
+        const auto ix = static_cast<int64_t>(std::llround(sx)), iy = static_cast<int64_t>(std::llround(sy));
+        switch (mode) {
+            case Mode::Copy:
+                span<Mode::Copy>(out, count, pixels, pitch, maxTx, maxTy, fx, fy, ix, iy, tr, tg, tb, ta);
+                break;
+            case Mode::Blend:
+                span<Mode::Blend>(out, count, pixels, pitch, maxTx, maxTy, fx, fy, ix, iy, tr, tg, tb, ta);
+                break;
+            case Mode::Tinted:
+                span<Mode::Tinted>(out, count, pixels, pitch, maxTx, maxTy, fx, fy, ix, iy, tr, tg, tb, ta);
+                break;
+            case Mode::Coverage:
+                span<Mode::Coverage>(out, count, pixels, pitch, maxTx, maxTy, fx, fy, ix, iy, tr, tg, tb, ta);
+                break;
+        }
+    }
+}
+
+}  // namespace engine::render

@@ -1,0 +1,43 @@
+// The offscreen canvas: our own rasteriser on a 32-bit ARGB SDL surface. Quads are drawn as the
+// parallelogram through their corners 0, 1 and 3 (every rect, turned rect and nine-slice piece
+// is one), sampled nearest-texel, tinted and alpha-blended; glyphs use their coverage as alpha.
+// Reads the process caches' surfaces directly, so it needs no textures and no video driver.
+#pragma once
+
+#include "engine/render/Drawer.h"
+#include "engine/render/TextureCache.h"
+
+namespace engine::render {
+
+class SoftCanvas final : public Canvas {
+public:
+    SoftCanvas(SDL_Surface* target, TextureCache& textures);
+
+    void setLayoutSize(float w, float h) override;
+    void clear(Rgba color) override;
+    void quad(const Quad& q) override;
+    void glyph(const Glyph& g, float x, float y, Rgba color) override;
+    void setClip(const Rect* r) override;
+
+private:
+    struct Box {
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // [x0, x1) x [y0, y1) in pixels
+    };
+    struct Source {
+        const uint8_t* pixels = nullptr;  // RGBA bytes
+        int pitch = 0, w = 0, h = 0;
+        bool opaque = false;
+        bool coverage = false;  // white glyph: only alpha counts
+    };
+    Point toPixels(Point p) const { return {p.x * scale_ + offsetX_, p.y * scale_ + offsetY_}; }
+    void draw(const Point corners[4], float u0, float v0, float u1, float v1, const Source* src,
+              Rgba tint);
+
+    SDL_Surface* target_;
+    TextureCache& textures_;
+    float scale_ = 1.0f, offsetX_ = 0.0f, offsetY_ = 0.0f;
+    Box viewport_;
+    Box clip_;
+};
+
+}  // namespace engine::render
