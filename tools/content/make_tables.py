@@ -41,14 +41,20 @@ BOARD_STEPS = (1, 5, 12, 20, 30)  # levels where the board gains a cell (8 at 1 
 
 def nice(x):
     """x rounded to three significant digits, as an integer."""
+    # Halves round up: Python's round() would take 10.5 down to 10.
     if x < 1000:
-        return int(round(x))
+        return int(math.floor(x + 0.5))
     digits = int(math.floor(math.log10(x))) - 2
-    return int(round(x / 10**digits)) * 10**digits
+    return int(math.floor(x / 10**digits + 0.5)) * 10**digits
 
 
 def cat_income(lv):
-    return nice(INCOME_BASE * INCOME_GROWTH ** (lv - 1))
+    # Built on the rounded income below it, so a merge pays more than its two cats did even
+    # after rounding.
+    if lv == 1:
+        return INCOME_BASE
+    below = cat_income(lv - 1)
+    return max(nice(below * INCOME_GROWTH), 2 * below + 1)
 
 
 def cat_price(lv):
@@ -321,7 +327,7 @@ def run_world():
                    {"ID": 3, "BGColour": "ui/main/background.svg", "BGDecorate": "Prefabs/Run/Stars",
                     "BGDecorateMaxTransparency": 1.0, "BGDecorateMinTransparency": 0.5}]
     challenges = [{"ID": lv, "CurrentMapId": {"Min": 1, "Max": 30},
-                   "RandomMapId": {"Min": max(1, 5 * lv - 4), "Max": min(31, 5 * lv + 6)},
+                   "RandomMapId": {"Min": 2 * lv - 1, "Max": 2 * lv + 10},
                    "MapNumber": min(6, 2 + lv // 2), "RewardDiamond": 5 + 5 * lv, "NumberOfChallenges": 3}
                   for lv in range(1, 11)]
     return tiles, terrains, maps, backgrounds, challenges
