@@ -8,8 +8,8 @@ namespace engine::ui {
 
 void Button::setInteractable(bool v) {
     interactable_ = v;
-    if (!v && pressed) {
-        pressed = false;
+    if (!v && pressed_) {
+        pressed_ = false;
         if (pressedScale_ != 1.0f) transform().setLocalScale(restScale_);
     }
     applyLook();
@@ -26,29 +26,29 @@ void Button::applyLook() {
     Graphic* g = targetGraphic();
     if (!g) return;
     if (!interactable_) g->setTint(disabled_);
-    else if (pressed) g->setTint(pressed_);
+    else if (pressed_) g->setTint(pressedColor_);
     else g->setTint(Color::white());
 }
 
 void Button::onDisable() {
-    if (pressed && pressedScale_ != 1.0f) transform().setLocalScale(restScale_);
-    pressed = false;
+    if (pressed_ && pressedScale_ != 1.0f) transform().setLocalScale(restScale_);
+    pressed_ = false;
     applyLook();
 }
 
 void Button::onPointerDown(PointerEventData&) {
     if (!isInteractable()) return;
-    if (!pressed && pressedScale_ != 1.0f) {
+    if (!pressed_ && pressedScale_ != 1.0f) {
         restScale_ = transform().localScale();
         transform().setLocalScale(restScale_ * pressedScale_);
     }
-    pressed = true;
+    pressed_ = true;
     applyLook();
 }
 
 void Button::onPointerUp(PointerEventData&) {
-    if (pressed && pressedScale_ != 1.0f) transform().setLocalScale(restScale_);
-    pressed = false;
+    if (pressed_ && pressedScale_ != 1.0f) transform().setLocalScale(restScale_);
+    pressed_ = false;
     applyLook();
 }
 

@@ -28,14 +28,14 @@ public:
     // The graphic tinted by the press; the object's own graphic unless set.
     Graphic* targetGraphic() const;
     void setTargetGraphic(Graphic* g) { target_ = Handle<Graphic>(g); }
-    Color pressedColor() const { return pressed_; }
-    void setPressedColor(Color c) { pressed_ = c; }
+    Color pressedColor() const { return pressedColor_; }
+    void setPressedColor(Color c) { pressedColor_ = c; }
     Color disabledColor() const { return disabled_; }
     void setDisabledColor(Color c) { disabled_ = c; }
     // Scale while pressed (1: no change).
     float pressedScale() const { return pressedScale_; }
     void setPressedScale(float s) { pressedScale_ = s; }
-    bool isPressed() const { return pressed; }
+    bool isPressed() const { return pressed_; }
 
     void onPointerDown(PointerEventData& e) override;
     void onPointerUp(PointerEventData& e) override;
@@ -53,9 +53,9 @@ private:
 
     Signal<> onClick_;
     bool interactable_ = true;
-    bool pressed = false;
+    bool pressed_ = false;
     Handle<Graphic> target_;
-    Color pressed_{0.78f, 0.78f, 0.78f, 1.0f};
+    Color pressedColor_{0.78f, 0.78f, 0.78f, 1.0f};
     Color disabled_{0.78f, 0.78f, 0.78f, 0.5f};
     float pressedScale_ = 1.0f;
     Vec3 restScale_{1, 1, 1};

@@ -9,6 +9,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/LayoutGroup.h"
 #include "engine/ui/ListView.h"
+#include "engine/ui/ScrollRect.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/SoundPlayer.h"
 #include "engine/ui/Template.h"
@@ -236,6 +237,7 @@ void registerEngineComponents() {
     });
     ComponentRegistry::registerType("GridLayoutGroup", makeGrid);
     ComponentRegistry::registerType<ListView>("ListView");
+    ComponentRegistry::registerType<ScrollRect>("ScrollRect");
     ComponentRegistry::registerType<ParticleEffect>("ParticleEffect");
     ComponentRegistry::registerType<Animator>("Animator");
     ComponentRegistry::registerType<SkeletonAnimation>("SkeletonAnimation");

@@ -10,6 +10,8 @@
 #include "engine/ui/Effects.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/LayoutGroup.h"
+#include "engine/ui/ScrollRect.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Toggle.h"
 #include "tests/engine/ui/UiFixture.h"
@@ -152,6 +154,49 @@ TEST_F(WidgetsTest, TogglesInAGroupAndSliders) {
     EXPECT_FLOAT_EQ(slider->value(), 10);
     ui().layout();
     expectBounds(find(root, "Volume/Fill"), {540 - 250, 960 + 280, 500, 40}, "full fill");
+}
+
+TEST_F(WidgetsTest, ScrollRectMovesItsContentWithinBounds) {
+    GameObject* root = make(R"({"name": "Canvas", "components": [{"type": "Canvas"}],
+      "children": [{"name": "View", "rect": {"size": [600, 500]},
+        "components": [{"type": "Image"}, {"type": "Mask"}, {"type": "ScrollRect", "content": "View/Content"}],
+        "children": [{"name": "Content", "rect": {"anchorMin": [0, 0], "anchorMax": [1, 0], "pivot": [0.5, 0], "size": [0, 1500]},
+          "children": [{"name": "Btn", "rect": {"anchorMin": [0.5, 0], "anchorMax": [0.5, 0], "pivot": [0.5, 0], "size": [200, 100], "pos": [0, 700]},
+                        "components": [{"type": "Image"}, {"type": "Button"}]}]}]}]})");
+    ASSERT_TRUE(root);
+    auto* scroll = find(root, "View")->getComponent<engine::ui::ScrollRect>();
+    ASSERT_TRUE(scroll && scroll->content());
+    ui().layout();
+    EXPECT_NEAR(scroll->maxScroll(), 1000, 0.01);
+    GameObject* btn = find(root, "View/Content/Btn");
+    int clicks = 0;
+    btn->getComponent<engine::ui::Button>()->onClick().addListener([&] { ++clicks; });
+    // Below the viewport for now: the mask keeps it from being pressed.
+    click({540, 710 + 750});
+    EXPECT_EQ(clicks, 0);
+
+    engine::ui::Point p{540, 1100};
+    events().pointerDown(p);
+    for (int i = 0; i < 40; ++i) {
+        p.y -= 10;
+        events().pointerMove(p);
+        frame();
+    }
+    events().pointerUp(p);
+    EXPECT_NEAR(scroll->scrollOffset(), 400, 0.01);
+    ui().layout();
+    expectBounds(btn, {440, 710 + 700 - 400, 200, 100}, "scrolled into view");
+    click(centre(btn));
+    EXPECT_EQ(clicks, 1);
+
+    run(5.0f);  // inertia glides on and dies out
+    EXPECT_LE(scroll->scrollOffset(), 1000.0f);
+    EXPECT_EQ(scroll->velocity(), 0.0f);
+    scroll->setNormalizedPosition(1.0f);
+    EXPECT_NEAR(scroll->scrollOffset(), 1000, 0.01);
+    scroll->setScrollOffset(-50);
+    EXPECT_EQ(scroll->scrollOffset(), 0.0f);
+    EXPECT_EQ(scroll->normalizedPosition(), 0.0f);
 }
 
 TEST_F(WidgetsTest, EffectStandInsPlayTheirClips) {
