@@ -13,6 +13,9 @@
 #include "engine/core/GameObject.h"
 #include "engine/log/Log.h"
 #include "engine/prefs/Prefs.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Screen.h"
+#include "engine/ui/UiSystem.h"
 #include "src/core/GameManager.h"
 #include "src/player/JsonHelper.h"
 #include "src/tables/GameConfigData.h"
@@ -360,6 +363,18 @@ TEST_F(GameManagerTest, ResumeSendsTheOfflineReportOrPausesTheRun) {
     gm().OnApplicationQuit();
     EXPECT_EQ(game->disconnects, 1);
     EXPECT_EQ(launch->disconnects, 1);
+}
+
+TEST_F(GameManagerTest, LoadedScenesGetADragThresholdForTheScreenDensity) {
+    auto& ui = engine::ui::UiSystem::of(*engine_);
+    const float before = engine::ui::Screen::dpi();
+    for (const auto& [dpi, threshold] : {std::pair{320.0f, 14.0f}, {160.0f, 7.0f}, {480.0f, 21.0f}}) {
+        engine::ui::Screen::setDpi(dpi);
+        engine_->scenes().loadScene("Main");
+        frame(16);
+        EXPECT_EQ(ui.events().dragThreshold(), threshold) << dpi;
+    }
+    engine::ui::Screen::setDpi(before);
 }
 
 TEST_F(GameManagerTest, LevelUp) {

@@ -132,6 +132,7 @@ TEST_F(GlobalTest, FreeBoxDrawFollowsTheWeights) {
 }
 
 TEST_F(GlobalTest, AirdropDrawReturnsARow) {
+    spine_test::dropTable<airdropData>();
     EXPECT_EQ(Global::GetAirdropData(), nullptr);  // no table
     installTable<airdropData>(R"([{"ID":1,"type":0,"weight":0},{"ID":2,"type":1,"weight":0}])");
     EXPECT_EQ(Global::GetAirdropData()->ID, 1);  // nothing to draw: the first row
