@@ -19,6 +19,7 @@
 //
 // Hooks, from the narrowest:
 //  - one field: CATS_JSON_DESCRIBE lists descriptors instead of names, so a field can be
+//      engine::json::field("Key", &T::m_key)             // a member under another name
 //      engine::json::custom("CurGold", getter, setter)   // getter(const T&) -> any writable
 //                                                        // setter(const Document&, T&)
 //      engine::json::computed("Profit", getter)          // written, ignored when read
@@ -27,8 +28,9 @@
 //  - one type: free functions toJson(Document&, const T&) / fromJson(const Document&, T&)
 //    found by argument-dependent lookup, or a specialization of engine::json::Codec<T> with
 //    `static constexpr bool custom = true` and static write/read of the same shape.
-// A hook reports a value of the wrong kind by throwing engine::json::FieldError::expected(
-// "what it wanted", value); the serializer adds the field's name.
+// A hook reads and writes nested values with engine::json::readValue / writeValue and reports
+// a value of the wrong kind by throwing engine::json::FieldError::expected("what it wanted",
+// value); the serializer adds the field's name.
 #pragma once
 
 #include <charconv>
@@ -266,6 +268,11 @@ void writeField(Document& obj, const Owner& value, const F& f) {
     } catch (FieldError& e) {
         e.enterField(ownerName<Owner>(), f.name);
         throw;
+    } catch (const JsonError& e) {
+        // A hook that used the top-level entry points: still say which field it was.
+        FieldError located(e.what());
+        located.enterField(ownerName<Owner>(), f.name);
+        throw located;
     }
 }
 
@@ -284,6 +291,11 @@ void readField(const Document& doc, Owner& value, const F& f) {
     } catch (FieldError& e) {
         e.enterField(ownerName<Owner>(), f.name);
         throw;
+    } catch (const JsonError& e) {
+        // A hook that used the top-level entry points: still say which field it was.
+        FieldError located(e.what());
+        located.enterField(ownerName<Owner>(), f.name);
+        throw located;
     }
 }
 
@@ -458,6 +470,17 @@ std::string_view topName() {
 
 // ---- entry points ---------------------------------------------------------------------------
 
+// For hooks: a nested value of any supported type. Failures stay FieldErrors, so the
+// serializer names the field around them.
+template <typename T>
+void readValue(const Document& doc, T& value) {
+    detail::decode(doc, value);
+}
+template <typename T>
+Document writeValue(const T& value) {
+    return detail::encode(value);
+}
+
 template <typename T>
 Document toDocument(const T& value) {
     try {
@@ -501,8 +524,12 @@ T deserialize(std::string_view text) {
 // (these reach private members).
 
 #define CATS_JSON_DETAIL_PARENS ()
+// Each level rescans four times the one below: 4^4 = 256 fields at most per declaration.
 #define CATS_JSON_DETAIL_EXPAND(...) \
-    CATS_JSON_DETAIL_EXPAND3(        \
+    CATS_JSON_DETAIL_EXPAND4(        \
+        CATS_JSON_DETAIL_EXPAND4(CATS_JSON_DETAIL_EXPAND4(CATS_JSON_DETAIL_EXPAND4(__VA_ARGS__))))
+#define CATS_JSON_DETAIL_EXPAND4(...) \
+    CATS_JSON_DETAIL_EXPAND3(         \
         CATS_JSON_DETAIL_EXPAND3(CATS_JSON_DETAIL_EXPAND3(CATS_JSON_DETAIL_EXPAND3(__VA_ARGS__))))
 #define CATS_JSON_DETAIL_EXPAND3(...) \
     CATS_JSON_DETAIL_EXPAND2(         \

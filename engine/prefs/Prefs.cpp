@@ -3,13 +3,17 @@
 #include <memory>
 
 #include "engine/device/Device.h"
+#include "engine/log/Log.h"
 
 namespace engine {
 namespace {
 
 // Destroyed at exit, which saves what is still pending.
 std::unique_ptr<PrefsStore>& current() {
+    // Touch the log first so it is destroyed after the store: that last save may log.
+    static const bool logReady = (Log::unsubscribe(0), true);
     static std::unique_ptr<PrefsStore> store;
+    (void)logReady;
     return store;
 }
 

@@ -40,10 +40,14 @@ private:
     int rc_ = SQLITE_OK;
 };
 
-struct Failure {
-    int rc;
-    std::string text;
-};
+// SQLite's integrity report lists every damaged page; the log needs only its start.
+std::string oneLine(std::string_view text) {
+    constexpr size_t kMax = 160;
+    std::string out;
+    for (char c : text.substr(0, kMax)) out += (c == '\n') ? ';' : c;
+    if (text.size() > kMax) out += "...";
+    return out;
+}
 
 }  // namespace
 
@@ -93,7 +97,7 @@ PrefsStore::Opened PrefsStore::openFile(std::string& reason) {
         if (rc != SQLITE_ROW) return fail(rc, "quick_check");
         auto result = reinterpret_cast<const char*>(sqlite3_column_text(check.get(), 0));
         if (!result || std::string_view(result) != "ok") {
-            reason = "quick_check: " + std::string(result ? result : "failed");
+            reason = "quick_check: " + oneLine(result ? result : "failed");
             closeFile();
             return Opened::Corrupt;
         }

@@ -92,12 +92,12 @@ template <>
 struct engine::json::Codec<fixture::Vec2> {
     static constexpr bool custom = true;
     static void write(Document& out, const fixture::Vec2& v) {
-        out = Document::array({toDocument(v.x), toDocument(v.y)});
+        out = Document::array({writeValue(v.x), writeValue(v.y)});
     }
     static void read(const Document& in, fixture::Vec2& v) {
         if (!in.is_array() || in.size() != 2) throw FieldError::expected("[x,y]", in);
-        v.x = fromDocument<float>(in[0]);
-        v.y = fromDocument<float>(in[1]);
+        readValue(in[0], v.x);
+        readValue(in[1], v.y);
     }
 };
 
@@ -304,6 +304,7 @@ TEST(SerializerTest, ErrorsInsideNestedValuesGiveTheirPath) {
         {R"({"CurGold":"12"})", "field 'CurGold' of PlayerData: expected integer, got string"},
         {R"({"Theme":"red"})", "field 'Theme' of PlayerData: expected colour text, got string"},
         {R"({"Spot":[1]})", "field 'Spot' of PlayerData: expected [x,y], got array"},
+        {R"({"Spot":[1,"2"]})", "field 'Spot' of PlayerData: expected number, got string"},
     };
     for (const auto& c : cases) {
         try {
@@ -332,7 +333,12 @@ TEST(SerializerTest, UnwritableValuesFailInsteadOfWritingNull) {
     }
     PlayerData p;
     p.CurGoldString = "12 cats";
-    EXPECT_THROW(serialize(p), JsonError);
+    try {
+        serialize(p);
+        ADD_FAILURE();
+    } catch (const JsonError& e) {
+        EXPECT_STREQ(e.what(), "field 'CurGold' of PlayerData: not a decimal integer: '12 cats'");
+    }
     EXPECT_THROW(deserialize<catData>(R"({"Lv":)"), JsonError);
 }
 
