@@ -4,6 +4,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/render/Backend.h"
 #include "engine/render/TextureCache.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
@@ -174,6 +175,16 @@ RaycastResult UiSystem::raycast(Point p) {
         if (!scratch_.empty()) return scratch_.back();
     }
     return {};
+}
+
+void UiSystem::handleInput(const render::InputEvent& e) {
+    using T = render::InputEvent::Type;
+    switch (e.type) {
+        case T::PointerDown: events_->pointerDown(e.pos, e.pointerId); break;
+        case T::PointerMove: events_->pointerMove(e.pos, e.pointerId); break;
+        case T::PointerUp: events_->pointerUp(e.pos, e.pointerId); break;
+        default: break;
+    }
 }
 
 Point UiSystem::layoutSize() {

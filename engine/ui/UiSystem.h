@@ -22,6 +22,7 @@ class Transform;
 
 namespace engine::render {
 class TextureCache;
+struct InputEvent;
 }
 
 namespace engine::ui {
@@ -63,6 +64,9 @@ public:
     // layout() and then every canvas, bottom first, into `list` (cleared first).
     void buildDrawList(render::DrawList& list);
     void setTextureCache(render::TextureCache* cache) { textures_ = cache; }
+
+    // Pointer events from a backend or a bot script go to the event system; others are ignored.
+    void handleInput(const render::InputEvent& e);
 
     // Raycast targets under a layout-space point, topmost first.
     void raycastAll(Point p, std::vector<RaycastResult>& out);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/log/Log.h"
+#include "engine/render/Backend.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
@@ -120,10 +121,17 @@ TEST_F(EventSystemTest, TemplateButtonClickedByCoordinatesRunsItsHandler) {
     click(okCentre);
     EXPECT_EQ(dialog->okClicks, 3);
 
+    // The same click as backend input events.
+    using engine::render::InputEvent;
+    ui().handleInput(InputEvent{InputEvent::Type::PointerDown, okCentre, 0, 0, false});
+    ui().handleInput(InputEvent{InputEvent::Type::Key, okCentre, 0, 13, true});
+    ui().handleInput(InputEvent{InputEvent::Type::PointerUp, okCentre, 0, 0, false});
+    EXPECT_EQ(dialog->okClicks, 4);
+
     // A hidden dialog takes no clicks.
     find(root, "SysDialog")->setActive(false);
     click(okCentre);
-    EXPECT_EQ(dialog->okClicks, 3);
+    EXPECT_EQ(dialog->okClicks, 4);
 }
 
 TEST_F(EventSystemTest, MissingReferencesAndUnknownComponentsAreReportedNotFatal) {
