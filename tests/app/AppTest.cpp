@@ -1,0 +1,297 @@
+// Tests app/: the command line, bot scripts, and the host's frame loop run headless (input at the
+// scripted frames, fixed steps, audio time, screenshots, exit codes).
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/AppHost.h"
+#include "app/AppOptions.h"
+#include "app/BotScript.h"
+#include "app/DemoFrame.h"
+#include "engine/audio/AudioSource.h"
+
+using namespace cats::app;
+using engine::render::InputEvent;
+using Type = engine::render::InputEvent::Type;
+
+namespace {
+
+std::string tempPath(const std::string& name) {
+    return (std::filesystem::temp_directory_path() / ("cats_app_test_" + name)).string();
+}
+
+std::string writeFile(const std::string& name, const std::string& text) {
+    const std::string path = tempPath(name);
+    std::ofstream(path) << text;
+    return path;
+}
+
+}  // namespace
+
+TEST(OptionsTest, ParsesEveryOptionAndRefusesBadOnes) {
+    AppOptions o;
+    std::string error;
+    ASSERT_TRUE(parseOptions({"--headless", "--screenshot", "s.png", "--frames", "60", "--bot",
+                              "b.txt", "--data-dir", "d", "--config", "c.json", "--content", "k"},
+                             o, error))
+        << error;
+    EXPECT_TRUE(o.headless);
+    EXPECT_EQ(o.screenshot, "s.png");
+    EXPECT_EQ(o.frames, 60);
+    EXPECT_EQ(o.botScript, "b.txt");
+    EXPECT_EQ(o.dataDir, "d");
+    EXPECT_EQ(o.configFile, "c.json");
+    EXPECT_EQ(o.contentDir, "k");
+    ASSERT_TRUE(parseOptions({}, o, error));
+    EXPECT_FALSE(o.headless);
+    EXPECT_EQ(o.frames, 0);
+
+    struct Case {
+        std::vector<std::string> args;
+        const char* error;
+    } cases[] = {
+        {{"--frames"}, "--frames needs a value"},
+        {{"--frames", "0"}, "positive whole number"},
+        {{"--frames", "-3"}, "positive whole number"},
+        {{"--frames", "12x"}, "positive whole number"},
+        {{"--frames", "99999999999"}, "positive whole number"},
+        {{"--screenshot"}, "--screenshot needs a value"},
+        {{"--bot", ""}, "--bot needs a value"},
+        {{"--window"}, "unknown option \"--window\""},
+    };
+    for (const Case& c : cases) {
+        error.clear();
+        EXPECT_FALSE(parseOptions(c.args, o, error)) << c.args[0];
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    }
+}
+
+TEST(BotScriptTest, ParsesActionsIntoFrames) {
+    BotScript bot;
+    std::string error;
+    ASSERT_TRUE(bot.parse("# a comment\n"
+                          "\n"
+                          "10 down 540 960\n"
+                          "11 move 560.5 960   # trailing comment\n"
+                          "12 up 560 960 2\n"
+                          "2.5s click 100 200\n"
+                          "5 drag 0 0 100 50 4\n"
+                          "20 screenshot out.png\n"
+                          "10 quit\r\n",
+                          error))
+        << error;
+    struct Want {
+        int frame;
+        BotAction::Kind kind;
+        Type type;
+        float x, y;
+        int pointer;
+    } want[] = {
+        {5, BotAction::Kind::Input, Type::PointerDown, 0, 0, 0},
+        {6, BotAction::Kind::Input, Type::PointerMove, 25, 12.5f, 0},
+        {7, BotAction::Kind::Input, Type::PointerMove, 50, 25, 0},
+        {8, BotAction::Kind::Input, Type::PointerMove, 75, 37.5f, 0},
+        {9, BotAction::Kind::Input, Type::PointerMove, 100, 50, 0},
+        {10, BotAction::Kind::Input, Type::PointerDown, 540, 960, 0},
+        {10, BotAction::Kind::Input, Type::PointerUp, 100, 50, 0},  // the drag's release
+        {10, BotAction::Kind::Quit, Type::PointerMove, 0, 0, 0},
+        {11, BotAction::Kind::Input, Type::PointerMove, 560.5f, 960, 0},
+        {12, BotAction::Kind::Input, Type::PointerUp, 560, 960, 2},
+        {20, BotAction::Kind::Screenshot, Type::PointerMove, 0, 0, 0},
+        {151, BotAction::Kind::Input, Type::PointerDown, 100, 200, 0},
+        {152, BotAction::Kind::Input, Type::PointerUp, 100, 200, 0},
+    };
+    ASSERT_EQ(bot.actions().size(), std::size(want));
+    for (size_t i = 0; i < std::size(want); ++i) {
+        const BotAction& a = bot.actions()[i];
+        const Want& w = want[i];
+        EXPECT_EQ(a.frame, w.frame) << i;
+        EXPECT_EQ(a.kind, w.kind) << i;
+        if (a.kind != BotAction::Kind::Input) continue;
+        EXPECT_EQ(a.event.type, w.type) << i;
+        EXPECT_FLOAT_EQ(a.event.pos.x, w.x) << i;
+        EXPECT_FLOAT_EQ(a.event.pos.y, w.y) << i;
+        EXPECT_EQ(a.event.pointerId, w.pointer) << i;
+    }
+    EXPECT_EQ(bot.actions()[10].path, "out.png");
+    EXPECT_EQ(bot.lastFrame(), 152);
+    std::vector<const BotAction*> at10;
+    bot.actionsAt(10, at10);
+    ASSERT_EQ(at10.size(), 3u);
+    EXPECT_EQ(at10[0]->event.type, Type::PointerDown);  // script order within a frame
+    at10.clear();
+    bot.actionsAt(13, at10);
+    EXPECT_TRUE(at10.empty());
+}
+
+TEST(BotScriptTest, RefusesBadLinesWithTheirNumberAndKeepsNothing) {
+    struct Case {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"1 down 1 1\nx down 1 1", "line 2: a line starts with a frame"},
+        {"0 down 1 1", "line 1: a line starts with a frame"},
+        {"-4 down 1 1", "line 1: a line starts with a frame"},
+        {"999999999 down 1 1", "line 1: frame past"},
+        {"-1s click 1 1", "line 1: bad time"},
+        {"3", "line 1: missing action"},
+        {"3 tap 1 1", "line 1: unknown action \"tap\""},
+        {"3 down 1", "line 1: down takes x y [pointer]"},
+        {"3 down 1 nan", "line 1: down takes x y [pointer]"},
+        {"3 down 1 1e9", "line 1: down takes x y [pointer]"},
+        {"3 move 1 2 3 4", "line 1: move takes x y [pointer]"},
+        {"3 drag 1 2 3", "line 1: drag takes"},
+        {"3 drag 1 2 3 4 0", "line 1: drag takes"},
+        {"3 screenshot", "line 1: screenshot takes one path"},
+        {"3 quit now", "line 1: quit takes nothing"},
+    };
+    for (const Case& c : cases) {
+        BotScript bot;
+        std::string error;
+        ASSERT_TRUE(bot.parse("1 down 5 5", error));
+        EXPECT_FALSE(bot.parse(c.text, error)) << c.text;
+        EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.text << " -> " << error;
+        EXPECT_TRUE(bot.empty()) << c.text;
+    }
+    BotScript bot;
+    std::string error;
+    EXPECT_FALSE(bot.load(tempPath("no-such-script.txt"), error));
+    EXPECT_NE(error.find("cannot read bot script"), std::string::npos);
+}
+
+TEST(AppHostTest, HeadlessRunDeliversScriptedInputAtItsFramesAndWritesTheLastFrame) {
+    const std::string shot = tempPath("last.png"), early = tempPath("early.png");
+    std::filesystem::remove(shot);
+    std::filesystem::remove(early);
+    AppOptions o;
+    o.headless = true;
+    o.frames = 8;
+    o.screenshot = shot;
+    o.botScript = writeFile("bot1.txt", "3 click 100 200\n4 move 300 400\n5 screenshot " + early);
+    AppHost host(o);
+    ASSERT_TRUE(host.start()) << host.error();
+    struct Seen {
+        int frame;
+        Type type;
+        float x;
+    };
+    std::vector<Seen> seen;
+    std::vector<float> steps;
+    host.onInput([&](const InputEvent& e) { seen.push_back({host.frameNumber(), e.type, e.pos.x}); });
+    host.onUpdate([&](float dt) { steps.push_back(dt); });
+    // The frame number as a bar width, so each picture shows which frame it is.
+    host.onDraw([&](engine::render::DrawList& list) {
+        list.addRect({0, 0, 100.0f * float(host.frameNumber()), 100}, {255, 0, 0, 255});
+    });
+    EXPECT_EQ(host.run(), 0);
+
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].frame, 3);
+    EXPECT_EQ(seen[0].type, Type::PointerDown);
+    EXPECT_EQ(seen[1].frame, 4);
+    EXPECT_EQ(seen[1].type, Type::PointerUp);
+    EXPECT_EQ(seen[2].frame, 4);
+    EXPECT_EQ(seen[2].type, Type::PointerMove);
+    EXPECT_FLOAT_EQ(seen[2].x, 300.0f);
+    ASSERT_EQ(steps.size(), 8u);
+    for (float dt : steps) EXPECT_FLOAT_EQ(dt, 1.0f / 60.0f);
+
+    auto barWidth = [](const std::string& path) {
+        SDL_Surface* raw = IMG_Load(path.c_str());
+        if (!raw) return -1;
+        SDL_Surface* s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
+        SDL_FreeSurface(raw);
+        int w = 0;
+        while (w < s->w && static_cast<uint8_t*>(s->pixels)[50 * s->pitch + w * 4] == 255) ++w;
+        SDL_FreeSurface(s);
+        return w;
+    };
+    EXPECT_EQ(barWidth(early), 500);
+    EXPECT_EQ(barWidth(shot), 800);
+    std::filesystem::remove(shot);
+    std::filesystem::remove(early);
+}
+
+TEST(AppHostTest, RunEndsAtQuitOrDefaultsAndReportsFailedScreenshots) {
+    struct Case {
+        std::string script;
+        int frames;
+        std::string screenshot;
+        int wantFrames;
+        int wantCode;
+    } cases[] = {
+        {"", 0, "", 60, 0},                                         // headless default: one second
+        {"30 move 1 1", 0, "", 31, 0},                              // until the script is done
+        {"5 quit", 100, "", 5, 0},                                  // the bot quits
+        {"", 3, "/nonexistent-folder/shot.png", 3, 1},              // the picture cannot be written
+    };
+    for (const Case& c : cases) {
+        AppOptions o;
+        o.headless = true;
+        o.frames = c.frames;
+        o.screenshot = c.screenshot;
+        if (!c.script.empty()) o.botScript = writeFile("bot2.txt", c.script);
+        AppHost host(o);
+        ASSERT_TRUE(host.start()) << host.error();
+        int updates = 0;
+        host.onUpdate([&](float) { ++updates; });
+        EXPECT_EQ(host.run(), c.wantCode) << c.script;
+        EXPECT_EQ(updates, c.wantFrames) << c.script;
+        EXPECT_FALSE(host.frame());  // over
+    }
+    AppOptions bad;
+    bad.headless = true;
+    bad.botScript = writeFile("bot3.txt", "1 jump 3 3");
+    AppHost host(bad);
+    EXPECT_FALSE(host.start());
+    EXPECT_NE(host.error().find("line 1: unknown action"), std::string::npos) << host.error();
+}
+
+TEST(AppHostTest, AudioTimeFollowsTheFrames) {
+    AppOptions o;
+    o.headless = true;
+    o.frames = 30;  // half a second
+    AppHost host(o);
+    ASSERT_TRUE(host.start());
+    engine::audio::AudioSource shortClip, longClip;
+    shortClip.setClip(engine::audio::AudioClip::silent("short", 0.25));
+    longClip.setClip(engine::audio::AudioClip::silent("long", 1.0));
+    shortClip.play();
+    longClip.play();
+    std::vector<bool> shortPlaying;
+    host.onUpdate([&](float) { shortPlaying.push_back(shortClip.isPlaying()); });
+    host.run();
+    EXPECT_FALSE(shortClip.isPlaying());
+    EXPECT_TRUE(longClip.isPlaying());
+    EXPECT_NEAR(longClip.time(), 0.5, 1e-4);
+    // Still playing in frame 15 (0.233 s done before its update), over by frame 17.
+    EXPECT_TRUE(shortPlaying[14]);
+    EXPECT_FALSE(shortPlaying[16]);
+}
+
+TEST(AppHostTest, ScriptedClickOnTheDialogButtonReachesTheGame) {
+    DemoFrame demo(8);
+    const auto ok = demo.okButton();
+    AppOptions o;
+    o.headless = true;
+    o.botScript = writeFile("bot4.txt", "2 click 10 10\n6 click " + std::to_string(ok.x + 5) +
+                                            " " + std::to_string(ok.y + 5) + "\n");
+    AppHost host(o);
+    ASSERT_TRUE(host.start());
+    std::vector<bool> open;
+    host.onInput([&](const InputEvent& e) {
+        if (e.type == Type::PointerDown) demo.pointerDown(e.pos);
+    });
+    host.onUpdate([&](float dt) {
+        demo.update(dt);
+        open.push_back(demo.dialogOpen());
+    });
+    host.onDraw([&](engine::render::DrawList& list) { demo.draw(list); });
+    EXPECT_EQ(host.run(), 0);
+    ASSERT_EQ(open.size(), 8u);  // until the script is done
+    EXPECT_TRUE(open[4]);        // the click outside the button did nothing
+    EXPECT_FALSE(open[5]);       // frame 6: closed
+}
