@@ -1,23 +1,12 @@
 #include "src/ui/TopTips.h"
 
+#include <algorithm>
+
 #include "engine/core/GameObject.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "src/ui/GlobalUI.h"
 #include "src/ui/UiText.h"
-
-namespace {
-// Canvas groups are alpha targets for fades.
-class GroupAlpha final : public engine::AlphaTarget {
-public:
-    explicit GroupAlpha(engine::ui::CanvasGroup* g) : g_(g) {}
-    float alpha() const override { return g_->alpha(); }
-    void setAlpha(float a) override { g_->setAlpha(a); }
-
-private:
-    engine::ui::CanvasGroup* g_;
-};
-}  // namespace
 
 void TopTips::ShowTopTips(const std::string& text) {
     if (GlobalUI::Active) GlobalUI::Active->ShowTopTips(text);
@@ -46,20 +35,30 @@ void TopTips::build(engine::Vec3 position, float rotation) {
     group_->setAlpha(0);
     group_->setBlocksRaycasts(false);
 
-    // Up is towards smaller y in layout space.
-    auto& t = transform();
-    auto fadeTarget = std::make_shared<GroupAlpha>(group_);
-    auto fade = [fadeTarget](float to) { return engine::tween::fade(*fadeTarget, to, kMoveSeconds); };
-    _tween = engine::tween::sequence();
-    _tween.append(engine::tween::localMoveY(t, position.y - kRise, kMoveSeconds))
-        .join(fade(1.0f))
-        .appendInterval(kHoldSeconds)
-        .append(engine::tween::localMoveY(t, position.y - 2 * kRise, kMoveSeconds))
-        .join(fade(0.0f))
-        .appendCallback([this, fadeTarget] {
-            if (GlobalUI::Active) GlobalUI::Active->DestroyTopTips(this);
-        });
-    _tween.setAutoKill(false).setLink(&gameObject());
+    // Rise 200 with a fade in (0.5 s), hold (1 s), rise to 400 above the start with a fade out
+    // (0.5 s), each step with the tween package's default ease; then back to the pool. One kept
+    // tween drives the whole path, so a restart puts the tip back at its start exactly.
+    const float total = 2 * kMoveSeconds + kHoldSeconds;
+    _tween = engine::tween::value(0.0f, total, total, [this](float at) {
+        const float y0 = startPos_.y;
+        float y = y0 - kRise, alpha = 1.0f;
+        if (at < kMoveSeconds) {
+            const float k = engine::evaluateEase(engine::Ease::OutQuad, at / kMoveSeconds);
+            y = y0 - kRise * k;
+            alpha = k;
+        } else if (at >= kMoveSeconds + kHoldSeconds) {
+            const float k = engine::evaluateEase(engine::Ease::OutQuad,
+                                                 std::min(1.0f, (at - kMoveSeconds - kHoldSeconds) / kMoveSeconds));
+            y = y0 - kRise - kRise * k;
+            alpha = 1.0f - k;
+        }
+        auto p = transform().localPosition();
+        transform().setLocalPosition({p.x, y, p.z});
+        if (group_) group_->setAlpha(alpha);
+    });
+    _tween.setEase(engine::Ease::Linear).setAutoKill(false).setLink(&gameObject()).onComplete([this] {
+        if (GlobalUI::Active) GlobalUI::Active->DestroyTopTips(this);
+    });
     _tween.pause();
 }
 

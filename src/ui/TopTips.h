@@ -38,7 +38,7 @@ private:
     // Once per pooled copy: start place, fading group and the kept sequence.
     void build(engine::Vec3 position, float rotation);
 
-    engine::Sequence _tween;
+    engine::Tween _tween;
     engine::ui::CanvasGroup* group_ = nullptr;
     engine::Vec3 startPos_{};
     float startRot_ = 0;

@@ -132,6 +132,11 @@ void UIManager::HideAllPanel() {
     while (!mPanelStack.empty()) HideCurrentPanel();
 }
 
+BasePanel* UIManager::pooled(UIPanelType kind) const {
+    auto it = mPanelPool.find(kind);
+    return it == mPanelPool.end() ? nullptr : it->second.get();
+}
+
 std::vector<BasePanel*> UIManager::stack() const {
     std::vector<BasePanel*> out;
     for (const auto& o : mPanelStack) out.push_back(o.panel.get());

@@ -36,6 +36,8 @@ public:
     // The pooled panel of the kind, made when needed; null when its row or template is missing.
     BasePanel* GetPanel(UIPanelType kind);
 
+    // The pooled panel of the kind if it lives, without touching it.
+    BasePanel* pooled(UIPanelType kind) const;
     // The open panels, bottom first.
     std::vector<BasePanel*> stack() const;
     BasePanel* current() const;
