@@ -112,6 +112,11 @@ TEST(JsonTest, DumpRefusesWhatJsonCannotHold) {
     EXPECT_THROW(dump(Document::binary({1, 2, 3})), JsonError);
 }
 
+TEST(JsonTest, AByteOrderMarkBeforeTheTextIsSkipped) {
+    EXPECT_EQ(parse("\xEF\xBB\xBF{\"JsonUtility\":[]}")["JsonUtility"], Document::array());
+    EXPECT_THROW(parse("\xEF\xBB{}"), JsonError);
+}
+
 TEST(JsonTest, DuplicateKeysKeepTheLastValue) {
     Document doc = parse(R"({"a":1,"b":2,"a":3})");
     EXPECT_EQ(doc.size(), 2u);
