@@ -8,6 +8,7 @@
 #include "engine/prefs/Prefs.h"
 #include "src/core/GameHooks.h"
 #include "src/core/GameRandom.h"
+#include "src/core/Utility.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Screen.h"
 #include "engine/ui/UiSystem.h"
@@ -61,6 +62,7 @@ void GameManager::EnsureProcessSetUp() {
         const int64_t nowMs = clock.nowMs();
         const int32_t ms = static_cast<int32_t>(((nowMs % 1000) + 1000) % 1000);
         GameRandom::InitState(RandomSeed(clock.toLocal(clock.unixSeconds()), ms));
+        Utility::Create();
         engine::Log::subscribe(forwardLog);
         TableManager::SetLanguageSuffixSource(&Global::GetLangTableExt);
         m_starttime = nowMs;
@@ -113,6 +115,9 @@ void GameManager::setEnableSF(bool on) {
 void GameManager::awake() {
     EnsureProcessSetUp();
     _Instance = this;
+    // The runner outlives scenes but not its engine; a new engine (a test, a restart of the
+    // engine) gets a new one here.
+    Utility::Create();
     auto& links = ServerLinks::current();
     if (links.makeGameConnection) m_gamenet = links.makeGameConnection();
     if (links.makeLaunchConnection) m_launch = links.makeLaunchConnection();

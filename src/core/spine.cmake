@@ -14,5 +14,5 @@ cats_library(game_core
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/Global.cpp
     ${CMAKE_CURRENT_LIST_DIR}/GameManager.cpp
-  DEPS game_core_base game_player game_tables game_sound engine_core engine_ui engine_prefs engine_log
+  DEPS game_core_base game_core_utility game_player game_tables game_sound engine_core engine_ui engine_prefs engine_log
        engine_time)

@@ -17,6 +17,7 @@
 #include "engine/ui/Screen.h"
 #include "engine/ui/UiSystem.h"
 #include "src/core/GameManager.h"
+#include "src/core/Utility.h"
 #include "src/player/JsonHelper.h"
 #include "src/tables/GameConfigData.h"
 #include "src/tables/TableManager.h"
@@ -32,7 +33,11 @@ struct ScriptedGame : IGameConnection {
     int ticks = 0, connects = 0, disconnects = 0;
     std::string ip;
     int32_t port = 0;
-    void Tick() override { ++ticks; }
+    std::vector<std::string>* order = nullptr;
+    void Tick() override {
+        ++ticks;
+        if (order) order->push_back("game");
+    }
     bool IsInGame() const override { return inGame; }
     void Connect(const std::string& i, int32_t p) override {
         ++connects;
@@ -48,7 +53,11 @@ struct ScriptedGame : IGameConnection {
 struct ScriptedLaunch : ILaunchConnection {
     int ticks = 0, disconnects = 0;
     std::vector<std::string> reports;
-    void Tick() override { ++ticks; }
+    std::vector<std::string>* order = nullptr;
+    void Tick() override {
+        ++ticks;
+        if (order) order->push_back("launch");
+    }
     void Disconnect() override { ++disconnects; }
     void SendException(const std::string& name, const std::string&) override {
         reports.push_back(name);
@@ -127,6 +136,7 @@ TEST_F(GameManagerTest, SecondCreateIsRefusedAndKeepsTheLiveObject) {
     EXPECT_EQ(GameManager::Instance(), first);
     EXPECT_EQ(first->gameObject().name(), "_GameManager");
     EXPECT_EQ(first->gameObject().scene(), &engine_->scenes().dontDestroyOnLoadScene());
+    EXPECT_TRUE(Utility::HasRunner());  // the general routine runner came with it
 }
 
 TEST_F(GameManagerTest, SoundFlagsDefaultToOnAndReadOnlyOneAsOn) {
@@ -223,6 +233,27 @@ TEST_F(GameManagerTest, SixHundredCountedSecondsOfPlay) {
     game->inGame = false;
     for (int i = 0; i < 50; ++i) frame(1100);
     EXPECT_EQ(offline.m_Time, 602);
+}
+
+TEST_F(GameManagerTest, EachFrameTicksTimersThenGameThenLaunch) {
+    std::vector<std::string> order;
+    GameHooks::current().tickPanelTimers = [&] { order.push_back("timers"); };
+    game->order = &order;
+    launch->order = &order;
+    frame(16);
+    frame(16);
+    EXPECT_EQ(order, (std::vector<std::string>{"timers", "game", "launch", "timers", "game",
+                                               "launch"}));
+}
+
+TEST_F(GameManagerTest, TestVersionFlagFromTheServerConfiguration) {
+    const std::pair<const char*, bool> cases[] = {
+        {R"({"test":1})", true},   {R"({"test":"2"})", true}, {R"({"test":0})", false},
+        {R"({"test":"no"})", false}, {R"({"other":1})", false}, {"null", false}};
+    for (const auto& [conf, expected] : cases) {
+        gm().GameData().m_conf = engine::json::parse(conf);
+        EXPECT_EQ(GameManager::isTestVersion(), expected) << conf;
+    }
 }
 
 TEST_F(GameManagerTest, StartGameReadsTheStoredRecords) {
