@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr size_t kListedKeys = 64;
-
 // Resets the key tables however the call ends.
 template <typename F>
 struct OnExit {
@@ -25,8 +23,8 @@ bool ParseWholeDouble(std::string_view t, double& out) {
 
 }  // namespace
 
-BsonMsg::BsonMsg() {
-    m_skey_list.reserve(kListedKeys);
+BsonMsg::BsonMsg() : m_skey_slots(kSlots) {
+    m_skey_used.reserve(kSlots / 2);
     m_dkey_cache.reserve(256);
 }
 
@@ -83,33 +81,48 @@ double BsonMsg::ReadDouble(const uint8_t* b, int offset) {
 
 // --- key tables ------------------------------------------------------------------------------
 
-void BsonMsg::ResetTables() {
-    m_skey_list.clear();
-    m_skey_cache.clear();
-    m_skey_len = 0;
-    m_dkey_cache.clear();
-    m_dkey_len = 0;
+namespace {
+uint32_t HashKey(std::string_view key) {
+    uint32_t h = 2166136261u;
+    for (char c : key) h = (h ^ static_cast<uint8_t>(c)) * 16777619u;
+    return h;
 }
+}  // namespace
 
 int BsonMsg::FindSkey(std::string_view key) const {
-    if (m_skey_len > static_cast<int>(kListedKeys)) {
+    if (!m_skey_cache.empty()) {
         auto it = m_skey_cache.find(key);
         return it == m_skey_cache.end() ? 0 : it->second;
     }
-    for (const auto& k : m_skey_list)
-        if (k.first == key) return k.second;
-    return 0;
+    uint32_t h = HashKey(key);
+    for (size_t pos = h & (kSlots - 1);; pos = (pos + 1) & (kSlots - 1)) {
+        const Slot& s = m_skey_slots[pos];
+        if (s.index == 0) return 0;
+        if (s.hash == h && s.key == key) return s.index;
+    }
 }
 
 void BsonMsg::AddSkey(std::string_view key) {
     ++m_skey_len;
-    if (m_skey_len <= static_cast<int>(kListedKeys)) {
-        m_skey_list.emplace_back(key, m_skey_len);
+    if (m_skey_cache.empty() && m_skey_used.size() < kSlots / 2) {
+        uint32_t h = HashKey(key);
+        size_t pos = h & (kSlots - 1);
+        while (m_skey_slots[pos].index != 0) pos = (pos + 1) & (kSlots - 1);
+        m_skey_slots[pos] = Slot{key, h, m_skey_len};
+        m_skey_used.push_back(static_cast<uint32_t>(pos));
         return;
     }
     if (m_skey_cache.empty())
-        for (const auto& k : m_skey_list) m_skey_cache.emplace(k.first, k.second);
+        for (uint32_t pos : m_skey_used)
+            m_skey_cache.emplace(m_skey_slots[pos].key, m_skey_slots[pos].index);
     m_skey_cache.emplace(key, m_skey_len);
+}
+
+void BsonMsg::ClearSkeys() {
+    for (uint32_t pos : m_skey_used) m_skey_slots[pos] = Slot{};
+    m_skey_used.clear();
+    m_skey_cache.clear();
+    m_skey_len = 0;
 }
 
 // --- encoding --------------------------------------------------------------------------------
@@ -119,11 +132,7 @@ void BsonMsg::Need(int offset, int bytes) const {
 }
 
 int BsonMsg::Serialize(const JsonData* obj, uint8_t* buffer, int size, int offset) {
-    OnExit reset{[this] {
-        m_skey_list.clear();
-        m_skey_cache.clear();
-        m_skey_len = 0;
-    }};
+    OnExit reset{[this] { ClearSkeys(); }};
     m_wlimit = size;
     if (obj && obj->type != JsonType::Object && obj->type != JsonType::None)
         throw BsonException("bson message root is not an object");

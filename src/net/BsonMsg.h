@@ -100,11 +100,19 @@ private:
 
     int FindSkey(std::string_view key) const;
     void AddSkey(std::string_view key);
-    void ResetTables();
+    void ClearSkeys();
 
     // Keys written so far in this message. The keys live in the tree being encoded, so views
-    // are enough; a short list is searched, a long one goes through the map.
-    std::vector<std::pair<std::string_view, int>> m_skey_list;
+    // are enough. An open-addressing table that is cleared slot by slot keeps a message free
+    // of allocations; messages with very many keys move on to the map.
+    struct Slot {
+        std::string_view key;
+        uint32_t hash = 0;
+        int index = 0;  // 0: empty
+    };
+    static constexpr size_t kSlots = 4096;
+    std::vector<Slot> m_skey_slots;
+    std::vector<uint32_t> m_skey_used;
     std::unordered_map<std::string_view, int> m_skey_cache;
     int m_skey_len = 0;
     // Keys read so far in this message, by index - 1; views into the body being decoded.

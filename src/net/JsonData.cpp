@@ -7,7 +7,8 @@
 
 namespace {
 
-constexpr size_t kIndexThreshold = 16;
+// Below this a linear search over short keys beats hashing them.
+constexpr size_t kIndexThreshold = 64;
 
 const char* const kNotDictionary = "Instance of JsonData is not a dictionary";
 const char* const kNotList = "Instance of JsonData is not a list";

@@ -181,6 +181,28 @@ TEST(BsonMsgTest, KeysBeyondTheShortIndexUseTheLongForm) {
     EXPECT_TRUE(JsonData::DeepEquals(back.root, t.root));
 }
 
+TEST(BsonMsgTest, ManyDifferentKeysRoundTripAndTheIndexLimitHolds) {
+    BsonMsg bson;
+    Tree t;
+    for (int i = 0; i < 65536; ++i) t->Set("k" + std::to_string(i), i % 3);
+    JsonData* inner = JsonData::Create();
+    inner->Set("k3000", 1);   // a long index
+    inner->Set("k65534", 2);  // index 65535, the last one the format can name
+    t->Set("o", inner);
+    Bytes buf(2000000);
+    int end = bson.Serialize(t.root, buf.data(), static_cast<int>(buf.size()), 0);
+    Tree back(bson.Deserialize(buf.data(), 0, end));
+    EXPECT_TRUE(JsonData::DeepEquals(back.root, t.root));
+    // "o" took index 65537; repeating a key with an index beyond 65535 cannot be written.
+    inner->Set("o", 3);
+    try {
+        bson.Serialize(t.root, buf.data(), static_cast<int>(buf.size()), 0);
+        ADD_FAILURE();
+    } catch (const BsonException& e) {
+        EXPECT_STREQ(e.what(), "bson object total different key is more than max : 65535");
+    }
+}
+
 TEST(BsonMsgTest, NoneMembersAreSkippedWithoutAnIndex) {
     BsonMsg bson;
     Tree t;
@@ -192,6 +214,7 @@ TEST(BsonMsgTest, NoneMembersAreSkippedWithoutAnIndex) {
     JsonData::Release(t->Remove("conf"));
     JsonData* arr = JsonData::Create();
     arr->Add(JsonData::Create());  // a None element travels as an empty object
+    JsonData::Release(t->Get("b"));  // replacing does not release
     t->Set("b", arr);
     EXPECT_EQ(Encode(bson, t.root),
               (Bytes{0xBC, 1, 'a', 0x07, 1, 1, 'b', 0x14, 0x1E, 0xFF, 0xFF, 0xFF}));

@@ -114,6 +114,7 @@ TEST(JsonDataTest, KeysKeepInsertionOrderAndReplacementKeepsThePlace) {
 TEST(JsonDataTest, LargeObjectsFindEveryKey) {
     Tree t;
     for (int i = 0; i < 200; ++i) t->Set("k" + std::to_string(i), i);
+    JsonData::Release(t->Get("k150"));
     t->Set("k150", -1);
     EXPECT_EQ(t->Count(), 200);
     for (int i = 0; i < 200; ++i)
