@@ -94,6 +94,8 @@ float evaluateEase(Ease ease, float t) {
 
 namespace {
 
+constexpr double kTimeSlack = 1e-6;  // sums of float frame times land a hair short of the end
+
 void runGuarded(const std::function<void()>& fn) {
     if (!fn) return;
     try {
@@ -219,7 +221,7 @@ void setTime(TweenState& s, double local) {
     const double d = s.duration;
     const bool endless = s.loops < 0 && !s.nested;
     const int loops = std::max(s.loops, 1);
-    if (!endless && (d <= 0 || t >= d * loops)) {
+    if (!endless && (d <= 0 || t + kTimeSlack >= d * loops)) {
         const bool backAtStart = s.loopType == LoopType::Yoyo && (loops - 1) % 2 == 1;
         if (isSequence)
             applySequence(s, backAtStart ? 0 : d, s.lastLoop != loops - 1);

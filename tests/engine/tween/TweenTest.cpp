@@ -118,6 +118,22 @@ TEST_F(TweenTest, EachKindDrivesItsProperty) {
     EXPECT_EQ(t.localScale(), (Vec3{2, 2, 2}));
 }
 
+TEST_F(TweenTest, FinishesOnTheFrameThatReachesItsEnd) {
+    struct Case {
+        float duration, dt;
+        int frames;
+    };
+    // Float frame times add up a hair short of these ends.
+    for (const Case c : {Case{0.2f, 0.01f, 20}, Case{0.3f, 0.1f, 3}, Case{1.0f, 1.0f / 60, 60}}) {
+        Tween t = tween::value(0, 1, c.duration, [](float) {}).setAutoKill(false);
+        for (int i = 0; i < c.frames - 1; ++i) engine_.step(c.dt);
+        EXPECT_FALSE(t.isComplete()) << c.duration;
+        engine_.step(c.dt);
+        EXPECT_TRUE(t.isComplete()) << c.duration;
+        t.kill();
+    }
+}
+
 TEST_F(TweenTest, ScaledTweensPauseWithTimeUnscaledOnesDoNot) {
     float scaled = 0, unscaled = 0;
     tween::value(0, 1, 1, [&](float v) { scaled = v; }).setEase(Ease::Linear);
