@@ -274,6 +274,46 @@ TEST_F(GlobalTest, DesignValuesComeFromConfigRowZero) {
     EXPECT_EQ(GameConfigData::challengeNumber, 4);
 }
 
+TEST_F(GlobalTest, DayChangeFollowsTheEngineClockAndItsZone) {
+    auto& player = records.PlayerData();
+    auto& tasks = records.MissionAndAchievement().missionAndAchievementList;
+    tasks = {{1, 2, 1, 1}};
+    Global::CheckDiffDay();  // 23:59 on March 31st, local: first check resets
+    EXPECT_EQ(player.taskrftime, spine_test::kMarch31LateLocal);
+    tasks[0].AccomplishNumber = 2;
+
+    clock.advanceMs(30 * 1000);  // 23:59:30, same day
+    Global::CheckDiffDay();
+    EXPECT_EQ(tasks[0].AccomplishNumber, 2);
+    clock.advanceMs(-2 * 86400 * 1000);  // the player sets the clock back two days
+    Global::CheckDiffDay();
+    Global::PlayInfoRelivetime();
+    EXPECT_EQ(tasks[0].AccomplishNumber, 2);
+    clock.advanceMs(2 * 86400 * 1000 + 60 * 1000);  // 00:00:30 on April 1st
+    Global::CheckDiffDay();
+    EXPECT_EQ(tasks[0].AccomplishNumber, 0);
+    EXPECT_EQ(Global::getDiffDay(player.taskrftime, spine_test::kMarch31LateLocal), 1);
+    // In UTC both instants fall on March 31st.
+    clock.setZone(engine::TimeZone::fixed(0));
+    EXPECT_EQ(Global::getDiffDay(player.taskrftime, spine_test::kMarch31LateLocal), 0);
+    EXPECT_EQ(Global::DateTimeFromUnixTime(player.taskrftime).day, 31);
+}
+
+TEST_F(GlobalTest, SaveDataAndRefreshUIStoresTheMainRecordOnly) {
+    int rebuilt = 0;
+    GameHooks::current().rebuildBoard = [&] { ++rebuilt; };
+    records.PlayerData().Name = "Tama";
+    Global::SaveDataAndRefreshUI(true);
+    EXPECT_NE(engine::Prefs::getString("PlayerData").find("\"Tama\""), std::string::npos);
+    EXPECT_FALSE(engine::Prefs::hasKey("PlayerInfoData"));
+    EXPECT_EQ(rebuilt, 0);  // no main screen
+    GameHooks::current().hasMainScreen = [] { return true; };
+    Global::SaveDataAndRefreshUI(false);
+    EXPECT_EQ(rebuilt, 0);
+    Global::SaveDataAndRefreshUI(true);
+    EXPECT_EQ(rebuilt, 1);
+}
+
 TEST_F(GlobalTest, SaveFileMakesFoldersAndReportsFailure) {
     const std::string path = (dir.path() / "a/b/c.bin").string();
     EXPECT_TRUE(Global::SaveFile(path, std::vector<uint8_t>{1, 2, 3}));
