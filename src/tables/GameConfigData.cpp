@@ -46,7 +46,9 @@ void GameConfigData::CopyFrom(const configData& c) {
     automaticMergeUnlocked = c.automaticMergeUnlocked;
 }
 
-void GameConfigData::ClearCopies() { CopyFrom(configData{}); }
+void GameConfigData::ClearCopies() {
+    CopyFrom(configData{});
+}
 
 void GameConfigData::ResetRunState() {
     stopAuto = false;

@@ -43,7 +43,8 @@ public:
 
     // Fills m_gconfig from "GameConfig" and m_ver_info from the stored "verInfo", each only
     // when not set yet. A stored reply that does not parse is ignored.
-    void loadconfig(const SettingReader& setting, const ResourceReader& resource = ReadBuiltinResource);
+    void loadconfig(const SettingReader& setting,
+                    const ResourceReader& resource = ReadBuiltinResource);
 
     // <config folder>/<name>.json, the deployment settings shipped with the application.
     static std::optional<std::string> ReadBuiltinResource(std::string_view name);

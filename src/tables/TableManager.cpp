@@ -127,7 +127,8 @@ engine::Routine TableManager::LoadTables() {
 void TableManager::FirstLoadTablesNow() {
     if (TableWrapper<languageData>::Instance) return;
     const std::string suffix = LanguageSuffix();
-    for (size_t i = 0; i < kFirstLoadCount; ++i) kTables[i].loadNow(pathOf(kTables[i], suffix), nullptr);
+    for (size_t i = 0; i < kFirstLoadCount; ++i)
+        kTables[i].loadNow(pathOf(kTables[i], suffix), nullptr);
 }
 
 void TableManager::LoadTablesNow() {

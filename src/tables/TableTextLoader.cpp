@@ -30,8 +30,8 @@ constexpr std::string_view kPrefix = "Table/";
 bool isPlainName(std::string_view name) {
     if (name.empty() || name.find("..") != std::string_view::npos) return false;
     for (char c : name) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                        c == '_' || c == '-';
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                        (c >= '0' && c <= '9') || c == '_' || c == '-';
         if (!ok) return false;
     }
     return true;
@@ -74,4 +74,6 @@ ITableTextLoader& tableTextLoader() {
     return g_loader ? *g_loader : builtin;
 }
 
-void setTableTextLoader(ITableTextLoader* loader) { g_loader = loader; }
+void setTableTextLoader(ITableTextLoader* loader) {
+    g_loader = loader;
+}

@@ -1,7 +1,8 @@
 // A design table: the rows of one row class, indexed by ID, kept in file order.
 //
-//   const catData* cat = TableWrapper<catData>::Instance ? TableWrapper<catData>::Instance->GetData(3) : nullptr;
-//   for (const auto& [id, row] : TableWrapper<catData>::Instance->GetDictionary()) ...
+//   const catData* cat = TableWrapper<catData>::Instance ?
+//   TableWrapper<catData>::Instance->GetData(3) : nullptr; for (const auto& [id, row] :
+//   TableWrapper<catData>::Instance->GetDictionary()) ...
 //
 // One table per row class is live (Instance, null until its first successful load). A load
 // builds a complete new table and only then makes it live, so a failed load (unreadable file,
@@ -122,7 +123,8 @@ public:
     // Asks the loader for `path`, waits for it and parses the text. Never throws: a failed
     // read is logged like a failed parse.
     static engine::Routine Load(std::string path, ITableTextLoader* loader = nullptr) {
-        std::shared_ptr<TableTextRequest> request = (loader ? *loader : tableTextLoader()).LoadTable(path);
+        std::shared_ptr<TableTextRequest> request =
+            (loader ? *loader : tableTextLoader()).LoadTable(path);
         co_await request;
         finish(path, *request);
     }
@@ -131,8 +133,8 @@ public:
     static bool LoadNow(const std::string& path, ITableTextLoader* loader = nullptr) {
         auto request = (loader ? *loader : tableTextLoader()).LoadTable(path);
         if (!request->isDone()) {
-            engine::Log::errorf("table {} not loaded: the loader answers later; load it in a routine",
-                                path);
+            engine::Log::errorf(
+                "table {} not loaded: the loader answers later; load it in a routine", path);
             return false;
         }
         return finish(path, *request);
@@ -175,7 +177,8 @@ private:
     }
 
     static std::string tableName(std::string_view source) {
-        return source.empty() ? std::string(engine::json::detail::topName<T>()) : std::string(source);
+        return source.empty() ? std::string(engine::json::detail::topName<T>())
+                              : std::string(source);
     }
 
     static std::unique_ptr<TableWrapper>& live() {

@@ -14,5 +14,4 @@ struct announcementConfigData : Tid {
     int32_t Content = 0;
     std::string Background;
 };
-CATS_JSON_FIELDS_DERIVED(announcementConfigData, Tid, Year, Month, Day, Title, Content,
-                         Background)
+CATS_JSON_FIELDS_DERIVED(announcementConfigData, Tid, Year, Month, Day, Title, Content, Background)

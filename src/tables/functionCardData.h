@@ -15,5 +15,4 @@ struct functionCardData : Tid {
     int32_t Value = 0;
     int64_t PriceGold = 0;
 };
-CATS_JSON_FIELDS_DERIVED(functionCardData, Tid, Lv, Name, Description, Icon, Type, Value,
-                         PriceGold)
+CATS_JSON_FIELDS_DERIVED(functionCardData, Tid, Lv, Name, Description, Icon, Type, Value, PriceGold)

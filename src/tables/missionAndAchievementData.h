@@ -12,7 +12,7 @@ enum class enumTaskSubType : int32_t { DailyMergeTarget = 1, ADTarget = 2, Total
 struct missionAndAchievementData : Tid {
     struct condition {
         struct Totalmerge {
-            int32_t Lv = 0;     // the cat level whose creations count
+            int32_t Lv = 0;  // the cat level whose creations count
             int32_t Count = 0;
         };
         int32_t DailyMergeTarget = 0;

@@ -41,16 +41,17 @@ constexpr const char* kSuffixes[] = {"_zh_Hans", "_zh_Hant", "_en", "_vi"};
 
 // Text ids the game's screens and rules show by number.
 constexpr int32_t kCodeTextIds[] = {
-    1001,  1002,  1003,  1004,  1005,  11001, 11002, 40001, 40002, 40003, 40004, 40005, 40006, 40007,
-    40008, 40009, 40010, 40011, 40012, 40013, 40015, 40016, 40017, 40018, 40019, 40020, 40021, 40022,
-    40023, 40024, 40025, 40026, 40027, 40028, 40029, 40030, 40031, 40032, 40033, 40034, 40035, 40036,
-    40037, 40038, 40039, 40040, 40041, 40042, 40043, 40044, 40045, 40046, 40047, 40048, 40049, 40050,
-    40051, 40052, 40053, 40055, 40056, 40057, 40058, 40059, 40060, 40061, 40062, 40063, 40064, 40065,
-    40066, 40067, 40068, 40069, 40070, 40072, 40073, 40074, 40075, 40076, 40077, 40079, 40080, 40081,
-    40082, 40083, 40084, 40085, 40086, 40087, 40088, 40089, 40090, 40091, 40092, 40093, 40094, 40096,
-    40097, 40098, 40099, 40100, 40101, 40102, 40103, 40104, 40105, 40106, 40107, 40109, 40110, 40111,
-    40112, 40113, 40114, 40115, 70001, 70002, 70003, 70004, 70005, 70006, 70007, 70008, 70009, 70010,
-    70011, 80004, 80005, 80006, 80007,
+    1001,  1002,  1003,  1004,  1005,  11001, 11002, 40001, 40002, 40003, 40004, 40005,
+    40006, 40007, 40008, 40009, 40010, 40011, 40012, 40013, 40015, 40016, 40017, 40018,
+    40019, 40020, 40021, 40022, 40023, 40024, 40025, 40026, 40027, 40028, 40029, 40030,
+    40031, 40032, 40033, 40034, 40035, 40036, 40037, 40038, 40039, 40040, 40041, 40042,
+    40043, 40044, 40045, 40046, 40047, 40048, 40049, 40050, 40051, 40052, 40053, 40055,
+    40056, 40057, 40058, 40059, 40060, 40061, 40062, 40063, 40064, 40065, 40066, 40067,
+    40068, 40069, 40070, 40072, 40073, 40074, 40075, 40076, 40077, 40079, 40080, 40081,
+    40082, 40083, 40084, 40085, 40086, 40087, 40088, 40089, 40090, 40091, 40092, 40093,
+    40094, 40096, 40097, 40098, 40099, 40100, 40101, 40102, 40103, 40104, 40105, 40106,
+    40107, 40109, 40110, 40111, 40112, 40113, 40114, 40115, 70001, 70002, 70003, 70004,
+    70005, 70006, 70007, 70008, 70009, 70010, 70011, 80004, 80005, 80006, 80007,
 };
 
 template <class T>
@@ -68,7 +69,8 @@ bool lessDecimal(const std::string& a, const std::string& b) {
 std::set<std::string> placeholders(const std::string& text) {
     static const std::regex re(R"(\{[0-9]+\})");
     std::set<std::string> out;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator(); ++it) {
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator();
+         ++it) {
         out.insert(it->str());
     }
     return out;
@@ -165,7 +167,8 @@ TEST_F(ContentTest, ConfigRowZeroMatchesTheTables) {
     EXPECT_GT(c->automaticMergeTime, 0);
     EXPECT_GT(c->automaticMergeLimit, 0);
     EXPECT_GT(c->challengeNumber, 0);
-    for (int32_t lv : {c->airdropOpenPlayerLv, c->timerUnlocked, c->spinUnlocked, c->automaticMergeUnlocked}) {
+    for (int32_t lv :
+         {c->airdropOpenPlayerLv, c->timerUnlocked, c->spinUnlocked, c->automaticMergeUnlocked}) {
         EXPECT_TRUE(rows<playerData>().contains(lv)) << lv;
     }
     EXPECT_TRUE(rows<mapsData>().contains(c->challengeUnlocked));
@@ -199,7 +202,8 @@ TEST_F(ContentTest, EveryCatReferenceNamesAnExistingCat) {
             EXPECT_GT(row.Condition.TotalMerge.Count, 0) << "task " << id;
         }
     }
-    for (const auto& [id, row] : rows<worshipData>()) EXPECT_TRUE(cats.contains(row.CatID)) << "worship " << id;
+    for (const auto& [id, row] : rows<worshipData>())
+        EXPECT_TRUE(cats.contains(row.CatID)) << "worship " << id;
     for (const auto& [id, row] : rows<freeCatLvUpData>()) {
         EXPECT_GT(row.Probability, 0) << "freeCatLvUp " << id;
         EXPECT_GT(row.UpgradeLv, 0) << "freeCatLvUp " << id;
@@ -213,7 +217,8 @@ TEST_F(ContentTest, TasksCardsDrawsAndRewardsAreWellFormed) {
         kinds.insert(row.Type * 10 + row.SubType);
         if (row.Type == 1) {
             EXPECT_TRUE(row.SubType == 1 || row.SubType == 2);
-            EXPECT_GT(row.SubType == 1 ? row.Condition.DailyMergeTarget : row.Condition.ADTarget, 0);
+            EXPECT_GT(row.SubType == 1 ? row.Condition.DailyMergeTarget : row.Condition.ADTarget,
+                      0);
         } else {
             EXPECT_EQ(row.Type, 2);
             EXPECT_EQ(row.SubType, 3);
@@ -274,7 +279,8 @@ TEST_F(ContentTest, RunMapsNameExistingTerrainsTilesAndBackdrops) {
         for (int32_t t : map.Terrain) EXPECT_TRUE(rows<terrainsData>().contains(t)) << "map " << id;
     }
     for (const auto& [id, terrain] : rows<terrainsData>()) {
-        for (int32_t t : terrain.TileGroup) EXPECT_TRUE(rows<tilesData>().contains(t)) << "terrain " << id;
+        for (int32_t t : terrain.TileGroup)
+            EXPECT_TRUE(rows<tilesData>().contains(t)) << "terrain " << id;
     }
     for (const auto& [id, c] : rows<challengeData>()) {
         // Drawn from Min to Max - 1.
@@ -290,14 +296,16 @@ TEST_F(ContentTest, RunMapsNameExistingTerrainsTilesAndBackdrops) {
 TEST_F(ContentTest, EveryTextIdHasATextInEveryLanguageWithTheSamePlaceholders) {
     std::set<int32_t> ids(std::begin(kCodeTextIds), std::end(kCodeTextIds));
     for (const auto& [id, r] : rows<catData>()) ids.insert({r.Name, r.Description});
-    for (const auto& [id, r] : rows<missionAndAchievementData>()) ids.insert({r.Name, r.Description});
+    for (const auto& [id, r] : rows<missionAndAchievementData>())
+        ids.insert({r.Name, r.Description});
     for (const auto& [id, r] : rows<functionCardData>()) ids.insert({r.Name, r.Description});
     for (const auto& [id, r] : rows<timerData>()) ids.insert({r.Name, r.Description});
     for (const auto& [id, r] : rows<airdropData>()) ids.insert(r.description);
     for (const auto& [id, r] : rows<spinData>()) ids.insert(r.Description);
     for (const auto& [id, r] : rows<worshipData>()) ids.insert(r.Description);
     std::set<int32_t> noticeIds;
-    for (const auto& [id, r] : rows<announcementConfigData>()) noticeIds.insert({r.Title, r.Content});
+    for (const auto& [id, r] : rows<announcementConfigData>())
+        noticeIds.insert({r.Title, r.Content});
 
     auto languageTable = [](const char* suffix) {
         return TableWrapper<languageData>::build(
@@ -314,13 +322,15 @@ TEST_F(ContentTest, EveryTextIdHasATextInEveryLanguageWithTheSamePlaceholders) {
             if (id != 40077) {
                 EXPECT_FALSE(row->txt.empty()) << "text " << id;
             }
-            EXPECT_EQ(placeholders(row->txt), placeholders(english->GetData(id)->txt)) << "text " << id;
+            EXPECT_EQ(placeholders(row->txt), placeholders(english->GetData(id)->txt))
+                << "text " << id;
         }
         const auto notices = TableWrapper<announcementTextData>::build(
             tableTextLoader().LoadTable(std::string("Table/announcementText") + suffix)->text());
-        for (int32_t id : noticeIds) EXPECT_NE(notices->GetData(id), nullptr) << "notice text " << id;
-        const auto tips =
-            TableWrapper<tipsData>::build(tableTextLoader().LoadTable(std::string("Table/tips") + suffix)->text());
+        for (int32_t id : noticeIds)
+            EXPECT_NE(notices->GetData(id), nullptr) << "notice text " << id;
+        const auto tips = TableWrapper<tipsData>::build(
+            tableTextLoader().LoadTable(std::string("Table/tips") + suffix)->text());
         EXPECT_GE(tips->GetDictionary().size(), 5u);
     }
     // Each language has all the rows the others have.

@@ -51,13 +51,20 @@ TEST(GameConfigDataTest, RunStateStartsAtZeroExceptTheNewCatIndex) {
 }
 
 TEST(GameConfigDataTest, TimerIdsAreDistinctAndNegative) {
-    const int64_t ids[] = {GameConfigData::mairdropInterval,   GameConfigData::mfreeRoleBoxInterval,
-                           GameConfigData::mairdropShow,       GameConfigData::mfreeRoleBoxShowTime,
-                           GameConfigData::mFinalProfitOneSecTime, GameConfigData::mProduceGoldInterval,
-                           GameConfigData::mSpeedUpTime,       GameConfigData::mMainSpeedUpTime,
-                           GameConfigData::mAirdropSpeedUpTime, GameConfigData::mAdCatInterval,
-                           GameConfigData::mSpinTime,          GameConfigData::mAutoTime,
-                           GameConfigData::mRelivenum,         GameConfigData::mCheckAutoTime};
+    const int64_t ids[] = {GameConfigData::mairdropInterval,
+                           GameConfigData::mfreeRoleBoxInterval,
+                           GameConfigData::mairdropShow,
+                           GameConfigData::mfreeRoleBoxShowTime,
+                           GameConfigData::mFinalProfitOneSecTime,
+                           GameConfigData::mProduceGoldInterval,
+                           GameConfigData::mSpeedUpTime,
+                           GameConfigData::mMainSpeedUpTime,
+                           GameConfigData::mAirdropSpeedUpTime,
+                           GameConfigData::mAdCatInterval,
+                           GameConfigData::mSpinTime,
+                           GameConfigData::mAutoTime,
+                           GameConfigData::mRelivenum,
+                           GameConfigData::mCheckAutoTime};
     for (size_t i = 0; i < std::size(ids); ++i) EXPECT_EQ(ids[i], -static_cast<int64_t>(i) - 1);
     EXPECT_EQ(GameConfigData::MaxGuideId, 99999999);
 }

@@ -25,8 +25,9 @@ using engine::LogCapture;
 using engine::LogKind;
 
 std::string textOf(int32_t id) {
-    const auto* row = TableWrapper<languageData>::Instance ? TableWrapper<languageData>::Instance->GetData(id)
-                                                            : nullptr;
+    const auto* row = TableWrapper<languageData>::Instance
+                          ? TableWrapper<languageData>::Instance->GetData(id)
+                          : nullptr;
     return row ? row->txt : std::string();
 }
 
@@ -35,8 +36,8 @@ class TableFolder {
 public:
     TableFolder() {
         dir_ = fs::temp_directory_path() /
-               ("cats_tables_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+               ("cats_tables_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         for (const auto& f : fs::directory_iterator(BuiltinTableLoader::defaultFolder())) {

@@ -111,7 +111,8 @@ TEST_F(TableWrapperTest, BadTextIsLoggedAndKeepsTheLiveTable) {
             EXPECT_TRUE(log.contains(c.logged)) << c.what;
         }
         // Reload: the previous table stays live and whole.
-        ASSERT_TRUE(TableWrapper<spinData>::parse(R"({"JsonUtility":[{"ID":1,"Weight":10},{"ID":2,"Weight":20}]})"));
+        ASSERT_TRUE(TableWrapper<spinData>::parse(
+            R"({"JsonUtility":[{"ID":1,"Weight":10},{"ID":2,"Weight":20}]})"));
         const auto* before = TableWrapper<spinData>::Instance;
         LogCapture log;
         EXPECT_FALSE(TableWrapper<spinData>::parse(c.text, "Table/spin")) << c.what;
