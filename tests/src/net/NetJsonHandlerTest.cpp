@@ -159,6 +159,29 @@ TEST(NetJsonHandlerTest, MalformedFramesDropTheConnectionWithTheReason) {
     }
 }
 
+TEST(NetJsonHandlerTest, LargeAnnouncedBodyWaitsInTheFixedBufferUntilItIsFull) {
+    nettest::RawServer server;
+    NetLaunchClient launch;
+    std::vector<std::string> reasons;
+    launch.disconnectEvent.subscribe(
+        [&](NetTCPClient*, const std::string& why) { reasons.push_back(why); });
+    launch.init("127.0.0.1", server.port());
+    JsonData* hello = Msg(1);
+    launch.sendmsg(hello);
+    JsonData::Release(hello);
+    nettest::Pump([&] { launch.tick(); server.step(); }, [&] { return launch.connected(); });
+    // A head announcing 500 KB: the launch connection has 20 KB to hold it, and no more.
+    Bytes head = {0x9E, 0xC2, 0x20};
+    server.sendAll(head);
+    server.sendAll(Bytes(15000, 0x33));
+    nettest::Pump([&] { launch.tick(); }, [&] { return launch.bufferLength() == 15003; }, 300);
+    EXPECT_TRUE(reasons.empty());
+    EXPECT_EQ(launch.recvbufSize(), 20480);
+    server.sendAll(Bytes(10000, 0x33));
+    nettest::Pump([&] { launch.tick(); }, [&] { return !reasons.empty(); });
+    EXPECT_EQ(reasons, std::vector<std::string>{"recvBuffer is full"});
+}
+
 TEST(NetJsonHandlerTest, SecondHandlerForAnIdIsRefused) {
     NetLaunchClient launch;
     launch.registerDelegate(7, [](JsonData*) {});

@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -169,6 +173,46 @@ TEST(NetJsonMsgTest, TooLargeMessageIsAnEncodeError) {
     int size = 0;
     EXPECT_THROW(codec.EncodeBody(m, size), BsonException);
     JsonData::Release(m);
+}
+
+TEST(NetJsonMsgTest, KeyFileProblemsAreNamedClearly) {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / ("netkeys-test-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string good = "00112233445566778899aabbccddeeff";
+    struct Case {
+        const char* name;
+        std::string text;  // empty: no file at all
+        const char* error;
+    } cases[] = {
+        {"missing.json", "", "cannot read"},
+        {"broken.json", "{\"encode\": ", "is not a JSON object"},
+        {"array.json", "[1,2]", "is not a JSON object"},
+        {"nodecode.json", "{\"encode\":\"" + good + "\"}", "\"decode\" must be a text of 32 hex digits"},
+        {"short.json", "{\"encode\":\"0011\",\"decode\":\"" + good + "\"}",
+         "\"encode\" must be a text of 32 hex digits"},
+        {"nothex.json", "{\"encode\":\"" + good + "\",\"decode\":\"zz" + good.substr(2) + "\"}",
+         "\"decode\" must be a text of 32 hex digits"},
+    };
+    for (const auto& c : cases) {
+        fs::path p = dir / c.name;
+        if (!c.text.empty()) std::ofstream(p) << c.text;
+        try {
+            NetKeys::Load(p.string());
+            ADD_FAILURE() << c.name;
+        } catch (const std::runtime_error& e) {
+            std::string what = e.what();
+            EXPECT_NE(what.find(p.string()), std::string::npos) << what;
+            EXPECT_NE(what.find(c.error), std::string::npos) << what;
+        }
+    }
+    fs::path ok = dir / "ok.json";
+    std::ofstream(ok) << "{\"encode\":\"" << good << "\",\"decode\":\"FFEEDDCCBBAA99887766554433221100\"}";
+    NetKeys keys = NetKeys::Load(ok.string());
+    EXPECT_EQ(keys.encode[1], 0x11);
+    EXPECT_EQ(keys.decode[0], 0xFF);
+    EXPECT_EQ(keys.decode[15], 0x00);
+    fs::remove_all(dir);
 }
 
 }  // namespace
