@@ -5,6 +5,7 @@
 //   update / lateUpdate   each frame while active and enabled
 //   onDisable  when it stops being active and enabled (also before onDestroy)
 //   onDestroy  when it is destroyed, if it ever woke
+//   onApplicationPause / onApplicationQuit  when the platform reports them
 // Routines started on a behaviour end when its object is deactivated or destroyed; delayed calls
 // end when it is destroyed.
 #pragma once
@@ -50,6 +51,10 @@ protected:
     virtual void lateUpdate() {}
     virtual void onDisable() {}
     virtual void onDestroy() {}
+    // Application events, sent by Engine::applicationPaused / applicationQuit to every
+    // behaviour that is active and enabled.
+    virtual void onApplicationPause(bool /*paused*/) {}
+    virtual void onApplicationQuit() {}
 
 private:
     friend class Engine;

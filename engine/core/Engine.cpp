@@ -152,6 +152,26 @@ void Engine::runHooks(FramePhase phase) {
     --hookDepth_;
 }
 
+void Engine::applicationPaused(bool paused) {
+    const size_t n = behaviours_.size();
+    for (size_t i = 0; i < n; ++i) {
+        Behaviour* b = behaviours_[i];
+        if (!b || !b->isActiveAndEnabled()) continue;
+        try {
+            b->onApplicationPause(paused);
+        } catch (const std::exception& e) {
+            reportException(e.what());
+        }
+    }
+}
+
+void Engine::applicationQuit() {
+    const size_t n = behaviours_.size();
+    for (size_t i = 0; i < n; ++i)
+        if (Behaviour* b = behaviours_[i]; b && b->isActiveAndEnabled())
+            guardedCall(b, &Behaviour::onApplicationQuit);
+}
+
 // ---- delayed calls ---------------------------------------------------------------------------
 
 uint64_t Engine::addInvoke(Behaviour* owner, std::function<void()> fn, float first, float rate) {

@@ -49,6 +49,10 @@ public:
     SceneManager& scenes() { return *scenes_; }
     RoutineScheduler& routines() { return routines_; }
 
+    // The platform layer reports going to the background and back, and quitting.
+    void applicationPaused(bool paused);
+    void applicationQuit();
+
     HookId addFrameHook(FramePhase phase, std::function<void()> hook);
     void removeFrameHook(HookId id);
 

@@ -169,6 +169,31 @@ TEST_F(LifecycleTest, AnExceptionInOneUpdateIsLoggedAndTheOthersGoOn) {
     EXPECT_NE(std::find(j.begin(), j.end(), "bad:lateUpdate"), j.end());
 }
 
+TEST_F(LifecycleTest, ApplicationEventsReachActiveEnabledBehaviours) {
+    struct Listener : Behaviour {
+        std::vector<std::string>* j;
+        std::string name;
+        void onApplicationPause(bool paused) override {
+            j->push_back(name + (paused ? ":pause" : ":resume"));
+        }
+        void onApplicationQuit() override { j->push_back(name + ":quit"); }
+    };
+    Journal& j = journal_;
+    auto make = [&](const char* name) {
+        auto* l = GameObject::create(name)->addComponent<Listener>();
+        l->j = &j;
+        l->name = name;
+        return l;
+    };
+    make("on");
+    make("off")->setEnabled(false);
+    make("hidden")->gameObject().setActive(false);
+    engine_.applicationPaused(true);
+    engine_.applicationPaused(false);
+    engine_.applicationQuit();
+    EXPECT_EQ(j, (Journal{"on:pause", "on:resume", "on:quit"}));
+}
+
 // ---- delayed calls ----------------------------------------------------------------------------
 
 class Plain : public Behaviour {};

@@ -99,6 +99,30 @@ TEST_F(SceneTest, UnknownScenesAreRefusedWithAnError) {
     EXPECT_EQ(loads_.size(), 0u);
 }
 
+TEST_F(SceneTest, AFailingBuilderIsLoggedAndListenersMayLeave) {
+    engine::LogCapture log;
+    auto& scenes = engine_.scenes();
+    scenes.registerScene("Broken", [](Scene&) {
+        GameObject::create("half");
+        throw std::runtime_error("scene file damaged");
+    });
+    Journal heard;
+    engine::SceneManager::SubscriptionId id = 0;
+    id = scenes.subscribeSceneLoaded([&](Scene& s, LoadSceneMode) {
+        heard.push_back(s.name());
+        scenes.unsubscribeSceneLoaded(id);  // leaving from inside its own call
+    });
+    scenes.loadScene("Broken");
+    scenes.loadScene("Popup", LoadSceneMode::Additive);  // several loads in a frame, in order
+    engine_.step(0.1f);
+    EXPECT_TRUE(log.contains("scene file damaged"));
+    EXPECT_EQ(scenes.activeScene().name(), "Broken");  // what it built so far stays
+    EXPECT_NE(GameObject::find("half"), nullptr);
+    EXPECT_NE(GameObject::find("popup"), nullptr);
+    EXPECT_EQ(heard, (Journal{"Broken"}));
+    EXPECT_EQ(loads_, (Journal{"Broken/single", "Popup/additive"}));
+}
+
 TEST_F(SceneTest, FindByNamePathAndTagSeesOnlyActiveObjects) {
     GameObject* board = GameObject::create("board");
     GameObject* cell = GameObject::create("cell", &board->transform());
