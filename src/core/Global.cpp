@@ -40,11 +40,12 @@ void refreshCounters() {
 
 void storePlayerData() { JsonHelper::Save(CacheKey::PlayerData, records().PlayerData()); }
 
+// Every row in table order. Mutable: the weighted draws write their ranges into the rows.
 template <class Row>
-std::vector<const Row*> allRows() {
-    std::vector<const Row*> out;
-    if (const auto* table = TableWrapper<Row>::Instance) {
-        for (const auto& [id, row] : table->GetDictionary()) out.push_back(&row);
+std::vector<Row*> allRows() {
+    std::vector<Row*> out;
+    if (auto* table = TableWrapper<Row>::Instance) {
+        for (auto& [id, row] : table->GetDictionary()) out.push_back(&row);
     }
     return out;
 }
@@ -158,7 +159,7 @@ BigGold Global::GetCatPrice(const catData& row) {
 }
 
 const catData* Global::GetBuyCatData() {
-    const std::vector<const catData*> all = allRows<catData>();
+    const std::vector<catData*> all = allRows<catData>();
     const auto* table = TableWrapper<catData>::Instance;
     auto& player = records().PlayerData();
     const catData* top = table ? table->GetData(player.CurrentMaxLv) : nullptr;
@@ -203,12 +204,10 @@ const catData* Global::GetBuyCatData() {
 }
 
 int32_t Global::GetFreeCatLevel(int32_t curLevel) {
-    auto* table = TableWrapper<freeCatData>::Instance;
-    if (!table) return 1;
     freeCatData* row = nullptr;
-    for (auto& [id, r] : table->GetDictionary()) {
-        if (r.Lv == curLevel) {
-            row = const_cast<freeCatData*>(&r);
+    for (freeCatData* r : allRows<freeCatData>()) {
+        if (r->Lv == curLevel) {
+            row = r;
             break;
         }
     }
@@ -220,8 +219,7 @@ int32_t Global::GetFreeCatLevel(int32_t curLevel) {
 }
 
 const airdropData* Global::GetAirdropData() {
-    std::vector<airdropData*> items;
-    for (const airdropData* r : allRows<airdropData>()) items.push_back(const_cast<airdropData*>(r));
+    std::vector<airdropData*> items = allRows<airdropData>();
     if (items.empty()) return nullptr;
     const int i = weightedDraw(items, [](const airdropData& r) { return r.weight; });
     return items[static_cast<size_t>(i < 0 ? 0 : i)];
