@@ -103,6 +103,7 @@ public:
     // Adds the key at the end or replaces the value in place; the replaced value is not
     // released (the caller may still hold it).
     void Set(std::string_view key, JsonData* value);
+    void Set(std::string_view key, std::nullptr_t) { Set(key, static_cast<JsonData*>(nullptr)); }
     template <typename T>
     void Set(std::string_view key, T value) {
         Set(key, Wrap(value));
@@ -136,6 +137,10 @@ public:
     double ToDouble() const;
     bool ToBool() const;
     std::string ToString() const;
+    // The narrow integer kinds keep the low bits of the 32-bit conversion.
+    uint8_t ToByte() const { return static_cast<uint8_t>(ToInt()); }
+    int8_t ToSByte() const { return static_cast<int8_t>(ToInt()); }
+    int16_t ToInt16() const { return static_cast<int16_t>(ToInt()); }
     uint16_t ToUInt16() const { return static_cast<uint16_t>(ToInt()); }
     uint32_t ToUInt32() const { return static_cast<uint32_t>(ToInt()); }
     float ToFloat() const { return static_cast<float>(ToDouble()); }
