@@ -1,21 +1,22 @@
 #include "src/core/GameManager.h"
 
+#include <cmath>
 #include <limits>
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/log/Log.h"
 #include "engine/prefs/Prefs.h"
-#include "src/core/GameHooks.h"
-#include "src/core/GameRandom.h"
-#include "src/core/Utility.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Screen.h"
 #include "engine/ui/UiSystem.h"
-#include "src/sound/SoundManager.h"
-#include "src/tables/TableManager.h"
+#include "src/core/GameHooks.h"
+#include "src/core/GameRandom.h"
+#include "src/core/Utility.h"
 #include "src/player/JsonHelper.h"
+#include "src/sound/SoundManager.h"
 #include "src/tables/GameConfigData.h"
+#include "src/tables/TableManager.h"
 
 GameManager* GameManager::s_instance = nullptr;
 GameManager* GameManager::_Instance = nullptr;
@@ -126,7 +127,7 @@ void GameManager::awake() {
     m_logtime = kNeverReported;
     m_sceneLoadedSubscription = gameObject().engine().scenes().subscribeSceneLoaded(
         [eng = &gameObject().engine()](engine::Scene& scene, engine::LoadSceneMode) {
-            // A press must travel about 0.7 mm before it drags, whatever the screen density.
+            // A press must travel about a millimetre before it drags, whatever the density.
             if (auto* ui = eng->findService<engine::ui::UiSystem>()) {
                 ui->events().setDragThreshold(
                     static_cast<float>(static_cast<int>(engine::ui::Screen::dpi() * 0.04375f)));
@@ -229,7 +230,8 @@ bool GameManager::isTestVersion() {
     if (!conf.is_object()) return false;
     auto it = conf.find("test");
     if (it == conf.end()) return false;
-    if (it->is_number()) return it->get<double>() >= 1.0;
+    // Numbers convert to the nearest integer, halves to the even one (0.5 is not a test build).
+    if (it->is_number()) return std::nearbyint(it->get<double>()) > 0;
     if (it->is_string()) {
         try {
             return std::stoll(it->get<std::string>()) > 0;

@@ -249,6 +249,7 @@ TEST_F(GameManagerTest, EachFrameTicksTimersThenGameThenLaunch) {
 TEST_F(GameManagerTest, TestVersionFlagFromTheServerConfiguration) {
     const std::pair<const char*, bool> cases[] = {
         {R"({"test":1})", true},   {R"({"test":"2"})", true}, {R"({"test":0})", false},
+        {R"({"test":0.5})", false}, {R"({"test":0.7})", true},
         {R"({"test":"no"})", false}, {R"({"other":1})", false}, {"null", false}};
     for (const auto& [conf, expected] : cases) {
         gm().GameData().m_conf = engine::json::parse(conf);
