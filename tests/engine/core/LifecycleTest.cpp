@@ -194,6 +194,22 @@ TEST_F(LifecycleTest, ApplicationEventsReachActiveEnabledBehaviours) {
     EXPECT_EQ(j, (Journal{"on:pause", "on:resume", "on:quit"}));
 }
 
+TEST(EngineInstanceTest, TheNewestEngineIsTheInstanceUntilItGoes) {
+    engine::ManualClock clock;
+    enginetest::ClockInstall install(&clock);
+    engine::Engine outer;
+    EXPECT_EQ(&engine::Engine::instance(), &outer);
+    {
+        engine::Engine inner;
+        EXPECT_EQ(&engine::Engine::instance(), &inner);
+        GameObject* go = GameObject::create("inner");
+        EXPECT_EQ(&go->engine(), &inner);
+        EXPECT_EQ(inner.objectCount(), 1u);
+        EXPECT_EQ(outer.objectCount(), 0u);
+    }
+    EXPECT_EQ(&engine::Engine::instance(), &outer);
+}
+
 // ---- delayed calls ----------------------------------------------------------------------------
 
 class Plain : public Behaviour {};

@@ -250,6 +250,20 @@ TEST_F(RoutineTest, RoutinesEndWithTheirObjectAndCannotStartOnAnInactiveOne) {
     EXPECT_EQ(log.count(engine::LogKind::Error), 1u);
 }
 
+TEST_F(RoutineTest, DisablingTheBehaviourAloneKeepsItsRoutinesRunning) {
+    GameObject* go = GameObject::create("panel");
+    auto* r = go->addComponent<Runner>();
+    bool freed = false;
+    int n = 0;
+    r->startRoutine(forever(freed, n));
+    r->setEnabled(false);  // only the object's activity and life end them
+    run(0.5f);
+    EXPECT_EQ(n, 6);
+    EXPECT_FALSE(freed);
+    engine::destroyImmediate(go);  // while `freed` still exists
+    EXPECT_TRUE(freed);
+}
+
 Routine destroysItsOwner(GameObject* self, bool& freed, bool& after) {
     FreedFlag f{&freed};
     co_await NextFrame{};

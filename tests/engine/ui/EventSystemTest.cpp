@@ -128,10 +128,24 @@ TEST_F(EventSystemTest, TemplateButtonClickedByCoordinatesRunsItsHandler) {
     ui().handleInput(InputEvent{InputEvent::Type::PointerUp, okCentre, 0, 0, false});
     EXPECT_EQ(dialog->okClicks, 4);
 
+    // A listener that throws is logged; the press ends cleanly and the next click still works.
+    {
+        engine::LogCapture log;
+        auto id = dialog->m_OkBtn->onClick().addListener([] { throw std::runtime_error("Gold not enough"); });
+        click(okCentre);
+        EXPECT_TRUE(log.contains("pointer handler: Gold not enough"));
+        EXPECT_EQ(log.count(engine::LogKind::Exception), 1u);
+        EXPECT_FALSE(events().isPointerDown());
+        EXPECT_NEAR(ok->transform().localScale().x, 1.0f, 1e-5);
+        dialog->m_OkBtn->onClick().removeListener(id);
+        click(okCentre);
+        EXPECT_EQ(dialog->okClicks, 6);
+    }
+
     // A hidden dialog takes no clicks.
     find(root, "SysDialog")->setActive(false);
     click(okCentre);
-    EXPECT_EQ(dialog->okClicks, 4);
+    EXPECT_EQ(dialog->okClicks, 6);
 }
 
 TEST_F(EventSystemTest, MissingReferencesAndUnknownComponentsAreReportedNotFatal) {

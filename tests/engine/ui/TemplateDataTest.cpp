@@ -64,6 +64,15 @@ TEST(TemplateData, RejectsBrokenFilesWithTheirPlace) {
         EXPECT_FALSE(r.root) << c.text;
         EXPECT_NE(r.error.find(c.errorPart), std::string::npos) << c.text << " -> " << r.error;
     }
+
+    // A hostile nesting is refused before anything recursive runs out of stack.
+    std::string deep;
+    for (int i = 0; i < 5000; ++i) deep += R"({"name": "n", "children": [)";
+    deep += R"({"name": "leaf"})";
+    for (int i = 0; i < 5000; ++i) deep += "]}";
+    const auto r = parseTemplate(deep);
+    EXPECT_FALSE(r.root);
+    EXPECT_NE(r.error.find("nested deeper than 64"), std::string::npos) << r.error.substr(0, 80);
 }
 
 TEST(TemplateData, ValueReadersFallBackOnWrongTypes) {
