@@ -1,12 +1,18 @@
 #include "engine/ui/EventSystem.h"
 
 #include <cmath>
+#include <string>
 
+#include "engine/log/Log.h"
 #include "engine/ui/UiSystem.h"
 
 namespace engine::ui {
 
 EventSystem::EventSystem(UiSystem& ui) : ui_(ui) { pointers_.reserve(4); }
+
+void EventSystem::reportHandlerError(const char* what) {
+    Log::exception(std::string("pointer handler: ") + what);
+}
 
 EventSystem::Pointer& EventSystem::pointer(int id) {
     for (auto& p : pointers_)
@@ -50,8 +56,7 @@ void EventSystem::pointerDown(Point p, int id) {
     ptr.click = Handle<GameObject>(click);
     ptr.drag = Handle<GameObject>(handlerObject<IDragHandler>(hit));
     refresh(d, ptr);
-    if (down)
-        if (auto* h = handlerOn<IPointerDownHandler>(down)) h->onPointerDown(d);
+    send<IPointerDownHandler>(down, [&](IPointerDownHandler& h) { h.onPointerDown(d); });
 }
 
 void EventSystem::pointerMove(Point p, int id) {
@@ -70,12 +75,10 @@ void EventSystem::pointerMove(Point p, int id) {
         const float dx = p.x - d.pressPosition.x, dy = p.y - d.pressPosition.y;
         if (std::sqrt(dx * dx + dy * dy) < dragThreshold_) return;
         d.dragging = true;
-        if (GameObject* dragGo = ptr.drag.get())
-            if (auto* h = handlerOn<IBeginDragHandler>(dragGo)) h->onBeginDrag(d);
+        send<IBeginDragHandler>(ptr.drag.get(), [&](IBeginDragHandler& h) { h.onBeginDrag(d); });
         refresh(d, ptr);
     }
-    if (GameObject* dragGo = ptr.drag.get())
-        if (auto* h = handlerOn<IDragHandler>(dragGo)) h->onDrag(d);
+    send<IDragHandler>(ptr.drag.get(), [&](IDragHandler& h) { h.onDrag(d); });
 }
 
 void EventSystem::pointerUp(Point p, int id) {
@@ -90,8 +93,7 @@ void EventSystem::pointerUp(Point p, int id) {
     ptr.enter = Handle<GameObject>(ui_.raycast(p).gameObject);
     refresh(d, ptr);
 
-    if (GameObject* press = ptr.press.get())
-        if (auto* h = handlerOn<IPointerUpHandler>(press)) h->onPointerUp(d);
+    send<IPointerUpHandler>(ptr.press.get(), [&](IPointerUpHandler& h) { h.onPointerUp(d); });
     // Ask again: the release may have undone a press effect such as a shrunken button.
     ui_.layout();
     GameObject* under = ui_.raycast(p).gameObject;
@@ -101,12 +103,12 @@ void EventSystem::pointerUp(Point p, int id) {
     if (!d.dragging) {
         GameObject* click = ptr.click.get();
         if (click && handlerObject<IPointerClickHandler>(under) == click)
-            if (auto* h = handlerOn<IPointerClickHandler>(click)) h->onPointerClick(d);
+            send<IPointerClickHandler>(click, [&](IPointerClickHandler& h) { h.onPointerClick(d); });
     } else if (GameObject* dragGo = ptr.drag.get()) {
         // The handler asks for the object under the pointer: raycast again, the dragged object
         // has usually stopped catching rays by now.
         refresh(d, ptr);
-        if (auto* h = handlerOn<IEndDragHandler>(dragGo)) h->onEndDrag(d);
+        send<IEndDragHandler>(dragGo, [&](IEndDragHandler& h) { h.onEndDrag(d); });
     }
     d.dragging = false;
     ptr.press.reset();

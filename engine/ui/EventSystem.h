@@ -2,8 +2,10 @@
 // pointer has moved farther than the drag threshold from where it went down. Each event goes to
 // the handler on the topmost raycast target under the pointer or on its nearest ancestor that
 // implements the interface. Input comes in layout coordinates from the app or a bot script.
+// A handler that throws is logged as an exception; the input state stays consistent.
 #pragma once
 
+#include <exception>
 #include <vector>
 
 #include "engine/core/Handle.h"
@@ -53,8 +55,11 @@ private:
         Handle<GameObject> press, drag, click, enter;
     };
     Pointer& pointer(int id);
+    static void reportHandlerError(const char* what);
     const Pointer* findPointer(int id) const;
     void refresh(PointerEventData& d, Pointer& ptr);
+    template <class T, class Fn>
+    void send(GameObject* go, Fn&& fn);
 
     UiSystem& ui_;
     std::vector<Pointer> pointers_;
@@ -68,6 +73,19 @@ private:
 #include "engine/core/GameObject.h"
 
 namespace engine::ui {
+
+template <class T, class Fn>
+void EventSystem::send(GameObject* go, Fn&& fn) {
+    T* h = handlerOn<T>(go);
+    if (!h) return;
+    try {
+        fn(*h);
+    } catch (const std::exception& e) {
+        reportHandlerError(e.what());
+    } catch (...) {
+        reportHandlerError("unknown exception");
+    }
+}
 
 template <class T>
 T* EventSystem::handlerOn(GameObject* go) {

@@ -35,8 +35,16 @@ public:
         return n;
     }
 
+    // A listener that throws stops the call; the exception goes to the caller.
     void invoke(Args... args) {
-        ++depth_;
+        struct Depth {
+            Signal& s;
+            explicit Depth(Signal& sig) : s(sig) { ++s.depth_; }
+            ~Depth() {
+                --s.depth_;
+                s.compact();
+            }
+        } guard(*this);
         // Listeners added during the call wait for the next one.
         const std::size_t n = slots_.size();
         for (std::size_t i = 0; i < n && i < slots_.size(); ++i) {
@@ -45,8 +53,6 @@ public:
                 fn(args...);
             }
         }
-        --depth_;
-        compact();
     }
 
 private:

@@ -13,8 +13,14 @@ bool readPoint(const json& j, Point& out) {
     return true;
 }
 
+// Deep enough for any real panel; a deeper file is hostile or broken and would only exhaust the
+// stack of the recursive builders.
+constexpr int kMaxDepth = 64;
+
 // Throws std::runtime_error with the object's path so the author can find the fault.
-void parseNode(const json& j, const std::string& where, TemplateNode& node) {
+void parseNode(const json& j, const std::string& where, TemplateNode& node, int depth) {
+    if (depth > kMaxDepth)
+        throw std::runtime_error(fmt::format("{}: objects nested deeper than {}", where, kMaxDepth));
     if (!j.is_object()) throw std::runtime_error(fmt::format("{}: object expected", where));
     auto name = j.find("name");
     if (name == j.end() || !name->is_string() || name->get<std::string>().empty())
@@ -74,7 +80,7 @@ void parseNode(const json& j, const std::string& where, TemplateNode& node) {
         node.children.reserve(c->size());
         for (const auto& cj : *c) {
             node.children.emplace_back();
-            parseNode(cj, here, node.children.back());
+            parseNode(cj, here, node.children.back(), depth + 1);
         }
     }
 }
@@ -97,7 +103,7 @@ TemplateParseResult parseTemplate(std::string_view text) {
     }
     try {
         TemplateNode root;
-        parseNode(j, "", root);
+        parseNode(j, "", root, 0);
         out.root = std::move(root);
     } catch (const std::exception& e) {
         out.error = e.what();
