@@ -4,6 +4,8 @@
 #include <sstream>
 #include <string_view>
 
+#include "engine/device/Device.h"
+
 void TableTextRequest::complete(std::string text) {
     text_ = std::move(text);
     done_.store(true, std::memory_order_release);
@@ -14,12 +16,12 @@ void TableTextRequest::fail(std::string error) {
     done_.store(true, std::memory_order_release);
 }
 
-BuiltinTableLoader::BuiltinTableLoader() : folder_(defaultFolder()) {}
+BuiltinTableLoader::BuiltinTableLoader() = default;
 
 BuiltinTableLoader::BuiltinTableLoader(std::filesystem::path folder) : folder_(std::move(folder)) {}
 
 std::filesystem::path BuiltinTableLoader::defaultFolder() {
-    return std::filesystem::path(CATS_CONTENT_DIR) / "tables";
+    return engine::Device::contentFolder() / "tables";
 }
 
 namespace {
@@ -46,7 +48,7 @@ std::shared_ptr<TableTextRequest> BuiltinTableLoader::LoadTable(const std::strin
         request->fail("not a table path: '" + path + "'");
         return request;
     }
-    const auto file = folder_ / (std::string(p.substr(kPrefix.size())) + ".bytes");
+    const auto file = folder() / (std::string(p.substr(kPrefix.size())) + ".bytes");
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         request->fail("cannot read " + file.string());

@@ -37,20 +37,21 @@ public:
     virtual std::shared_ptr<TableTextRequest> LoadTable(const std::string& path) = 0;
 };
 
-// Reads "Table/<name>" from <folder>/<name>.bytes at once. The default folder is the
-// built-in content's tables/ folder.
+// Reads "Table/<name>" from <folder>/<name>.bytes at once. Without a folder it reads the
+// device's built-in content folder's tables/, asked afresh on every read so a later choice of
+// content folder (command line, environment) still counts.
 class BuiltinTableLoader final : public ITableTextLoader {
 public:
     BuiltinTableLoader();
     explicit BuiltinTableLoader(std::filesystem::path folder);
 
     std::shared_ptr<TableTextRequest> LoadTable(const std::string& path) override;
-    const std::filesystem::path& folder() const { return folder_; }
+    std::filesystem::path folder() const { return folder_.empty() ? defaultFolder() : folder_; }
 
     static std::filesystem::path defaultFolder();
 
 private:
-    std::filesystem::path folder_;
+    std::filesystem::path folder_;  // empty: the default
 };
 
 // The loader every table load uses unless told otherwise. Null restores the built-in one.

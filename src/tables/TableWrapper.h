@@ -1,8 +1,9 @@
 // A design table: the rows of one row class, indexed by ID, kept in file order.
 //
-//   const catData* cat = TableWrapper<catData>::Instance ?
-//   TableWrapper<catData>::Instance->GetData(3) : nullptr; for (const auto& [id, row] :
-//   TableWrapper<catData>::Instance->GetDictionary()) ...
+//   if (const auto* cats = TableWrapper<catData>::Instance) {
+//       const catData* three = cats->GetData(3);            // null when absent
+//       for (const auto& [id, row] : cats->GetDictionary()) ...
+//   }
 //
 // One table per row class is live (Instance, null until its first successful load). A load
 // builds a complete new table and only then makes it live, so a failed load (unreadable file,

@@ -99,6 +99,7 @@ TEST_F(TableWrapperTest, BadTextIsLoggedAndKeepsTheLiveTable) {
         {"fraction in an integer", R"({"JsonUtility":[{"ID":1.5}]})", "ID"},
         {"integer out of range", R"({"JsonUtility":[{"ID":1,"Weight":4294967296}]})", "Weight"},
         {"empty text", "", "spin"},
+        {"broken UTF-8", "{\"JsonUtility\":[{\"ID\":1,\"Icon\":\"\xff\xfe\"}]}", "UTF-8"},
     };
     for (const Case& c : cases) {
         // First load: nothing becomes live.
