@@ -230,7 +230,11 @@ int BsonMsg::Serialize_value(const JsonData* val, uint8_t* buffer, int offset, i
         case JsonType::Double: {
             double v = val->inst_double;
             char text[32];
-            int n = std::isnan(v) ? 99 : std::snprintf(text, sizeof text, "%.15g", v);
+            int n = 99;
+            if (!std::isnan(v)) {
+                auto res = std::to_chars(text, text + sizeof text, v, std::chars_format::general, 15);
+                n = static_cast<int>(res.ptr - text);
+            }
             double back;
             // The short text only when it reads back as the very same value; otherwise the
             // receiver would get a rounded number.

@@ -171,13 +171,13 @@ public:
             return value;
         } else if constexpr (std::is_same_v<U, bool>) {
             return Create(value);
-        } else if constexpr (std::is_same_v<U, float> || std::is_same_v<U, double> ||
-                             std::is_same_v<U, uint64_t> || std::is_same_v<U, unsigned long>) {
+        } else if constexpr (std::is_floating_point_v<U> ||
+                             (std::is_integral_v<U> && std::is_unsigned_v<U> && sizeof(U) == 8)) {
             return Create(static_cast<double>(value));
-        } else if constexpr (std::is_same_v<U, uint32_t> || std::is_same_v<U, int64_t> ||
-                             std::is_same_v<U, long long>) {
+        } else if constexpr (std::is_integral_v<U> && !std::is_same_v<U, char> &&
+                             (sizeof(U) == 8 || (sizeof(U) == 4 && std::is_unsigned_v<U>))) {
             return Create(static_cast<int64_t>(value));
-        } else if constexpr (std::is_integral_v<U> && sizeof(U) <= 4 && !std::is_same_v<U, char>) {
+        } else if constexpr (std::is_integral_v<U> && !std::is_same_v<U, char> && sizeof(U) <= 4) {
             return Create(static_cast<int32_t>(value));
         } else if constexpr (std::is_convertible_v<U, std::string_view>) {
             return Create(std::string_view(value));

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -62,6 +63,9 @@ TEST(JsonDataTest, WrappingRuleGivesTheKindOfEachPlainType) {
     ASSERT_EQ(t->Count(), 13);
     for (int i = 0; i < 13; ++i) EXPECT_EQ((*t.root)[i].Type(), expected[i]) << i;
     EXPECT_EQ((*t.root)[9].ToLong(), 4000000000LL);
+    EXPECT_EQ(FailureText([&] { t->Add(std::vector<int>{1}); }),
+              "Unable to wrap the given object with JsonData");
+    EXPECT_EQ(t->Count(), 13);
 }
 
 TEST(JsonDataTest, TypeMayBeSetOnlyOnce) {
