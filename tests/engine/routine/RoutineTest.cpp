@@ -127,6 +127,26 @@ TEST_F(RoutineTest, OperationsAndConditionsResumeWhenMetAndSkipTheWaitWhenAlread
     EXPECT_EQ(quick, 2);  // both already met: no frame passes
 }
 
+Routine waitFresh(std::weak_ptr<ManualOperation>& seen, bool& done) {
+    auto op = std::make_shared<ManualOperation>();
+    seen = op;
+    co_await std::move(op);  // the wait itself keeps the operation alive
+    done = true;
+}
+
+TEST_F(RoutineTest, AwaitingASharedOperationKeepsItAlive) {
+    std::weak_ptr<ManualOperation> seen;
+    bool done = false;
+    runner()->startRoutine(waitFresh(seen, done));
+    run(0.3f);
+    ASSERT_FALSE(seen.expired());
+    EXPECT_FALSE(done);
+    seen.lock()->done = true;
+    engine_.step(0.1f);
+    EXPECT_TRUE(done);
+    EXPECT_TRUE(seen.expired());
+}
+
 Routine child(int& trace, bool fail) {
     trace = trace * 10 + 1;
     co_await NextFrame{};
