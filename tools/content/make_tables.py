@@ -286,7 +286,7 @@ def worship(texts):
 def config():
     return [{
         "ID": 0,
-        "airdropInterval": 120, "freeRoleBoxInterval": 30, "freeRoleBoxShowTime": 15,
+        "airdropInterval": 120, "freeRoleBoxInterval": 30, "freeRoleBoxShowTime": 10,
         "airdropOpenPlayerLv": 3, "oneClickBuyLimit": 4, "airdropShow": 20, "adCatInterval": 180,
         "offlineTime": 28800, "offlineShowUITime": 300, "maxPlayerLv": PLAYER_LEVELS,
         "maxCatLv": CAT_LEVELS, "numOfChallengesForendlessMode": 3, "normalModeSceneNum": 3,
