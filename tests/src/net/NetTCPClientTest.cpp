@@ -183,6 +183,58 @@ TEST(NetTCPClientTest, HeartbeatHookRunsAfterFiveIdleMinutes) {
     EXPECT_TRUE(client.connected());
 }
 
+// A connected socket whose next send and receive answers are set by the test.
+class ScriptedSocket : public engine::net::Socket {
+public:
+    engine::net::SocketResult sendResult, receiveResult;
+    engine::net::SocketResult connect(const engine::net::Endpoint&) override { return {}; }
+    bool pollError() override { return false; }
+    bool pollWritable() override { return true; }
+    bool pollReadable() override { return true; }
+    engine::net::SocketResult send(const uint8_t*, size_t) override { return sendResult; }
+    engine::net::SocketResult receive(uint8_t*, size_t) override { return receiveResult; }
+    void close() override {}
+};
+
+TEST(NetTCPClientTest, SendAndReceiveFailuresGiveTheirReasons) {
+    using engine::net::SocketResult;
+    struct Case {
+        SocketResult send;
+        SocketResult receive;
+        const char* reason;  // nullptr: the connection stays up
+    } cases[] = {
+        {{3, 0, ""}, {}, "socket send buffer have not enough space"},
+        {{0, engine::net::kWouldBlock, "operation would block"}, {}, "socket send buffer is full"},
+        {{0, 32, "Broken pipe"}, {}, "Broken pipe"},
+        {{5, 0, ""}, {0, 104, "Connection reset by peer"}, "Connection reset by peer"},
+        {{5, 0, ""}, {0, engine::net::kWouldBlock, "operation would block"}, nullptr},
+    };
+    for (const auto& c : cases) {
+        TestClient client;
+        ScriptedSocket* socket = nullptr;
+        client.setSocketFactory([&](auto&&...) {
+            auto s = std::make_unique<ScriptedSocket>();
+            socket = s.get();
+            return s;
+        });
+        client.init("127.0.0.1", 7001);
+        ASSERT_TRUE(client.connect());
+        ASSERT_TRUE(client.connected());  // the scripted connect completes at once
+        socket->sendResult = c.send;
+        socket->receiveResult = c.receive;
+        bool sent = client.send(Bytes("hello").data(), 5);
+        if (client.connected()) client.tick();
+        if (c.reason) {
+            EXPECT_EQ(client.reasons, std::vector<std::string>{c.reason});
+            EXPECT_FALSE(client.connected());
+        } else {
+            EXPECT_TRUE(sent);
+            EXPECT_TRUE(client.reasons.empty());
+            EXPECT_TRUE(client.connected());
+        }
+    }
+}
+
 // --- short client ---------------------------------------------------------------------------
 
 class ShortClient : public NetShortTCPClient {
