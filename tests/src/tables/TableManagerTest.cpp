@@ -217,3 +217,27 @@ TEST_F(TableManagerTest, LoadTablesReadsOneTableAfterTheOtherAndReportsUnfinishe
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BuiltinTableLoaderTest, ReadsOnlyTablePathsInsideItsFolder) {
+    TableFolder folder;
+    folder.overwrite("spin", "\xEF\xBB\xBF{\"JsonUtility\":[]}");
+    BuiltinTableLoader loader(folder.dir());
+
+    auto spin = loader.LoadTable("Table/spin");
+    ASSERT_TRUE(spin->isDone());
+    EXPECT_FALSE(spin->failed());
+    // The byte order mark some editors add is not part of the JSON text.
+    EXPECT_EQ(spin->text(), "{\"JsonUtility\":[]}");
+
+    for (const char* path : {"Table/../secret", "Table/", "Table/sub/cat", "cat", "Other/cat",
+                             "/etc/passwd", "Table/cat.bytes", "Table/nosuchtable"}) {
+        auto request = loader.LoadTable(path);
+        EXPECT_TRUE(request->isDone()) << path;
+        EXPECT_TRUE(request->failed()) << path;
+        EXPECT_TRUE(request->text().empty()) << path;
+    }
+}
+
+}  // namespace
