@@ -21,6 +21,21 @@ bool SoundManager::effectsOn() {
     return !f || f();
 }
 
+void SoundManager::readTemplate(const nlohmann::json& props, engine::ui::InstantiateContext& ctx) {
+    auto it = props.find("clips");
+    if (it == props.end() || !it->is_array()) return;
+    m_myac.clear();
+    for (const auto& entry : *it) {
+        const std::string path = entry.is_object() ? entry.value("clip", "") : "";
+        auto clip = path.empty() ? nullptr : engine::audio::AudioClip::load(path);
+        if (!clip) {
+            engine::Log::errorf("{}: sound clip '{}' missing", ctx.templatePath(), path);
+            continue;
+        }
+        m_myac.push_back({std::move(clip), "", entry.value("volume", 1.0f)});
+    }
+}
+
 void SoundManager::awake() {
     if (Active && Active != this) {
         duplicate_ = true;

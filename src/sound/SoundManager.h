@@ -16,6 +16,7 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Behaviour.h"
+#include "engine/ui/Template.h"
 
 enum class FXSettings { FX_Normal = 0, FX_StopBGM = 1, FX_StopBGMAuto = 2 };
 enum class FadeMode { None = 0, FadeIn = 1, FadeOut = 2 };
@@ -26,7 +27,7 @@ struct MyAudioClip {
     float _volume = 1.0f;
 };
 
-class SoundManager : public engine::Behaviour {
+class SoundManager : public engine::Behaviour, public engine::ui::ITemplateReadable {
 public:
     static constexpr int m_sfxChannelsNumber = 5;
     static constexpr int kMusicPriority = 100;
@@ -43,6 +44,9 @@ public:
 
     // Set before wake-up (the template does this); names come from the clips.
     std::vector<MyAudioClip> m_myac;
+
+    // Template key "clips": [{"clip": "sounds/click.wav", "volume": 0.9}, ...].
+    void readTemplate(const nlohmann::json& props, engine::ui::InstantiateContext& ctx) override;
 
     void PlayBGM(const std::string& clipName, bool isLoop = true, float fadeOutTime = 0.5f,
                  float fadeInTime = 0.5f);

@@ -1,9 +1,11 @@
 #include "src/ui/UiComponents.h"
 
 #include "engine/ui/Template.h"
+#include "src/sound/SoundManager.h"
 #include "src/ui/BasePanel.h"
 #include "src/ui/EmptyUI.h"
 #include "src/ui/GlobalUI.h"
+#include "src/ui/LangText.h"
 #include "src/ui/NetWait.h"
 #include "src/ui/SysDialog.h"
 #include "src/ui/TopTips.h"
@@ -24,4 +26,6 @@ void registerGameUiComponents() {
     ComponentRegistry::registerType<UISound>("UISound");
     ComponentRegistry::registerType<EmptyUI>("EmptyUI");
     ComponentRegistry::registerType<UICurrencyCollect>("UICurrencyCollect");
+    ComponentRegistry::registerType<SoundManager>("SoundManager");
+    ComponentRegistry::registerType<LangText>("LangText");
 }
