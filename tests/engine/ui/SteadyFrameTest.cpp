@@ -15,6 +15,9 @@ namespace {
 std::atomic<size_t> g_allocations{0};
 }
 
+// The replacements pair malloc with free themselves; GCC cannot see that across the calls.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 void* operator new(size_t size) {
     ++g_allocations;
     if (void* p = std::malloc(size ? size : 1)) return p;
