@@ -5,14 +5,30 @@
 #include <algorithm>
 
 #include "engine/audio/AudioBackend.h"
+#include "engine/core/Engine.h"
 #include "engine/device/Device.h"
 #include "engine/log/Log.h"
+#include "engine/ui/Screen.h"
+#include "engine/ui/UiSystem.h"
 
 namespace cats::app {
 
 using engine::render::InputEvent;
 
-AppHost::AppHost(AppOptions options) : options_(std::move(options)) {}
+AppHost::AppHost(AppOptions options) : options_(std::move(options)) {
+    // By default the host runs the current Engine and its interface; callers may replace each.
+    input_ = [](const InputEvent& e) { engine::ui::UiSystem::of(engine::Engine::instance()).handleInput(e); };
+    update_ = [](float dt) { engine::Engine::instance().step(dt); };
+    draw_ = [this](engine::render::DrawList& list) {
+        auto& ui = engine::ui::UiSystem::of(engine::Engine::instance());
+        ui.buildDrawList(list);
+        // The canvas scaler decides the layout space (wider on a tall phone); show all of it.
+        const engine::render::Point size = ui.layoutSize();
+        if (backend_ && size.x > 0 && size.y > 0 &&
+            (size.x != backend_->layoutWidth() || size.y != backend_->layoutHeight()))
+            backend_->setLayoutSize(size.x, size.y);
+    };
+}
 
 AppHost::~AppHost() {
     engine::audio::AudioSystem::instance().setBackend(nullptr);
@@ -61,6 +77,8 @@ bool AppHost::finishStart() {
             engine::Device::contentFolder().string());
         engine::render::setDefaultAssetSource(content_.get());
     }
+    const engine::render::Size out = backend_->outputSize();
+    engine::ui::Screen::setResolution(out.w, out.h);
     lastFrame_ = options_.frames;
     if (lastFrame_ == 0 && options_.headless) {
         // A headless run needs an end: the bot's last action, or one second.
@@ -80,6 +98,7 @@ void AppHost::deliver(const InputEvent& e) {
         quit_ = true;
         return;
     }
+    if (e.type == InputEvent::Type::Resize) engine::ui::Screen::setResolution(e.size.w, e.size.h);
     if (input_) input_(e);
 }
 

@@ -1,7 +1,9 @@
 // The program around the game: the backend (window, or offscreen when headless), the audio
-// backend, the content folder, scripted input and the frame loop. The game plugs in three
-// callbacks: input (layout-space pointer events), update (one frame of simulation) and draw
-// (fill the frame's DrawList).
+// backend, the content folder, scripted input and the frame loop. Three callbacks make a frame:
+// input (layout-space pointer events), update (one frame of simulation) and draw (fill the
+// frame's DrawList). By default they drive the current Engine and its interface: input to the
+// event system, Engine::step, and the canvases' draw list; the game only builds its scene. The
+// output size is the interface's screen resolution, so the canvas scaler adapts to the window.
 //
 // Frame n, counted from 1: window events and the bot's actions for n go to the input callback,
 // update(dt) runs, audio advances, the DrawList is drawn and shown; when n is the last frame and

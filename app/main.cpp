@@ -10,7 +10,7 @@
 #if defined(CATS_HAVE_BOOT)
 #include "src/scenes/Boot.h"
 #else
-#include "app/DemoFrame.h"
+#include "app/UiDemo.h"
 #endif
 
 int main(int argc, char** argv) {
@@ -33,13 +33,9 @@ int main(int argc, char** argv) {
 #if defined(CATS_HAVE_BOOT)
     cats::bootGame(host);
 #else
-    // Until the game's boot sequence is linked in: the stand-in main screen.
-    DemoFrame demo;
-    host.onInput([&](const engine::render::InputEvent& e) {
-        if (e.type == engine::render::InputEvent::Type::PointerDown) demo.pointerDown(e.pos);
-    });
-    host.onUpdate([&](float dt) { demo.update(dt); });
-    host.onDraw([&](engine::render::DrawList& list) { demo.draw(list); });
+    // Until the game's boot sequence is linked in: the stand-in main screen, run by the host's
+    // default frame (engine step, interface events and drawing).
+    UiDemo demo;
 #endif
     return host.run();
 }

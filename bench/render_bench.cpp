@@ -1,8 +1,10 @@
 // A frame of the main screen stand-in (30 cats, a dozen texts, a dialog, a top tip, two running
-// animations): simulate + build the draw list + draw, on the offscreen software backend at the
-// full 1080 x 1920 layout and at the 540 x 960 window size, beside the same frame on the null
-// backend (the cost of everything but the pixels). Counters: mean and p99 frame time in ms
-// against the 16.7 ms budget of 60 fps, and heap allocations per steady frame.
+// tweens). "Ui": built with the interface framework, a frame is Engine::step (tweens), layout and
+// the canvases' draw list, then drawing. "List": the same picture written straight into a draw
+// list, the peer that shows what the interface adds. Each on the offscreen software backend at
+// the full 1080 x 1920 layout and at the 540 x 960 window size, and on the null backend (all but
+// the pixels). Counters: mean and p99 frame time in ms against the 16.7 ms budget of 60 fps, and
+// heap allocations per steady frame.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -13,7 +15,11 @@
 #include <vector>
 
 #include "app/DemoFrame.h"
+#include "app/UiDemo.h"
+#include "engine/core/Engine.h"
 #include "engine/render/Backend.h"
+#include "engine/ui/Screen.h"
+#include "engine/ui/UiSystem.h"
 
 namespace {
 std::atomic<long> g_allocations{0};
@@ -37,20 +43,10 @@ namespace {
 
 using namespace engine::render;
 
-void runFrames(benchmark::State& state, Backend& backend) {
-    cats::app::DemoFrame demo(30);
-    DrawList list;
-    auto frame = [&] {
-        demo.update(1.0f / 60.0f);
-        backend.beginFrame();
-        list.clear();
-        demo.draw(list);
-        backend.submit(list);
-        backend.endFrame();
-    };
-    // Warm-up: pictures rasterised, glyphs and textures made, buffers grown.
+template <class Frame>
+void measure(benchmark::State& state, Backend& backend, Frame frame) {
+    // Warm-up: pictures rasterised, glyphs made, buffers grown.
     for (int i = 0; i < 30; ++i) frame();
-
     std::vector<double> ms;
     ms.reserve(1 << 16);
     const long before = g_allocations.load();
@@ -59,7 +55,8 @@ void runFrames(benchmark::State& state, Backend& backend) {
         const auto t0 = std::chrono::steady_clock::now();
         frame();
         const auto t1 = std::chrono::steady_clock::now();
-        if (ms.size() < ms.capacity()) ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        if (ms.size() < ms.capacity())
+            ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
         ++frames;
     }
     const long allocations = g_allocations.load() - before;
@@ -67,30 +64,77 @@ void runFrames(benchmark::State& state, Backend& backend) {
     double sum = 0;
     for (double v : ms) sum += v;
     state.counters["mean_ms"] = ms.empty() ? 0 : sum / double(ms.size());
-    state.counters["p99_ms"] = ms.empty() ? 0 : ms[std::min(ms.size() - 1, size_t(double(ms.size()) * 0.99))];
+    state.counters["p99_ms"] =
+        ms.empty() ? 0 : ms[std::min(ms.size() - 1, size_t(double(ms.size()) * 0.99))];
     state.counters["budget_ms"] = 1000.0 / 60.0;
     state.counters["allocs_per_frame"] = frames ? double(allocations) / double(frames) : 0;
     state.counters["quads"] = backend.stats().quads;
     state.counters["glyphs"] = backend.stats().glyphs;
 }
 
-void BM_MainFrame_Software1080x1920(benchmark::State& state) {
+void runList(benchmark::State& state, Backend& backend) {
+    cats::app::DemoFrame demo(30);
+    DrawList list;
+    measure(state, backend, [&] {
+        demo.update(1.0f / 60.0f);
+        backend.beginFrame();
+        list.clear();
+        demo.draw(list);
+        backend.submit(list);
+        backend.endFrame();
+    });
+}
+
+void runUi(benchmark::State& state, Backend& backend) {
+    engine::Engine engine;
+    engine::ui::Screen::setResolution(backend.outputSize().w, backend.outputSize().h);
+    cats::app::UiDemo demo(30);
+    auto& ui = engine::ui::UiSystem::of(engine);
+    DrawList list;
+    measure(state, backend, [&] {
+        engine.step(1.0f / 60.0f);
+        backend.beginFrame();
+        ui.buildDrawList(list);
+        backend.submit(list);
+        backend.endFrame();
+    });
+}
+
+void BM_MainFrameUi_Software1080x1920(benchmark::State& state) {
     SoftwareBackend backend(Size{1080, 1920});
-    runFrames(state, backend);
+    runUi(state, backend);
 }
-BENCHMARK(BM_MainFrame_Software1080x1920)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_MainFrameUi_Software1080x1920)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-void BM_MainFrame_Software540x960(benchmark::State& state) {
+void BM_MainFrameUi_Software540x960(benchmark::State& state) {
     SoftwareBackend backend(Size{540, 960});
-    runFrames(state, backend);
+    runUi(state, backend);
 }
-BENCHMARK(BM_MainFrame_Software540x960)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_MainFrameUi_Software540x960)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-void BM_MainFrame_Null(benchmark::State& state) {
+void BM_MainFrameUi_Null(benchmark::State& state) {
     NullBackend backend;
-    runFrames(state, backend);
+    runUi(state, backend);
 }
-BENCHMARK(BM_MainFrame_Null)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_MainFrameUi_Null)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+
+void BM_MainFrameList_Software1080x1920(benchmark::State& state) {
+    SoftwareBackend backend(Size{1080, 1920});
+    runList(state, backend);
+}
+BENCHMARK(BM_MainFrameList_Software1080x1920)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_MainFrameList_Software540x960(benchmark::State& state) {
+    SoftwareBackend backend(Size{540, 960});
+    runList(state, backend);
+}
+BENCHMARK(BM_MainFrameList_Software540x960)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_MainFrameList_Null(benchmark::State& state) {
+    NullBackend backend;
+    runList(state, backend);
+}
+BENCHMARK(BM_MainFrameList_Null)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 }  // namespace
 

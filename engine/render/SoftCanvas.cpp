@@ -165,9 +165,18 @@ void SoftCanvas::quad(const Quad& q) {
         draw(corners, 0, 0, 1, 1, nullptr, tint);
         return;
     }
-    SDL_Surface* s = q.gray ? textures_.graySurface(q.image) : textures_.surface(q.image);
     const Image* img = textures_.find(q.image);
-    if (!s || !img) return;
+    if (!img) return;
+    if (img->uniform) {
+        // A one-colour picture (a backdrop) is a fill: no texel to fetch per pixel.
+        Rgba c = q.gray ? desaturate(img->color) : img->color;
+        c = {uint8_t((c.r * tint.r + 127) / 255), uint8_t((c.g * tint.g + 127) / 255),
+             uint8_t((c.b * tint.b + 127) / 255), uint8_t((c.a * tint.a + 127) / 255)};
+        draw(corners, 0, 0, 1, 1, nullptr, c);
+        return;
+    }
+    SDL_Surface* s = q.gray ? textures_.graySurface(q.image) : textures_.surface(q.image);
+    if (!s) return;
     Source src{static_cast<const uint8_t*>(s->pixels), s->pitch, s->w, s->h, img->opaque, false};
     draw(corners, q.u0, q.v0, q.u1, q.v1, &src, tint);
 }

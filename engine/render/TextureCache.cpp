@@ -63,14 +63,24 @@ SDL_Surface* makePlaceholder() {
     return s;
 }
 
-bool allOpaque(SDL_Surface* s) {
-    if (!s) return false;
-    for (int y = 0; y < s->h; ++y) {
+// Fills in whether the pixels are all opaque, or all one colour.
+void inspect(SDL_Surface* s, Image& img) {
+    img.opaque = img.uniform = false;
+    if (!s || s->w <= 0 || s->h <= 0) return;
+    const auto* first = static_cast<const uint8_t*>(s->pixels);
+    bool opaque = true, uniform = true;
+    for (int y = 0; y < s->h && (opaque || uniform); ++y) {
         const uint8_t* row = static_cast<const uint8_t*>(s->pixels) + y * s->pitch;
-        for (int x = 0; x < s->w; ++x)
-            if (row[x * 4 + 3] != 255) return false;
+        for (int x = 0; x < s->w; ++x) {
+            const uint8_t* p = row + x * 4;
+            opaque = opaque && p[3] == 255;
+            uniform = uniform && p[0] == first[0] && p[1] == first[1] && p[2] == first[2] &&
+                      p[3] == first[3];
+        }
     }
-    return true;
+    img.opaque = opaque;
+    img.uniform = uniform;
+    img.color = {first[0], first[1], first[2], first[3]};
 }
 
 }  // namespace
@@ -147,7 +157,7 @@ const Image* TextureCache::add(std::string_view name, SDL_Surface* surface) {
         e.image.width = s ? s->w : 0;
         e.image.height = s ? s->h : 0;
         e.image.placeholder = placeholder;
-        e.image.opaque = allOpaque(s);
+        inspect(s, e.image);
         ++e.image.version;
         return &e.image;
     }
@@ -160,7 +170,7 @@ const Image* TextureCache::insert(Key key, SDL_Surface* surface, bool placeholde
     e->image.width = surface ? surface->w : 0;
     e->image.height = surface ? surface->h : 0;
     e->image.placeholder = placeholder;
-    e->image.opaque = allOpaque(surface);
+    inspect(surface, e->image);
     e->surface = surface;
     byName_.emplace(std::move(key), e->image.id);
     entries_.push_back(std::move(e));

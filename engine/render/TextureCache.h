@@ -26,6 +26,8 @@ struct Image {
     bool placeholder = false;  // the asset was missing or could not be decoded
     uint32_t version = 0;      // bumped when add() replaces the pixels of a name
     bool opaque = false;       // every pixel has full alpha: drawn without blending
+    bool uniform = false;      // every pixel is `color` (a plain backdrop picture)
+    Rgba color;
 };
 
 class TextureCache {

@@ -11,6 +11,8 @@
 #include "app/AppOptions.h"
 #include "app/BotScript.h"
 #include "app/DemoFrame.h"
+#include "app/UiDemo.h"
+#include "engine/core/Engine.h"
 #include "engine/audio/AudioSource.h"
 
 using namespace cats::app;
@@ -294,4 +296,47 @@ TEST(AppHostTest, ScriptedClickOnTheDialogButtonReachesTheGame) {
     ASSERT_EQ(open.size(), 8u);  // until the script is done
     EXPECT_TRUE(open[4]);        // the click outside the button did nothing
     EXPECT_FALSE(open[5]);       // frame 6: closed
+}
+
+TEST(AppHostTest, DefaultFrameRunsTheEngineInterfaceAndScriptedClicksReachButtons) {
+    engine::Engine engine;  // the current engine for this test
+    UiDemo demo(30);
+    ASSERT_NE(demo.root(), nullptr);
+    const auto ok = demo.okButtonCentre();
+    const std::string before = tempPath("ui_before.png"), after = tempPath("ui_after.png");
+    AppOptions o;
+    o.headless = true;
+    o.frames = 40;
+    o.screenshot = after;
+    // A press away from the button first: nothing closes.
+    o.botScript = writeFile("bot5.txt", "5 click 540 100\n20 screenshot " + before + "\n30 click " +
+                                            std::to_string(ok.x) + " " + std::to_string(ok.y) + "\n");
+    AppHost host(o);
+    ASSERT_TRUE(host.start());
+    std::vector<bool> open;
+    engine.addFrameHook(engine::FramePhase::Update, [&] { open.push_back(demo.dialogOpen()); });
+    EXPECT_EQ(host.run(), 0);
+    ASSERT_EQ(open.size(), 40u);
+    EXPECT_TRUE(open[28]);
+    EXPECT_FALSE(open[30]);  // clicked (press at 30, release at 31)
+
+    auto pixel = [](const std::string& path, int x, int y) {
+        SDL_Surface* raw = IMG_Load(path.c_str());
+        EXPECT_NE(raw, nullptr) << path;
+        if (!raw) return engine::render::Rgba{};
+        SDL_Surface* s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
+        SDL_FreeSurface(raw);
+        const uint8_t* p = static_cast<uint8_t*>(s->pixels) + y * s->pitch + x * 4;
+        const engine::render::Rgba c{p[0], p[1], p[2], p[3]};
+        SDL_FreeSurface(s);
+        return c;
+    };
+    // The backdrop darkens the board while the dialog is up; the green confirm button shows.
+    const auto boardBefore = pixel(before, 100, 1500), boardAfter = pixel(after, 100, 1500);
+    EXPECT_LT(boardBefore.r + boardBefore.g + boardBefore.b, boardAfter.r + boardAfter.g + boardAfter.b);
+    const auto button = pixel(before, int(ok.x), int(ok.y) + 30);
+    EXPECT_GT(button.g, button.r + 40) << int(button.r) << "," << int(button.g);
+    // The tip has slid down to y 260..356 (dark pill) in both.
+    const auto tip = pixel(after, 540, 270);
+    EXPECT_LT(tip.r + tip.g + tip.b, 300);
 }

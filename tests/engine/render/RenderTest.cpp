@@ -119,9 +119,17 @@ TEST_F(SoftwareFrame, PicturesAreTintedAndGrayed) {
     list.addRect({0, 400, 400, 400}, Rgba{0, 255, 255, 255}, img->id);  // cyan tint
     list.addRect({400, 400, 100, 100}, kRed, 0, true);                  // gray solid
     list.addRect({600, 400, 400, 400}, Rgba{255, 255, 255, 128}, img->id);  // half see-through
+    // A one-colour picture (a backdrop) drawn tinted and see-through.
+    SDL_Surface* grey = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_FillRect(grey, nullptr, SDL_MapRGBA(grey->format, 200, 200, 200, 255));
+    const Image* plain = TextureCache::shared().add("test/plain", grey);
+    EXPECT_TRUE(plain->uniform);
+    list.addRect({0, 800, 200, 200}, Rgba{255, 0, 0, 128}, plain->id);
     draw();
     EXPECT_TRUE(img->opaque);
+    EXPECT_FALSE(img->uniform);
     EXPECT_TRUE(near(at(700, 500), Rgba{128, 0, 0, 255})) << str(at(700, 500));
+    EXPECT_TRUE(near(at(100, 900), Rgba{100, 0, 0, 255})) << str(at(100, 900));
     EXPECT_TRUE(near(at(100, 100), kRed)) << str(at(100, 100));
     EXPECT_TRUE(near(at(300, 100), kGreen)) << str(at(300, 100));
     EXPECT_TRUE(near(at(100, 300), kBlue)) << str(at(100, 300));
