@@ -1,0 +1,110 @@
+// Tests src/scenes/Boot.h: the game side starts headless on the built-in content, shows the main
+// screen's frame with the player's cats, a welcome dialog that a click closes, and a top tip.
+#include "src/scenes/Boot.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/prefs/Prefs.h"
+#include "engine/render/DrawList.h"
+#include "engine/time/Clock.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Screen.h"
+#include "src/core/GameManager.h"
+#include "src/core/GameText.h"
+#include "src/player/PlayerRecords.h"
+#include "src/scenes/MainFrame.h"
+#include "src/sound/SoundManager.h"
+#include "src/ui/GlobalUI.h"
+#include "src/ui/SysDialog.h"
+#include "src/ui/TopTips.h"
+#include "src/ui/UIManager.h"
+
+namespace {
+
+class BootTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("cats_boot_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+        std::filesystem::create_directories(dir_);
+        engine::setClock(&clock_);
+        engine::Prefs::open(dir_ / "prefs.db");
+        Player::PlayerRecords::SetCurrent(&records_);
+        engine::ui::Screen::setResolution(1080, 1920);
+    }
+    void TearDown() override {
+        Player::PlayerRecords::SetCurrent(nullptr);
+        engine::Prefs::close();
+        engine::setClock(nullptr);
+        std::filesystem::remove_all(dir_);
+    }
+    void frames(cats::GameBoot& game, int n) {
+        for (int i = 0; i < n; ++i) game.update(1.0f / 60.0f);
+    }
+
+    std::filesystem::path dir_;
+    engine::ManualClock clock_;
+    Player::PlayerRecords records_;
+};
+
+TEST_F(BootTest, OpensTheMainFrameWithDialogAndTipAndAClickClosesTheDialog) {
+    auto& pd = GameManager::PlayerData();
+    pd.CurGoldString = "12345";
+    pd.CurDiamond = 42;
+    pd.CatAllDataList.push_back({});
+    pd.CatAllDataList.back().Index = 2;
+    pd.CatAllDataList.back().CatId = 3;
+
+    cats::GameBoot game;
+    ASSERT_TRUE(game.start());
+    frames(game, 30);
+
+    auto* main = dynamic_cast<MainFrame*>(UIManager::Instance().current());
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(main->m_GoldNum->text(), "12K");  // the currency text
+    EXPECT_EQ(main->m_DiamondNum->text(), "42");
+    EXPECT_EQ(main->m_Level->text(), "1");
+    // The cat of the record sits in its cell.
+    engine::Transform* cell = main->m_GridPanelUI->transform().child(2)->find("Pos");
+    ASSERT_NE(cell, nullptr);
+    ASSERT_EQ(cell->childCount(), 1u);
+    EXPECT_EQ(cell->child(0)->gameObject().getComponent<engine::ui::Image>()->sprite(), "cats/cat_03.svg");
+
+    ASSERT_NE(SoundManager::Active, nullptr);
+    EXPECT_NE(SoundManager::Active->clip("music_main"), nullptr);
+    EXPECT_NE(SoundManager::Active->clip("click"), nullptr);
+
+    SysDialog* dialog = SysDialog::mInstance;
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->gameObject().activeInHierarchy());
+    EXPECT_EQ(dialog->m_Des->text(), GameText::GetString(40061));
+    bool tipShown = false;
+    for (auto* tip : GlobalUI::Active->gameObject().getComponentsInChildren<TopTips>())
+        tipShown |= tip->text() == GameText::GetString(40104);
+    EXPECT_TRUE(tipShown);
+
+    engine::render::DrawList list;
+    game.draw(list);
+    EXPECT_GT(list.quads().size(), 40u);
+    EXPECT_GT(list.texts().size(), 10u);
+
+    // A press and release on the OK button's centre, in layout coordinates.
+    const auto bounds = engine::ui::RectTransform::of(dialog->m_OneOkBtn->gameObject())->worldBounds();
+    engine::render::InputEvent e;
+    e.pos = {bounds.x + bounds.w / 2, bounds.y + bounds.h / 2};
+    e.type = engine::render::InputEvent::Type::PointerDown;
+    game.input(e);
+    e.type = engine::render::InputEvent::Type::PointerUp;
+    game.input(e);
+    EXPECT_FALSE(dialog->gameObject().activeInHierarchy());
+}
+
+}  // namespace
