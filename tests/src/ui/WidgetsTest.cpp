@@ -1,0 +1,243 @@
+// Tests src/ui/UISound.h, UICurrencyCollect.h and LangText.h.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+
+#include "engine/audio/AudioBackend.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/log/Log.h"
+#include "engine/time/Clock.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Toggle.h"
+#include "src/core/GameRandom.h"
+#include "src/sound/SoundManager.h"
+#include "src/ui/BasePanel.h"
+#include "src/ui/LangText.h"
+#include "src/ui/UICurrencyCollect.h"
+#include "src/ui/UISound.h"
+
+using engine::audio::AudioClip;
+
+namespace {
+
+class WidgetsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::setClock(&clock_);
+        engine_ = std::make_unique<engine::Engine>();
+        GameRandom::InitState(1234);
+        auto* go = engine::GameObject::create("SoundManager");
+        go->setActive(false);
+        sm_ = go->addComponent<SoundManager>();
+        for (const char* n : {"a", "b", "c", "d", "e", "f", "bgm"})
+            sm_->m_myac.push_back({AudioClip::silent(n, 5.0), "", 1.0f});
+        go->setActive(true);
+    }
+    void TearDown() override {
+        engine_.reset();
+        engine::setClock(nullptr);
+    }
+    // A button with a sound player, made inactive so the player's keys are in place at wake-up.
+    std::pair<engine::ui::Button*, UISound*> soundButton(std::vector<std::string> names, PlayType type) {
+        auto* go = engine::GameObject::create("Button");
+        go->setActive(false);
+        auto* button = go->addComponent<engine::ui::Button>();
+        auto* sound = go->addComponent<UISound>();
+        sound->m_ClipsName = std::move(names);
+        sound->m_Type = type;
+        go->setActive(true);
+        return {button, sound};
+    }
+    std::set<std::string> playing() {
+        std::set<std::string> out;
+        for (int i = 0; i < SoundManager::m_sfxChannelsNumber; ++i)
+            if (sm_->sfxChannel(i).isPlaying()) out.insert(sm_->sfxChannel(i).clip()->name());
+        return out;
+    }
+    void stopAll() { sm_->StopAll(true); }
+
+    engine::ManualClock clock_;
+    std::unique_ptr<engine::Engine> engine_;
+    SoundManager* sm_ = nullptr;
+};
+
+TEST_F(WidgetsTest, SoundPlayerByType) {
+    auto [normal, n] = soundButton({"a", "b"}, PlayType::NormalType);
+    normal->click();
+    EXPECT_EQ(playing(), (std::set<std::string>{"a"}));
+    stopAll();
+
+    // Random: one of the three per click, and over many clicks each of them.
+    auto [random, r] = soundButton({"a", "b", "c"}, PlayType::RandomType);
+    std::set<std::string> heard;
+    for (int i = 0; i < 40; ++i) {
+        random->click();
+        auto now = playing();
+        EXPECT_EQ(now.size(), 1u);
+        heard.insert(now.begin(), now.end());
+        stopAll();
+    }
+    EXPECT_EQ(heard, (std::set<std::string>{"a", "b", "c"}));
+
+    auto [together, t] = soundButton({"a", "b", "c"}, PlayType::TogetherType);
+    together->click();
+    EXPECT_EQ(playing(), (std::set<std::string>{"a", "b", "c"}));
+    stopAll();
+
+    // Six at once is more than the manager plays: none.
+    engine::LogCapture log;
+    auto [six, s] = soundButton({"a", "b", "c", "d", "e", "f"}, PlayType::TogetherType);
+    six->click();
+    EXPECT_TRUE(playing().empty());
+    EXPECT_TRUE(log.contains("同时播放的音效超过了最大值 : 5"));
+
+    auto [manual, m] = soundButton({"a"}, PlayType::ManualType);
+    manual->click();
+    EXPECT_TRUE(playing().empty());
+    m->PlaySound(0);  // the owner plays it itself
+    EXPECT_EQ(playing(), (std::set<std::string>{"a"}));
+    m->PlaySound(3);  // beyond the list: nothing more
+    EXPECT_EQ(playing().size(), 1u);
+}
+
+TEST_F(WidgetsTest, SoundPlayerOnToggleMusicAndPanels) {
+    auto* go = engine::GameObject::create("Toggle");
+    go->setActive(false);
+    auto* toggle = go->addComponent<engine::ui::Toggle>();
+    auto* sound = go->addComponent<UISound>();
+    sound->m_ClipsName = {"b"};
+    go->setActive(true);
+    toggle->setIsOn(true);
+    EXPECT_EQ(playing(), (std::set<std::string>{"b"}));
+    stopAll();
+
+    auto [music, bgm] = soundButton({"bgm"}, PlayType::NormalType);
+    bgm->m_isBGM = true;
+    music->click();
+    EXPECT_TRUE(playing().empty());
+    ASSERT_NE(sm_->bgmSource().clip(), nullptr);
+    EXPECT_EQ(sm_->bgmSource().clip()->name(), "bgm");
+    EXPECT_TRUE(sm_->nextLoop());
+
+    // On a panel the sound player waits for the panel.
+    auto* panelObject = engine::GameObject::create("Panel");
+    panelObject->setActive(false);
+    panelObject->addComponent<BasePanel>();
+    auto* button = panelObject->addComponent<engine::ui::Button>();
+    panelObject->addComponent<UISound>()->m_ClipsName = {"c"};
+    panelObject->setActive(true);
+    button->click();
+    EXPECT_TRUE(playing().empty());
+}
+
+class CurrencyTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::setClock(&clock_);
+        engine_ = std::make_unique<engine::Engine>();
+        GameRandom::InitState(99);
+        panel_ = engine::GameObject::create("Panel");
+        engine::ui::ensureRect(*panel_);
+        counter_ = engine::GameObject::create("GoldCounter", &panel_->transform());
+        engine::ui::ensureRect(*counter_);
+        counter_->transform().setLocalPosition({300, -800, 0});
+        auto* fx = engine::GameObject::create("GoldEffect", &panel_->transform());
+        engine::ui::ensureRect(*fx);
+        fx->transform().setLocalPosition({0, 200, 0});
+        auto* iconObject = engine::GameObject::create("Icon", &fx->transform());
+        engine::ui::ensureRect(*iconObject).setSize(64, 64);
+        auto* icon = iconObject->addComponent<engine::ui::Image>();
+        icon->setSprite("ui/icons/coin.svg");
+        burst_ = fx->addComponent<UICurrencyCollect>();
+        burst_->icon = icon;
+        burst_->target = counter_;
+        engine_->step(0.01f);  // start: the icon template hides
+    }
+    void TearDown() override {
+        engine_.reset();
+        engine::setClock(nullptr);
+    }
+    size_t icons() const { return burst_->holder() ? burst_->holder()->transform().childCount() : 0; }
+    void run(float s) {
+        for (int i = 0; i < static_cast<int>(s * 100 + 0.5f); ++i) engine_->step(0.01f);
+    }
+
+    engine::ManualClock clock_;
+    std::unique_ptr<engine::Engine> engine_;
+    engine::GameObject* panel_ = nullptr;
+    engine::GameObject* counter_ = nullptr;
+    UICurrencyCollect* burst_ = nullptr;
+};
+
+TEST_F(CurrencyTest, BurstsOutPausesAndFliesToTheCounter) {
+    EXPECT_FALSE(burst_->icon->gameObject().activeSelf());
+    EXPECT_EQ(burst_->iconCount(), 10);
+    burst_->BoombToCollectCurrency();
+    ASSERT_TRUE(burst_->isPlaying());
+    EXPECT_EQ(icons(), 10u);
+    const engine::Vec3 origin = burst_->holder()->transform().position();
+
+    run(0.29f);  // out on the disc of radius 150 around the origin
+    for (size_t i = 0; i < icons(); ++i) {
+        const auto p = burst_->holder()->transform().child(i)->position();
+        EXPECT_LE((p - origin).length(), 150.0f + 1e-3f);
+    }
+    // A second burst while one plays is ignored.
+    burst_->BoombToCollectCurrency();
+    EXPECT_EQ(icons(), 10u);
+
+    const engine::Vec3 counter = counter_->transform().position();
+    const float away = (origin - counter).length();
+    run(0.3f);  // the pause: nothing moves
+    run(0.5f);  // nearly all of the flight
+    for (size_t i = 0; i < icons(); ++i) {
+        const auto p = burst_->holder()->transform().child(i)->position();
+        EXPECT_LT((p - counter).length(), 0.08f * away);
+    }
+    run(0.1f);
+    EXPECT_FALSE(burst_->isPlaying());
+    EXPECT_EQ(burst_->holder(), nullptr);
+}
+
+TEST_F(CurrencyTest, StopRemovesTheIconsAndTheNextBurstStartsFresh) {
+    burst_->BoombToCollectCurrency();
+    run(0.1f);
+    engine::GameObject* first = burst_->holder();
+    burst_->StopAni();
+    EXPECT_FALSE(burst_->isPlaying());
+    EXPECT_EQ(burst_->holder(), nullptr);
+    EXPECT_EQ(panel_->transform().find("GoldEffect")->childCount(), 1u);  // only the icon template
+    burst_->BoombToCollectCurrency();
+    EXPECT_TRUE(burst_->isPlaying());
+    EXPECT_NE(burst_->holder(), first);
+    EXPECT_EQ(icons(), 10u);
+}
+
+TEST(CurrencyCount, ClampedBetweenFewestAndMost) {
+    const struct {
+        int maxIcon, minIcon, maxCurrency, expected;
+    } cases[] = {{10, 5, 5, 10}, {10, 5, 10, 10}, {10, 5, 20, 5}, {8, 3, 2, 8}, {10, 5, 0, 5}};
+    for (const auto& c : cases) {
+        UICurrencyCollect u;
+        u.maxIcon = c.maxIcon;
+        u.minIcon = c.minIcon;
+        u.maxCurrency = c.maxCurrency;
+        EXPECT_EQ(u.iconCount(), c.expected) << c.maxIcon << " " << c.minIcon << " " << c.maxCurrency;
+    }
+}
+
+TEST_F(WidgetsTest, LanguageTextWithoutATableShowsItsId) {
+    auto* go = engine::GameObject::create("Caption");
+    go->setActive(false);
+    auto* text = go->addComponent<engine::ui::Text>();
+    go->addComponent<LangText>()->m_TextId = 40015;
+    go->setActive(true);
+    EXPECT_EQ(text->text(), "40015");
+}
+
+}  // namespace
