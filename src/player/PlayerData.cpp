@@ -85,9 +85,9 @@ double PlayerData::ProfitPersent() const {
 }
 
 std::string PlayerData::FinalProfitOneSec() const {
-    // The speed-up multiplies as a whole number; anything else in the record counts as none.
+    // The speed-up multiplies as a whole number, of any size a server may send.
     const double speed = std::isfinite(ProfitSpeedUp) ? std::trunc(ProfitSpeedUp) : 0.0;
-    const BigGold base = BigGold(Profit()) * BigGold(static_cast<int64_t>(speed));
+    const BigGold base = BigGold(Profit()) * BigGold(mpz_class(speed));
     return GoldMath::Scale(base, ProfitPersent()).toString();
 }
 

@@ -64,6 +64,11 @@ TEST_F(PlayerDataTest, IncomeWorkedExample) {
     p.AirdropGain = 0.5f;  // the UFO reward adds to the factor
     EXPECT_DOUBLE_EQ(p.ProfitPersent(), 1.7);
     EXPECT_EQ(p.FinalProfitOneSec(), "272");
+
+    p.ProfitSpeedUp = 2.9;  // only whole speed-ups multiply
+    EXPECT_EQ(p.FinalProfitOneSec(), "272");
+    p.ProfitSpeedUp = 1e20;  // a server value beyond 64 bits still multiplies exactly
+    EXPECT_EQ(p.FinalProfitOneSec(), "13600000000000000000000");
 }
 
 TEST_F(PlayerDataTest, BoardIncomeIsCachedAndUnknownCatsEarnNothing) {
