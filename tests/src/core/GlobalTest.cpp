@@ -74,13 +74,18 @@ TEST_F(GlobalTest, OneClickOfferSkipsTheDearestWeight) {
     auto& player = records.PlayerData();
     player.CurrentMaxLv = 10;
     player.ShopBuyNumList = std::vector<int32_t>(10, 0);
-    // Level 10 costs 1000 → weight 1000; level 9 costs 900 → weight 1800 (dearest, removed).
+    // Level 10 at 500 weighs 500; level 9 at 300 weighs 2 × 300 = 600, the dearest: removed.
+    auto& table = *TableWrapper<catData>::Instance;
+    table.GetData(10)->PriceGold = "500";
+    table.GetData(9)->PriceGold = "300";
     for (int i = 0; i < 20; ++i) EXPECT_EQ(Global::GetBuyCatData()->ID, 10);
     EXPECT_EQ(player.ShopBuyNumList.size(), 12u);  // padded to one entry per cat
 
-    // Make level 10 dear: bought 4 times → 1000 × 1.5^4 = 5062 > 1800, so 9 is offered.
-    player.ShopBuyNumList[9] = 4;
+    // Make level 10 dear: bought twice → 500 × 2.25 = 1125 > 600, so 9 is offered.
+    player.ShopBuyNumList[9] = 2;
     EXPECT_EQ(Global::GetBuyCatData()->ID, 9);
+    table.GetData(10)->PriceGold = "1000";
+    table.GetData(9)->PriceGold = "900";
 
     // While the advert cat is sold for gold it is a candidate as well.
     GameConfigData::oneClickBuyLimit = 3;
