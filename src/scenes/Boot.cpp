@@ -10,6 +10,7 @@
 #include "engine/ui/Screen.h"
 #include "engine/ui/Template.h"
 #include "engine/ui/UiSystem.h"
+#include "src/core/GameHooks.h"
 #include "src/core/GameManager.h"
 #include "src/scenes/MainFrame.h"
 #include "src/sound/SoundManager.h"
@@ -31,7 +32,10 @@ constexpr int32_t kWelcomeTip = 40104;   // "cats earn gold every second"
 
 GameBoot::GameBoot(BootOptions options) : options_(options), engine_(std::make_unique<engine::Engine>()) {}
 
-GameBoot::~GameBoot() = default;
+GameBoot::~GameBoot() {
+    GameHooks::current().tickPanelTimers = nullptr;
+    GameHooks::current().pushPanel = nullptr;
+}
 
 void GameBoot::setScreen(int width, int height) {
     if (width > 0 && height > 0 &&
@@ -44,6 +48,12 @@ bool GameBoot::start() {
     started_ = true;
     registerGameUiComponents();
     engine::ui::ComponentRegistry::registerType<MainFrame>("MainFrame");
+
+    // The game manager ticks the panel timers and opens panels through these.
+    GameHooks::current().tickPanelTimers = [this] { timers_.tick(); };
+    GameHooks::current().pushPanel = [](int32_t kind) {
+        UIManager::Instance().PushPanel(static_cast<UIPanelType>(kind));
+    };
 
     TableManager::FirstLoadTablesNow();
     TableManager::LoadTablesNow();
@@ -97,6 +107,8 @@ void GameBoot::input(const engine::render::InputEvent& e) {
 
 void GameBoot::update(float dt) {
     engine_->step(dt);
+    // Until a game manager runs its frame tick, the timers are ticked here.
+    if (!GameManager::Manager()) timers_.tick();
 }
 
 void GameBoot::draw(engine::render::DrawList& list) {

@@ -10,6 +10,7 @@
 
 #include "engine/render/Backend.h"
 #include "engine/render/DrawList.h"
+#include "src/ui/TimerManager.h"
 
 namespace engine {
 class Engine;
@@ -39,11 +40,13 @@ public:
     void setScreen(int width, int height);
 
     engine::Engine& engine() { return *engine_; }
+    MyTimer::TimerManager& timers() { return timers_; }
     engine::GameObject* canvas() const { return canvas_; }
 
 private:
     BootOptions options_;
     std::unique_ptr<engine::Engine> engine_;
+    MyTimer::TimerManager timers_;
     engine::GameObject* canvas_ = nullptr;
     bool started_ = false;
 };

@@ -3,7 +3,10 @@
 #include "engine/core/GameObject.h"
 #include "engine/log/Log.h"
 #include "engine/ui/GameObjectPool.h"
+#include "src/core/GameManager.h"
 #include "src/ui/TopTips.h"
+#include "src/ui/BasePanel.h"
+#include "src/ui/UIManager.h"
 #include "src/ui/UIPrefab.h"
 
 GlobalUI* GlobalUI::Active = nullptr;
@@ -96,6 +99,5 @@ void GlobalUI::DestroyTopTips(TopTips* tip) {
 }
 
 void GlobalUI::PreloadTutorial() {
-    // The tutorial panel comes with the tutorial feature; until its template exists the push
-    // fails quietly in the panel manager's log.
+    if (GameManager::PlayerData().guide != 1) UIManager::Instance().PushPanel(UIPanelType::TUTORIAL);
 }

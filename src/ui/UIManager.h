@@ -9,6 +9,7 @@
 
 #include "engine/core/Behaviour.h"
 #include "engine/core/Handle.h"
+#include "src/ui/BasePanel.h"
 #include "src/ui/UIPanelType.h"
 
 namespace engine {
@@ -17,7 +18,6 @@ namespace ui {
 class CanvasScaler;
 }
 }  // namespace engine
-class BasePanel;
 
 class UIManager : public engine::Behaviour {
 public:

@@ -531,3 +531,99 @@ TEST(Utf8Test, DecodesAndReplacesMalformedBytes) {
         EXPECT_EQ(got, c.want) << c.in;
     }
 }
+
+// ---------------------------------------------------------------------------------------------
+// Window (on SDL's offscreen video driver, so no display is needed and none is disturbed)
+
+namespace {
+
+class WindowFrame : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { setenv("SDL_VIDEODRIVER", "offscreen", 1); }
+};
+
+Rgba pngPixel(SDL_Surface* png, int x, int y) {
+    const uint8_t* p = static_cast<uint8_t*>(png->pixels) + y * png->pitch + x * 4;
+    return {p[0], p[1], p[2], p[3]};
+}
+
+}  // namespace
+
+TEST_F(WindowFrame, DrawsTheLayoutScaledIntoTheWindowAndReadsItBack) {
+    WindowBackend window;
+    if (!window.ok()) GTEST_SKIP() << "SDL has no offscreen video driver here";
+    EXPECT_EQ(window.outputSize(), (Size{540, 960}));
+    DrawList list;
+    list.addRect({0, 0, 1080, 1920}, kBlue);
+    list.addRect({0, 0, 540, 960}, kRed);  // the top-left quarter of the layout
+    list.addRotated({810, 1440}, 200, 200, 30.0f, {0.5f, 0.5f}, 0, kGreen);
+    window.beginFrame();
+    window.submit(list);
+    const std::string path =
+        (std::filesystem::temp_directory_path() / "cats_render_window_shot.png").string();
+    ASSERT_TRUE(window.screenshot(path));
+    window.endFrame();
+    EXPECT_EQ(window.stats().quads, 3);
+
+    SDL_Surface* raw = IMG_Load(path.c_str());
+    ASSERT_NE(raw, nullptr);
+    SDL_Surface* png = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(raw);
+    EXPECT_EQ(png->w, 540);
+    EXPECT_TRUE(near(pngPixel(png, 100, 100), kRed, 8)) << str(pngPixel(png, 100, 100));
+    EXPECT_TRUE(near(pngPixel(png, 400, 300), kBlue, 8)) << str(pngPixel(png, 400, 300));
+    EXPECT_TRUE(near(pngPixel(png, 405, 720), kGreen, 8)) << str(pngPixel(png, 405, 720));
+    SDL_FreeSurface(png);
+    std::filesystem::remove(path);
+}
+
+TEST_F(WindowFrame, InputArrivesInLayoutCoordinates) {
+    WindowBackend window;
+    if (!window.ok()) GTEST_SKIP() << "SDL has no offscreen video driver here";
+    std::vector<InputEvent> events;
+    window.pollEvents(events);  // whatever the window sent on opening
+    events.clear();
+
+    SDL_Event e{};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.windowID = window.windowId();
+    e.button.x = 270;
+    e.button.y = 480;
+    SDL_PushEvent(&e);
+    e.button.which = SDL_TOUCH_MOUSEID;  // SDL's mouse copy of a touch: skipped
+    SDL_PushEvent(&e);
+    SDL_Event f{};
+    f.type = SDL_FINGERUP;
+    f.tfinger.x = 0.25f;
+    f.tfinger.y = 0.75f;
+    f.tfinger.fingerId = 3;
+    f.tfinger.windowID = window.windowId();
+    SDL_PushEvent(&f);
+    SDL_Event k{};
+    k.type = SDL_KEYDOWN;
+    k.key.keysym.sym = SDLK_ESCAPE;
+    SDL_PushEvent(&k);
+    SDL_Event q{};
+    q.type = SDL_QUIT;
+    SDL_PushEvent(&q);
+    window.pollEvents(events);
+
+    std::vector<InputEvent> got;
+    for (const InputEvent& ev : events)
+        if (ev.type != InputEvent::Type::PointerMove && ev.type != InputEvent::Type::Resize)
+            got.push_back(ev);
+    ASSERT_EQ(got.size(), 4u);
+    EXPECT_EQ(got[0].type, InputEvent::Type::PointerDown);
+    EXPECT_NEAR(got[0].pos.x, 540.0f, 2.0f);
+    EXPECT_NEAR(got[0].pos.y, 960.0f, 2.0f);
+    EXPECT_EQ(got[0].pointerId, 0);
+    EXPECT_EQ(got[1].type, InputEvent::Type::PointerUp);
+    EXPECT_NEAR(got[1].pos.x, 270.0f, 2.0f);
+    EXPECT_NEAR(got[1].pos.y, 1440.0f, 2.0f);
+    EXPECT_EQ(got[1].pointerId, 4);
+    EXPECT_EQ(got[2].type, InputEvent::Type::Key);
+    EXPECT_EQ(got[2].key, SDLK_ESCAPE);
+    EXPECT_TRUE(got[2].down);
+    EXPECT_EQ(got[3].type, InputEvent::Type::Quit);
+}

@@ -70,9 +70,8 @@ protected:
         SpineTest::SetUp();
         engine_ = std::make_unique<engine::Engine>();
         for (const char* scene : {"Update", "Main"}) {
-            engine_->scenes().registerScene(scene, [this, scene](engine::Scene&) {
-                loadedScenes.push_back(scene);
-            });
+            engine_->scenes().registerScene(
+                scene, [this, scene](engine::Scene&) { loadedScenes.push_back(scene); });
         }
         ServerLinks::current().makeGameConnection = [this] {
             auto c = std::make_unique<ScriptedGame>();
@@ -212,8 +211,8 @@ TEST_F(GameManagerTest, SixHundredCountedSecondsOfPlay) {
     EXPECT_FALSE(saves[0].flushed);  // first save: the store keeps its changes in memory
     EXPECT_EQ(saves[1].counted, 600);
     EXPECT_TRUE(saves[1].flushed);  // every second save flushes the store
-    EXPECT_EQ(sent, (std::vector<std::string>{"playinfo", "tasks", "save", "playinfo", "tasks",
-                                              "save"}));
+    EXPECT_EQ(sent,
+              (std::vector<std::string>{"playinfo", "tasks", "save", "playinfo", "tasks", "save"}));
     EXPECT_EQ(gm().savetime, 0);
     EXPECT_EQ(gm().step, 0);
     auto stored = JsonHelper::Read<Player::OfflineProfitInfo>(CacheKey::OfflineProfitInfo);
@@ -242,15 +241,16 @@ TEST_F(GameManagerTest, EachFrameTicksTimersThenGameThenLaunch) {
     launch->order = &order;
     frame(16);
     frame(16);
-    EXPECT_EQ(order, (std::vector<std::string>{"timers", "game", "launch", "timers", "game",
-                                               "launch"}));
+    EXPECT_EQ(order,
+              (std::vector<std::string>{"timers", "game", "launch", "timers", "game", "launch"}));
 }
 
 TEST_F(GameManagerTest, TestVersionFlagFromTheServerConfiguration) {
     const std::pair<const char*, bool> cases[] = {
-        {R"({"test":1})", true},   {R"({"test":"2"})", true}, {R"({"test":0})", false},
-        {R"({"test":0.5})", false}, {R"({"test":0.7})", true},
-        {R"({"test":"no"})", false}, {R"({"other":1})", false}, {"null", false}};
+        {R"({"test":1})", true},   {R"({"test":"2"})", true},
+        {R"({"test":0})", false},  {R"({"test":0.5})", false},
+        {R"({"test":0.7})", true}, {R"({"test":"no"})", false},
+        {R"({"other":1})", false}, {"null", false}};
     for (const auto& [conf, expected] : cases) {
         gm().GameData().m_conf = engine::json::parse(conf);
         EXPECT_EQ(GameManager::isTestVersion(), expected) << conf;
@@ -400,7 +400,8 @@ TEST_F(GameManagerTest, ResumeSendsTheOfflineReportOrPausesTheRun) {
 TEST_F(GameManagerTest, LoadedScenesGetADragThresholdForTheScreenDensity) {
     auto& ui = engine::ui::UiSystem::of(*engine_);
     const float before = engine::ui::Screen::dpi();
-    for (const auto& [dpi, threshold] : {std::pair{320.0f, 14.0f}, {160.0f, 7.0f}, {480.0f, 21.0f}}) {
+    for (const auto& [dpi, threshold] :
+         {std::pair{320.0f, 14.0f}, {160.0f, 7.0f}, {480.0f, 21.0f}}) {
         engine::ui::Screen::setDpi(dpi);
         engine_->scenes().loadScene("Main");
         frame(16);

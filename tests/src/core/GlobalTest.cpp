@@ -185,9 +185,9 @@ TEST_F(GlobalTest, Texts) {
     EXPECT_EQ(Global::SetCurrencyShow(BigGold::parse("12345678")), "12M");
     EXPECT_THROW(Global::SetCurrencyShow("12M"), GoldFormatError);
 
-    const std::pair<double, const char*> times[] = {
-        {0, "00:00:00"}, {59, "00:00:59"}, {3725, "01:02:05"}, {359999, "99:59:59"},
-        {360000, "100:00:00"}, {61.9, "00:01:01"}};
+    const std::pair<double, const char*> times[] = {{0, "00:00:00"},       {59, "00:00:59"},
+                                                    {3725, "01:02:05"},    {359999, "99:59:59"},
+                                                    {360000, "100:00:00"}, {61.9, "00:01:01"}};
     for (const auto& [s, text] : times) EXPECT_EQ(Global::ShowTimeBySecond(s), text) << s;
     EXPECT_EQ(Global::ShowTimeBySecond1(65), "5");
     EXPECT_EQ(Global::ShowTimeBySecond1(120), "0");
@@ -226,22 +226,34 @@ TEST_F(GlobalTest, MapLevelsAndWorship) {
 }
 
 TEST_F(GlobalTest, LanguageSetting) {
-    const std::pair<Language, const char*> ext[] = {
-        {Language::ChineseSimplified, "_zh_Hans"}, {Language::ChineseTraditional, "_zh_Hant"},
-        {Language::English, "_en"}, {Language::Thai, "_en"}, {Language::XinJiang, "_en"},
-        {Language::Korean, "_en"}, {Language::Russian, "_en"}, {Language::Vietnamese, "_vi"},
-        {Language::Indonesia, "_en"}, {Language::Max, "_en"}};
+    const std::pair<Language, const char*> ext[] = {{Language::ChineseSimplified, "_zh_Hans"},
+                                                    {Language::ChineseTraditional, "_zh_Hant"},
+                                                    {Language::English, "_en"},
+                                                    {Language::Thai, "_en"},
+                                                    {Language::XinJiang, "_en"},
+                                                    {Language::Korean, "_en"},
+                                                    {Language::Russian, "_en"},
+                                                    {Language::Vietnamese, "_vi"},
+                                                    {Language::Indonesia, "_en"},
+                                                    {Language::Max, "_en"}};
     for (const auto& [lang, suffix] : ext) {
         Global::CurrLanguage = lang;
         EXPECT_EQ(Global::GetLangTableExt(), suffix);
     }
 
     const std::pair<const char*, Language> locales[] = {
-        {"zh_CN.UTF-8", Language::ChineseSimplified}, {"zh", Language::ChineseSimplified},
-        {"zh_TW.UTF-8", Language::ChineseTraditional}, {"zh_HK", Language::ChineseTraditional},
-        {"id_ID", Language::Indonesia}, {"ko_KR.UTF-8", Language::Korean},
-        {"ru_RU", Language::Russian}, {"th_TH", Language::Thai}, {"vi_VN", Language::Vietnamese},
-        {"de_DE.UTF-8", Language::English}, {"C", Language::English}, {"", Language::English}};
+        {"zh_CN.UTF-8", Language::ChineseSimplified},
+        {"zh", Language::ChineseSimplified},
+        {"zh_TW.UTF-8", Language::ChineseTraditional},
+        {"zh_HK", Language::ChineseTraditional},
+        {"id_ID", Language::Indonesia},
+        {"ko_KR.UTF-8", Language::Korean},
+        {"ru_RU", Language::Russian},
+        {"th_TH", Language::Thai},
+        {"vi_VN", Language::Vietnamese},
+        {"de_DE.UTF-8", Language::English},
+        {"C", Language::English},
+        {"", Language::English}};
     for (const auto& [locale, lang] : locales) {
         EXPECT_EQ(Global::LanguageFromSystem(locale), lang) << locale;
     }

@@ -18,7 +18,8 @@ TEST(BigGoldTest, DecimalTextRoundTripsBeyondInt64) {
     EXPECT_EQ(BigGold(std::numeric_limits<int64_t>::min()).toString(), "-9223372036854775808");
     EXPECT_TRUE(BigGold::parse("9223372036854775807").fitsInt64());
     EXPECT_FALSE(BigGold::parse("9223372036854775808").fitsInt64());
-    EXPECT_EQ(BigGold::parse("-9223372036854775808").toInt64(), std::numeric_limits<int64_t>::min());
+    EXPECT_EQ(BigGold::parse("-9223372036854775808").toInt64(),
+              std::numeric_limits<int64_t>::min());
 }
 
 TEST(BigGoldTest, NonDecimalTextIsAFormatErrorAndChangesNothing) {
@@ -48,18 +49,18 @@ struct ScaleCase {
 
 TEST(GoldMathTest, ScaleRoundsTheFactorToThousandthsTiesToEven) {
     const ScaleCase cases[] = {
-        {"1000", 1.0625, "1062"},   // exact tie at the third decimal goes to the even digit
-        {"1000", 1.0635, "1063"},   // 1.0635 is a hair below its tie in binary
-        {"1000", 1.0645, "1065"},   // and 1.0645 a hair above
-        {"7", 0.5, "3"},            // truncation of 3.5
-        {"-7", 0.5, "-3"},          // toward zero, not down
+        {"1000", 1.0625, "1062"},  // exact tie at the third decimal goes to the even digit
+        {"1000", 1.0635, "1063"},  // 1.0635 is a hair below its tie in binary
+        {"1000", 1.0645, "1065"},  // and 1.0645 a hair above
+        {"7", 0.5, "3"},           // truncation of 3.5
+        {"-7", 0.5, "-3"},         // toward zero, not down
         {"123456", 1.0005, "123456"},
         {"123456", 0.0004, "0"},
         {"100", 2.25, "225"},
         {"225", 0.9, "202"},
         {"160", 1.2000000476837158, "192"},  // a float 1.2 widened to double
         {"12345678901234567890123", 1.5, "18518518351851851835184"},
-        {"1", 1e12, "1000000000000"},       // at the edge the rule goes on exactly
+        {"1", 1e12, "1000000000000"},  // at the edge the rule goes on exactly
         {"3", 1e20, "300000000000000000000"},
         {"1000", 1.1875, "1188"},  // exact tie, the even digit is above
         {"5", -1.5, "-7"},

@@ -43,7 +43,7 @@ TEST_F(DayRolloverTest, DaysAreLocalCalendarDates) {
         {local(2026, 4, 1, 0, 0, 1), local(2026, 3, 31, 23, 59, 59), 1},  // no sign
         {local(2026, 3, 31, 12, 0, 0), local(2026, 4, 1, 12, 0, 0), 1},
         {local(2026, 12, 31, 23, 0, 0), local(2027, 1, 1, 1, 0, 0), 1},
-        {local(2024, 2, 28, 12, 0, 0), local(2024, 3, 1, 12, 0, 0), 2},   // leap year
+        {local(2024, 2, 28, 12, 0, 0), local(2024, 3, 1, 12, 0, 0), 2},  // leap year
         {local(2026, 2, 28, 12, 0, 0), local(2026, 3, 1, 12, 0, 0), 1},
         // 07:00 and 09:00 local are one UTC date apart (23:00 and 01:00 UTC) but the same day here.
         {local(2026, 5, 10, 7, 0, 0), local(2026, 5, 10, 9, 0, 0), 0},
@@ -67,7 +67,7 @@ TEST_F(DayRolloverTest, DailyResetOncePerDayAndNotWhenTheClockWentBack) {
     EXPECT_EQ(player.taskrftime, day1);
     EXPECT_EQ(list[0].AccomplishNumber, 0);
     EXPECT_EQ(list[0].State, 1);
-    EXPECT_EQ(list[1].State, 1);  // a taken mission is open again
+    EXPECT_EQ(list[1].State, 1);             // a taken mission is open again
     EXPECT_EQ(list[2].AccomplishNumber, 4);  // achievements never reset
     EXPECT_EQ(list[2].State, 0);
     EXPECT_TRUE(engine::Prefs::hasKey("MissionAndAchievement"));
@@ -132,9 +132,9 @@ TEST_F(DayRolloverTest, ClosedBoxesCountDownAgainAfterARestart) {
 }
 
 TEST_F(DayRolloverTest, ResetOfLocalProgressKeepsOfflineTimeAndSettings) {
-    for (const char* key : {"PlayerData", "PlayerInfoData", "SignInListData",
-                            "MissionAndAchievement", "Shop", "PlayerMapInfo", "OfflineProfitInfo",
-                            "language"}) {
+    for (const char* key :
+         {"PlayerData", "PlayerInfoData", "SignInListData", "MissionAndAchievement", "Shop",
+          "PlayerMapInfo", "OfflineProfitInfo", "language"}) {
         engine::Prefs::setString(key, "{}");
     }
     DayRollover::ResetLocalProgress();

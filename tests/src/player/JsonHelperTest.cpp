@@ -41,7 +41,8 @@ TEST_F(JsonHelperTest, UnreadableTextGivesNothingAndIsLogged) {
     for (const char* text : broken) {
         engine::LogCapture log;
         engine::Prefs::setString("PlayerData", text);
-        EXPECT_FALSE(JsonHelper::Read<Player::PlayerData>(CacheKey::PlayerData).has_value()) << text;
+        EXPECT_FALSE(JsonHelper::Read<Player::PlayerData>(CacheKey::PlayerData).has_value())
+            << text;
         EXPECT_EQ(log.count(engine::LogKind::Error), 1u) << text;
     }
     EXPECT_FALSE(JsonHelper::Read<Player::Shop>(CacheKey::Shop).has_value());  // nothing stored

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -105,6 +106,12 @@ TEST_F(BootTest, OpensTheMainFrameWithDialogAndTipAndAClickClosesTheDialog) {
     e.type = engine::render::InputEvent::Type::PointerUp;
     game.input(e);
     EXPECT_FALSE(dialog->gameObject().activeInHierarchy());
+
+    // The panel timers run with the frames.
+    std::vector<int64_t> heard;
+    game.timers().SetTimer(-8, 2, MyTimer::CountdownCallback(main, [&](int64_t s, int64_t) { heard.push_back(s); }));
+    frames(game, 130);
+    EXPECT_EQ(heard, (std::vector<int64_t>{2, 1, 0}));
 }
 
 }  // namespace

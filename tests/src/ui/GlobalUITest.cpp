@@ -77,6 +77,14 @@ TEST_F(GlobalUITest, PreloadPutsDialogAndIndicatorUnderTheirRoots) {
     EXPECT_EQ(global_->m_sysdialogRoot->transform().childCount(), 1u);
 }
 
+TEST_F(GlobalUITest, ANewerGlobalInterfaceReplacesTheKeptOne) {
+    engine::Handle<GlobalUI> first(global_);
+    auto* again = engine::ui::TemplateLibrary::shared().instantiate("Prefabs/UI/GlobalUI", nullptr);
+    engine_->step(0.01f);
+    EXPECT_FALSE(first.alive());
+    EXPECT_EQ(GlobalUI::Active, again->getComponent<GlobalUI>());
+}
+
 TEST_F(GlobalUITest, QueuedTipsStartATenthApartAndLastTwoSeconds) {
     std::vector<std::pair<float, std::string>> seen;
     TopTips::ShowTopTips("one");
