@@ -2,8 +2,8 @@
 // refresh: these measure both next to their floors (serializing alone; GMP's own decimal text).
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
 #include <unistd.h>
+#include <filesystem>
 
 #include <gmp.h>
 

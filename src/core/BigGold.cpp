@@ -39,7 +39,9 @@ bool BigGold::assign(std::string_view text) {
     return true;
 }
 
-std::string BigGold::toString() const { return value_.get_str(10); }
+std::string BigGold::toString() const {
+    return value_.get_str(10);
+}
 
 bool BigGold::fitsInt64() const {
     static const mpz_class lo(std::to_string(std::numeric_limits<int64_t>::min()));

@@ -37,15 +37,26 @@ public:
     // Only meaningful when fitsInt64().
     int64_t toInt64() const;
 
-    BigGold& operator+=(const BigGold& o) { value_ += o.value_; return *this; }
-    BigGold& operator-=(const BigGold& o) { value_ -= o.value_; return *this; }
-    BigGold& operator*=(const BigGold& o) { value_ *= o.value_; return *this; }
+    BigGold& operator+=(const BigGold& o) {
+        value_ += o.value_;
+        return *this;
+    }
+    BigGold& operator-=(const BigGold& o) {
+        value_ -= o.value_;
+        return *this;
+    }
+    BigGold& operator*=(const BigGold& o) {
+        value_ *= o.value_;
+        return *this;
+    }
     friend BigGold operator+(BigGold a, const BigGold& b) { return a += b; }
     friend BigGold operator-(BigGold a, const BigGold& b) { return a -= b; }
     friend BigGold operator*(BigGold a, const BigGold& b) { return a *= b; }
     friend BigGold operator-(const BigGold& a) { return BigGold(mpz_class(-a.value_)); }
 
-    friend bool operator==(const BigGold& a, const BigGold& b) { return cmp(a.value_, b.value_) == 0; }
+    friend bool operator==(const BigGold& a, const BigGold& b) {
+        return cmp(a.value_, b.value_) == 0;
+    }
     friend std::strong_ordering operator<=>(const BigGold& a, const BigGold& b) {
         const int c = cmp(a.value_, b.value_);
         return c < 0 ? std::strong_ordering::less

@@ -23,10 +23,10 @@ struct GameHooks {
 
     // ---- main screen (filled while it exists) ----
     std::function<bool()> hasMainScreen;
-    std::function<void()> refreshCounters;        // gold and diamond counters
-    std::function<void()> rebuildBoard;           // cat cells from the records
-    std::function<void()> refreshChallengeLine;   // challenge tries
-    std::function<void()> refreshPlayerInfo;      // level, experience
+    std::function<void()> refreshCounters;       // gold and diamond counters
+    std::function<void()> rebuildBoard;          // cat cells from the records
+    std::function<void()> refreshChallengeLine;  // challenge tries
+    std::function<void()> refreshPlayerInfo;     // level, experience
     // Registers the one-shot event timer `timerId` that brings the UFO in after `seconds`.
     std::function<void(int64_t timerId, float seconds)> startAirdropTimer;
 

@@ -51,7 +51,7 @@ void forwardLog(const engine::LogMessage& m) {
 
 }  // namespace
 
-// ---- creation and process set-up ------------------------------------------------------------------
+// ---- creation and process set-up ----------------------------------------------------------------
 
 int32_t GameManager::RandomSeed(const engine::LocalDateTime& t, int32_t millisecond) {
     return ((t.day % 15) * 86400 + t.hour * 3600 + t.minute * 60 + t.second) * 1000 + millisecond;
@@ -145,20 +145,38 @@ void GameManager::onDestroy() {
 
 // ---- records ------------------------------------------------------------------------------------
 
-Player::PlayerData& GameManager::PlayerData() { return Records().PlayerData(); }
-Player::PlayerInfoData& GameManager::PlayerInfoData() { return Records().PlayerInfoData(); }
-Player::Shop& GameManager::Shop() { return Records().Shop(); }
+Player::PlayerData& GameManager::PlayerData() {
+    return Records().PlayerData();
+}
+Player::PlayerInfoData& GameManager::PlayerInfoData() {
+    return Records().PlayerInfoData();
+}
+Player::Shop& GameManager::Shop() {
+    return Records().Shop();
+}
 Player::MissionAndAchievement& GameManager::MissionAndAchievement() {
     return Records().MissionAndAchievement();
 }
-Player::SignInData& GameManager::LoginSignInData() { return Records().LoginSignInData(); }
-Player::PlayMapInfo& GameManager::PlayMapInfoData() { return Records().PlayMapInfoData(); }
-Player::OfflineProfitInfo& GameManager::OfflineProfitData() { return Records().OfflineProfitData(); }
-Player::OfflineProfitData& GameManager::OfflineProfit() { return Records().OfflineProfit(); }
-Player::mailList& GameManager::MailList() { return Records().MailList(); }
-Player::RankinfoList& GameManager::RankinfoList() { return Records().RankinfoList(); }
+Player::SignInData& GameManager::LoginSignInData() {
+    return Records().LoginSignInData();
+}
+Player::PlayMapInfo& GameManager::PlayMapInfoData() {
+    return Records().PlayMapInfoData();
+}
+Player::OfflineProfitInfo& GameManager::OfflineProfitData() {
+    return Records().OfflineProfitData();
+}
+Player::OfflineProfitData& GameManager::OfflineProfit() {
+    return Records().OfflineProfit();
+}
+Player::mailList& GameManager::MailList() {
+    return Records().MailList();
+}
+Player::RankinfoList& GameManager::RankinfoList() {
+    return Records().RankinfoList();
+}
 
-// ---- game phase -----------------------------------------------------------------------------------
+// ---- game phase ---------------------------------------------------------------------------------
 
 void GameManager::StartGame() {
     auto& r = Records();
@@ -166,7 +184,8 @@ void GameManager::StartGame() {
         r.SetPlayerData(std::move(*stored));
     }
     GameConfigData::currentMaxLv = r.PlayerData().CurrentMaxLv;
-    if (auto stored = JsonHelper::Read<Player::MissionAndAchievement>(CacheKey::MissionAndAchievement)) {
+    if (auto stored =
+            JsonHelper::Read<Player::MissionAndAchievement>(CacheKey::MissionAndAchievement)) {
         r.SetMissionAndAchievement(std::move(*stored));
     }
     if (auto stored = JsonHelper::Read<Player::PlayMapInfo>(CacheKey::PlayerMapInfo)) {
@@ -253,7 +272,7 @@ void GameManager::SendSaveToServer() {
     }
 }
 
-// ---- reconnect handlers --------------------------------------------------------------------------
+// ---- reconnect handlers -------------------------------------------------------------------------
 
 GameManager::HandlerId GameManager::AddReconnectHandler(reconnectDelegate handler) {
     const HandlerId id = m_nextHandler.fetch_add(1);
@@ -277,19 +296,24 @@ void GameManager::RemoveReconnectHandler(HandlerId id) {
     } while (!m_reconnectEvent.compare_exchange_weak(old, next));
 }
 
-size_t GameManager::ReconnectHandlerCount() const { return m_reconnectEvent.load()->size(); }
+size_t GameManager::ReconnectHandlerCount() const {
+    return m_reconnectEvent.load()->size();
+}
 
-// ---- application events --------------------------------------------------------------------------
+// ---- application events -------------------------------------------------------------------------
 
 void GameManager::OnApplicationPause(bool paused) {
     if (paused) return;
     const GameHooks& hooks = GameHooks::current();
     switch (hooks.runMapPanelState()) {
-        case GameHooks::RunPanel::None: Global::OfflineProfit(); break;
+        case GameHooks::RunPanel::None:
+            Global::OfflineProfit();
+            break;
         case GameHooks::RunPanel::Active:
             if (hooks.pauseRun) hooks.pauseRun();
             break;
-        case GameHooks::RunPanel::Inactive: break;
+        case GameHooks::RunPanel::Inactive:
+            break;
     }
 }
 
@@ -302,7 +326,7 @@ void GameManager::OnLowMemory() {
     if (auto& release = GameHooks::current().releaseContentCache) release();
 }
 
-// ---- frame tick -----------------------------------------------------------------------------------
+// ---- frame tick ---------------------------------------------------------------------------------
 
 void GameManager::update() {
     if (auto& timers = GameHooks::current().tickPanelTimers) timers();
@@ -323,7 +347,7 @@ void GameManager::update() {
     }
 }
 
-// ---- level-up -------------------------------------------------------------------------------------
+// ---- level-up -----------------------------------------------------------------------------------
 
 void PlayerControl::LevelUp() {
     auto& player = GameManager::PlayerData();

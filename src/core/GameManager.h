@@ -25,10 +25,10 @@
 class GameManager : public engine::Behaviour {
 public:
     // ---- constants ----
-    static constexpr double loginterval = 100000.0;   // ms between two error reports
-    static constexpr double timeinterval = 1000.0;    // ms of one tick of play
-    static constexpr int32_t saveinterval = 300;      // ticks between two saves to the server
-    static constexpr double maxLaunchTime = 5000.0;   // ms before the stored version reply is used
+    static constexpr double loginterval = 100000.0;  // ms between two error reports
+    static constexpr double timeinterval = 1000.0;   // ms of one tick of play
+    static constexpr int32_t saveinterval = 300;     // ticks between two saves to the server
+    static constexpr double maxLaunchTime = 5000.0;  // ms before the stored version reply is used
 
     // ---- creation and process set-up ----
     static GameManager* s_instance;  // the live object (Create .. GotoUpdate)
@@ -90,8 +90,8 @@ public:
     static void OnLowMemory();
 
     // ---- frame tick state ----
-    int32_t savetime = 0;  // ticks since the last save to the server
-    int32_t step = 0;      // saves since the last flush of the stored settings
+    int32_t savetime = 0;        // ticks since the last save to the server
+    int32_t step = 0;            // saves since the last flush of the stored settings
     static int64_t m_starttime;  // wall-clock ms of the last counted second
     int64_t m_logtime = 0;       // wall-clock ms of the last error report
 

@@ -5,7 +5,9 @@ std::mt19937& GameRandom::engine() {
     return gen;
 }
 
-void GameRandom::InitState(int32_t seed) { engine().seed(static_cast<uint32_t>(seed)); }
+void GameRandom::InitState(int32_t seed) {
+    engine().seed(static_cast<uint32_t>(seed));
+}
 
 int32_t GameRandom::Range(int32_t minInclusive, int32_t maxExclusive) {
     if (maxExclusive <= minInclusive) return minInclusive;

@@ -17,8 +17,14 @@ std::string lookup(int32_t id) {
 
 }  // namespace
 
-std::string GetString(int32_t id) { return lookup<languageData>(id); }
-std::string GetTipString(int32_t id) { return lookup<tipsData>(id); }
-std::string GetNoticString(int32_t id) { return lookup<announcementTextData>(id); }
+std::string GetString(int32_t id) {
+    return lookup<languageData>(id);
+}
+std::string GetTipString(int32_t id) {
+    return lookup<tipsData>(id);
+}
+std::string GetNoticString(int32_t id) {
+    return lookup<announcementTextData>(id);
+}
 
 }  // namespace GameText

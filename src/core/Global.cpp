@@ -31,14 +31,18 @@ Language Global::CurrLanguage = Language::ChineseSimplified;
 
 namespace {
 
-Player::PlayerRecords& records() { return Player::PlayerRecords::Current(); }
+Player::PlayerRecords& records() {
+    return Player::PlayerRecords::Current();
+}
 
 void refreshCounters() {
     const GameHooks& hooks = GameHooks::current();
     if (hooks.mainScreenExists() && hooks.refreshCounters) hooks.refreshCounters();
 }
 
-void storePlayerData() { JsonHelper::Save(CacheKey::PlayerData, records().PlayerData()); }
+void storePlayerData() {
+    JsonHelper::Save(CacheKey::PlayerData, records().PlayerData());
+}
 
 // Every row in table order. Mutable: the weighted draws write their ranges into the rows.
 template <class Row>
@@ -70,7 +74,9 @@ int weightedDraw(std::vector<Item*>& items, Weight weightOf) {
     return -1;
 }
 
-std::string twoDigits(int32_t v) { return v <= 9 ? "0" + std::to_string(v) : std::to_string(v); }
+std::string twoDigits(int32_t v) {
+    return v <= 9 ? "0" + std::to_string(v) : std::to_string(v);
+}
 
 int32_t toInt32(double s) {
     if (!(s > std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
@@ -84,10 +90,14 @@ int32_t toInt32(double s) {
 
 std::string Global::GetLangTableExt() {
     switch (CurrLanguage) {
-        case Language::ChineseSimplified: return "_zh_Hans";
-        case Language::ChineseTraditional: return "_zh_Hant";
-        case Language::Vietnamese: return "_vi";
-        default: return "_en";
+        case Language::ChineseSimplified:
+            return "_zh_Hans";
+        case Language::ChineseTraditional:
+            return "_zh_Hant";
+        case Language::Vietnamese:
+            return "_vi";
+        default:
+            return "_en";
     }
 }
 
@@ -199,7 +209,8 @@ const catData* Global::GetBuyCatData() {
     for (const auto& w : weighted) largest = std::max(largest, w.weight);
     std::erase_if(weighted, [&](const Weighted& w) { return w.weight == largest; });
     if (weighted.empty()) return first;
-    return weighted[static_cast<size_t>(GameRandom::Range(0, static_cast<int32_t>(weighted.size())))]
+    return weighted[static_cast<size_t>(
+                        GameRandom::Range(0, static_cast<int32_t>(weighted.size())))]
         .row;
 }
 
@@ -259,7 +270,9 @@ void Global::ReduceDiamond(int32_t n) {
 
 // ---- texts -------------------------------------------------------------------------------------
 
-std::string Global::SetCurrencyShow(const BigGold& value) { return GoldMath::CurrencyText(value); }
+std::string Global::SetCurrencyShow(const BigGold& value) {
+    return GoldMath::CurrencyText(value);
+}
 
 std::string Global::SetCurrencyShow(std::string_view decimalText) {
     return GoldMath::CurrencyText(BigGold::parse(decimalText));
@@ -270,11 +283,19 @@ std::string Global::ShowTimeBySecond(double seconds) {
     return twoDigits(s / 3600) + ":" + twoDigits((s % 3600) / 60) + ":" + twoDigits(s % 60);
 }
 
-std::string Global::ShowTimeBySecond1(double seconds) { return std::to_string(toInt32(seconds) % 60); }
+std::string Global::ShowTimeBySecond1(double seconds) {
+    return std::to_string(toInt32(seconds) % 60);
+}
 
-std::string Global::GetString(int32_t id) { return GameText::GetString(id); }
-std::string Global::GetTipString(int32_t id) { return GameText::GetTipString(id); }
-std::string Global::GetNoticString(int32_t id) { return GameText::GetNoticString(id); }
+std::string Global::GetString(int32_t id) {
+    return GameText::GetString(id);
+}
+std::string Global::GetTipString(int32_t id) {
+    return GameText::GetTipString(id);
+}
+std::string Global::GetNoticString(int32_t id) {
+    return GameText::GetNoticString(id);
+}
 
 // ---- ids, map levels, worship, files ------------------------------------------------------------
 
@@ -346,23 +367,36 @@ bool Global::SaveFile(const std::string& path, std::string_view bytes) {
 }
 
 bool Global::SaveFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    return SaveFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    return SaveFile(path,
+                    std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 // ---- day change --------------------------------------------------------------------------------
 
-int64_t Global::Now() { return engine::clock().unixSeconds(); }
+int64_t Global::Now() {
+    return engine::clock().unixSeconds();
+}
 engine::LocalDateTime Global::DateTimeFromUnixTime(int64_t seconds) {
     return engine::clock().toLocal(seconds);
 }
 int32_t Global::getDiffDay(int64_t time1, int64_t time2) {
     return Player::DayRollover::DiffDays(time1, time2);
 }
-void Global::CheckDiffDay() { Player::DayRollover::CheckDiffDay(Now()); }
-void Global::PlayInfoRelivetime() { Player::DayRollover::PlayInfoRelivetime(Now()); }
-void Global::ResetTaskState() { Player::DayRollover::ResetTaskState(); }
-void Global::ResetCatBoxShowTime() { Player::DayRollover::ResetCatBoxShowTime(); }
-void Global::ResetLocalProgress() { Player::DayRollover::ResetLocalProgress(); }
+void Global::CheckDiffDay() {
+    Player::DayRollover::CheckDiffDay(Now());
+}
+void Global::PlayInfoRelivetime() {
+    Player::DayRollover::PlayInfoRelivetime(Now());
+}
+void Global::ResetTaskState() {
+    Player::DayRollover::ResetTaskState();
+}
+void Global::ResetCatBoxShowTime() {
+    Player::DayRollover::ResetCatBoxShowTime();
+}
+void Global::ResetLocalProgress() {
+    Player::DayRollover::ResetLocalProgress();
+}
 
 void Global::SaveDataAndRefreshUI(bool IsNeedRefreshCat) {
     storePlayerData();
@@ -373,12 +407,14 @@ void Global::SaveDataAndRefreshUI(bool IsNeedRefreshCat) {
 
 // ---- tasks -------------------------------------------------------------------------------------
 
-void Global::SetTaskState(int32_t TargetType) { Player::TaskProgress::SetTaskState(TargetType); }
+void Global::SetTaskState(int32_t TargetType) {
+    Player::TaskProgress::SetTaskState(TargetType);
+}
 void Global::SetAchievementState(int32_t TotalMergeLv) {
     Player::TaskProgress::SetAchievementState(TotalMergeLv);
 }
 
-// ---- server messages and the offline report -------------------------------------------------------
+// ---- server messages and the offline report -----------------------------------------------------
 
 void Global::PlayerInfo() {
     if (auto& send = GameHooks::current().sendPlayInfo) send();

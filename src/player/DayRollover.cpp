@@ -78,9 +78,9 @@ void DayRollover::ResetCatBoxShowTime() {
 }
 
 void DayRollover::ResetLocalProgress() {
-    for (std::string_view key : {CacheKey::PlayerData, CacheKey::PlayerInfoData,
-                                 CacheKey::SignInListData, CacheKey::MissionAndAchievement,
-                                 CacheKey::Shop, CacheKey::PlayerMapInfo}) {
+    for (std::string_view key :
+         {CacheKey::PlayerData, CacheKey::PlayerInfoData, CacheKey::SignInListData,
+          CacheKey::MissionAndAchievement, CacheKey::Shop, CacheKey::PlayerMapInfo}) {
         JsonHelper::Delete(key);
     }
 }

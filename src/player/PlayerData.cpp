@@ -8,8 +8,8 @@
 #include "src/core/GameText.h"
 #include "src/core/GoldMath.h"
 #include "src/player/PlayerRecords.h"
-#include "src/tables/TableWrapper.h"
 #include "src/tables/GameConfigData.h"
+#include "src/tables/TableWrapper.h"
 #include "src/tables/catData.h"
 
 namespace Player {
@@ -99,8 +99,12 @@ std::string PlayerData::ProfitSpeedUpString() const {
     return GameText::GetString(40037) + fmt::format("{}", ProfitSpeedUp * 100) + "%";
 }
 
-int32_t PlayerData::CurrentincomeLv() const { return cardLevel(ProfitPersentIdList); }
-int32_t PlayerData::CurrentPriceReductionLv() const { return cardLevel(PriceReductionIdList); }
+int32_t PlayerData::CurrentincomeLv() const {
+    return cardLevel(ProfitPersentIdList);
+}
+int32_t PlayerData::CurrentPriceReductionLv() const {
+    return cardLevel(PriceReductionIdList);
+}
 
 engine::json::Document CurGoldToJson(const PlayerData& p) {
     return engine::json::rawInteger(p.CurGold().toString());
@@ -147,8 +151,8 @@ using engine::json::Document;
 
 const Document& need(const Document& obj, const char* owner, const char* key) {
     if (!obj.is_object()) {
-        throw engine::JsonError(fmt::format("{}: expected an object, got {}", owner,
-                                            engine::json::kindName(obj)));
+        throw engine::JsonError(
+            fmt::format("{}: expected an object, got {}", owner, engine::json::kindName(obj)));
     }
     auto it = obj.find(key);
     if (it == obj.end()) throw engine::JsonError(fmt::format("{}: missing key '{}'", owner, key));
@@ -185,8 +189,8 @@ PlayerData::PlayerData(const Document& j) {
     Exp = read<int64_t>(j, o, "Exp");
     CurGoldString = read<std::string>(j, o, "gold");
     if (!BigGold::isDecimal(CurGoldString)) {
-        throw engine::JsonError(fmt::format("allInfo: key 'gold': \"{}\" is not a decimal integer",
-                                            CurGoldString));
+        throw engine::JsonError(
+            fmt::format("allInfo: key 'gold': \"{}\" is not a decimal integer", CurGoldString));
     }
     CurDiamond = read<int64_t>(j, o, "diamond");
     ProfitPersentIdList = read<std::vector<int32_t>>(j, o, "ProfitPersentList");

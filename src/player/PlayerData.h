@@ -117,10 +117,14 @@ public:
     double m_CurrentPriceReduction = 0.0;
 };
 
-// ---- tasks ---------------------------------------------------------------------------------------
+// ---- tasks --------------------------------------------------------------------------------------
 
 // Task kinds and goal kinds (enumTaskType, enumTaskSubType) are the task table's.
-enum class MissionAndAchievementState : int32_t { CanReceive = 0, UnReceived = 1, AlreadyReceive = 2 };
+enum class MissionAndAchievementState : int32_t {
+    CanReceive = 0,
+    UnReceived = 1,
+    AlreadyReceive = 2
+};
 
 struct missionAndAchievement {
     int32_t ID = 0;
@@ -133,7 +137,7 @@ struct MissionAndAchievement {
     std::vector<missionAndAchievement> missionAndAchievementList;
 };
 
-// ---- sign-in -------------------------------------------------------------------------------------
+// ---- sign-in ------------------------------------------------------------------------------------
 
 enum class LoginSignInState : int32_t { UnReceived = 0, CanReceive = 1, AlreadyReceive = 2 };
 
@@ -142,7 +146,7 @@ struct SignInData {
     int32_t curStatus = 0;
 };
 
-// ---- shop ----------------------------------------------------------------------------------------
+// ---- shop ---------------------------------------------------------------------------------------
 
 enum class ShopState : int32_t { ReadyToBuy = 0, Lock = 1, AlreadyHave = 2 };
 
@@ -156,7 +160,7 @@ struct Shop {
     std::vector<FunctionCard> m_FunctionCard;
 };
 
-// ---- cat run -------------------------------------------------------------------------------------
+// ---- cat run ------------------------------------------------------------------------------------
 
 struct MapList {
     int32_t m_Id = 0;
@@ -177,7 +181,7 @@ struct PlayMapInfo {
     int32_t challengenCp = 0;
 };
 
-// ---- offline time --------------------------------------------------------------------------------
+// ---- offline time -------------------------------------------------------------------------------
 
 struct OfflineProfitInfo {
     std::vector<int32_t> m_CatList;
@@ -189,7 +193,7 @@ struct OfflineProfitData {
     int64_t m_CheckTime = 0;
 };
 
-// ---- mail ----------------------------------------------------------------------------------------
+// ---- mail ---------------------------------------------------------------------------------------
 
 enum class MailState : int32_t { UnRead = 0, UnReceive = 1, Receive = 2 };
 
@@ -208,7 +212,7 @@ struct mailList {
     std::vector<mailInfo> m_MailList;
 };
 
-// ---- rank lists ----------------------------------------------------------------------------------
+// ---- rank lists ---------------------------------------------------------------------------------
 
 struct Rankinfo {
     int32_t m_Rank = 0;
@@ -222,15 +226,17 @@ struct RankinfoList {
     Rankinfo m_MySelfInfo;
 };
 
-// ---- JSON mapping --------------------------------------------------------------------------------
-// Keys are the property names above. The main record also writes its computed properties (read
-// back, they are ignored) and its gold as a bare integer of any length; when both gold keys are
-// read, the decimal text of CurGoldString is the one that counts.
+// ---- JSON mapping
+// -------------------------------------------------------------------------------- Keys are the
+// property names above. The main record also writes its computed properties (read back, they are
+// ignored) and its gold as a bare integer of any length; when both gold keys are read, the decimal
+// text of CurGoldString is the one that counts.
 
 CATS_JSON_FIELDS(AirdropCat, CatId, BoxType)
-CATS_JSON_DESCRIBE(CatAllData, CATS_JSON_MEMBER(CatAllData, Guid), CATS_JSON_MEMBER(CatAllData, Index),
-                   CATS_JSON_MEMBER(CatAllData, CatId), CATS_JSON_MEMBER(CatAllData, IsBox),
-                   CATS_JSON_MEMBER(CatAllData, IsChangeBox), CATS_JSON_MEMBER(CatAllData, BoxType),
+CATS_JSON_DESCRIBE(CatAllData, CATS_JSON_MEMBER(CatAllData, Guid),
+                   CATS_JSON_MEMBER(CatAllData, Index), CATS_JSON_MEMBER(CatAllData, CatId),
+                   CATS_JSON_MEMBER(CatAllData, IsBox), CATS_JSON_MEMBER(CatAllData, IsChangeBox),
+                   CATS_JSON_MEMBER(CatAllData, BoxType),
                    engine::json::custom(
                        "ProduceGoldPreSecond",
                        [](const CatAllData& c) { return c.ProduceGoldPreSecond(); },

@@ -16,19 +16,41 @@ PlayerRecords& PlayerRecords::Current() {
     return c ? *c : processWide;
 }
 
-void PlayerRecords::SetCurrent(PlayerRecords* records) { currentSlot() = records; }
+void PlayerRecords::SetCurrent(PlayerRecords* records) {
+    currentSlot() = records;
+}
 
 // Vectors are never null here, so "a missing list" cannot happen; only whole records can be
 // missing, and they are made on first use.
-Player::PlayerData& PlayerRecords::PlayerData() { return get(m_playerdata); }
-Player::PlayerInfoData& PlayerRecords::PlayerInfoData() { return get(m_playerinfodata); }
-Player::Shop& PlayerRecords::Shop() { return get(m_shop); }
-Player::MissionAndAchievement& PlayerRecords::MissionAndAchievement() { return get(m_task); }
-Player::SignInData& PlayerRecords::LoginSignInData() { return get(m_signin); }
-Player::PlayMapInfo& PlayerRecords::PlayMapInfoData() { return get(m_playmapinfo); }
-Player::OfflineProfitInfo& PlayerRecords::OfflineProfitData() { return get(m_offlineinfo); }
-Player::OfflineProfitData& PlayerRecords::OfflineProfit() { return get(m_offlineprofit); }
-Player::mailList& PlayerRecords::MailList() { return get(m_maillist); }
-Player::RankinfoList& PlayerRecords::RankinfoList() { return get(m_rankinfoList); }
+Player::PlayerData& PlayerRecords::PlayerData() {
+    return get(m_playerdata);
+}
+Player::PlayerInfoData& PlayerRecords::PlayerInfoData() {
+    return get(m_playerinfodata);
+}
+Player::Shop& PlayerRecords::Shop() {
+    return get(m_shop);
+}
+Player::MissionAndAchievement& PlayerRecords::MissionAndAchievement() {
+    return get(m_task);
+}
+Player::SignInData& PlayerRecords::LoginSignInData() {
+    return get(m_signin);
+}
+Player::PlayMapInfo& PlayerRecords::PlayMapInfoData() {
+    return get(m_playmapinfo);
+}
+Player::OfflineProfitInfo& PlayerRecords::OfflineProfitData() {
+    return get(m_offlineinfo);
+}
+Player::OfflineProfitData& PlayerRecords::OfflineProfit() {
+    return get(m_offlineprofit);
+}
+Player::mailList& PlayerRecords::MailList() {
+    return get(m_maillist);
+}
+Player::RankinfoList& PlayerRecords::RankinfoList() {
+    return get(m_rankinfoList);
+}
 
 }  // namespace Player

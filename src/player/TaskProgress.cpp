@@ -29,7 +29,8 @@ missionAndAchievement fresh(const missionAndAchievementData& row) {
 
 void step(missionAndAchievement& m, int32_t goal) {
     if (m.AccomplishNumber < goal) ++m.AccomplishNumber;
-    m.State = static_cast<int32_t>(m.AccomplishNumber < goal ? State::UnReceived : State::CanReceive);
+    m.State =
+        static_cast<int32_t>(m.AccomplishNumber < goal ? State::UnReceived : State::CanReceive);
 }
 
 // The common pass: entries of one kind, in list order. A missing row ends the pass unstored,
