@@ -5,6 +5,7 @@
 #include "src/ui/BasePanel.h"
 #include "src/ui/EmptyUI.h"
 #include "src/ui/GlobalUI.h"
+#include "src/ui/Gradient3.h"
 #include "src/ui/LangText.h"
 #include "src/ui/NetWait.h"
 #include "src/ui/SysDialog.h"
@@ -28,4 +29,5 @@ void registerGameUiComponents() {
     ComponentRegistry::registerType<UICurrencyCollect>("UICurrencyCollect");
     ComponentRegistry::registerType<SoundManager>("SoundManager");
     ComponentRegistry::registerType<LangText>("LangText");
+    ComponentRegistry::registerType<Gradient3>("Gradient3");
 }

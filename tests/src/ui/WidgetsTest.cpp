@@ -17,6 +17,7 @@
 #include "src/core/GameRandom.h"
 #include "src/sound/SoundManager.h"
 #include "src/ui/BasePanel.h"
+#include "src/ui/Gradient3.h"
 #include "src/ui/LangText.h"
 #include "src/ui/UICurrencyCollect.h"
 #include "src/ui/UISound.h"
@@ -229,6 +230,33 @@ TEST(CurrencyCount, ClampedBetweenFewestAndMost) {
         u.maxCurrency = c.maxCurrency;
         EXPECT_EQ(u.iconCount(), c.expected) << c.maxIcon << " " << c.minIcon << " " << c.maxCurrency;
     }
+}
+
+TEST(Gradient3Test, ColoursFromBottomToTopPerByte) {
+    Gradient3 g;
+    g.topColor = {255, 200, 0, 255};
+    g.bottomColor = {55, 0, 100, 55};
+    // Two triangles of a 100 x 40 rect at y 10..50 (y grows downwards), a stale colour on each.
+    std::vector<UIVertex> quad = {{{0, 10}, {9, 9, 9, 9}},  {{100, 10}, {9, 9, 9, 9}}, {{100, 50}, {9, 9, 9, 9}},
+                                  {{0, 10}, {9, 9, 9, 9}},  {{100, 50}, {9, 9, 9, 9}}, {{0, 50}, {9, 9, 9, 9}},
+                                  {{50, 30}, {9, 9, 9, 9}}};
+    g.ModifyMesh(quad);
+    const struct {
+        size_t vertex;
+        engine::render::Rgba want;
+    } cases[] = {{0, {255, 200, 0, 255}}, {1, {255, 200, 0, 255}}, {2, {55, 0, 100, 55}},
+                 {5, {55, 0, 100, 55}}, {6, {155, 100, 50, 155}}};
+    for (const auto& c : cases) {
+        const auto got = quad[c.vertex].color;
+        EXPECT_EQ((std::vector<int>{got.r, got.g, got.b, got.a}),
+                  (std::vector<int>{c.want.r, c.want.g, c.want.b, c.want.a}))
+            << "vertex " << c.vertex;
+    }
+
+    // No height: the top colour.
+    std::vector<UIVertex> flat = {{{0, 5}, {}}, {{10, 5}, {}}, {{20, 5}, {}}};
+    g.ModifyMesh(flat);
+    for (const auto& v : flat) EXPECT_EQ(v.color.g, 200);
 }
 
 TEST_F(WidgetsTest, LanguageTextWithoutATableShowsItsId) {
