@@ -143,8 +143,9 @@ public:
     bool screenshot(const std::string& pngPath) override;
     void pollEvents(std::vector<InputEvent>& out) override;
 
-    // Window pixels to layout space, through the letterbox.
+    // Window coordinates to layout space, through the letterbox.
     Point toLayout(float windowX, float windowY) const;
+    uint32_t windowId() const;
 
 protected:
     void layoutChanged() override;

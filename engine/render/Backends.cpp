@@ -147,25 +147,39 @@ Size WindowBackend::outputSize() const {
 bool WindowBackend::screenshot(const std::string& pngPath) {
     // Reads the frame being drawn: call after submit() and before endFrame().
     if (!renderer_) return false;
+    if (canvas_) canvas_->finish();
     const Size s = outputSize();
     SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, s.w, s.h, 32, SDL_PIXELFORMAT_RGBA32);
     if (!shot) return false;
-    // Read the whole output, letterbox included, not just the logical viewport.
-    SDL_Rect all{0, 0, s.w, s.h};
-    SDL_RenderFlush(renderer_);
-    const bool ok = SDL_RenderReadPixels(renderer_, &all, SDL_PIXELFORMAT_RGBA32, shot->pixels,
+    // The whole output in pixels, letterbox included: no scale, no clip while reading.
+    float sx = 1, sy = 1;
+    SDL_RenderGetScale(renderer_, &sx, &sy);
+    SDL_Rect clip;
+    SDL_RenderGetClipRect(renderer_, &clip);
+    const bool clipped = SDL_RenderIsClipEnabled(renderer_);
+    SDL_RenderSetScale(renderer_, 1, 1);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    const bool ok = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, shot->pixels,
                                          shot->pitch) == 0 &&
                     savePng(shot, pngPath);
+    SDL_RenderSetScale(renderer_, sx, sy);
+    if (clipped) SDL_RenderSetClipRect(renderer_, &clip);
     SDL_FreeSurface(shot);
     return ok;
 }
 
 Point WindowBackend::toLayout(float windowX, float windowY) const {
-    float x = windowX, y = windowY;
-    if (renderer_) SDL_RenderWindowToLogical(renderer_, static_cast<int>(windowX),
-                                             static_cast<int>(windowY), &x, &y);
-    return {x, y};
+    if (!window_ || !canvas_) return {windowX, windowY};
+    // Window coordinates are points; the output may have more pixels (high-density screens).
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    const Size out = outputSize();
+    const float kx = ww > 0 ? float(out.w) / float(ww) : 1.0f;
+    const float ky = wh > 0 ? float(out.h) / float(wh) : 1.0f;
+    return canvas_->toLayout({windowX * kx, windowY * ky});
 }
+
+uint32_t WindowBackend::windowId() const { return window_ ? SDL_GetWindowID(window_) : 0; }
 
 void WindowBackend::pollEvents(std::vector<InputEvent>& out) {
     if (!window_) return;
@@ -185,14 +199,13 @@ void WindowBackend::pollEvents(std::vector<InputEvent>& out) {
                 if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
                 ev.type = e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Type::PointerDown
                                                         : InputEvent::Type::PointerUp;
-                // With a logical size SDL has already moved mouse coordinates into layout space.
-                ev.pos = {float(e.button.x), float(e.button.y)};
+                ev.pos = toLayout(float(e.button.x), float(e.button.y));
                 out.push_back(ev);
                 break;
             case SDL_MOUSEMOTION:
                 if (e.motion.which == SDL_TOUCH_MOUSEID) break;
                 ev.type = InputEvent::Type::PointerMove;
-                ev.pos = {float(e.motion.x), float(e.motion.y)};
+                ev.pos = toLayout(float(e.motion.x), float(e.motion.y));
                 out.push_back(ev);
                 break;
             case SDL_FINGERDOWN:

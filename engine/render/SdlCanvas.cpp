@@ -22,18 +22,33 @@ SdlCanvas::~SdlCanvas() {
 }
 
 void SdlCanvas::setLayoutSize(float w, float h) {
-    // The renderer letterboxes and maps mouse events into this space by itself.
-    SDL_RenderSetLogicalSize(renderer_, static_cast<int>(std::lround(w)),
-                             static_cast<int>(std::lround(h)));
+    layoutW_ = w;
+    layoutH_ = h;
+    refit();
+}
+
+void SdlCanvas::refit() {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    if (w <= 0 || h <= 0) return;
+    scale_ = std::min(float(w) / layoutW_, float(h) / layoutH_);
+    offset_ = {(float(w) / scale_ - layoutW_) * 0.5f, (float(h) / scale_ - layoutH_) * 0.5f};
+    SDL_RenderSetScale(renderer_, scale_, scale_);
+}
+
+Point SdlCanvas::toLayout(Point pixel) const {
+    return {pixel.x / scale_ - offset_.x, pixel.y / scale_ - offset_.y};
 }
 
 void SdlCanvas::clear(Rgba c) {
+    refit();
     SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
     SDL_RenderClear(renderer_);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     batchTexture_ = nullptr;
+    setClip(nullptr);
 }
 
 SDL_Texture* SdlCanvas::makeTexture(SDL_Surface* s) {
@@ -76,15 +91,15 @@ void SdlCanvas::flush() {
 
 void SdlCanvas::setClip(const Rect* r) {
     flush();
-    if (!r) {
-        SDL_RenderSetClipRect(renderer_, nullptr);
-        return;
-    }
-    SDL_Rect c{static_cast<int>(std::floor(r->x)), static_cast<int>(std::floor(r->y)),
-               static_cast<int>(std::ceil(r->right()) - std::floor(r->x)),
-               static_cast<int>(std::ceil(r->bottom()) - std::floor(r->y))};
+    // Nothing draws outside the layout: the letterbox bars stay the clear colour.
+    const Rect layout{0, 0, layoutW_, layoutH_};
+    clip_ = r ? r->intersect(layout) : layout;
+    const Point o = at({clip_.x, clip_.y});
+    SDL_Rect c{static_cast<int>(std::floor(o.x)), static_cast<int>(std::floor(o.y)),
+               static_cast<int>(std::ceil(o.x + clip_.w) - std::floor(o.x)),
+               static_cast<int>(std::ceil(o.y + clip_.h) - std::floor(o.y))};
     // SDL treats an empty clip rect as "no clipping"; an empty clip must hide everything.
-    if (c.w <= 0 || c.h <= 0) c = SDL_Rect{-10, -10, 1, 1};
+    if (clip_.empty() || c.w <= 0 || c.h <= 0) c = SDL_Rect{-10, -10, 1, 1};
     SDL_RenderSetClipRect(renderer_, &c);
 }
 
@@ -93,7 +108,8 @@ bool SdlCanvas::blit(const Quad& q, SDL_Texture* tex, Rgba tint) {
     if (p[0].y != p[1].y || p[1].x != p[2].x || p[2].y != p[3].y || p[3].x != p[0].x) return false;
     if (p[1].x <= p[0].x || p[3].y <= p[0].y) return false;
     flush();
-    const SDL_FRect dst{p[0].x, p[0].y, p[1].x - p[0].x, p[3].y - p[0].y};
+    const Point o = at(p[0]);
+    const SDL_FRect dst{o.x, o.y, p[1].x - p[0].x, p[3].y - p[0].y};
     if (!tex) {
         SDL_SetRenderDrawColor(renderer_, tint.r, tint.g, tint.b, tint.a);
         SDL_RenderFillRectF(renderer_, &dst);
@@ -133,7 +149,10 @@ void SdlCanvas::quad(const Quad& q) {
     const SDL_Color c{tint.r, tint.g, tint.b, tint.a};
     const SDL_FPoint uv[4] = {{q.u0, q.v0}, {q.u1, q.v0}, {q.u1, q.v1}, {q.u0, q.v1}};
     const int base = static_cast<int>(vertices_.size());
-    for (int i = 0; i < 4; ++i) vertices_.push_back(SDL_Vertex{{q.p[i].x, q.p[i].y}, c, uv[i]});
+    for (int i = 0; i < 4; ++i) {
+        const Point o = at(q.p[i]);
+        vertices_.push_back(SDL_Vertex{{o.x, o.y}, c, uv[i]});
+    }
     for (int k : {0, 1, 2, 0, 2, 3}) indices_.push_back(base + k);
 }
 
@@ -147,7 +166,9 @@ void SdlCanvas::glyph(const Glyph& g, float x, float y, Rgba c) {
     }
     if (!tex) return;
     flush();
-    const SDL_FRect dst{x, y, static_cast<float>(g.surface->w), static_cast<float>(g.surface->h)};
+    const Point o = at({x, y});
+    const SDL_FRect dst{o.x, o.y, static_cast<float>(g.surface->w),
+                        static_cast<float>(g.surface->h)};
     SDL_SetTextureColorMod(tex, c.r, c.g, c.b);
     SDL_SetTextureAlphaMod(tex, c.a);
     SDL_RenderCopyF(renderer_, tex, nullptr, &dst);

@@ -1,6 +1,10 @@
 // The window's canvas: an SDL renderer (hardware where there is one). Upright rects go through
 // the renderer's copy and fill calls, turned quads through SDL_RenderGeometry. Textures are made
 // from the process caches on first use and kept, so a steady frame creates nothing.
+//
+// The layout is fitted to the output by a render scale and an offset we apply ourselves, not by
+// SDL's logical size: that one also rewrites mouse and touch events behind our back, and then the
+// backend could not tell converted coordinates from raw ones.
 #pragma once
 
 #include <SDL.h>
@@ -27,6 +31,11 @@ public:
     void setClip(const Rect* r) override;
     void finish() override { flush(); }
 
+    // Output pixels to layout space, through the letterbox.
+    Point toLayout(Point pixel) const;
+    // Refits the layout to the current output size (the window may have been resized).
+    void refit();
+
 private:
     SDL_Texture* texture(ImageId id, bool gray);
     SDL_Texture* makeTexture(SDL_Surface* s);
@@ -45,6 +54,11 @@ private:
     std::vector<SDL_Vertex> vertices_;
     std::vector<int> indices_;
     SDL_Texture* batchTexture_ = nullptr;
+    float layoutW_ = kLayoutWidth, layoutH_ = kLayoutHeight;
+    float scale_ = 1.0f;
+    Point offset_;  // of the layout's origin, in layout units
+    Rect clip_;     // current clip in layout space (the whole layout when none)
+    Point at(Point p) const { return {p.x + offset_.x, p.y + offset_.y}; }
 };
 
 }  // namespace engine::render

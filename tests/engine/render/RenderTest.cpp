@@ -626,4 +626,16 @@ TEST_F(WindowFrame, InputArrivesInLayoutCoordinates) {
     EXPECT_EQ(got[2].key, SDLK_ESCAPE);
     EXPECT_TRUE(got[2].down);
     EXPECT_EQ(got[3].type, InputEvent::Type::Quit);
+
+    // A wider window letterboxes: the layout is centred, 460 points of bars in all.
+    SDL_SetWindowSize(SDL_GetWindowFromID(window.windowId()), 1000, 960);
+    window.pollEvents(events);
+    window.beginFrame();
+    window.endFrame();
+    if (window.outputSize() != (Size{1000, 960})) GTEST_SKIP() << "the driver kept its size";
+    const Point centre = window.toLayout(500, 480), corner = window.toLayout(230, 0);
+    EXPECT_NEAR(centre.x, 540.0f, 1.0f);
+    EXPECT_NEAR(centre.y, 960.0f, 1.0f);
+    EXPECT_NEAR(corner.x, 0.0f, 1.0f);
+    EXPECT_NEAR(corner.y, 0.0f, 1.0f);
 }
