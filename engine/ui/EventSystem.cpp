@@ -8,7 +8,7 @@
 
 namespace engine::ui {
 
-EventSystem::EventSystem(UiSystem& ui) : ui_(ui) { pointers_.reserve(4); }
+EventSystem::EventSystem(UiSystem& ui) : ui_(ui) {}
 
 void EventSystem::reportHandlerError(const char* what) {
     Log::exception(std::string("pointer handler: ") + what);

@@ -5,6 +5,7 @@
 // A handler that throws is logged as an exception; the input state stays consistent.
 #pragma once
 
+#include <deque>
 #include <exception>
 #include <vector>
 
@@ -62,7 +63,7 @@ private:
     void send(GameObject* go, Fn&& fn);
 
     UiSystem& ui_;
-    std::vector<Pointer> pointers_;
+    std::deque<Pointer> pointers_;  // a handler may press another pointer: references must stay put
     float dragThreshold_ = 10.0f;
     bool enabled_ = true;
 };
