@@ -7,6 +7,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Slider.h"
+#include "src/core/GameHooks.h"
 #include "src/core/GameManager.h"
 #include "src/core/Global.h"
 #include "src/tables/TableWrapper.h"
@@ -28,11 +29,31 @@ void MainFrame::describeRefs(engine::ui::RefBinder& b) {
 
 void MainFrame::awake() {
     BasePanel::awake();
-    if (!mInstance) mInstance = this;
+    if (mInstance) return;
+    mInstance = this;
+    // Money changes, level-ups and board changes anywhere in the game refresh this screen.
+    auto& hooks = GameHooks::current();
+    hooks.hasMainScreen = [] { return mInstance != nullptr; };
+    hooks.refreshCounters = [] {
+        if (mInstance) mInstance->RefreshGoldAndDiamond();
+    };
+    hooks.refreshPlayerInfo = [] {
+        if (mInstance) mInstance->RefreshPlayerInfo();
+    };
+    hooks.rebuildBoard = [] {
+        if (mInstance) mInstance->RefreshCats();
+    };
 }
 
 void MainFrame::onDestroy() {
-    if (mInstance == this) mInstance = nullptr;
+    if (mInstance == this) {
+        mInstance = nullptr;
+        auto& hooks = GameHooks::current();
+        hooks.hasMainScreen = nullptr;
+        hooks.refreshCounters = nullptr;
+        hooks.refreshPlayerInfo = nullptr;
+        hooks.rebuildBoard = nullptr;
+    }
     BasePanel::onDestroy();
 }
 

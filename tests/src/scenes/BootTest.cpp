@@ -19,6 +19,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Screen.h"
 #include "src/core/GameManager.h"
+#include "src/core/Global.h"
 #include "src/core/GameText.h"
 #include "src/player/PlayerRecords.h"
 #include "src/scenes/MainFrame.h"
@@ -106,6 +107,11 @@ TEST_F(BootTest, OpensTheMainFrameWithDialogAndTipAndAClickClosesTheDialog) {
     e.type = engine::render::InputEvent::Type::PointerUp;
     game.input(e);
     EXPECT_FALSE(dialog->gameObject().activeInHierarchy());
+
+    // Money changes anywhere refresh the counters.
+    Global::AddGold("9000000");
+    EXPECT_EQ(main->m_GoldNum->text(), Global::SetCurrencyShow("9012345"));
+    EXPECT_NE(main->m_GoldNum->text(), "12K");
 
     // The panel timers run with the frames.
     std::vector<int64_t> heard;
