@@ -95,7 +95,12 @@ void BasePanel::rebuildOpenAnimation(float seconds) {
 }
 
 void BasePanel::playOpen() {
-    const engine::Vec3 to = transform().localScale();
+    // A panel entered again while it still pops open goes to its resting scale, not to the
+    // half-grown one of the moment.
+    const bool interrupted = _tween.valid() && _tween.isPlaying() && openScaleKnown_;
+    const engine::Vec3 to = interrupted ? openScale_ : transform().localScale();
+    openScale_ = to;
+    openScaleKnown_ = true;
     transform().setLocalScale({0, 0, 0});
     // Restarting the kept animation with a new end value: same length, new tween.
     const float seconds = _tween.valid() ? _tween.duration() : kFirstOpenSeconds;

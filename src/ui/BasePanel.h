@@ -57,4 +57,7 @@ private:
     void setInput(bool on);
     void playOpen();
     engine::Tween makeOpenTween(engine::Vec3 to, float seconds);
+
+    engine::Vec3 openScale_{1, 1, 1};
+    bool openScaleKnown_ = false;
 };

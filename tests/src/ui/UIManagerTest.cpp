@@ -238,6 +238,16 @@ TEST_F(UIManagerTest, PopsOpenInAFifthOfASecondFirstAndThreeTenthsFromThePool) {
     EXPECT_FALSE(panel(UIPanelType::MAINPANEL)->_tween.valid());
 }
 
+TEST_F(UIManagerTest, ReenteringWhileItPopsOpenStillEndsAtFullSize) {
+    auto& ui = UIManager::Instance();
+    ui.PushPanel(UIPanelType::SHOPPANEL);
+    run(0.05f);
+    ui.PushPanel(UIPanelType::SHOPPANEL);  // half-grown
+    run(0.5f);
+    EXPECT_FLOAT_EQ(panel(UIPanelType::SHOPPANEL)->transform().localScale().x, 1.0f);
+    EXPECT_EQ(ui.stack().size(), 1u);
+}
+
 TEST_F(UIManagerTest, InputFollowsEnterPauseResumeExit) {
     auto& ui = UIManager::Instance();
     ui.PushPanel(UIPanelType::MAINPANEL);
