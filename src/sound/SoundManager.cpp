@@ -142,6 +142,7 @@ void SoundManager::StopAll(bool includeBGM) {
 }
 
 void SoundManager::update() {
+    if (duplicate_) return;  // on its way out; it never made its channels
     const auto& time = engine::Engine::instance().time();
     if (m_fadeMode == FadeMode::FadeIn) {
         m_fadeInTimer += time.deltaTime();
