@@ -12,6 +12,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/Signal.h"
 #include "tests/engine/ui/UiFixture.h"
 
 namespace {
@@ -300,6 +301,79 @@ TEST_F(EventSystemTest, RaycastPicksTopmostTargetAcrossCanvasesGroupsAndMasks) {
     EXPECT_EQ(events().objectAt({540, 960 + 600}), find(covering, "D"));  // nested canvas too
     find(high, "A")->getComponent<engine::ui::Graphic>()->setRaycastTarget(false);
     EXPECT_EQ(events().objectAt({540, 960}), nullptr);
+}
+
+TEST_F(EventSystemTest, SortingLayersDisabledHandlersAndSecondPointer) {
+    engine::ui::Canvas::setSortingLayers({"Default", "Popup", "Top"});
+    GameObject* popup = make(R"({"name": "Popup", "components": [{"type": "Canvas", "sortingLayerName": "Popup", "sortingOrder": -5}],
+      "children": [{"name": "Frame", "rect": {"size": [500, 500]}, "components": [{"type": "Image"}, {"type": "Button"}],
+        "children": [{"name": "Close", "rect": {"size": [100, 100]}, "components": [{"type": "Image"}, {"type": "Button"}]}]}]})");
+    GameObject* base = make(R"({"name": "Base", "components": [{"type": "Canvas", "sortingOrder": 100}],
+      "children": [{"name": "Board", "rect": {"size": [1000, 1000]}, "components": [{"type": "Image"}]}]})");
+    ASSERT_TRUE(popup && base);
+    // A later layer is above any order of an earlier one.
+    EXPECT_EQ(events().objectAt({540, 960}), find(popup, "Frame/Close"));
+    EXPECT_EQ(events().objectAt({540 + 300, 960}), find(base, "Board"));
+
+    int frameClicks = 0, closeClicks = 0;
+    auto* frameBtn = find(popup, "Frame")->getComponent<engine::ui::Button>();
+    auto* closeBtn = find(popup, "Frame/Close")->getComponent<engine::ui::Button>();
+    frameBtn->onClick().addListener([&] { ++frameClicks; });
+    closeBtn->onClick().addListener([&] { ++closeClicks; });
+    click({540, 960});
+    EXPECT_EQ(closeClicks, 1);
+    EXPECT_EQ(frameClicks, 0);  // only the nearest handler hears it
+    // A disabled handler is passed over: the click bubbles to the next one up.
+    closeBtn->setEnabled(false);
+    click({540, 960});
+    EXPECT_EQ(closeClicks, 1);
+    EXPECT_EQ(frameClicks, 1);
+    closeBtn->setEnabled(true);
+
+    // Two pointers press at once; each release clicks what it pressed.
+    events().pointerDown({540, 960}, 1);
+    events().pointerDown({540 + 200, 960}, 2);
+    EXPECT_TRUE(events().isPointerDown(1));
+    events().pointerUp({540 + 200, 960}, 2);
+    EXPECT_EQ(frameClicks, 2);
+    EXPECT_FALSE(events().isPointerDown(2));
+    events().pointerUp({540, 960}, 1);
+    EXPECT_EQ(closeClicks, 2);
+    engine::ui::Canvas::setSortingLayers({"Default"});
+}
+
+TEST(SignalTest, ListenersMayChangeTheListWhileItIsRaised) {
+    engine::ui::Signal<int> s;
+    std::vector<std::string> heard;
+    engine::ui::Signal<int>::Id second = 0;
+    s.addListener([&](int v) {
+        heard.push_back("a" + std::to_string(v));
+        s.removeListener(second);  // removes one still to come
+        s.addListener([&](int w) { heard.push_back("late" + std::to_string(w)); });
+    });
+    second = s.addListener([&](int v) { heard.push_back("b" + std::to_string(v)); });
+    const auto selfRemoving = s.addListener([&](int v) { heard.push_back("c" + std::to_string(v)); });
+    s.invoke(1);
+    EXPECT_EQ(heard, (std::vector<std::string>{"a1", "c1"}));  // the new one waits for the next call
+    s.removeListener(selfRemoving);
+    heard.clear();
+    s.invoke(2);
+    EXPECT_EQ(heard, (std::vector<std::string>{"a2", "late2"}));
+    EXPECT_EQ(s.listenerCount(), 3u);
+    s.removeAllListeners();
+    s.invoke(3);
+    EXPECT_EQ(s.listenerCount(), 0u);
+
+    // A throwing listener leaves the signal usable.
+    int calls = 0;
+    const auto thrower = s.addListener([](int) { throw std::runtime_error("boom"); });
+    s.addListener([&](int) { ++calls; });
+    EXPECT_THROW(s.invoke(4), std::runtime_error);
+    EXPECT_EQ(calls, 0);
+    s.removeListener(thrower);
+    s.invoke(5);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(s.listenerCount(), 1u);
 }
 
 }  // namespace
