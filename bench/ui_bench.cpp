@@ -34,11 +34,21 @@ void* operator new(std::size_t n) {
     if (void* p = std::malloc(n ? n : 1)) return p;
     throw std::bad_alloc();
 }
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void* operator new[](std::size_t n) {
+    return operator new(n);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 namespace {
 
@@ -47,12 +57,14 @@ std::string mainScreen() {
     for (int i = 0; i < 30; ++i) {
         if (i) cells += ",";
         const std::string n = std::to_string(i);
-        cells += R"({"name": ")" + n + R"(", "components": [{"type": "Image", "sprite": "ui/main/board_cell.svg"}],
+        cells += R"({"name": ")" + n +
+                 R"(", "components": [{"type": "Image", "sprite": "ui/main/board_cell.svg"}],
           "children": [{"name": "Cat", "rect": {"size": [150, 150]}, "components": [{"type": "Canvas", "sortingOrder": 1},
-             {"type": "Image", "sprite": "cats/cat_0)" + std::to_string(i % 8 + 1) + R"(.svg"}],
+             {"type": "Image", "sprite": "cats/cat_0)" +
+                 std::to_string(i % 8 + 1) + R"(.svg"}],
              "children": [{"name": "Lv", "rect": {"size": [60, 36], "pos": [-50, -55]},
-                           "components": [{"type": "Text", "text": ")" + std::to_string(i % 8 + 1) +
-                R"(", "fontSize": 28, "outline": "#5a3a1a"}]}]}]})";
+                           "components": [{"type": "Text", "text": ")" +
+                 std::to_string(i % 8 + 1) + R"(", "fontSize": 28, "outline": "#5a3a1a"}]}]}]})";
     }
     return R"({"name": "Canvas", "components": [{"type": "Canvas"}, {"type": "CanvasScaler"}],
       "children": [
@@ -73,7 +85,8 @@ std::string mainScreen() {
          "components": [{"type": "Image", "sprite": "ui/main/board_bg.svg", "imageType": "sliced", "border": [56, 56, 56, 56]},
                         {"type": "GridLayoutGroup", "cellSize": [176, 176], "spacing": [14, 14], "constraint": "columns",
                          "constraintCount": 5, "childAlignment": "MiddleCenter"}],
-         "children": [)" + cells + R"(]},
+         "children": [)" +
+           cells + R"(]},
         {"name": "Bottom", "rect": {"anchorMin": [0, 1], "anchorMax": [1, 1], "pivot": [0.5, 1], "size": [0, 220]},
          "components": [{"type": "Image", "sprite": "ui/main/bottom_bar.svg"},
                         {"type": "HorizontalLayoutGroup", "spacing": 40, "childAlignment": "MiddleCenter"}],
@@ -108,7 +121,8 @@ struct Scene {
         engine::Transform* gold = root->transform().find("Top/Gold");
         engine::tween::scale(*gold, 1.1f, 0.5f).setLoops(-1, engine::LoopType::Yoyo);
         engine::Transform* tip = root->transform().find("Tip");
-        engine::tween::localMoveY(*tip, tip->localPosition().y - 200, 1.0f).setLoops(-1, engine::LoopType::Yoyo);
+        engine::tween::localMoveY(*tip, tip->localPosition().y - 200, 1.0f)
+            .setLoops(-1, engine::LoopType::Yoyo);
     }
     ~Scene() { engine::setClock(nullptr); }
 
@@ -135,7 +149,8 @@ void runFrames(benchmark::State& state, engine::render::Backend* backend) {
         const auto t0 = std::chrono::steady_clock::now();
         scene.frame(backend);
         const auto t1 = std::chrono::steady_clock::now();
-        if (ms.size() < ms.capacity()) ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        if (ms.size() < ms.capacity())
+            ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
         ++frames;
     }
     const long allocs = g_allocations.load() - before;
@@ -145,7 +160,8 @@ void runFrames(benchmark::State& state, engine::render::Backend* backend) {
     state.counters["mean_ms"] = ms.empty() ? 0 : sum / static_cast<double>(ms.size());
     state.counters["p99_ms"] = ms.empty() ? 0 : ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
     state.counters["budget_ms"] = 1000.0 / 60.0;
-    state.counters["allocs_per_frame"] = frames ? static_cast<double>(allocs) / static_cast<double>(frames) : 0;
+    state.counters["allocs_per_frame"] =
+        frames ? static_cast<double>(allocs) / static_cast<double>(frames) : 0;
     state.counters["quads"] = static_cast<double>(scene.list.quads().size());
 }
 
@@ -157,7 +173,9 @@ void BM_UiFrameNullBackend(benchmark::State& state) {
     engine::render::NullBackend backend;
     runFrames(state, &backend);
 }
-void BM_UiFrameInterfaceOnly(benchmark::State& state) { runFrames(state, nullptr); }
+void BM_UiFrameInterfaceOnly(benchmark::State& state) {
+    runFrames(state, nullptr);
+}
 
 BENCHMARK(BM_UiFrameSoftware)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UiFrameNullBackend)->Unit(benchmark::kMicrosecond);

@@ -15,7 +15,9 @@ void Button::setInteractable(bool v) {
     applyLook();
 }
 
-bool Button::isInteractable() const { return interactable_ && groupsAllowInteraction(gameObject()); }
+bool Button::isInteractable() const {
+    return interactable_ && groupsAllowInteraction(gameObject());
+}
 
 Graphic* Button::targetGraphic() const {
     if (Graphic* g = target_.get()) return g;
@@ -25,9 +27,12 @@ Graphic* Button::targetGraphic() const {
 void Button::applyLook() {
     Graphic* g = targetGraphic();
     if (!g) return;
-    if (!interactable_) g->setTint(disabled_);
-    else if (pressed_) g->setTint(pressedColor_);
-    else g->setTint(Color::white());
+    if (!interactable_)
+        g->setTint(disabled_);
+    else if (pressed_)
+        g->setTint(pressedColor_);
+    else
+        g->setTint(Color::white());
 }
 
 void Button::onDisable() {
@@ -52,7 +57,9 @@ void Button::onPointerUp(PointerEventData&) {
     applyLook();
 }
 
-void Button::onPointerClick(PointerEventData&) { click(); }
+void Button::onPointerClick(PointerEventData&) {
+    click();
+}
 
 void Button::click() {
     if (!isActiveAndEnabled() || !isInteractable()) return;

@@ -16,7 +16,9 @@ std::vector<std::string>& sortingLayers() {
 }
 }  // namespace
 
-void Canvas::setSortingLayers(std::vector<std::string> names) { sortingLayers() = std::move(names); }
+void Canvas::setSortingLayers(std::vector<std::string> names) {
+    sortingLayers() = std::move(names);
+}
 
 int Canvas::sortingLayerIndex(const std::string& name) {
     const auto& l = sortingLayers();
@@ -38,16 +40,22 @@ void Canvas::onEnable() {
     if (isRootCanvas()) ui.layoutCanvas(*this);
 }
 
-void Canvas::onDisable() { UiSystem::of(gameObject().engine()).unregisterCanvas(this); }
+void Canvas::onDisable() {
+    UiSystem::of(gameObject().engine()).unregisterCanvas(this);
+}
 
-void Canvas::onDestroy() { UiSystem::of(gameObject().engine()).unregisterCanvas(this); }
+void Canvas::onDestroy() {
+    UiSystem::of(gameObject().engine()).unregisterCanvas(this);
+}
 
-void CanvasScaler::apply(RectTransform& rt) { scaleFactor_ = applyTo(rt, reference_, match_).scaleFactor; }
+void CanvasScaler::apply(RectTransform& rt) {
+    scaleFactor_ = applyTo(rt, reference_, match_).scaleFactor;
+}
 
 ScalerResult CanvasScaler::applyTo(RectTransform& rt, Point reference, float match) {
-    const ScalerResult r = scaleCanvas(static_cast<float>(Screen::width()),
-                                       static_cast<float>(Screen::height()), reference.x,
-                                       reference.y, match);
+    const ScalerResult r =
+        scaleCanvas(static_cast<float>(Screen::width()), static_cast<float>(Screen::height()),
+                    reference.x, reference.y, match);
     const RectData& d = rt.data();
     if (d.sizeDelta.x != r.width || d.sizeDelta.y != r.height || d.pivot.x != 0.5f ||
         d.pivot.y != 0.5f || d.anchorMin.x != 0.5f || d.anchorMax.x != 0.5f) {

@@ -12,7 +12,9 @@
 namespace engine::ui {
 namespace {
 
-float frameTime(const Component& c) { return c.gameObject().engine().time().unscaledDeltaTime(); }
+float frameTime(const Component& c) {
+    return c.gameObject().engine().time().unscaledDeltaTime();
+}
 
 std::optional<Vec2> vec2Key(const nlohmann::json& j, const char* key) {
     auto it = j.find(key);
@@ -79,22 +81,27 @@ void ParticleEffect::update() {
         carry_ -= 1.0f;
     }
     if (elapsed_ >= settings_.duration) {
-        if (settings_.loop) elapsed_ = 0;
-        else playing_ = false;
+        if (settings_.loop)
+            elapsed_ = 0;
+        else
+            playing_ = false;
     }
 }
 
 void ParticleEffect::draw(DrawContext& ctx) {
     if (particles_.empty()) return;
-    const render::Image* img = settings_.sprite.empty() ? nullptr : ctx.textures.image(settings_.sprite);
+    const render::Image* img =
+        settings_.sprite.empty() ? nullptr : ctx.textures.image(settings_.sprite);
     const Transform& t = transform();
     const float h = settings_.size * 0.5f;
     for (const Particle& p : particles_) {
         const float life = settings_.lifetime > 0 ? clamp01(1.0f - p.age / settings_.lifetime) : 0;
         const Color c = drawColor(ctx.alpha * life);
         render::Quad q;
-        const Vec3 corners[4] = {t.localToWorld({p.pos.x - h, p.pos.y - h, 0}), t.localToWorld({p.pos.x + h, p.pos.y - h, 0}),
-                                 t.localToWorld({p.pos.x + h, p.pos.y + h, 0}), t.localToWorld({p.pos.x - h, p.pos.y + h, 0})};
+        const Vec3 corners[4] = {t.localToWorld({p.pos.x - h, p.pos.y - h, 0}),
+                                 t.localToWorld({p.pos.x + h, p.pos.y - h, 0}),
+                                 t.localToWorld({p.pos.x + h, p.pos.y + h, 0}),
+                                 t.localToWorld({p.pos.x - h, p.pos.y + h, 0})};
         for (int i = 0; i < 4; ++i) q.p[i] = {corners[i].x, corners[i].y};
         q.image = img ? img->id : 0;
         q.tint = toRgba(c);
@@ -123,7 +130,8 @@ void ParticleEffect::readTemplate(const nlohmann::json& j, InstantiateContext&) 
 // Animator
 
 void Animator::addClip(std::string name, Clip clip) {
-    std::sort(clip.keys.begin(), clip.keys.end(), [](const Key& a, const Key& b) { return a.t < b.t; });
+    std::sort(clip.keys.begin(), clip.keys.end(),
+              [](const Key& a, const Key& b) { return a.t < b.t; });
     clips_[std::move(name)] = std::move(clip);
 }
 
@@ -143,7 +151,9 @@ bool Animator::play(const std::string& name) {
     return true;
 }
 
-void Animator::stop() { playing_ = false; }
+void Animator::stop() {
+    playing_ = false;
+}
 
 void Animator::start() {
     if (!playing_ && !defaultClip_.empty()) play(defaultClip_);
@@ -180,8 +190,10 @@ void Animator::apply(const Clip& clip, float t) {
         const Key* after = nullptr;
         for (const Key& k : clip.keys) {
             if (!(k.*member)) continue;
-            if (k.t <= t) before = &k;
-            else if (!after) after = &k;
+            if (k.t <= t)
+                before = &k;
+            else if (!after)
+                after = &k;
         }
         if (!before && !after) return fallback;
         if (!before) return *(after->*member);
@@ -280,7 +292,8 @@ void SkeletonAnimation::draw(DrawContext& ctx) {
     const Transform& t = transform();
     render::Quad q;
     const Vec3 c[4] = {t.localToWorld({r.x, r.y, 0}), t.localToWorld({r.x + r.w, r.y, 0}),
-                       t.localToWorld({r.x + r.w, r.y + r.h, 0}), t.localToWorld({r.x, r.y + r.h, 0})};
+                       t.localToWorld({r.x + r.w, r.y + r.h, 0}),
+                       t.localToWorld({r.x, r.y + r.h, 0})};
     for (int i = 0; i < 4; ++i) q.p[i] = {c[i].x, c[i].y};
     if (flip_) std::swap(q.u0, q.u1);
     q.image = img->id;
@@ -306,7 +319,8 @@ void SkeletonAnimation::readTemplate(const nlohmann::json& j, InstantiateContext
     if (clips_.empty()) clips_["idle"] = Clip{};
     const std::string anim = jsonString(j, "animation", clips_.begin()->first);
     auto it = clips_.find(anim);
-    setAnimation(it != clips_.end() ? anim : clips_.begin()->first, it != clips_.end() ? it->second.loop : true);
+    setAnimation(it != clips_.end() ? anim : clips_.begin()->first,
+                 it != clips_.end() ? it->second.loop : true);
     speed_ = jsonFloat(j, "speed", 1);
     flip_ = jsonBool(j, "flip", false);
     bob_ = jsonFloat(j, "bob", 0);

@@ -24,16 +24,16 @@ namespace engine::ui {
 class ParticleEffect : public Graphic, public ITemplateReadable {
 public:
     struct Settings {
-        std::string sprite;      // empty: soft squares of the colour
-        float rate = 20.0f;      // particles per second while emitting
+        std::string sprite;  // empty: soft squares of the colour
+        float rate = 20.0f;  // particles per second while emitting
         float lifetime = 0.8f;
-        float speed = 300.0f;    // layout units per second
+        float speed = 300.0f;  // layout units per second
         float size = 24.0f;
-        float duration = 1.0f;   // emitting time of one play
+        float duration = 1.0f;  // emitting time of one play
         bool loop = false;
         bool playOnAwake = true;
         int maxParticles = 64;
-        int burst = 0;           // particles thrown at once when play starts
+        int burst = 0;  // particles thrown at once when play starts
     };
 
     Settings& settings() { return settings_; }
@@ -69,8 +69,8 @@ class Animator : public Behaviour, public ITemplateReadable {
 public:
     struct Key {
         float t = 0;
-        std::optional<Vec2> pos;  // offset from the rest position
-        std::optional<Vec2> scale;  // times the rest scale
+        std::optional<Vec2> pos;        // offset from the rest position
+        std::optional<Vec2> scale;      // times the rest scale
         std::optional<float> rotation;  // degrees added to the rest rotation
         std::optional<float> alpha;
     };

@@ -20,7 +20,9 @@ namespace {
 
 using nlohmann::json;
 
-Color toColor(Rgba8 c) { return {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f}; }
+Color toColor(Rgba8 c) {
+    return {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f};
+}
 
 Color colorKey(const json& j, const char* key, Color fallback) {
     auto it = j.find(key);
@@ -66,7 +68,9 @@ Component* makeImage(GameObject& go, const json& j, InstantiateContext&) {
     readGraphic(*img, j);
     img->setSprite(jsonString(j, "sprite"));
     const std::string type = jsonString(j, "imageType", "simple");
-    img->setType(type == "sliced" ? Image::Type::Sliced : type == "filled" ? Image::Type::Filled : Image::Type::Simple);
+    img->setType(type == "sliced"   ? Image::Type::Sliced
+                 : type == "filled" ? Image::Type::Filled
+                                    : Image::Type::Simple);
     if (auto b = j.find("border"); b != j.end() && b->is_array() && b->size() == 4) {
         render::Borders br;
         br.left = (*b)[0].get<float>();
@@ -77,7 +81,8 @@ Component* makeImage(GameObject& go, const json& j, InstantiateContext&) {
     }
     const std::string fm = jsonString(j, "fillMethod", "horizontal");
     img->setFillMethod(fm == "vertical" ? Image::FillMethod::Vertical
-                       : fm == "radial" ? Image::FillMethod::Radial : Image::FillMethod::Horizontal);
+                       : fm == "radial" ? Image::FillMethod::Radial
+                                        : Image::FillMethod::Horizontal);
     img->setFillAmount(jsonFloat(j, "fillAmount", 1));
     img->setFillOrigin(jsonInt(j, "fillOrigin", 0));
     img->setGray(jsonBool(j, "gray", false));
@@ -99,9 +104,11 @@ Component* makeText(GameObject& go, const json& j, InstantiateContext&) {
     s.minSize = jsonFloat(j, "minSize", s.minSize);
     s.maxSize = jsonFloat(j, "maxSize", s.maxSize);
     s.lineSpacing = jsonFloat(j, "lineSpacing", s.lineSpacing);
-    if (j.contains("outline")) t->setOutline(colorKey(j, "outline", Color::black()), jsonFloat(j, "outlineWidth", 2));
+    if (j.contains("outline"))
+        t->setOutline(colorKey(j, "outline", Color::black()), jsonFloat(j, "outlineWidth", 2));
     if (j.contains("shadow"))
-        t->setShadow(colorKey(j, "shadow", Color(0, 0, 0, 0.5f)), jsonPoint(j, "shadowOffset", {2, 2}));
+        t->setShadow(colorKey(j, "shadow", Color(0, 0, 0, 0.5f)),
+                     jsonPoint(j, "shadowOffset", {2, 2}));
     return t;
 }
 
@@ -139,7 +146,7 @@ Component* makeSlider(GameObject& go, const json& j, InstantiateContext& ctx) {
     s->setValueWithoutNotify(jsonFloat(j, "value", 0));
     s->setInteractable(jsonBool(j, "interactable", true));
     const std::string dir = jsonString(j, "direction", "leftToRight");
-    s->setDirection(dir == "rightToLeft" ? Slider::Direction::RightToLeft
+    s->setDirection(dir == "rightToLeft"   ? Slider::Direction::RightToLeft
                     : dir == "bottomToTop" ? Slider::Direction::BottomToTop
                     : dir == "topToBottom" ? Slider::Direction::TopToBottom
                                            : Slider::Direction::LeftToRight);
@@ -168,14 +175,17 @@ Component* makeGrid(GameObject& go, const json& j, InstantiateContext&) {
     s.cellSize = jsonPoint(j, "cellSize", s.cellSize);
     s.spacing = jsonPoint(j, "spacing", s.spacing);
     const std::string corner = jsonString(j, "startCorner", "UpperLeft");
-    s.startCorner = corner == "UpperRight" ? Corner::UpperRight
-                    : corner == "LowerLeft" ? Corner::LowerLeft
-                    : corner == "LowerRight" ? Corner::LowerRight : Corner::UpperLeft;
-    s.startAxis = jsonString(j, "startAxis", "horizontal") == "vertical" ? Axis::Vertical : Axis::Horizontal;
+    s.startCorner = corner == "UpperRight"   ? Corner::UpperRight
+                    : corner == "LowerLeft"  ? Corner::LowerLeft
+                    : corner == "LowerRight" ? Corner::LowerRight
+                                             : Corner::UpperLeft;
+    s.startAxis =
+        jsonString(j, "startAxis", "horizontal") == "vertical" ? Axis::Vertical : Axis::Horizontal;
     s.childAlignment = alignmentKey(j, "childAlignment", Alignment::UpperLeft);
     const std::string c = jsonString(j, "constraint", "flexible");
     s.constraint = c == "columns" ? Constraint::FixedColumnCount
-                   : c == "rows" ? Constraint::FixedRowCount : Constraint::Flexible;
+                   : c == "rows"  ? Constraint::FixedRowCount
+                                  : Constraint::Flexible;
     s.constraintCount = jsonInt(j, "constraintCount", 2);
     return g;
 }
@@ -183,58 +193,68 @@ Component* makeGrid(GameObject& go, const json& j, InstantiateContext&) {
 }  // namespace
 
 void registerEngineComponents() {
-    ComponentRegistry::registerType("Canvas", [](GameObject& go, const json& j, InstantiateContext&) -> Component* {
-        auto* c = go.addComponent<Canvas>();
-        c->setSortingOrder(jsonInt(j, "sortingOrder", 0));
-        c->setSortingLayerName(jsonString(j, "sortingLayerName", "Default"));
-        c->setOverrideSorting(jsonBool(j, "overrideSorting", true));
-        return c;
-    });
-    ComponentRegistry::registerType("CanvasScaler", [](GameObject& go, const json& j, InstantiateContext&) -> Component* {
-        auto* s = go.addComponent<CanvasScaler>();
-        s->setReferenceResolution(jsonPoint(j, "referenceResolution", {1080, 1920}));
-        s->setMatchWidthOrHeight(jsonFloat(j, "match", 0));
-        return s;
-    });
-    ComponentRegistry::registerType("CanvasGroup", [](GameObject& go, const json& j, InstantiateContext&) -> Component* {
-        auto* g = go.addComponent<CanvasGroup>();
-        g->setAlpha(jsonFloat(j, "alpha", 1));
-        g->setInteractable(jsonBool(j, "interactable", true));
-        g->setBlocksRaycasts(jsonBool(j, "blocksRaycasts", true));
-        g->setIgnoreParentGroups(jsonBool(j, "ignoreParentGroups", false));
-        return g;
-    });
-    ComponentRegistry::registerType("Mask", [](GameObject& go, const json& j, InstantiateContext&) -> Component* {
-        auto* m = go.addComponent<Mask>();
-        m->setShowMaskGraphic(jsonBool(j, "showGraphic", true));
-        return m;
-    });
-    ComponentRegistry::registerType("Graphic", [](GameObject& go, const json& j, InstantiateContext&) -> Component* {
-        auto* g = go.addComponent<Graphic>();
-        readGraphic(*g, j);
-        return g;
-    });
+    ComponentRegistry::registerType(
+        "Canvas", [](GameObject& go, const json& j, InstantiateContext&) -> Component* {
+            auto* c = go.addComponent<Canvas>();
+            c->setSortingOrder(jsonInt(j, "sortingOrder", 0));
+            c->setSortingLayerName(jsonString(j, "sortingLayerName", "Default"));
+            c->setOverrideSorting(jsonBool(j, "overrideSorting", true));
+            return c;
+        });
+    ComponentRegistry::registerType(
+        "CanvasScaler", [](GameObject& go, const json& j, InstantiateContext&) -> Component* {
+            auto* s = go.addComponent<CanvasScaler>();
+            s->setReferenceResolution(jsonPoint(j, "referenceResolution", {1080, 1920}));
+            s->setMatchWidthOrHeight(jsonFloat(j, "match", 0));
+            return s;
+        });
+    ComponentRegistry::registerType(
+        "CanvasGroup", [](GameObject& go, const json& j, InstantiateContext&) -> Component* {
+            auto* g = go.addComponent<CanvasGroup>();
+            g->setAlpha(jsonFloat(j, "alpha", 1));
+            g->setInteractable(jsonBool(j, "interactable", true));
+            g->setBlocksRaycasts(jsonBool(j, "blocksRaycasts", true));
+            g->setIgnoreParentGroups(jsonBool(j, "ignoreParentGroups", false));
+            return g;
+        });
+    ComponentRegistry::registerType(
+        "Mask", [](GameObject& go, const json& j, InstantiateContext&) -> Component* {
+            auto* m = go.addComponent<Mask>();
+            m->setShowMaskGraphic(jsonBool(j, "showGraphic", true));
+            return m;
+        });
+    ComponentRegistry::registerType(
+        "Graphic", [](GameObject& go, const json& j, InstantiateContext&) -> Component* {
+            auto* g = go.addComponent<Graphic>();
+            readGraphic(*g, j);
+            return g;
+        });
     ComponentRegistry::registerType("Image", makeImage);
     ComponentRegistry::registerType("Text", makeText);
     ComponentRegistry::registerType("Button", makeButton);
     ComponentRegistry::registerType("Toggle", makeToggle);
-    ComponentRegistry::registerType("ToggleGroup", [](GameObject& go, const json& j, InstantiateContext&) -> Component* {
-        auto* g = go.addComponent<ToggleGroup>();
-        g->setAllowSwitchOff(jsonBool(j, "allowSwitchOff", false));
-        return g;
-    });
+    ComponentRegistry::registerType(
+        "ToggleGroup", [](GameObject& go, const json& j, InstantiateContext&) -> Component* {
+            auto* g = go.addComponent<ToggleGroup>();
+            g->setAllowSwitchOff(jsonBool(j, "allowSwitchOff", false));
+            return g;
+        });
     ComponentRegistry::registerType("Slider", makeSlider);
-    ComponentRegistry::registerType("HorizontalLayoutGroup", [](GameObject& go, const json& j, InstantiateContext&) -> Component* {
-        auto* g = go.addComponent<HorizontalLayoutGroup>();
-        readLinear(g->settings(), j);
-        return g;
-    });
-    ComponentRegistry::registerType("VerticalLayoutGroup", [](GameObject& go, const json& j, InstantiateContext&) -> Component* {
-        auto* g = go.addComponent<VerticalLayoutGroup>();
-        readLinear(g->settings(), j);
-        g->settings().vertical = true;
-        return g;
-    });
+    ComponentRegistry::registerType(
+        "HorizontalLayoutGroup",
+        [](GameObject& go, const json& j, InstantiateContext&) -> Component* {
+            auto* g = go.addComponent<HorizontalLayoutGroup>();
+            readLinear(g->settings(), j);
+            return g;
+        });
+    ComponentRegistry::registerType(
+        "VerticalLayoutGroup",
+        [](GameObject& go, const json& j, InstantiateContext&) -> Component* {
+            auto* g = go.addComponent<VerticalLayoutGroup>();
+            readLinear(g->settings(), j);
+            g->settings().vertical = true;
+            return g;
+        });
     ComponentRegistry::registerType("GridLayoutGroup", makeGrid);
     ComponentRegistry::registerType<ListView>("ListView");
     ComponentRegistry::registerType<ScrollRect>("ScrollRect");

@@ -14,15 +14,15 @@ namespace engine::ui {
 
 struct PointerEventData {
     int pointerId = 0;
-    Point position;        // layout space
-    Point delta;           // since the previous pointer event
-    Point pressPosition;   // where the pointer went down
+    Point position;       // layout space
+    Point delta;          // since the previous pointer event
+    Point pressPosition;  // where the pointer went down
     bool dragging = false;
-    GameObject* pointerEnter = nullptr;  // object under the pointer (topmost raycast target)
-    GameObject* pointerPress = nullptr;  // object that took the press
-    GameObject* pointerDrag = nullptr;   // object that takes the drag
+    GameObject* pointerEnter = nullptr;     // object under the pointer (topmost raycast target)
+    GameObject* pointerPress = nullptr;     // object that took the press
+    GameObject* pointerDrag = nullptr;      // object that takes the drag
     GameObject* rawPointerPress = nullptr;  // object hit at the press, before bubbling
-    bool used = false;     // a handler may mark the event as dealt with
+    bool used = false;                      // a handler may mark the event as dealt with
 };
 
 class IPointerDownHandler {

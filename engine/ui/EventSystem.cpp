@@ -103,7 +103,8 @@ void EventSystem::pointerUp(Point p, int id) {
     if (!d.dragging) {
         GameObject* click = ptr.click.get();
         if (click && handlerObject<IPointerClickHandler>(under) == click)
-            send<IPointerClickHandler>(click, [&](IPointerClickHandler& h) { h.onPointerClick(d); });
+            send<IPointerClickHandler>(click,
+                                       [&](IPointerClickHandler& h) { h.onPointerClick(d); });
     } else if (GameObject* dragGo = ptr.drag.get()) {
         // The handler asks for the object under the pointer: raycast again, the dragged object
         // has usually stopped catching rays by now.

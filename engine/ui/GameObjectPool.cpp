@@ -14,7 +14,8 @@ GameObjectPool::GameObjectPool(std::string name, std::shared_ptr<const Template>
                      tpl ? Factory([tpl](Transform* p) { return tpl->instantiate(p); }) : Factory(),
                      parent, settings) {}
 
-GameObjectPool::GameObjectPool(std::string name, Factory factory, Transform* parent, Settings settings)
+GameObjectPool::GameObjectPool(std::string name, Factory factory, Transform* parent,
+                               Settings settings)
     : name_(std::move(name)),
       factory_(std::move(factory)),
       parentObject_(parent ? &parent->gameObject() : nullptr),
@@ -28,7 +29,9 @@ GameObjectPool::~GameObjectPool() {
     if (engine_ && hook_) engine_->removeFrameHook(hook_);
 }
 
-double GameObjectPool::now() const { return engine_->time().unscaledTime(); }
+double GameObjectPool::now() const {
+    return engine_->time().unscaledTime();
+}
 
 void GameObjectPool::prune() {
     std::erase_if(spawned_, [](const Handle<GameObject>& h) { return !h.get(); });
@@ -79,8 +82,9 @@ bool GameObjectPool::isSpawned(const GameObject* go) const {
 }
 
 int GameObjectPool::spawnedCount() const {
-    return static_cast<int>(std::count_if(spawned_.begin(), spawned_.end(),
-                                          [](const Handle<GameObject>& h) { return h.get() != nullptr; }));
+    return static_cast<int>(
+        std::count_if(spawned_.begin(), spawned_.end(),
+                      [](const Handle<GameObject>& h) { return h.get() != nullptr; }));
 }
 
 int GameObjectPool::idleCount() const {

@@ -10,7 +10,9 @@
 
 namespace engine::ui {
 namespace {
-uint8_t toByte(float v) { return static_cast<uint8_t>(std::lround(clamp01(v) * 255.0f)); }
+uint8_t toByte(float v) {
+    return static_cast<uint8_t>(std::lround(clamp01(v) * 255.0f));
+}
 }  // namespace
 
 render::Rgba toRgba(Color c, float alphaFactor) {
@@ -20,7 +22,9 @@ render::Rgba toRgba(Color c, float alphaFactor) {
 // ---------------------------------------------------------------------------------------------
 // Graphic
 
-RectTransform& Graphic::rectTransform() const { return ensureRect(gameObject()); }
+RectTransform& Graphic::rectTransform() const {
+    return ensureRect(gameObject());
+}
 
 Color Graphic::drawColor(float groupAlpha) const {
     Color c = color_ * tint_;
@@ -37,7 +41,8 @@ void Graphic::setVerticalGradient(render::Rgba top, render::Rgba bottom) {
 render::Rgba Graphic::gradientAt(float f, float alphaFactor) const {
     f = clamp01(f);
     const auto mix = [f](uint8_t a, uint8_t b) {
-        return static_cast<uint8_t>(std::lround(static_cast<float>(a) + (static_cast<float>(b) - a) * f));
+        return static_cast<uint8_t>(
+            std::lround(static_cast<float>(a) + (static_cast<float>(b) - a) * f));
     };
     render::Rgba c{mix(gradTop_.r, gradBottom_.r), mix(gradTop_.g, gradBottom_.g),
                    mix(gradTop_.b, gradBottom_.b), mix(gradTop_.a, gradBottom_.a)};
@@ -47,7 +52,9 @@ render::Rgba Graphic::gradientAt(float f, float alphaFactor) const {
 
 void Graphic::draw(DrawContext&) {}
 
-bool Graphic::raycastHit(Point p) const { return rectTransform().containsWorldPoint(p); }
+bool Graphic::raycastHit(Point p) const {
+    return rectTransform().containsWorldPoint(p);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Image
@@ -62,7 +69,9 @@ void Image::setSprite(std::string path) {
 const render::Image* Image::pictureAt(const Rect& r) {
     const render::Image* native = picture();
     if (!native || native->placeholder || !sprite_.ends_with(".svg")) return native;
-    const auto step = [](float v) { return std::max(16, (static_cast<int>(std::ceil(v)) + 15) / 16 * 16); };
+    const auto step = [](float v) {
+        return std::max(16, (static_cast<int>(std::ceil(v)) + 15) / 16 * 16);
+    };
     const int w = step(r.w), h = step(r.h);
     if (w == native->width && h == native->height) return native;
     if (!sized_ || w != sizedW_ || h != sizedH_) {
@@ -181,12 +190,16 @@ void Image::drawFilled(DrawContext& ctx, const render::Image* img, render::Rgba 
     if (a <= 0) return;
     switch (fillMethod_) {
         case FillMethod::Horizontal:
-            if (fillOrigin_ == 0) emit(ctx, {r.x, r.y, r.w * a, r.h}, 0, 0, a, 1, id, tint);
-            else emit(ctx, {r.x + r.w * (1 - a), r.y, r.w * a, r.h}, 1 - a, 0, 1, 1, id, tint);
+            if (fillOrigin_ == 0)
+                emit(ctx, {r.x, r.y, r.w * a, r.h}, 0, 0, a, 1, id, tint);
+            else
+                emit(ctx, {r.x + r.w * (1 - a), r.y, r.w * a, r.h}, 1 - a, 0, 1, 1, id, tint);
             break;
         case FillMethod::Vertical:
-            if (fillOrigin_ == 0) emit(ctx, {r.x, r.y + r.h * (1 - a), r.w, r.h * a}, 0, 1 - a, 1, 1, id, tint);
-            else emit(ctx, {r.x, r.y, r.w, r.h * a}, 0, 0, 1, a, id, tint);
+            if (fillOrigin_ == 0)
+                emit(ctx, {r.x, r.y + r.h * (1 - a), r.w, r.h * a}, 0, 1 - a, 1, 1, id, tint);
+            else
+                emit(ctx, {r.x, r.y, r.w, r.h * a}, 0, 0, 1, a, id, tint);
             break;
         case FillMethod::Radial: {
             // Quarters clockwise from twelve o'clock; the quarter in progress grows outwards
@@ -197,10 +210,20 @@ void Image::drawFilled(DrawContext& ctx, const render::Image* img, render::Rgba 
                 const float f = std::clamp(q - static_cast<float>(i), 0.0f, 1.0f);
                 if (f <= 0) break;
                 switch (i) {
-                    case 0: emit(ctx, {cx, r.y, hw * f, hh}, 0.5f, 0, 0.5f + 0.5f * f, 0.5f, id, tint); break;
-                    case 1: emit(ctx, {cx, cy, hw, hh * f}, 0.5f, 0.5f, 1, 0.5f + 0.5f * f, id, tint); break;
-                    case 2: emit(ctx, {cx - hw * f, cy, hw * f, hh}, 0.5f - 0.5f * f, 0.5f, 0.5f, 1, id, tint); break;
-                    case 3: emit(ctx, {r.x, cy - hh * f, hw, hh * f}, 0, 0.5f - 0.5f * f, 0.5f, 0.5f, id, tint); break;
+                    case 0:
+                        emit(ctx, {cx, r.y, hw * f, hh}, 0.5f, 0, 0.5f + 0.5f * f, 0.5f, id, tint);
+                        break;
+                    case 1:
+                        emit(ctx, {cx, cy, hw, hh * f}, 0.5f, 0.5f, 1, 0.5f + 0.5f * f, id, tint);
+                        break;
+                    case 2:
+                        emit(ctx, {cx - hw * f, cy, hw * f, hh}, 0.5f - 0.5f * f, 0.5f, 0.5f, 1, id,
+                             tint);
+                        break;
+                    case 3:
+                        emit(ctx, {r.x, cy - hh * f, hw, hh * f}, 0, 0.5f - 0.5f * f, 0.5f, 0.5f,
+                             id, tint);
+                        break;
                 }
             }
             break;
@@ -211,7 +234,9 @@ void Image::drawFilled(DrawContext& ctx, const render::Image* img, render::Rgba 
 // ---------------------------------------------------------------------------------------------
 // Text
 
-Text::Text() { style_.color = render::kWhite; }
+Text::Text() {
+    style_.color = render::kWhite;
+}
 
 void Text::setAlignment(Alignment a) {
     const int i = static_cast<int>(a);

@@ -29,9 +29,10 @@ void LayoutGroup::controlLayout(RectTransform& self) {
         d.anchoredPosition = {r.x + d.pivot.x * d.sizeDelta.x, r.y + d.pivot.y * d.sizeDelta.y};
         const RectData& cur = crt.data();
         const Point pos = crt.anchoredPosition();
-        if (cur.anchorMin.x != 0 || cur.anchorMin.y != 0 || cur.anchorMax.x != 0 || cur.anchorMax.y != 0 ||
-            cur.sizeDelta.x != d.sizeDelta.x || cur.sizeDelta.y != d.sizeDelta.y ||
-            pos.x != d.anchoredPosition.x || pos.y != d.anchoredPosition.y)
+        if (cur.anchorMin.x != 0 || cur.anchorMin.y != 0 || cur.anchorMax.x != 0 ||
+            cur.anchorMax.y != 0 || cur.sizeDelta.x != d.sizeDelta.x ||
+            cur.sizeDelta.y != d.sizeDelta.y || pos.x != d.anchoredPosition.x ||
+            pos.y != d.anchoredPosition.y)
             crt.setData(d);
     }
 }
@@ -41,7 +42,8 @@ void HorizontalOrVerticalLayoutGroup::arrange(Point size, const std::vector<Poin
     layoutLinear(settings_, size, childSizes, out);
 }
 
-void GridLayoutGroup::arrange(Point size, const std::vector<Point>& childSizes, std::vector<Rect>& out) {
+void GridLayoutGroup::arrange(Point size, const std::vector<Point>& childSizes,
+                              std::vector<Rect>& out) {
     layoutGrid(settings_, size, childSizes.size(), out);
 }
 

@@ -134,11 +134,17 @@ GridShape gridShape(const GridLayout& g, Point container, std::size_t count) {
             const float strideX = g.cellSize.x + g.spacing.x;
             const float strideY = g.cellSize.y + g.spacing.y;
             if (g.startAxis == Axis::Horizontal) {
-                int fit = strideX > 0 ? static_cast<int>(std::floor((innerW + g.spacing.x + 0.001f) / strideX)) : n;
+                int fit =
+                    strideX > 0
+                        ? static_cast<int>(std::floor((innerW + g.spacing.x + 0.001f) / strideX))
+                        : n;
                 s.columns = std::clamp(fit, 1, n);
                 s.rows = (n + s.columns - 1) / s.columns;
             } else {
-                int fit = strideY > 0 ? static_cast<int>(std::floor((innerH + g.spacing.y + 0.001f) / strideY)) : n;
+                int fit =
+                    strideY > 0
+                        ? static_cast<int>(std::floor((innerH + g.spacing.y + 0.001f) / strideY))
+                        : n;
                 s.rows = std::clamp(fit, 1, n);
                 s.columns = (n + s.rows - 1) / s.rows;
             }
@@ -163,8 +169,8 @@ void layoutGrid(const GridLayout& g, Point container, std::size_t count, std::ve
     const Axis axis = g.startAxis;
     const float blockW = static_cast<float>(s.columns) * g.cellSize.x +
                          static_cast<float>(s.columns - 1) * g.spacing.x;
-    const float blockH = static_cast<float>(s.rows) * g.cellSize.y +
-                         static_cast<float>(s.rows - 1) * g.spacing.y;
+    const float blockH =
+        static_cast<float>(s.rows) * g.cellSize.y + static_cast<float>(s.rows - 1) * g.spacing.y;
     const float innerW = container.x - g.padding.left - g.padding.right;
     const float innerH = container.y - g.padding.top - g.padding.bottom;
     const Point frac = alignmentFraction(g.childAlignment);

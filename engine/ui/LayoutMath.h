@@ -29,9 +29,9 @@ struct RectData {
 };
 
 struct RectResult {
-    Rect rect;             // own rect, relative to the own pivot
-    Point localPosition;   // own pivot, in the parent's pivot-relative space
-    Point anchorReference; // where anchoredPosition (0, 0) puts the pivot
+    Rect rect;              // own rect, relative to the own pivot
+    Point localPosition;    // own pivot, in the parent's pivot-relative space
+    Point anchorReference;  // where anchoredPosition (0, 0) puts the pivot
 };
 
 // parentRect is the parent's own rect relative to its pivot (RectResult::rect of the parent).
@@ -62,9 +62,15 @@ ScalerResult scaleCanvas(float screenW, float screenH, float referenceW, float r
 // Layout groups
 
 enum class Alignment {
-    UpperLeft, UpperCenter, UpperRight,
-    MiddleLeft, MiddleCenter, MiddleRight,
-    LowerLeft, LowerCenter, LowerRight
+    UpperLeft,
+    UpperCenter,
+    UpperRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    LowerLeft,
+    LowerCenter,
+    LowerRight
 };
 
 // Fraction (0, 0.5, 1) of the free space placed before the content on each axis.
@@ -82,7 +88,7 @@ struct LinearLayout {
     Padding padding;
     float spacing = 0.0f;
     Alignment childAlignment = Alignment::UpperLeft;
-    bool controlWidth = false;    // the group sets the children's widths
+    bool controlWidth = false;  // the group sets the children's widths
     bool controlHeight = false;
     bool forceExpandWidth = false;  // with control: share out the free space
     bool forceExpandHeight = false;

@@ -23,9 +23,13 @@ void ListView::setItemCount(int count) {
     rerender_ = true;
 }
 
-void ListView::refresh() { rerender_ = true; }
+void ListView::refresh() {
+    rerender_ = true;
+}
 
-float ListView::clampScroll(float s) const { return std::clamp(s, 0.0f, window_.maxScroll(count_)); }
+float ListView::clampScroll(float s) const {
+    return std::clamp(s, 0.0f, window_.maxScroll(count_));
+}
 
 void ListView::setScrollOffset(float offset) {
     scroll_ = clampScroll(offset);
@@ -36,7 +40,9 @@ void ListView::scrollToIndex(int index) {
     setScrollOffset(window_.itemStart(std::clamp(index, 0, std::max(0, count_ - 1))));
 }
 
-ListWindow::Range ListView::visibleRange() const { return window_.visible(scroll_, count_); }
+ListWindow::Range ListView::visibleRange() const {
+    return window_.visible(scroll_, count_);
+}
 
 GameObject* ListView::itemAt(int index) const {
     for (const Item& it : items_)
@@ -124,12 +130,16 @@ void ListView::update() {
     if (snap_ && count_ > 0) {
         const float target = window_.snapOffset(scroll_, count_);
         const float step = target - scroll_;
-        if (std::fabs(step) < 0.5f) scroll_ = target;
-        else scroll_ += step * std::min(1.0f, dt * 12.0f);
+        if (std::fabs(step) < 0.5f)
+            scroll_ = target;
+        else
+            scroll_ += step * std::min(1.0f, dt * 12.0f);
     }
 }
 
-void ListView::onPointerDown(PointerEventData&) { velocity_ = 0; }
+void ListView::onPointerDown(PointerEventData&) {
+    velocity_ = 0;
+}
 
 void ListView::onBeginDrag(PointerEventData&) {
     dragging_ = true;

@@ -16,7 +16,9 @@ float ScrollRect::maxScroll() const {
     return std::max(0.0f, (vertical_ ? size.y : size.x) - viewport_);
 }
 
-float ScrollRect::clamp(float s) const { return std::clamp(s, 0.0f, maxScroll()); }
+float ScrollRect::clamp(float s) const {
+    return std::clamp(s, 0.0f, maxScroll());
+}
 
 void ScrollRect::setScrollOffset(float offset) {
     scroll_ = clamp(offset);
@@ -35,8 +37,10 @@ void ScrollRect::controlLayout(RectTransform& self) {
     RectTransform* c = content_.get();
     if (!c) return;
     Point p = c->anchoredPosition();
-    if (vertical_) p.y = -scroll_;
-    else p.x = -scroll_;
+    if (vertical_)
+        p.y = -scroll_;
+    else
+        p.x = -scroll_;
     if (p.x != c->anchoredPosition().x || p.y != c->anchoredPosition().y) c->setAnchoredPosition(p);
 }
 
@@ -52,7 +56,9 @@ void ScrollRect::update() {
     velocity_ = scroll_ != next ? 0.0f : velocity_ * std::pow(deceleration_, dt);
 }
 
-void ScrollRect::onPointerDown(PointerEventData&) { velocity_ = 0; }
+void ScrollRect::onPointerDown(PointerEventData&) {
+    velocity_ = 0;
+}
 
 void ScrollRect::onBeginDrag(PointerEventData&) {
     dragging_ = true;
@@ -81,7 +87,8 @@ void ScrollRect::readTemplate(const nlohmann::json& j, InstantiateContext& ctx) 
     Handle<ScrollRect> self(this);
     ctx.defer([self, path, &ctx] {
         if (ScrollRect* s = self.get())
-            if (GameObject* go = ctx.require(path, "ScrollRect.content")) s->setContent(&ensureRect(*go));
+            if (GameObject* go = ctx.require(path, "ScrollRect.content"))
+                s->setContent(&ensureRect(*go));
     });
 }
 

@@ -28,14 +28,20 @@ void Slider::setRange(float mn, float mx) {
     set(value_, true);
 }
 
-void Slider::setValue(float v) { set(v, true); }
-void Slider::setValueWithoutNotify(float v) { set(v, false); }
+void Slider::setValue(float v) {
+    set(v, true);
+}
+void Slider::setValueWithoutNotify(float v) {
+    set(v, false);
+}
 
 float Slider::normalizedValue() const {
     return max_ == min_ ? 0.0f : std::clamp((value_ - min_) / (max_ - min_), 0.0f, 1.0f);
 }
 
-void Slider::setNormalizedValue(float n) { setValue(min_ + (max_ - min_) * std::clamp(n, 0.0f, 1.0f)); }
+void Slider::setNormalizedValue(float n) {
+    setValue(min_ + (max_ - min_) * std::clamp(n, 0.0f, 1.0f));
+}
 
 void Slider::setWholeNumbers(bool w) {
     whole_ = w;
@@ -57,10 +63,18 @@ void Slider::updateFill() {
     if (!f) return;
     const float n = normalizedValue();
     switch (direction_) {
-        case Direction::LeftToRight: f->setAnchors({0, 0}, {n, 1}); break;
-        case Direction::RightToLeft: f->setAnchors({1 - n, 0}, {1, 1}); break;
-        case Direction::BottomToTop: f->setAnchors({0, 1 - n}, {1, 1}); break;
-        case Direction::TopToBottom: f->setAnchors({0, 0}, {1, n}); break;
+        case Direction::LeftToRight:
+            f->setAnchors({0, 0}, {n, 1});
+            break;
+        case Direction::RightToLeft:
+            f->setAnchors({1 - n, 0}, {1, 1});
+            break;
+        case Direction::BottomToTop:
+            f->setAnchors({0, 1 - n}, {1, 1});
+            break;
+        case Direction::TopToBottom:
+            f->setAnchors({0, 0}, {1, n});
+            break;
     }
 }
 
@@ -71,15 +85,27 @@ void Slider::fromPointer(const PointerEventData& e) {
     const Point l = rt.worldToLocal(e.position);
     float n = 0;
     switch (direction_) {
-        case Direction::LeftToRight: n = r.w > 0 ? (l.x - r.x) / r.w : 0; break;
-        case Direction::RightToLeft: n = r.w > 0 ? 1 - (l.x - r.x) / r.w : 0; break;
-        case Direction::BottomToTop: n = r.h > 0 ? 1 - (l.y - r.y) / r.h : 0; break;
-        case Direction::TopToBottom: n = r.h > 0 ? (l.y - r.y) / r.h : 0; break;
+        case Direction::LeftToRight:
+            n = r.w > 0 ? (l.x - r.x) / r.w : 0;
+            break;
+        case Direction::RightToLeft:
+            n = r.w > 0 ? 1 - (l.x - r.x) / r.w : 0;
+            break;
+        case Direction::BottomToTop:
+            n = r.h > 0 ? 1 - (l.y - r.y) / r.h : 0;
+            break;
+        case Direction::TopToBottom:
+            n = r.h > 0 ? (l.y - r.y) / r.h : 0;
+            break;
     }
     setNormalizedValue(n);
 }
 
-void Slider::onPointerDown(PointerEventData& e) { fromPointer(e); }
-void Slider::onDrag(PointerEventData& e) { fromPointer(e); }
+void Slider::onPointerDown(PointerEventData& e) {
+    fromPointer(e);
+}
+void Slider::onDrag(PointerEventData& e) {
+    fromPointer(e);
+}
 
 }  // namespace engine::ui

@@ -8,7 +8,9 @@ SoundPlayer::Handler& handler() {
 }
 }  // namespace
 
-void SoundPlayer::setHandler(Handler h) { handler() = std::move(h); }
+void SoundPlayer::setHandler(Handler h) {
+    handler() = std::move(h);
+}
 
 bool SoundPlayer::play(int index) {
     if (index < 0 || index >= static_cast<int>(clips_.size()) || !handler()) return false;

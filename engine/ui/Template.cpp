@@ -70,7 +70,8 @@ const ComponentFactory* ComponentRegistry::find(std::string_view name) {
 // ---------------------------------------------------------------------------------------------
 // Template
 
-std::shared_ptr<Template> Template::parse(std::string path, std::string_view json, std::string* error) {
+std::shared_ptr<Template> Template::parse(std::string path, std::string_view json,
+                                          std::string* error) {
     TemplateParseResult r = parseTemplate(json);
     if (!r.root) {
         if (error) *error = r.error;
@@ -108,7 +109,8 @@ GameObject* build(const TemplateNode& n, Transform* parent, bool isRoot, Instant
     for (const ComponentSpec& spec : n.components) {
         const ComponentFactory* f = ComponentRegistry::find(spec.type);
         if (!f) {
-            Log::errorf("template {}: unknown component \"{}\" on \"{}\"", tplPath, spec.type, n.name);
+            Log::errorf("template {}: unknown component \"{}\" on \"{}\"", tplPath, spec.type,
+                        n.name);
             continue;
         }
         try {
@@ -119,7 +121,8 @@ GameObject* build(const TemplateNode& n, Transform* parent, bool isRoot, Instant
                 binds.push_back({b, refs != spec.props.end() ? &*refs : &kNoRefs, spec.type});
             }
         } catch (const std::exception& e) {
-            Log::errorf("template {}: component \"{}\" on \"{}\": {}", tplPath, spec.type, n.name, e.what());
+            Log::errorf("template {}: component \"{}\" on \"{}\": {}", tplPath, spec.type, n.name,
+                        e.what());
         }
     }
     for (const TemplateNode& child : n.children)
@@ -163,7 +166,9 @@ std::shared_ptr<const Template> TemplateLibrary::load(std::string_view rawPath) 
         Log::errorf("template {}: not found", path);
     } else {
         std::string error;
-        tpl = Template::parse(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), &error);
+        tpl = Template::parse(
+            path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+            &error);
         if (!tpl) Log::errorf("template {}: {}", path, error);
     }
     // A failure is remembered too, so a frame loop asking again does not flood the log.
@@ -171,7 +176,8 @@ std::shared_ptr<const Template> TemplateLibrary::load(std::string_view rawPath) 
     return tpl;
 }
 
-std::shared_ptr<const Template> TemplateLibrary::add(std::string_view rawPath, std::string_view json) {
+std::shared_ptr<const Template> TemplateLibrary::add(std::string_view rawPath,
+                                                     std::string_view json) {
     const std::string path = normalizeTemplatePath(rawPath);
     std::string error;
     std::shared_ptr<const Template> tpl = Template::parse(path, json, &error);

@@ -74,14 +74,15 @@ public:
     // addComponent<T>(), then readTemplate when T reads its own keys.
     template <class T>
     static void registerType(std::string name) {
-        registerType(std::move(name), [](GameObject& go, const nlohmann::json& props,
-                                         InstantiateContext& ctx) -> Component* {
-            T* c = go.addComponent<T>();
-            if constexpr (std::is_base_of_v<ITemplateReadable, T>) c->readTemplate(props, ctx);
-            (void)props;
-            (void)ctx;
-            return c;
-        });
+        registerType(
+            std::move(name),
+            [](GameObject& go, const nlohmann::json& props, InstantiateContext& ctx) -> Component* {
+                T* c = go.addComponent<T>();
+                if constexpr (std::is_base_of_v<ITemplateReadable, T>) c->readTemplate(props, ctx);
+                (void)props;
+                (void)ctx;
+                return c;
+            });
     }
     static const ComponentFactory* find(std::string_view name);
     static bool has(std::string_view name) { return find(name) != nullptr; }
@@ -126,9 +127,12 @@ public:
         slot.clear();
         for (const auto& p : *it) {
             GameObject* go = p.is_string() ? ctx_.require(p.get<std::string>(), field) : nullptr;
-            if constexpr (std::is_same_v<T, GameObject>) slot.push_back(go);
-            else if constexpr (std::is_same_v<T, Transform>) slot.push_back(go ? &go->transform() : nullptr);
-            else slot.push_back(go ? go->getComponent<T>() : nullptr);
+            if constexpr (std::is_same_v<T, GameObject>)
+                slot.push_back(go);
+            else if constexpr (std::is_same_v<T, Transform>)
+                slot.push_back(go ? &go->transform() : nullptr);
+            else
+                slot.push_back(go ? go->getComponent<T>() : nullptr);
         }
     }
 
@@ -145,10 +149,12 @@ private:
 
 class Template {
 public:
-    Template(std::string path, TemplateNode root) : path_(std::move(path)), root_(std::move(root)) {}
+    Template(std::string path, TemplateNode root)
+        : path_(std::move(path)), root_(std::move(root)) {}
 
     // Null (and `error` set) for a broken file.
-    static std::shared_ptr<Template> parse(std::string path, std::string_view json, std::string* error);
+    static std::shared_ptr<Template> parse(std::string path, std::string_view json,
+                                           std::string* error);
 
     const std::string& path() const { return path_; }
     const TemplateNode& root() const { return root_; }

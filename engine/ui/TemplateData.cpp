@@ -20,14 +20,16 @@ constexpr int kMaxDepth = 64;
 // Throws std::runtime_error with the object's path so the author can find the fault.
 void parseNode(const json& j, const std::string& where, TemplateNode& node, int depth) {
     if (depth > kMaxDepth)
-        throw std::runtime_error(fmt::format("{}: objects nested deeper than {}", where, kMaxDepth));
+        throw std::runtime_error(
+            fmt::format("{}: objects nested deeper than {}", where, kMaxDepth));
     if (!j.is_object()) throw std::runtime_error(fmt::format("{}: object expected", where));
     auto name = j.find("name");
     if (name == j.end() || !name->is_string() || name->get<std::string>().empty())
         throw std::runtime_error(fmt::format("{}: \"name\" (text) is required", where));
     node.name = name->get<std::string>();
     if (node.name.find('/') != std::string::npos)
-        throw std::runtime_error(fmt::format("{}: name \"{}\" may not contain '/'", where, node.name));
+        throw std::runtime_error(
+            fmt::format("{}: name \"{}\" may not contain '/'", where, node.name));
     const std::string here = where + "/" + node.name;
     node.tag = jsonString(j, "tag");
     node.active = jsonBool(j, "active", true);
@@ -35,7 +37,8 @@ void parseNode(const json& j, const std::string& where, TemplateNode& node, int 
 
     if (auto s = j.find("scale"); s != j.end()) {
         if (!s->is_array() || (s->size() != 2 && s->size() != 3))
-            throw std::runtime_error(fmt::format("{}: \"scale\" must be [x, y] or [x, y, z]", here));
+            throw std::runtime_error(
+                fmt::format("{}: \"scale\" must be [x, y] or [x, y, z]", here));
         for (size_t i = 0; i < s->size(); ++i) {
             if (!(*s)[i].is_number()) throw std::runtime_error(fmt::format("{}: bad scale", here));
             node.scale[i] = (*s)[i].get<float>();
@@ -43,7 +46,8 @@ void parseNode(const json& j, const std::string& where, TemplateNode& node, int 
     }
 
     if (auto r = j.find("rect"); r != j.end()) {
-        if (!r->is_object()) throw std::runtime_error(fmt::format("{}: \"rect\" must be an object", here));
+        if (!r->is_object())
+            throw std::runtime_error(fmt::format("{}: \"rect\" must be an object", here));
         node.hasRect = true;
         RectData& d = node.rect;
         if (jsonBool(*r, "stretch", false)) d = stretchRect();
@@ -66,7 +70,8 @@ void parseNode(const json& j, const std::string& where, TemplateNode& node, int 
     }
 
     if (auto c = j.find("components"); c != j.end()) {
-        if (!c->is_array()) throw std::runtime_error(fmt::format("{}: \"components\" must be a list", here));
+        if (!c->is_array())
+            throw std::runtime_error(fmt::format("{}: \"components\" must be a list", here));
         for (const auto& cj : *c) {
             auto t = cj.is_object() ? cj.find("type") : cj.end();
             if (!cj.is_object() || t == cj.end() || !t->is_string())
@@ -76,7 +81,8 @@ void parseNode(const json& j, const std::string& where, TemplateNode& node, int 
     }
 
     if (auto c = j.find("children"); c != j.end()) {
-        if (!c->is_array()) throw std::runtime_error(fmt::format("{}: \"children\" must be a list", here));
+        if (!c->is_array())
+            throw std::runtime_error(fmt::format("{}: \"children\" must be a list", here));
         node.children.reserve(c->size());
         for (const auto& cj : *c) {
             node.children.emplace_back();

@@ -16,8 +16,12 @@ void Toggle::apply(bool on, bool notify) {
     if (notify) onValueChanged_.invoke(on);
 }
 
-void Toggle::setIsOn(bool on) { apply(on, true); }
-void Toggle::setIsOnWithoutNotify(bool on) { apply(on, false); }
+void Toggle::setIsOn(bool on) {
+    apply(on, true);
+}
+void Toggle::setIsOnWithoutNotify(bool on) {
+    apply(on, false);
+}
 
 void Toggle::setGroup(ToggleGroup* g) {
     if (ToggleGroup* old = group_.get()) old->remove(this);
@@ -64,7 +68,9 @@ void ToggleGroup::turnedOn(Toggle* on) {
         if (Toggle* t = h.get(); t && t != on && t->isOn()) t->setIsOn(false);
 }
 
-bool ToggleGroup::anyTogglesOn() const { return activeToggle() != nullptr; }
+bool ToggleGroup::anyTogglesOn() const {
+    return activeToggle() != nullptr;
+}
 
 Toggle* ToggleGroup::activeToggle() const {
     for (auto& h : toggles_)

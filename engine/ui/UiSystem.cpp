@@ -15,7 +15,8 @@
 
 namespace engine::ui {
 
-UiSystem::UiSystem(Engine& engine) : engine_(engine), events_(std::make_unique<EventSystem>(*this)) {
+UiSystem::UiSystem(Engine& engine)
+    : engine_(engine), events_(std::make_unique<EventSystem>(*this)) {
     canvases_.reserve(16);
     sorted_.reserve(16);
     scratch_.reserve(32);
@@ -23,14 +24,20 @@ UiSystem::UiSystem(Engine& engine) : engine_(engine), events_(std::make_unique<E
 
 UiSystem::~UiSystem() = default;
 
-UiSystem& UiSystem::of(Engine& engine) { return engine.service<UiSystem>(); }
-UiSystem& UiSystem::current() { return of(Engine::instance()); }
+UiSystem& UiSystem::of(Engine& engine) {
+    return engine.service<UiSystem>();
+}
+UiSystem& UiSystem::current() {
+    return of(Engine::instance());
+}
 
 void UiSystem::registerCanvas(Canvas* c) {
     if (std::find(canvases_.begin(), canvases_.end(), c) == canvases_.end()) canvases_.push_back(c);
 }
 
-void UiSystem::unregisterCanvas(Canvas* c) { std::erase(canvases_, c); }
+void UiSystem::unregisterCanvas(Canvas* c) {
+    std::erase(canvases_, c);
+}
 
 const std::vector<Canvas*>& UiSystem::sortedCanvases() {
     sorted_.clear();
@@ -116,7 +123,8 @@ void UiSystem::drawTree(GameObject& go, Canvas& canvas, float alpha, render::Dra
                         bool top) {
     if (!go.activeSelf() || go.isDestroyed()) return;
     if (!top) {
-        if (Canvas* nested = go.getComponent<Canvas>(); nested && nested->enabled() && nested->overrideSorting())
+        if (Canvas* nested = go.getComponent<Canvas>();
+            nested && nested->enabled() && nested->overrideSorting())
             return;  // drawn as its own entry
     }
     if (CanvasGroup* g = go.getComponent<CanvasGroup>())
@@ -124,32 +132,36 @@ void UiSystem::drawTree(GameObject& go, Canvas& canvas, float alpha, render::Dra
 
     Mask* mask = go.getComponent<Mask>();
     if (mask && !mask->isActiveAndEnabled()) mask = nullptr;
-    if (Graphic* g = go.getComponent<Graphic>(); g && g->isActiveAndEnabled() && alpha > 0.0f &&
-                                                 (!mask || mask->showMaskGraphic())) {
+    if (Graphic* g = go.getComponent<Graphic>();
+        g && g->isActiveAndEnabled() && alpha > 0.0f && (!mask || mask->showMaskGraphic())) {
         DrawContext ctx{list, textures_ ? *textures_ : render::TextureCache::shared(), alpha};
         g->draw(ctx);
     }
     if (mask) list.pushClip(ensureRect(go).worldBounds());
     const Transform& t = go.transform();
-    for (size_t i = 0; i < t.childCount(); ++i) drawTree(t.child(i)->gameObject(), canvas, alpha, list, false);
+    for (size_t i = 0; i < t.childCount(); ++i)
+        drawTree(t.child(i)->gameObject(), canvas, alpha, list, false);
     if (mask) list.popClip();
 }
 
-void UiSystem::collectHits(GameObject& go, Canvas& canvas, Point p, std::vector<RaycastResult>& hits,
-                           bool top) {
+void UiSystem::collectHits(GameObject& go, Canvas& canvas, Point p,
+                           std::vector<RaycastResult>& hits, bool top) {
     if (!go.activeSelf() || go.isDestroyed()) return;
     if (!top) {
-        if (Canvas* nested = go.getComponent<Canvas>(); nested && nested->enabled() && nested->overrideSorting())
+        if (Canvas* nested = go.getComponent<Canvas>();
+            nested && nested->enabled() && nested->overrideSorting())
             return;
     }
     if (CanvasGroup* g = go.getComponent<CanvasGroup>(); g && !g->blocksRaycasts()) return;
-    if (Mask* m = go.getComponent<Mask>(); m && m->isActiveAndEnabled() && !ensureRect(go).containsWorldPoint(p))
+    if (Mask* m = go.getComponent<Mask>();
+        m && m->isActiveAndEnabled() && !ensureRect(go).containsWorldPoint(p))
         return;
     if (Graphic* g = go.getComponent<Graphic>();
         g && g->isActiveAndEnabled() && g->raycastTarget() && g->raycastHit(p))
         hits.push_back({&go, g, &canvas});
     const Transform& t = go.transform();
-    for (size_t i = 0; i < t.childCount(); ++i) collectHits(t.child(i)->gameObject(), canvas, p, hits, false);
+    for (size_t i = 0; i < t.childCount(); ++i)
+        collectHits(t.child(i)->gameObject(), canvas, p, hits, false);
 }
 
 void UiSystem::raycastAll(Point p, std::vector<RaycastResult>& out) {
@@ -180,10 +192,17 @@ RaycastResult UiSystem::raycast(Point p) {
 void UiSystem::handleInput(const render::InputEvent& e) {
     using T = render::InputEvent::Type;
     switch (e.type) {
-        case T::PointerDown: events_->pointerDown(e.pos, e.pointerId); break;
-        case T::PointerMove: events_->pointerMove(e.pos, e.pointerId); break;
-        case T::PointerUp: events_->pointerUp(e.pos, e.pointerId); break;
-        default: break;
+        case T::PointerDown:
+            events_->pointerDown(e.pos, e.pointerId);
+            break;
+        case T::PointerMove:
+            events_->pointerMove(e.pos, e.pointerId);
+            break;
+        case T::PointerUp:
+            events_->pointerUp(e.pos, e.pointerId);
+            break;
+        default:
+            break;
     }
 }
 

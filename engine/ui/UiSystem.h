@@ -23,7 +23,7 @@ class Transform;
 namespace engine::render {
 class TextureCache;
 struct InputEvent;
-}
+}  // namespace engine::render
 
 namespace engine::ui {
 
@@ -34,7 +34,7 @@ class Graphic;
 struct RaycastResult {
     GameObject* gameObject = nullptr;  // the graphic's object
     Graphic* graphic = nullptr;
-    Canvas* canvas = nullptr;          // the canvas it draws in
+    Canvas* canvas = nullptr;  // the canvas it draws in
 };
 
 class UiSystem {

@@ -20,9 +20,11 @@ protected:
 };
 
 TEST_F(DrawTest, CanvasesDrawInSortingOrderWithGroupAlphaAndMasks) {
-    GameObject* top = make(R"({"name": "Top", "components": [{"type": "Canvas", "sortingOrder": 2}, {"type": "CanvasGroup", "alpha": 0.5}],
+    GameObject* top = make(
+        R"({"name": "Top", "components": [{"type": "Canvas", "sortingOrder": 2}, {"type": "CanvasGroup", "alpha": 0.5}],
       "children": [{"name": "Red", "rect": {"size": [100, 100]}, "components": [{"type": "Image", "color": "#ff0000"}]}]})");
-    GameObject* bottom = make(R"({"name": "Bottom", "components": [{"type": "Canvas", "sortingOrder": 1}],
+    GameObject* bottom =
+        make(R"({"name": "Bottom", "components": [{"type": "Canvas", "sortingOrder": 1}],
       "children": [
         {"name": "Blue", "rect": {"size": [200, 200]}, "components": [{"type": "Image", "color": "#0000ff"}]},
         {"name": "Window", "rect": {"size": [50, 50], "pos": [300, 0]}, "components": [{"type": "Image", "color": "#00ff00"}, {"type": "Mask"}],
@@ -35,7 +37,8 @@ TEST_F(DrawTest, CanvasesDrawInSortingOrderWithGroupAlphaAndMasks) {
 
     const auto& cmds = list_.commands();
     ASSERT_EQ(cmds.size(), 6u);
-    const Kind kinds[] = {Kind::Quad, Kind::Quad, Kind::ClipPush, Kind::Quad, Kind::ClipPop, Kind::Quad};
+    const Kind kinds[] = {Kind::Quad, Kind::Quad,    Kind::ClipPush,
+                          Kind::Quad, Kind::ClipPop, Kind::Quad};
     for (size_t i = 0; i < cmds.size(); ++i) EXPECT_EQ(cmds[i].kind, kinds[i]) << i;
     const auto& q = list_.quads();
     EXPECT_EQ(q[cmds[0].index].tint, (engine::render::Rgba{0, 0, 255, 255}));

@@ -97,7 +97,10 @@ TEST_F(EventSystemTest, TemplateButtonClickedByCoordinatesRunsItsHandler) {
         Point down, up;
         int clicks;
     } cases[] = {
-        {"inside the button's edge", {okCentre.x - 149, okCentre.y + 49}, {okCentre.x - 149, okCentre.y + 49}, 1},
+        {"inside the button's edge",
+         {okCentre.x - 149, okCentre.y + 49},
+         {okCentre.x - 149, okCentre.y + 49},
+         1},
         {"just outside it", {okCentre.x + 151, okCentre.y}, {okCentre.x + 151, okCentre.y}, 0},
         {"released elsewhere", okCentre, {100, 100}, 0},
         {"pressed elsewhere, released on it", {100, 100}, okCentre, 0},
@@ -132,7 +135,8 @@ TEST_F(EventSystemTest, TemplateButtonClickedByCoordinatesRunsItsHandler) {
     // A listener that throws is logged; the press ends cleanly and the next click still works.
     {
         engine::LogCapture log;
-        auto id = dialog->m_OkBtn->onClick().addListener([] { throw std::runtime_error("Gold not enough"); });
+        auto id = dialog->m_OkBtn->onClick().addListener(
+            [] { throw std::runtime_error("Gold not enough"); });
         click(okCentre);
         EXPECT_TRUE(log.contains("pointer handler: Gold not enough"));
         EXPECT_EQ(log.count(engine::LogKind::Exception), 1u);
@@ -254,7 +258,8 @@ TEST_F(EventSystemTest, DragPastThresholdBeginsDragsAndEndsOverTheTarget) {
 
 TEST_F(EventSystemTest, RaycastPicksTopmostTargetAcrossCanvasesGroupsAndMasks) {
     // Two full-screen canvases with overlapping squares; "Low" is made last but sorts below.
-    GameObject* high = make(R"({"name": "High", "components": [{"type": "Canvas", "sortingOrder": 5}],
+    GameObject* high =
+        make(R"({"name": "High", "components": [{"type": "Canvas", "sortingOrder": 5}],
       "children": [{"name": "A", "rect": {"size": [400, 400]}, "components": [{"type": "Image"}]}]})");
     GameObject* low = make(R"({"name": "Low", "components": [{"type": "Canvas", "sortingOrder": 0}],
       "children": [
@@ -267,7 +272,8 @@ TEST_F(EventSystemTest, RaycastPicksTopmostTargetAcrossCanvasesGroupsAndMasks) {
          "components": [{"type": "Canvas", "sortingOrder": 9}],
          "children": [{"name": "Face", "rect": {"stretch": true}, "components": [{"type": "Image"}]}]}
       ]})");
-    GameObject* covering = make(R"({"name": "Cover", "components": [{"type": "Canvas", "sortingOrder": 7}],
+    GameObject* covering =
+        make(R"({"name": "Cover", "components": [{"type": "Canvas", "sortingOrder": 7}],
       "children": [{"name": "D", "rect": {"size": [200, 200], "pos": [0, 600]}, "components": [{"type": "Image"}]}]})");
     ASSERT_TRUE(high && low && covering);
 
@@ -305,10 +311,12 @@ TEST_F(EventSystemTest, RaycastPicksTopmostTargetAcrossCanvasesGroupsAndMasks) {
 
 TEST_F(EventSystemTest, SortingLayersDisabledHandlersAndSecondPointer) {
     engine::ui::Canvas::setSortingLayers({"Default", "Popup", "Top"});
-    GameObject* popup = make(R"({"name": "Popup", "components": [{"type": "Canvas", "sortingLayerName": "Popup", "sortingOrder": -5}],
+    GameObject* popup = make(
+        R"({"name": "Popup", "components": [{"type": "Canvas", "sortingLayerName": "Popup", "sortingOrder": -5}],
       "children": [{"name": "Frame", "rect": {"size": [500, 500]}, "components": [{"type": "Image"}, {"type": "Button"}],
         "children": [{"name": "Close", "rect": {"size": [100, 100]}, "components": [{"type": "Image"}, {"type": "Button"}]}]}]})");
-    GameObject* base = make(R"({"name": "Base", "components": [{"type": "Canvas", "sortingOrder": 100}],
+    GameObject* base =
+        make(R"({"name": "Base", "components": [{"type": "Canvas", "sortingOrder": 100}],
       "children": [{"name": "Board", "rect": {"size": [1000, 1000]}, "components": [{"type": "Image"}]}]})");
     ASSERT_TRUE(popup && base);
     // A later layer is above any order of an earlier one.
@@ -352,9 +360,11 @@ TEST(SignalTest, ListenersMayChangeTheListWhileItIsRaised) {
         s.addListener([&](int w) { heard.push_back("late" + std::to_string(w)); });
     });
     second = s.addListener([&](int v) { heard.push_back("b" + std::to_string(v)); });
-    const auto selfRemoving = s.addListener([&](int v) { heard.push_back("c" + std::to_string(v)); });
+    const auto selfRemoving =
+        s.addListener([&](int v) { heard.push_back("c" + std::to_string(v)); });
     s.invoke(1);
-    EXPECT_EQ(heard, (std::vector<std::string>{"a1", "c1"}));  // the new one waits for the next call
+    EXPECT_EQ(heard,
+              (std::vector<std::string>{"a1", "c1"}));  // the new one waits for the next call
     s.removeListener(selfRemoving);
     heard.clear();
     s.invoke(2);

@@ -49,7 +49,8 @@ protected:
             ASSERT_TRUE(item) << when << " index " << i;
             EXPECT_EQ(item->name(), "Item " + std::to_string(i)) << when;
             const auto b = engine::ui::ensureRect(*item).worldBounds();
-            EXPECT_NEAR(b.y, top + 100.0f * i - list_->scrollOffset(), 0.01) << when << " index " << i;
+            EXPECT_NEAR(b.y, top + 100.0f * i - list_->scrollOffset(), 0.01)
+                << when << " index " << i;
             EXPECT_NEAR(b.w, 600, 0.01) << when;
         }
         EXPECT_LE(list_->createdItemCount(), 6) << when;  // 5 in view + 1 partly scrolled in
@@ -118,13 +119,12 @@ class PoolTest : public uitest::UiTest {};
 TEST_F(PoolTest, ReusesIdleCopiesAndCullsAboveTheLimit) {
     GameObject* holder = GameObject::create("toptipsRoot");
     int made = 0, created = 0;
-    engine::ui::GameObjectPool pool(
-        "toptips",
-        [&](engine::Transform* parent) {
-            ++made;
-            return GameObject::create("tip", parent);
-        },
-        &holder->transform(), {true, 5, 1.0f, 3});
+    engine::ui::GameObjectPool pool("toptips",
+                                    [&](engine::Transform* parent) {
+                                        ++made;
+                                        return GameObject::create("tip", parent);
+                                    },
+                                    &holder->transform(), {true, 5, 1.0f, 3});
     pool.setOnCreate([&](GameObject&) { ++created; });
 
     std::vector<GameObject*> out;
@@ -148,7 +148,8 @@ TEST_F(PoolTest, ReusesIdleCopiesAndCullsAboveTheLimit) {
     for (const auto& s : steps) {
         run(s.runFor);
         EXPECT_EQ(pool.idleCount(), s.idle) << "after " << s.runFor;
-        EXPECT_EQ(holder->transform().childCount(), static_cast<size_t>(s.idle)) << "after " << s.runFor;
+        EXPECT_EQ(holder->transform().childCount(), static_cast<size_t>(s.idle))
+            << "after " << s.runFor;
     }
 
     // Spawning takes idle copies before making new ones.
@@ -188,7 +189,8 @@ TEST_F(PoolTest, CopiesComeFromATemplate) {
     ASSERT_TRUE(tip->transform().find("Label"));
     EXPECT_TRUE(tip->transform().find("Label")->gameObject().getComponent<engine::ui::Text>());
 
-    engine::ui::GameObjectPool empty("none", std::shared_ptr<const engine::ui::Template>(), nullptr, {});
+    engine::ui::GameObjectPool empty("none", std::shared_ptr<const engine::ui::Template>(), nullptr,
+                                     {});
     engine::LogCapture log;
     EXPECT_EQ(empty.spawn(), nullptr);
     EXPECT_TRUE(log.contains("pool none: nothing to make copies from"));

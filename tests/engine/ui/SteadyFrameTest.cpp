@@ -23,8 +23,12 @@ void* operator new(size_t size) {
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, size_t) noexcept {
+    std::free(p);
+}
 
 namespace {
 
@@ -32,9 +36,11 @@ std::string mainFrame() {
     std::string cells;
     for (int i = 0; i < 12; ++i) {
         if (i) cells += ",";
-        cells += R"({"name": ")" + std::to_string(i) + R"(", "components": [{"type": "Image", "sprite": "ui/main/board_cell.svg"}],
+        cells += R"({"name": ")" + std::to_string(i) +
+                 R"(", "components": [{"type": "Image", "sprite": "ui/main/board_cell.svg"}],
           "children": [{"name": "Cat", "rect": {"size": [180, 180]}, "components": [{"type": "Canvas", "sortingOrder": 1},
-             {"type": "Image", "sprite": "cats/cat_0)" + std::to_string(i % 8 + 1) + R"(.svg"}],
+             {"type": "Image", "sprite": "cats/cat_0)" +
+                 std::to_string(i % 8 + 1) + R"(.svg"}],
              "children": [{"name": "Lv", "rect": {"size": [80, 40], "pos": [0, 70]}, "components": [{"type": "Text", "text": ")" +
                  std::to_string(i + 1) + R"("}]}]}]})";
     }
@@ -48,7 +54,8 @@ std::string mainFrame() {
             "children": [{"name": "Num", "rect": {"stretch": true}, "components": [{"type": "Text", "text": "12.5K", "outline": "#000000"}]}]},
            {"name": "Exp", "rect": {"size": [300, 40]}, "components": [{"type": "Image", "sprite": "ui/common/progress_fill.svg", "imageType": "filled", "fillAmount": 0.4}]}]},
         {"name": "Board", "rect": {"size": [900, 700]}, "components": [{"type": "GridLayoutGroup", "cellSize": [200, 200], "spacing": [20, 20], "constraint": "columns", "constraintCount": 4}],
-         "children": [)" + cells + R"(]},
+         "children": [)" +
+           cells + R"(]},
         {"name": "List", "rect": {"size": [900, 300], "pos": [0, 600]}, "components": [{"type": "Mask"}, {"type": "Image"}, {"type": "ListView", "itemSize": 90}]}
       ]})";
 }

@@ -42,14 +42,17 @@ protected:
         WakeProbe::awakes = 0;
         dir_ = fs::temp_directory_path() / ("cats_ui_templates_" + std::to_string(::getpid()));
         fs::create_directories(dir_ / "Prefabs/UI");
-        write("Prefabs/UI/Pos.json", R"({"name": "Pos", "tag": "Grid", "rect": {"size": [200, 200], "pos": [300, 300]},
+        write("Prefabs/UI/Pos.json",
+              R"({"name": "Pos", "tag": "Grid", "rect": {"size": [200, 200], "pos": [300, 300]},
             "scale": [2, 2], "rotation": 30, "components": [{"type": "Image"}]})");
         write("Prefabs/UI/Broken.json", R"({"name": "Broken", "children": [{"nam": "x"}]})");
         source_ = std::make_unique<engine::render::FolderAssetSource>(dir_.string());
         templates_.setSource(source_.get());
     }
     void TearDown() override { fs::remove_all(dir_); }
-    void write(const std::string& rel, const std::string& text) { std::ofstream(dir_ / rel) << text; }
+    void write(const std::string& rel, const std::string& text) {
+        std::ofstream(dir_ / rel) << text;
+    }
 
     fs::path dir_;
     std::unique_ptr<engine::render::FolderAssetSource> source_;
@@ -100,7 +103,8 @@ TEST_F(TemplateTest, AddChildUIResetsPlacementAndKeepsTheTemplateUntouched) {
 }
 
 TEST_F(TemplateTest, ComponentsWakeAfterReferencesAndOnlyWhenActive) {
-    GameObject* shown = make(R"({"name": "Panel", "components": [{"type": "WakeProbe", "refs": {"m_Target": "Inner/Deep"}}],
+    GameObject* shown = make(
+        R"({"name": "Panel", "components": [{"type": "WakeProbe", "refs": {"m_Target": "Inner/Deep"}}],
         "children": [{"name": "Inner", "children": [{"name": "Deep"}]},
                      {"name": "Later", "active": false, "components": [{"type": "WakeProbe", "refs": {"m_Target": ""}}]}]})");
     ASSERT_TRUE(shown);
@@ -111,7 +115,8 @@ TEST_F(TemplateTest, ComponentsWakeAfterReferencesAndOnlyWhenActive) {
     later->setActive(true);
     EXPECT_EQ(WakeProbe::awakes, 2);
 
-    GameObject* hidden = make(R"({"name": "Hidden", "active": false, "components": [{"type": "WakeProbe"}]})");
+    GameObject* hidden =
+        make(R"({"name": "Hidden", "active": false, "components": [{"type": "WakeProbe"}]})");
     EXPECT_FALSE(hidden->activeSelf());
     EXPECT_EQ(WakeProbe::awakes, 2);
     EXPECT_EQ(hidden->getComponent<WakeProbe>()->m_Target, nullptr);  // not mentioned: untouched
@@ -119,7 +124,8 @@ TEST_F(TemplateTest, ComponentsWakeAfterReferencesAndOnlyWhenActive) {
 
 TEST_F(TemplateTest, SoundPlayerHandsRequestsToTheInstalledHandler) {
     std::vector<std::string> played;
-    GameObject* go = make(R"({"name": "Btn", "components": [{"type": "SoundPlayer", "clips": ["click", "coin"], "volume": 0.5}]})");
+    GameObject* go = make(
+        R"({"name": "Btn", "components": [{"type": "SoundPlayer", "clips": ["click", "coin"], "volume": 0.5}]})");
     auto* sp = go->getComponent<engine::ui::SoundPlayer>();
     ASSERT_TRUE(sp);
     EXPECT_FALSE(sp->play(0));  // nobody listening yet

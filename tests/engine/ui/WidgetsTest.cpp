@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Effects.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/LayoutGroup.h"
 #include "engine/ui/ScrollRect.h"
-#include "engine/ui/Button.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Toggle.h"
 #include "tests/engine/ui/UiFixture.h"
@@ -66,12 +66,16 @@ TEST_F(WidgetsTest, RectsFollowTheScreenAndLayoutGroups) {
         // Row of three (the inactive one takes no place): 660 wide, centred in the 960 inside.
         const float rowY = s.layoutH - 260;
         expectBounds(find(root, "Bottom/B0"), {40 + 20 + 150, rowY + 20, 200, 200}, "B0 " + on);
-        expectBounds(find(root, "Bottom/B1"), {40 + 20 + 150 + 230, rowY + 40, 200, 160}, "B1 " + on);
-        expectBounds(find(root, "Bottom/B2"), {40 + 20 + 150 + 460, rowY + 20, 200, 200}, "B2 " + on);
+        expectBounds(find(root, "Bottom/B1"), {40 + 20 + 150 + 230, rowY + 40, 200, 160},
+                     "B1 " + on);
+        expectBounds(find(root, "Bottom/B2"), {40 + 20 + 150 + 460, rowY + 20, 200, 200},
+                     "B2 " + on);
         // Grid of 4 columns, 2 rows: 875 x 425, centred in the board.
         const float boardX = 90, boardY = s.layoutH / 2 - 450;
-        expectBounds(find(root, "Board/0"), {boardX + 12.5f, boardY + 237.5f, 200, 200}, "cell 0 " + on);
-        expectBounds(find(root, "Board/4"), {boardX + 12.5f, boardY + 462.5f, 200, 200}, "cell 4 " + on);
+        expectBounds(find(root, "Board/0"), {boardX + 12.5f, boardY + 237.5f, 200, 200},
+                     "cell 0 " + on);
+        expectBounds(find(root, "Board/4"), {boardX + 12.5f, boardY + 462.5f, 200, 200},
+                     "cell 4 " + on);
         engine::destroyImmediate(root);
     }
 }
