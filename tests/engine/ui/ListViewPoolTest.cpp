@@ -114,6 +114,25 @@ TEST_F(ListViewTest, RecyclesItemsWhileDraggingWithInertiaAndSnap) {
     expectConsistent("short list");
 }
 
+TEST_F(ListViewTest, HorizontalListsRunLeftToRight) {
+    GameObject* row = make(R"({"name": "Row", "components": [{"type": "Canvas"}],
+      "children": [{"name": "Strip", "rect": {"size": [500, 120]},
+        "components": [{"type": "ListView", "vertical": false, "itemSize": 150, "spacing": 10, "paddingStart": 20}]}]})");
+    auto* strip = find(row, "Strip")->getComponent<ListView>();
+    strip->setItemFactory([](engine::Transform* parent) { return GameObject::create("Card", parent); });
+    strip->setItemCount(10);
+    strip->setScrollOffset(200);
+    ui().layout();
+    // Offset 200: item 1 (180..330) is the first in view, item 4 (660..810) starts at 700 - 40.
+    EXPECT_EQ(strip->visibleRange().first, 1);
+    EXPECT_EQ(strip->visibleRange().last, 4);
+    const auto b = engine::ui::ensureRect(*strip->itemAt(1)).worldBounds();
+    EXPECT_NEAR(b.x, 540 - 250 + 180 - 200, 0.01);
+    EXPECT_NEAR(b.w, 150, 0.01);
+    EXPECT_NEAR(b.h, 120, 0.01);  // stretched across the strip
+    EXPECT_EQ(strip->itemAt(0), nullptr);
+}
+
 class PoolTest : public uitest::UiTest {};
 
 TEST_F(PoolTest, ReusesIdleCopiesAndCullsAboveTheLimit) {
