@@ -131,7 +131,8 @@ bool FontCache::available() {
 
 FontCache::Face* FontCache::face(int size, int outline, bool bold, bool fallback) {
     const uint64_t key = faceKey(size, outline, bold, fallback);
-    if (auto it = faces_.find(key); it != faces_.end()) return it->second.get();
+    if (auto it = faces_.find(key); it != faces_.end())
+        return it->second->font ? it->second.get() : nullptr;  // a failed open stays failed
     auto f = std::make_unique<Face>();
     const auto& paths = fontPaths();
     // The main face is the first file that opens; the fallback is the next one after it.
@@ -206,11 +207,11 @@ const Glyph* FontCache::glyph(char32_t cp, int size, int outline, bool bold) {
                 s = c;
             }
             g.surface = s;
-            // SDL_ttf starts the surface at the pen or at a negative left bearing; an outlined
-            // face grows by the outline on every side. A fallback face sits on the main
-            // baseline.
+            // SDL_ttf starts the surface at the pen or at a negative left bearing, an outlined
+            // face one outline further left. Every face (outlined, fallback) puts its baseline
+            // at its own ascent: line them up on the main face's baseline.
             g.offsetX = std::min(0, minx) - outline;
-            g.offsetY = main->ascent - (TTF_FontAscent(f) - outline) - outline;
+            g.offsetY = main->ascent - TTF_FontAscent(f);
         }
     }
     return &glyphs_.emplace(key, g).first->second;

@@ -274,7 +274,22 @@ TEST_F(SoftwareFrame, TextDrawsInsideItsRectWithAlignmentAndOutline) {
     right.vAlign = VAlign::Bottom;
     const Rect box3{100, 700, 800, 200};
     list.addText("Cats", right, box3);
+    TextStyle shadowed = plain;
+    shadowed.shadow = true;
+    shadowed.shadowOffset = {6, 6};
+    shadowed.shadowColor = kRed;
+    const Rect box4{100, 1000, 800, 200};
+    list.addText("猫咪 Cats 123", shadowed, box4);
     draw();
+    // The shadow shows red beside the letters, and the letters stay white on top of it.
+    int shadowRed = 0, white = 0;
+    for (int y = 1000; y < 1200; ++y)
+        for (int x = 100; x < 900; ++x) {
+            if (near(at(x, y), kRed, 30)) ++shadowRed;
+            if (near(at(x, y), kWhite, 30)) ++white;
+        }
+    EXPECT_GT(shadowRed, 300);
+    EXPECT_GT(white, 800);
 
     const int inside = lit(box);
     EXPECT_GT(inside, 1500);
@@ -293,7 +308,7 @@ TEST_F(SoftwareFrame, TextDrawsInsideItsRectWithAlignmentAndOutline) {
     const Rect b3 = litBounds(box3);
     EXPECT_NEAR(b3.right(), 900.0f, 8.0f);
     EXPECT_GT(b3.y, 800.0f);
-    EXPECT_EQ(backend.stats().texts, 3);
+    EXPECT_EQ(backend.stats().texts, 4);
 }
 
 TEST_F(SoftwareFrame, SteadyFramesMakeNoNewGlyphs) {
