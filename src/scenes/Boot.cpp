@@ -70,7 +70,9 @@ bool GameBoot::start() {
     canvas_ = engine::GameObject::create("Canvas");
     engine::ui::ensureRect(*canvas_);
     canvas_->addComponent<engine::ui::Canvas>();
-    canvas_->addComponent<engine::ui::CanvasScaler>();
+    // Height decides the layout size: panels are made for 1080 x 1920 and adapt their width
+    // side (UI_AutoAspect and friends) to other shapes.
+    canvas_->addComponent<engine::ui::CanvasScaler>()->setMatchWidthOrHeight(1.0f);
     auto* black = engine::GameObject::create("BgBlack", &canvas_->transform());
     auto& blackRect = engine::ui::ensureRect(*black);
     blackRect.setAnchors({0, 0}, {1, 1});

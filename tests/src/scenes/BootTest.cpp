@@ -27,6 +27,7 @@
 #include "src/ui/GlobalUI.h"
 #include "src/ui/SysDialog.h"
 #include "src/ui/TopTips.h"
+#include "src/ui/BasePanel.h"
 #include "src/ui/UIManager.h"
 
 namespace {
@@ -118,6 +119,37 @@ TEST_F(BootTest, OpensTheMainFrameWithDialogAndTipAndAClickClosesTheDialog) {
     game.timers().SetTimer(-8, 2, MyTimer::CountdownCallback(main, [&](int64_t s, int64_t) { heard.push_back(s); }));
     frames(game, 130);
     EXPECT_EQ(heard, (std::vector<int64_t>{2, 1, 0}));
+}
+
+TEST_F(BootTest, TallScreenKeepsBarsAtTheEdgesAndTheBackgroundCovering) {
+    engine::ui::Screen::setResolution(1080, 2340);
+    cats::BootOptions quiet;
+    quiet.welcomeDialog = false;
+    quiet.welcomeTip = false;
+    cats::GameBoot game(quiet);
+    ASSERT_TRUE(game.start());
+    frames(game, 3);
+    engine::render::DrawList list;
+    game.draw(list);  // lays the canvases out
+    auto* main = UIManager::Instance().current();
+    ASSERT_NE(main, nullptr);
+    EXPECT_NEAR(main->transform().localScale().x, 1920.0f / 2340.0f, 1e-3f);
+
+    // The canvas is as tall as the reference and narrower.
+    const auto canvas = engine::ui::RectTransform::of(*game.canvas())->worldBounds();
+    EXPECT_NEAR(canvas.h, 1920.0f, 1.0f);
+    EXPECT_NEAR(canvas.w, 1080.0f * 1920.0f / 2340.0f, 1.0f);
+    auto bounds = [&](const char* path) {
+        return engine::ui::RectTransform::of(main->transform().find(path)->gameObject())->worldBounds();
+    };
+    const auto bg = bounds("Bg");
+    EXPECT_LE(bg.y, canvas.y + 1.0f);
+    EXPECT_GE(bg.bottom(), canvas.bottom() - 1.0f);
+    EXPECT_LE(bg.x, canvas.x + 1.0f);
+    EXPECT_GE(bg.right(), canvas.right() - 1.0f);
+    // Without the edge adaptation the top bar would sit 190 units below the top.
+    EXPECT_LT(bounds("TopBar").y - canvas.y, 40.0f);
+    EXPECT_LT(canvas.bottom() - bounds("Bottom").bottom(), 40.0f);
 }
 
 }  // namespace
