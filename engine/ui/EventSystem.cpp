@@ -73,7 +73,8 @@ void EventSystem::pointerMove(Point p, int id) {
 
     if (!d.dragging) {
         const float dx = p.x - d.pressPosition.x, dy = p.y - d.pressPosition.y;
-        if (std::sqrt(dx * dx + dy * dy) < dragThreshold_) return;
+        const float scale = ui_.scaleFactor();
+        if (std::sqrt(dx * dx + dy * dy) * scale < dragThreshold_) return;
         d.dragging = true;
         send<IBeginDragHandler>(ptr.drag.get(), [&](IBeginDragHandler& h) { h.onBeginDrag(d); });
         refresh(d, ptr);

@@ -28,9 +28,10 @@ public:
     void pointerMove(Point p, int pointerId = 0);
     void pointerUp(Point p, int pointerId = 0);
 
-    // Distance in layout units the pointer must travel before a press becomes a drag.
+    // Distance in screen pixels the pointer must travel before a press becomes a drag; input
+    // arrives in layout units, so it is compared through the canvas scale factor.
     float dragThreshold() const { return dragThreshold_; }
-    void setDragThreshold(float t) { dragThreshold_ = t; }
+    void setDragThreshold(float pixels) { dragThreshold_ = pixels; }
 
     // Topmost raycast target under the pointer's last position (null when none).
     GameObject* objectUnderPointer(int pointerId = 0);

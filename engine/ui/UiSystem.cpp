@@ -206,6 +206,17 @@ void UiSystem::handleInput(const render::InputEvent& e) {
     }
 }
 
+float UiSystem::scaleFactor() {
+    for (Canvas* c : sortedCanvases()) {
+        if (!c->isRootCanvas()) continue;
+        if (CanvasScaler* s = c->gameObject().getComponent<CanvasScaler>()) return s->scaleFactor();
+        break;
+    }
+    return scaleCanvas(static_cast<float>(Screen::width()), static_cast<float>(Screen::height()),
+                       1080, 1920, 0)
+        .scaleFactor;
+}
+
 Point UiSystem::layoutSize() {
     for (Canvas* c : sortedCanvases()) {
         if (c->isRootCanvas()) return ensureRect(c->gameObject()).size();

@@ -72,6 +72,8 @@ public:
     void raycastAll(Point p, std::vector<RaycastResult>& out);
     RaycastResult raycast(Point p);
 
+    // Screen pixels per layout unit of the first root canvas.
+    float scaleFactor();
     // Layout size of the first root canvas (the reference size when there is none).
     Point layoutSize();
 

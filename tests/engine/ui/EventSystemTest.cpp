@@ -247,6 +247,18 @@ TEST_F(EventSystemTest, DragPastThresholdBeginsDragsAndEndsOverTheTarget) {
     EXPECT_EQ(clicks, 1);
     EXPECT_TRUE(probe->events.empty());
 
+    // The threshold is in screen pixels: on a half-size window 10 px are 20 layout units.
+    engine::ui::Screen::setResolution(540, 960);
+    ui().layout();
+    const Point here = centre(cat);
+    events().pointerDown(here);
+    events().pointerMove({here.x + 15, here.y});
+    EXPECT_FALSE(events().isDragging());
+    events().pointerMove({here.x + 21, here.y});
+    EXPECT_TRUE(events().isDragging());
+    events().pointerUp({here.x + 21, here.y});
+    engine::ui::Screen::setResolution(1080, 1920);
+
     // The dragged object destroyed mid-drag: later moves and the release are ignored safely.
     events().pointerDown(centre(cat));
     events().pointerMove({now.x + 50, now.y});

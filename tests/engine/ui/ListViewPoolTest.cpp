@@ -119,7 +119,8 @@ TEST_F(ListViewTest, HorizontalListsRunLeftToRight) {
       "children": [{"name": "Strip", "rect": {"size": [500, 120]},
         "components": [{"type": "ListView", "vertical": false, "itemSize": 150, "spacing": 10, "paddingStart": 20}]}]})");
     auto* strip = find(row, "Strip")->getComponent<ListView>();
-    strip->setItemFactory([](engine::Transform* parent) { return GameObject::create("Card", parent); });
+    strip->setItemFactory(
+        [](engine::Transform* parent) { return GameObject::create("Card", parent); });
     strip->setItemCount(10);
     strip->setScrollOffset(200);
     ui().layout();
