@@ -87,7 +87,6 @@ void UiSystem::layoutTree(Transform& t, const Rect& rect) {
             layoutTree(*child, Rect{});
         }
     }
-    (void)go;
 }
 
 namespace {
