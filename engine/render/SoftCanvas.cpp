@@ -38,66 +38,56 @@ inline uint32_t over(uint32_t dst, uint32_t src, uint32_t a) {
 enum class Mode { Copy, Blend, Tinted, Coverage };
 
 // One row of texels onto `out`. fx, fy are 16.16 texel coordinates stepping by sx, sy.
-// The common case: the picture at its own size, upright. Texels in a row follow one another.
+// One texel (RGBA bytes as a little-endian word) over one target pixel. Branch-free, so rows
+// vectorise: coverage 0 leaves the pixel as it is and 255 replaces it, exactly.
 template <Mode M>
-inline void unitSpan(uint32_t* __restrict out, int count, const uint8_t* __restrict row,
-                     uint32_t tr, uint32_t tg, uint32_t tb, uint32_t ta) {
-    const uint32_t tintColor = pack(255, tr, tg, tb);
-    for (int i = 0; i < count; ++i) {
-        uint32_t v;
-        std::memcpy(&v, row + i * 4, 4);
-        if constexpr (M == Mode::Copy) {
-            out[i] = toArgb(v) | 0xFF000000u;
-        } else if constexpr (M == Mode::Coverage) {
-            const uint32_t a = mul255(v >> 24, ta);
-            if (a) out[i] = a == 255 ? tintColor : over(out[i], tintColor, a);
-        } else if constexpr (M == Mode::Blend) {
-            const uint32_t a = ta == 255 ? v >> 24 : mul255(v >> 24, ta);
-            if (a) out[i] = a == 255 ? toArgb(v) | 0xFF000000u : over(out[i], toArgb(v) | 0xFF000000u, a);
-        } else {
-            const uint32_t a = mul255(v >> 24, ta);
-            const uint32_t c = pack(255, mul255(v & 0xFF, tr), mul255((v >> 8) & 0xFF, tg),
-                                    mul255((v >> 16) & 0xFF, tb));
-            if (a) out[i] = a == 255 ? c : over(out[i], c, a);
-        }
+inline uint32_t shade(uint32_t dst, uint32_t v, uint32_t tr, uint32_t tg, uint32_t tb,
+                      uint32_t ta) {
+    if constexpr (M == Mode::Copy) {
+        return toArgb(v) | 0xFF000000u;
+    } else if constexpr (M == Mode::Coverage) {
+        return over(dst, pack(255, tr, tg, tb), mul255(v >> 24, ta));
+    } else if constexpr (M == Mode::Blend) {
+        return over(dst, toArgb(v) | 0xFF000000u, mul255(v >> 24, ta));
+    } else {
+        const uint32_t c = pack(255, mul255(v & 0xFF, tr), mul255((v >> 8) & 0xFF, tg),
+                                mul255((v >> 16) & 0xFF, tb));
+        return over(dst, c, mul255(v >> 24, ta));
     }
 }
 
+// One row of texels onto `out`. fx, fy are 16.16 texel coordinates stepping by sx, sy.
 template <Mode M>
-inline void span(uint32_t* out, int count, const uint8_t* pixels, int pitch, int maxTx, int maxTy,
-                 int64_t fx, int64_t fy, int64_t sx, int64_t sy, uint32_t tr, uint32_t tg,
-                 uint32_t tb, uint32_t ta) {
-    if (sx == 65536 && sy == 0) {
+inline void span(uint32_t* __restrict out, int count, const uint8_t* __restrict pixels, int pitch,
+                 int maxTx, int maxTy, int64_t fx, int64_t fy, int64_t sx, int64_t sy,
+                 uint32_t tr, uint32_t tg, uint32_t tb, uint32_t ta) {
+    if (sy == 0) {
+        // Upright: the whole span reads one row of the picture.
+        const uint8_t* row = pixels + std::clamp(static_cast<int>(fy >> 16), 0, maxTy) * pitch;
         const int tx0 = static_cast<int>(fx >> 16);
-        const int ty = std::clamp(static_cast<int>(fy >> 16), 0, maxTy);
-        if (tx0 >= 0 && tx0 + count - 1 <= maxTx) {
-            unitSpan<M>(out, count, pixels + ty * pitch + tx0 * 4, tr, tg, tb, ta);
+        if (sx == 65536 && tx0 >= 0 && tx0 + count - 1 <= maxTx) {
+            // At its own size: texels follow one another.
+            row += tx0 * 4;
+            for (int i = 0; i < count; ++i) {
+                uint32_t v;
+                std::memcpy(&v, row + i * 4, 4);
+                out[i] = shade<M>(out[i], v, tr, tg, tb, ta);
+            }
             return;
         }
+        for (int i = 0; i < count; ++i, fx += sx) {
+            uint32_t v;
+            std::memcpy(&v, row + std::clamp(static_cast<int>(fx >> 16), 0, maxTx) * 4, 4);
+            out[i] = shade<M>(out[i], v, tr, tg, tb, ta);
+        }
+        return;
     }
-    const uint32_t tintColor = pack(255, tr, tg, tb);
     for (int i = 0; i < count; ++i, fx += sx, fy += sy) {
         const int tx = std::clamp(static_cast<int>(fx >> 16), 0, maxTx);
         const int ty = std::clamp(static_cast<int>(fy >> 16), 0, maxTy);
         uint32_t v;
         std::memcpy(&v, pixels + ty * pitch + tx * 4, 4);
-        if constexpr (M == Mode::Copy) {
-            out[i] = toArgb(v) | 0xFF000000u;
-        } else if constexpr (M == Mode::Coverage) {
-            const uint32_t a = mul255(v >> 24, ta);
-            if (a) out[i] = a == 255 ? tintColor : over(out[i], tintColor, a);
-        } else {
-            uint32_t a = v >> 24;
-            uint32_t c = toArgb(v) | 0xFF000000u;
-            if constexpr (M == Mode::Tinted) {
-                a = mul255(a, ta);
-                c = pack(255, mul255((c >> 16) & 0xFF, tr), mul255((c >> 8) & 0xFF, tg),
-                         mul255(c & 0xFF, tb));
-            } else {
-                if (ta != 255) a = mul255(a, ta);
-            }
-            if (a) out[i] = a == 255 ? c : over(out[i], c, a);
-        }
+        out[i] = shade<M>(out[i], v, tr, tg, tb, ta);
     }
 }
 
