@@ -54,9 +54,11 @@ const std::vector<Canvas*>& UiSystem::sortedCanvases() {
 }
 
 void UiSystem::layout() {
-    // Index loop: a layout controller may enable a canvas (a list item appearing).
-    for (size_t i = 0; i < canvases_.size(); ++i) {
-        Canvas* c = canvases_[i];
+    // A layout controller may enable or disable canvases (list items coming and going): walk a
+    // copy, and skip those gone meanwhile.
+    layoutOrder_.assign(canvases_.begin(), canvases_.end());
+    for (Canvas* c : layoutOrder_) {
+        if (std::find(canvases_.begin(), canvases_.end(), c) == canvases_.end()) continue;
         if (c->isRootCanvas()) layoutCanvas(*c);
     }
 }

@@ -87,6 +87,7 @@ private:
     std::unique_ptr<EventSystem> events_;
     std::vector<Canvas*> canvases_;
     std::vector<Canvas*> sorted_;
+    std::vector<Canvas*> layoutOrder_;
     std::vector<RaycastResult> scratch_;
     bool sortDirty_ = true;
     uint64_t canvasSequence_ = 0;

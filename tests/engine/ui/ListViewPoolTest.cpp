@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/log/Log.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/GameObjectPool.h"
 #include "engine/ui/Graphic.h"
 #include "tests/engine/ui/UiFixture.h"
@@ -115,12 +116,18 @@ TEST_F(ListViewTest, RecyclesItemsWhileDraggingWithInertiaAndSnap) {
 }
 
 TEST_F(ListViewTest, HorizontalListsRunLeftToRight) {
+    root_->setActive(false);  // only the strip below draws
     GameObject* row = make(R"({"name": "Row", "components": [{"type": "Canvas"}],
       "children": [{"name": "Strip", "rect": {"size": [500, 120]},
         "components": [{"type": "ListView", "vertical": false, "itemSize": 150, "spacing": 10, "paddingStart": 20}]}]})");
     auto* strip = find(row, "Strip")->getComponent<ListView>();
-    strip->setItemFactory(
-        [](engine::Transform* parent) { return GameObject::create("Card", parent); });
+    // Cards with canvases of their own: scrolling enables and disables canvases mid-layout.
+    strip->setItemFactory([](engine::Transform* parent) {
+        GameObject* go = GameObject::create("Card", parent);
+        go->addComponent<engine::ui::Canvas>()->setSortingOrder(3);
+        go->addComponent<engine::ui::Image>();
+        return go;
+    });
     strip->setItemCount(10);
     strip->setScrollOffset(200);
     ui().layout();
@@ -132,6 +139,14 @@ TEST_F(ListViewTest, HorizontalListsRunLeftToRight) {
     EXPECT_NEAR(b.w, 150, 0.01);
     EXPECT_NEAR(b.h, 120, 0.01);  // stretched across the strip
     EXPECT_EQ(strip->itemAt(0), nullptr);
+
+    strip->setScrollOffset(1000);
+    engine::render::DrawList list;
+    ui().buildDrawList(list);
+    strip->setScrollOffset(0);
+    ui().buildDrawList(list);
+    EXPECT_EQ(list.quads().size(), static_cast<size_t>(strip->visibleRange().size()));
+    EXPECT_EQ(events().objectAt({540 - 250 + 20 + 75, 960}), strip->itemAt(0));
 }
 
 class PoolTest : public uitest::UiTest {};
