@@ -16,6 +16,16 @@
 
 MainFrame* MainFrame::mInstance = nullptr;
 
+namespace {
+constexpr int kDrawnCats = 16;  // cat pictures drawn so far; higher levels show the last one
+}
+
+std::string MainFrame::catSprite(int32_t catId) {
+    char path[32];
+    std::snprintf(path, sizeof path, "cats/cat_%02d.svg", catId < 1 ? 1 : (catId > kDrawnCats ? kDrawnCats : catId));
+    return path;
+}
+
 void MainFrame::describeRefs(engine::ui::RefBinder& b) {
     b.bind("m_Level", m_Level);
     b.bind("m_LvlSlider", m_LvlSlider);
@@ -24,6 +34,7 @@ void MainFrame::describeRefs(engine::ui::RefBinder& b) {
     b.bind("m_ProduceGoldPreSecond", m_ProduceGoldPreSecond);
     b.bind("m_GridPanelUI", m_GridPanelUI);
     b.bind("m_BuyCatGold", m_BuyCatGold);
+    b.bind("m_BuyCatModel", m_BuyCatModel);
     b.bind("m_PlayerName", m_PlayerName);
 }
 
@@ -85,6 +96,9 @@ void MainFrame::RefreshPlayerInfo() {
     if (m_BuyCatGold) {
         const catData* offer = Global::GetBuyCatData();
         if (offer) m_BuyCatGold->setText(Global::SetCurrencyShow(Global::GetCatPrice(*offer)));
+        if (offer && m_BuyCatModel) {
+            if (auto* img = m_BuyCatModel->getComponent<engine::ui::Image>()) img->setSprite(catSprite(offer->ID));
+        }
     }
 }
 
@@ -101,14 +115,12 @@ void MainFrame::RefreshCats() {
         if (cat.Index < 0 || static_cast<size_t>(cat.Index) >= grid.childCount()) continue;
         engine::Transform* pos = grid.child(static_cast<size_t>(cat.Index))->find("Pos");
         if (!pos) continue;
-        char sprite[32];
-        std::snprintf(sprite, sizeof sprite, "cats/cat_%02d.svg", cat.CatId > 8 ? 8 : cat.CatId);
         auto* go = engine::GameObject::create("Cat", pos);
         auto& rect = engine::ui::ensureRect(*go);
         rect.setAnchors({0, 0}, {1, 1});
         rect.setOffsets({0, 0}, {0, 0});
         auto* img = go->addComponent<engine::ui::Image>();
-        img->setSprite(sprite);
+        img->setSprite(catSprite(cat.CatId));
         img->setPreserveAspect(true);
         img->setRaycastTarget(false);
     }

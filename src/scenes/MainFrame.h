@@ -3,6 +3,9 @@
 // with its buttons, timers and board rules takes this template over later.
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 #include "engine/ui/Template.h"
 #include "src/ui/BasePanel.h"
 
@@ -20,6 +23,8 @@ public:
     void RefreshPlayerInfo();
     void RefreshGoldAndDiamond();
     void RefreshCats();
+    // The picture of a cat level.
+    static std::string catSprite(int32_t catId);
 
     void describeRefs(engine::ui::RefBinder& b) override;
 
@@ -31,6 +36,7 @@ public:
     engine::GameObject* m_GridPanelUI = nullptr;
     engine::ui::Text* m_BuyCatGold = nullptr;
     engine::ui::Text* m_PlayerName = nullptr;
+    engine::GameObject* m_BuyCatModel = nullptr;
 
 protected:
     void awake() override;
