@@ -37,6 +37,9 @@ inline uint32_t over(uint32_t dst, uint32_t src, uint32_t a) {
 
 enum class Mode { Copy, Blend, Tinted, Coverage };
 
+constexpr int kRegionsPerImage = 12;
+constexpr size_t kRegions = 1024;
+
 // One row of texels onto `out`. fx, fy are 16.16 texel coordinates stepping by sx, sy.
 // One texel (RGBA bytes as a little-endian word) over one target pixel. Branch-free, so rows
 // vectorise: coverage 0 leaves the pixel as it is and 255 replaces it, exactly.
@@ -167,8 +170,63 @@ void SoftCanvas::quad(const Quad& q) {
     }
     SDL_Surface* s = q.gray ? textures_.graySurface(q.image) : textures_.surface(q.image);
     if (!s) return;
-    Source src{static_cast<const uint8_t*>(s->pixels), s->pitch, s->w, s->h, img->opaque, false};
+    bool opaque = img->opaque;
+    const bool whole = std::min(q.u0, q.u1) <= 0.0f && std::max(q.u0, q.u1) >= 1.0f &&
+                       std::min(q.v0, q.v1) <= 0.0f && std::max(q.v0, q.v1) >= 1.0f;
+    if (!whole && !opaque) {
+        const Region& r = region(*img, s, q.gray, q.u0, q.v0, q.u1, q.v1);
+        if (r.uniform) {
+            const Rgba c{uint8_t((r.color.r * tint.r + 127) / 255),
+                         uint8_t((r.color.g * tint.g + 127) / 255),
+                         uint8_t((r.color.b * tint.b + 127) / 255),
+                         uint8_t((r.color.a * tint.a + 127) / 255)};
+            draw(corners, 0, 0, 1, 1, nullptr, c);
+            return;
+        }
+        opaque = r.opaque;
+    }
+    Source src{static_cast<const uint8_t*>(s->pixels), s->pitch, s->w, s->h, opaque, false};
     draw(corners, q.u0, q.v0, q.u1, q.v1, &src, tint);
+}
+
+const SoftCanvas::Region& SoftCanvas::region(const Image& img, SDL_Surface* s, bool gray, float u0,
+                                             float v0, float u1, float v1) {
+    int known = 0;
+    for (const Region& r : regions_) {
+        if (r.image != img.id) continue;
+        if (r.version == img.version && r.gray == gray && r.u0 == u0 && r.v0 == v0 &&
+            r.u1 == u1 && r.v1 == v1)
+            return r;
+        ++known;
+    }
+    // A part that moves every frame (a filling bar) would be looked at every frame: after a few
+    // parts of a picture, or many in all, it is just blended.
+    static const Region kUnknown;
+    if (known >= kRegionsPerImage || regions_.size() >= kRegions) return kUnknown;
+    Region r{img.id, img.version, gray, u0, v0, u1, v1};
+    // The texels the quad can sample, as the span code picks them.
+    const int x0 = std::clamp(static_cast<int>(std::min(u0, u1) * float(s->w)), 0, s->w - 1);
+    const int x1 = std::clamp(static_cast<int>(std::ceil(std::max(u0, u1) * float(s->w))), x0 + 1, s->w);
+    const int y0 = std::clamp(static_cast<int>(std::min(v0, v1) * float(s->h)), 0, s->h - 1);
+    const int y1 = std::clamp(static_cast<int>(std::ceil(std::max(v0, v1) * float(s->h))), y0 + 1, s->h);
+    const auto* px = static_cast<const uint8_t*>(s->pixels);
+    const uint8_t* first = px + y0 * s->pitch + x0 * 4;
+    bool opaque = true, uniform = true;
+    for (int y = y0; y < y1 && (opaque || uniform); ++y) {
+        const uint8_t* row = px + y * s->pitch;
+        for (int x = x0; x < x1; ++x) {
+            const uint8_t* p = row + x * 4;
+            opaque = opaque && p[3] == 255;
+            uniform = uniform && std::memcmp(p, first, 4) == 0;
+        }
+    }
+    r.opaque = opaque;
+    r.uniform = uniform;
+    r.color = {first[0], first[1], first[2], first[3]};
+    // Stale entries of a replaced picture are dropped as they are met.
+    std::erase_if(regions_, [&](const Region& e) { return e.image == img.id && e.version != img.version; });
+    regions_.push_back(r);
+    return regions_.back();
 }
 
 void SoftCanvas::glyph(const Glyph& g, float x, float y, Rgba color) {

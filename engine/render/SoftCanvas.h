@@ -4,6 +4,8 @@
 // Reads the process caches' surfaces directly, so it needs no textures and no video driver.
 #pragma once
 
+#include <vector>
+
 #include "engine/render/Drawer.h"
 #include "engine/render/TextureCache.h"
 
@@ -29,6 +31,19 @@ private:
         bool opaque = false;
         bool coverage = false;  // white glyph: only alpha counts
     };
+    // What a part of a picture holds; nine-slice centres are often one colour or fully opaque,
+    // which turns a blended, stretched copy into a fill or a plain copy.
+    struct Region {
+        ImageId image = 0;
+        uint32_t version = 0;
+        bool gray = false;
+        float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
+        bool opaque = false;
+        bool uniform = false;
+        Rgba color;
+    };
+    const Region& region(const Image& img, SDL_Surface* s, bool gray, float u0, float v0, float u1,
+                         float v1);
     Point toPixels(Point p) const { return {p.x * scale_ + offsetX_, p.y * scale_ + offsetY_}; }
     void draw(const Point corners[4], float u0, float v0, float u1, float v1, const Source* src,
               Rgba tint);
@@ -38,6 +53,7 @@ private:
     float scale_ = 1.0f, offsetX_ = 0.0f, offsetY_ = 0.0f;
     Box viewport_;
     Box clip_;
+    std::vector<Region> regions_;  // a few per picture, found once and kept
 };
 
 }  // namespace engine::render

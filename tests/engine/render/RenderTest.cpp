@@ -202,6 +202,35 @@ TEST_F(SoftwareFrame, NineSliceWithBordersMeetingInThePictureStillFillsTheMiddle
     }
 }
 
+TEST_F(SoftwareFrame, ABarFillingFrameByFrameShowsItsEdgeEveryFrame) {
+    // Red, green, blue thirds; the bar shows a growing part of it, stretched to its width.
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 30, 4, 32, SDL_PIXELFORMAT_RGBA32);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 30; ++x) {
+            uint8_t* p = static_cast<uint8_t*>(s->pixels) + y * s->pitch + x * 4;
+            const Rgba c = x < 10 ? kRed : x < 20 ? kGreen : kBlue;
+            p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = 200;  // not opaque: blended
+        }
+    const Image* img = TextureCache::shared().add("test/bar", s);
+    for (int step = 1; step <= 30; ++step) {
+        const float amount = float(step) / 30.0f;
+        list.clear();
+        Quad q;
+        q.p[0] = {0, 0}, q.p[1] = {300 * amount, 0}, q.p[2] = {300 * amount, 40}, q.p[3] = {0, 40};
+        q.u1 = amount;
+        q.image = img->id;
+        list.addQuad(q);
+        draw();
+        const int edge = int(300 * amount) - 1;
+        const Rgba want = step <= 10 ? kRed : step <= 20 ? kGreen : kBlue;
+        const Rgba got = at(edge, 20);
+        EXPECT_TRUE(near(got, Rgba{uint8_t(want.r * 200 / 255), uint8_t(want.g * 200 / 255),
+                                   uint8_t(want.b * 200 / 255), 255}, 3))
+            << step << ": " << str(got);
+        EXPECT_TRUE(near(at(edge + 2, 20), kBlack)) << step;
+    }
+}
+
 TEST(NineSlice, BordersWiderThanTheRectShrinkEvenlyAndSkipTheCentre) {
     Image img;
     img.id = 7, img.width = 30, img.height = 30;
