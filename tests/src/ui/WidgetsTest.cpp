@@ -14,9 +14,13 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Toggle.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/UiSystem.h"
+#include "engine/render/DrawList.h"
 #include "src/core/GameRandom.h"
 #include "src/sound/SoundManager.h"
 #include "src/ui/BasePanel.h"
+#include "src/ui/EmptyUI.h"
 #include "src/ui/Gradient3.h"
 #include "src/ui/LangText.h"
 #include "src/ui/UICurrencyCollect.h"
@@ -257,6 +261,22 @@ TEST(Gradient3Test, ColoursFromBottomToTopPerByte) {
     std::vector<UIVertex> flat = {{{0, 5}, {}}, {{10, 5}, {}}, {{20, 5}, {}}};
     g.ModifyMesh(flat);
     for (const auto& v : flat) EXPECT_EQ(v.color.g, 200);
+}
+
+TEST_F(WidgetsTest, EmptyGraphicCatchesThePointerButDrawsNothing) {
+    auto* canvas = engine::GameObject::create("Canvas");
+    engine::ui::ensureRect(*canvas);
+    canvas->addComponent<engine::ui::Canvas>();
+    canvas->addComponent<engine::ui::CanvasScaler>();
+    auto* area = engine::GameObject::create("TouchArea", &canvas->transform());
+    engine::ui::ensureRect(*area).setSize(200, 200);
+    area->addComponent<EmptyUI>();
+    auto& ui = engine::ui::UiSystem::of(*engine_);
+    engine::render::DrawList list;
+    ui.buildDrawList(list);
+    EXPECT_TRUE(list.quads().empty());
+    EXPECT_EQ(ui.raycast({540, 960}).gameObject, area);
+    EXPECT_EQ(ui.raycast({100, 100}).gameObject, nullptr);
 }
 
 TEST_F(WidgetsTest, LanguageTextWithoutATableShowsItsId) {
