@@ -53,8 +53,9 @@ private:
 
 template <class Host>
 void bootGame(Host& host, BootOptions options = {}) {
-    // Lives until the process ends: the host's callbacks use it for the whole run.
-    static GameBoot game(options);
+    // Lives until the process ends and is never torn down: the host's callbacks use it for the
+    // whole run, and the process-wide services its objects touch on destruction are gone by then.
+    static GameBoot& game = *new GameBoot(options);
     const auto size = host.backend().outputSize();
     game.setScreen(size.w, size.h);
     game.start();
