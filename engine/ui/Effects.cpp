@@ -112,15 +112,15 @@ void ParticleEffect::draw(DrawContext& ctx) {
 void ParticleEffect::readTemplate(const nlohmann::json& j, InstantiateContext&) {
     Settings& s = settings_;
     s.sprite = jsonString(j, "sprite");
-    s.rate = jsonFloat(j, "rate", s.rate);
+    s.rate = std::clamp(jsonFloat(j, "rate", s.rate), 0.0f, 1000.0f);
     s.lifetime = jsonFloat(j, "lifetime", s.lifetime);
     s.speed = jsonFloat(j, "speed", s.speed);
     s.size = jsonFloat(j, "size", s.size);
     s.duration = jsonFloat(j, "duration", s.duration);
     s.loop = jsonBool(j, "loop", s.loop);
     s.playOnAwake = jsonBool(j, "playOnAwake", s.playOnAwake);
-    s.maxParticles = jsonInt(j, "maxParticles", s.maxParticles);
-    s.burst = jsonInt(j, "burst", s.burst);
+    s.maxParticles = std::clamp(jsonInt(j, "maxParticles", s.maxParticles), 0, 1024);
+    s.burst = std::clamp(jsonInt(j, "burst", s.burst), 0, 1024);
     const Rgba8 c = jsonColor(j, "color", {255, 255, 255, 255});
     setColor({c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f});
     setRaycastTarget(false);
@@ -262,7 +262,8 @@ int SkeletonAnimation::currentFrame() const {
     const int n = clip && !clip->frames.empty() ? static_cast<int>(clip->frames.size())
                                                 : static_cast<int>(frames_.size());
     const float fps = clip ? clip->fps : 8.0f;
-    int i = static_cast<int>(std::floor(time_ * fps));
+    int i =
+        std::max(0, static_cast<int>(std::floor(time_ * fps)));  // a reversed clip holds frame 0
     i = loop_ ? i % n : std::min(i, n - 1);
     const int frame = clip && !clip->frames.empty() ? clip->frames[static_cast<size_t>(i)] : i;
     return std::clamp(frame, 0, static_cast<int>(frames_.size()) - 1);

@@ -1,4 +1,5 @@
 // Template factories for the engine's own components; the keys are listed in TEMPLATES.md.
+#include <algorithm>
 #include <string>
 
 #include "engine/core/GameObject.h"
@@ -95,14 +96,15 @@ Component* makeText(GameObject& go, const json& j, InstantiateContext&) {
     auto* t = go.addComponent<Text>();
     readGraphic(*t, j);
     t->setText(jsonString(j, "text"));
-    t->setFontSize(jsonFloat(j, "fontSize", t->fontSize()));
+    // Sizes come from files that may be downloaded: keep them to what a font can be.
+    t->setFontSize(std::clamp(jsonFloat(j, "fontSize", t->fontSize()), 1.0f, 400.0f));
     t->setAlignment(alignmentKey(j, "alignment", Alignment::MiddleCenter));
     auto& s = t->style();
     s.wrap = jsonBool(j, "wrap", s.wrap);
     s.bold = jsonBool(j, "bold", s.bold);
     s.bestFit = jsonBool(j, "bestFit", s.bestFit);
-    s.minSize = jsonFloat(j, "minSize", s.minSize);
-    s.maxSize = jsonFloat(j, "maxSize", s.maxSize);
+    s.minSize = std::clamp(jsonFloat(j, "minSize", s.minSize), 1.0f, 400.0f);
+    s.maxSize = std::clamp(jsonFloat(j, "maxSize", s.maxSize), s.minSize, 400.0f);
     s.lineSpacing = jsonFloat(j, "lineSpacing", s.lineSpacing);
     if (j.contains("outline"))
         t->setOutline(colorKey(j, "outline", Color::black()), jsonFloat(j, "outlineWidth", 2));

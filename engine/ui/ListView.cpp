@@ -162,8 +162,9 @@ void ListView::onEndDrag(PointerEventData&) {
 
 void ListView::readTemplate(const nlohmann::json& j, InstantiateContext&) {
     vertical_ = jsonBool(j, "vertical", true);
-    window_.itemExtent = jsonFloat(j, "itemSize", window_.itemExtent);
-    window_.spacing = jsonFloat(j, "spacing", 0);
+    // At least a layout unit per item, or a hostile file could ask for a million items in view.
+    window_.itemExtent = std::max(1.0f, jsonFloat(j, "itemSize", window_.itemExtent));
+    window_.spacing = std::max(1.0f - window_.itemExtent, jsonFloat(j, "spacing", 0));
     window_.paddingStart = jsonFloat(j, "paddingStart", 0);
     window_.paddingEnd = jsonFloat(j, "paddingEnd", 0);
     snap_ = jsonBool(j, "snap", false);

@@ -12,7 +12,9 @@
 
 #include "engine/log/Log.h"
 #include "engine/render/AssetSource.h"
+#include "engine/ui/Effects.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/ListView.h"
 #include "engine/ui/SoundPlayer.h"
 #include "tests/engine/ui/UiFixture.h"
 
@@ -120,6 +122,34 @@ TEST_F(TemplateTest, ComponentsWakeAfterReferencesAndOnlyWhenActive) {
     EXPECT_FALSE(hidden->activeSelf());
     EXPECT_EQ(WakeProbe::awakes, 2);
     EXPECT_EQ(hidden->getComponent<WakeProbe>()->m_Target, nullptr);  // not mentioned: untouched
+}
+
+TEST_F(TemplateTest, HostileNumbersAreKeptToSaneRanges) {
+    GameObject* root = make(R"({"name": "Canvas", "components": [{"type": "Canvas"}],
+      "children": [
+        {"name": "T", "components": [{"type": "Text", "text": "x", "fontSize": -5, "maxSize": 1e9}]},
+        {"name": "P", "components": [{"type": "ParticleEffect", "maxParticles": 1000000000, "burst": 1000000000, "rate": 1e12}]},
+        {"name": "L", "rect": {"size": [500, 500]}, "components": [{"type": "ListView", "itemSize": 0.0001, "spacing": -50, "itemCount": 100000000}]},
+        {"name": "S", "components": [{"type": "SkeletonAnimation", "frames": ["cats/cat_01.svg", "cats/cat_02.svg"], "speed": -3,
+                                      "clips": {"idle": {"fps": 10, "frames": [1, 0]}}}]}
+      ]})");
+    ASSERT_TRUE(root);
+    auto* t = find(root, "T")->getComponent<engine::ui::Text>();
+    EXPECT_EQ(t->fontSize(), 1.0f);
+    EXPECT_EQ(t->style().maxSize, 400.0f);
+    auto* p = find(root, "P")->getComponent<engine::ui::ParticleEffect>();
+    EXPECT_EQ(p->settings().maxParticles, 1024);
+    auto* list = find(root, "L")->getComponent<engine::ui::ListView>();
+    list->setItemFactory([](engine::Transform* parent) { return GameObject::create("i", parent); });
+    frame();
+    ui().layout();
+    EXPECT_LE(list->createdItemCount(), 501);
+    EXPECT_LE(p->particleCount(), 1024);
+    auto* skel = find(root, "S")->getComponent<engine::ui::SkeletonAnimation>();
+    run(0.5f);  // running backwards holds the first frame instead of reading before the list
+    EXPECT_EQ(skel->currentFrame(), 1);
+    engine::render::DrawList list2;
+    ui().buildDrawList(list2);
 }
 
 TEST_F(TemplateTest, SoundPlayerHandsRequestsToTheInstalledHandler) {
