@@ -129,6 +129,7 @@ public:
         std::string title = "Cats";
         Size size{540, 960};
         bool vsync = true;
+        bool softwareRenderer = false;  // SDL's own renderer even where there is a GPU
     };
     WindowBackend();
     explicit WindowBackend(const Options& options);

@@ -99,11 +99,11 @@ WindowBackend::WindowBackend(const Options& o) {
         return;
     }
     const Uint32 flags = SDL_RENDERER_ACCELERATED | (o.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
-    renderer_ = SDL_CreateRenderer(window_, -1, flags);
-    if (!renderer_) {
+    if (!o.softwareRenderer) renderer_ = SDL_CreateRenderer(window_, -1, flags);
+    if (!renderer_ && !o.softwareRenderer) {
         Log::warningf("render: no hardware renderer ({}), drawing in software", SDL_GetError());
-        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     }
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer_) {
         Log::errorf("render: no renderer for the window: {}", SDL_GetError());
         return;

@@ -581,9 +581,19 @@ TEST(Utf8Test, DecodesAndReplacesMalformedBytes) {
 
 namespace {
 
+// SDL's renderer rather than the GPU's, on a plain framebuffer: the same drawing code, without
+// loading GL drivers into the test (what they keep at exit reads as leaks to the sanitizer).
 class WindowFrame : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { setenv("SDL_VIDEODRIVER", "offscreen", 1); }
+    static void SetUpTestSuite() {
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
+    }
+    static WindowBackend::Options options() {
+        WindowBackend::Options o;
+        o.softwareRenderer = true;
+        return o;
+    }
 };
 
 Rgba pngPixel(SDL_Surface* png, int x, int y) {
@@ -594,7 +604,7 @@ Rgba pngPixel(SDL_Surface* png, int x, int y) {
 }  // namespace
 
 TEST_F(WindowFrame, DrawsTheLayoutScaledIntoTheWindowAndReadsItBack) {
-    WindowBackend window;
+    WindowBackend window(options());
     if (!window.ok()) GTEST_SKIP() << "SDL has no offscreen video driver here";
     EXPECT_EQ(window.outputSize(), (Size{540, 960}));
     DrawList list;
@@ -622,7 +632,7 @@ TEST_F(WindowFrame, DrawsTheLayoutScaledIntoTheWindowAndReadsItBack) {
 }
 
 TEST_F(WindowFrame, InputArrivesInLayoutCoordinates) {
-    WindowBackend window;
+    WindowBackend window(options());
     if (!window.ok()) GTEST_SKIP() << "SDL has no offscreen video driver here";
     std::vector<InputEvent> events;
     window.pollEvents(events);  // whatever the window sent on opening
