@@ -99,6 +99,9 @@ protected:
     void awake() override;
     void update() override;
     void onDestroy() override;
+    // The engine reports the application's pause, resume and quit here.
+    void onApplicationPause(bool paused) override { OnApplicationPause(paused); }
+    void onApplicationQuit() override { OnApplicationQuit(); }
 
 private:
     struct Handler {

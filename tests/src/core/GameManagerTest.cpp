@@ -350,6 +350,7 @@ TEST_F(GameManagerTest, ReconnectHandlersCanChangeFromAnyThread) {
     EXPECT_EQ(gm().ReconnectHandlerCount(), 1u + 4 * 150);
 }
 
+// The platform reports pause, resume and quit to the engine, which passes them on.
 TEST_F(GameManagerTest, ResumeSendsTheOfflineReportOrPausesTheRun) {
     struct Report {
         int32_t catid;
@@ -364,7 +365,7 @@ TEST_F(GameManagerTest, ResumeSendsTheOfflineReportOrPausesTheRun) {
     };
     hooks.pauseRun = [&] { ++pausedRuns; };
 
-    gm().OnApplicationPause(false);
+    engine_->applicationPaused(false);
     EXPECT_TRUE(reports.empty());  // empty board: nothing to report
 
     auto& player = GameManager::PlayerData();
@@ -374,9 +375,9 @@ TEST_F(GameManagerTest, ResumeSendsTheOfflineReportOrPausesTheRun) {
     player.CatAllDataList[1].CatId = 2;
     player.CatAllDataList[1].IsBox = true;  // boxes count too
     GameManager::OfflineProfitData().m_Time = 42;
-    gm().OnApplicationPause(true);
+    engine_->applicationPaused(true);
     EXPECT_TRUE(reports.empty());
-    gm().OnApplicationPause(false);
+    engine_->applicationPaused(false);
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].catid, 3);
     EXPECT_EQ(reports[0].cats, (std::vector<int32_t>{5, 2}));
@@ -385,14 +386,14 @@ TEST_F(GameManagerTest, ResumeSendsTheOfflineReportOrPausesTheRun) {
 
     auto state = GameHooks::RunPanel::Active;
     hooks.runMapPanel = [&] { return state; };
-    gm().OnApplicationPause(false);
+    engine_->applicationPaused(false);
     EXPECT_EQ(pausedRuns, 1);
     state = GameHooks::RunPanel::Inactive;
-    gm().OnApplicationPause(false);
+    engine_->applicationPaused(false);
     EXPECT_EQ(pausedRuns, 1);
     EXPECT_EQ(reports.size(), 1u);
 
-    gm().OnApplicationQuit();
+    engine_->applicationQuit();
     EXPECT_EQ(game->disconnects, 1);
     EXPECT_EQ(launch->disconnects, 1);
 }
