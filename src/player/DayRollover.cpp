@@ -10,19 +10,11 @@
 namespace Player {
 namespace {
 
-// Days since 1970-01-01 of a proleptic Gregorian date.
-int64_t daysFromCivil(int64_t y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<int64_t>(doe) - 719468;
-}
-
+// Days since 1970-01-01 of the local date: the zone's offset at that instant, then whole days
+// counted down (times before 1970 included).
 int64_t localDayNumber(int64_t unixSeconds) {
-    const engine::LocalDateTime t = engine::clock().toLocal(unixSeconds);
-    return daysFromCivil(t.year, static_cast<unsigned>(t.month), static_cast<unsigned>(t.day));
+    const int64_t local = unixSeconds + engine::clock().zone().offsetAt(unixSeconds);
+    return local >= 0 ? local / 86400 : -((-local + 86399) / 86400);
 }
 
 bool dayChangedSince(int64_t now, int64_t stamp) {
