@@ -17,7 +17,9 @@ using engine::render::InputEvent;
 
 AppHost::AppHost(AppOptions options) : options_(std::move(options)) {
     // By default the host runs the current Engine and its interface; callers may replace each.
-    input_ = [](const InputEvent& e) { engine::ui::UiSystem::of(engine::Engine::instance()).handleInput(e); };
+    input_ = [](const InputEvent& e) {
+        engine::ui::UiSystem::of(engine::Engine::instance()).handleInput(e);
+    };
     update_ = [](float dt) { engine::Engine::instance().step(dt); };
     draw_ = [this](engine::render::DrawList& list) {
         auto& ui = engine::ui::UiSystem::of(engine::Engine::instance());

@@ -71,8 +71,7 @@ bool BotScript::parse(std::string_view text, std::string& error, double fps) {
         int frame = 0;
         if (w[0].size() > 1 && w[0].back() == 's') {
             double seconds;
-            if (!number(w[0].substr(0, w[0].size() - 1), seconds) || seconds < 0 ||
-                seconds > 1e6)
+            if (!number(w[0].substr(0, w[0].size() - 1), seconds) || seconds < 0 || seconds > 1e6)
                 return fail("bad time \"" + std::string(w[0]) + "\"");
             frame = 1 + static_cast<int>(std::lround(seconds * fps));
         } else if (!whole(w[0], frame) || frame < 1) {

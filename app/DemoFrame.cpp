@@ -71,7 +71,9 @@ DemoFrame::DemoFrame(int cats, TextureCache* cache)
     }
 }
 
-void DemoFrame::update(float dt) { time_ += dt; }
+void DemoFrame::update(float dt) {
+    time_ += dt;
+}
 
 Rect DemoFrame::okButton() const {
     return {kDialog.x + 440.0f, kDialog.bottom() - 150.0f, 280.0f, 110.0f};

@@ -72,12 +72,15 @@ Mix_Chunk* MixerAudioBackend::chunk(const AudioClip& clip, float pitch) {
     auto& slot = decoded_[clip.serial()];
     if (!slot) {
         slot = std::make_unique<Decoded>();
-        SDL_RWops* rw = SDL_RWFromConstMem(clip.bytes().data(), static_cast<int>(clip.bytes().size()));
+        SDL_RWops* rw =
+            SDL_RWFromConstMem(clip.bytes().data(), static_cast<int>(clip.bytes().size()));
         slot->base = Mix_LoadWAV_RW(rw, 1);
-        if (!slot->base) Log::errorf("audio: cannot decode \"{}\": {}", clip.name(), Mix_GetError());
+        if (!slot->base)
+            Log::errorf("audio: cannot decode \"{}\": {}", clip.name(), Mix_GetError());
     }
     if (!slot->base) return nullptr;
-    const int step = std::clamp(static_cast<int>(std::lround(pitch * kPitchSteps)), 1, 3 * kPitchSteps);
+    const int step =
+        std::clamp(static_cast<int>(std::lround(pitch * kPitchSteps)), 1, 3 * kPitchSteps);
     if (step == kPitchSteps) return slot->base;
     if (auto it = slot->pitched.find(step); it != slot->pitched.end()) return it->second.second;
     int freq = 0, channels = 0;
@@ -96,7 +99,8 @@ Mix_Chunk* MixerAudioBackend::chunk(const AudioClip& clip, float pitch) {
         const size_t b = std::min(a + 1, frames - 1);
         const double t = src - static_cast<double>(a);
         for (int c = 0; c < channels; ++c)
-            out[i * channels + c] = static_cast<int16_t>(in[a * channels + c] * (1 - t) + in[b * channels + c] * t);
+            out[i * channels + c] =
+                static_cast<int16_t>(in[a * channels + c] * (1 - t) + in[b * channels + c] * t);
     }
     Mix_Chunk* copy = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(out.data()),
                                         static_cast<Uint32>(out.size() * sizeof(int16_t)));

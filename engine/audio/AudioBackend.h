@@ -72,7 +72,7 @@ private:
     Mix_Chunk* chunk(const AudioClip& clip, float pitch);
 
     bool open_ = false;
-    std::vector<Owner> owners_;  // by mixer channel
+    std::vector<Owner> owners_;                                       // by mixer channel
     std::unordered_map<uint64_t, std::unique_ptr<Decoded>> decoded_;  // by clip serial
 };
 

@@ -7,7 +7,9 @@
 
 namespace engine::audio {
 
-AudioSource::AudioSource() { AudioSystem::instance().add(this); }
+AudioSource::AudioSource() {
+    AudioSystem::instance().add(this);
+}
 
 AudioSource::~AudioSource() {
     stop();
@@ -20,7 +22,9 @@ void AudioSource::setClip(std::shared_ptr<AudioClip> clip) {
     clip_ = std::move(clip);
 }
 
-void AudioSource::setLoop(bool loop) { loop_ = loop; }
+void AudioSource::setLoop(bool loop) {
+    loop_ = loop;
+}
 
 void AudioSource::setVolume(float volume) {
     fadeRate_ = 0.0f;
@@ -32,9 +36,13 @@ void AudioSource::pushVolume() {
     if (voice_ >= 0) AudioSystem::instance().backend().setVolume(voice_, volume_);
 }
 
-void AudioSource::setPitch(float pitch) { pitch_ = pitch > 0.0f ? std::clamp(pitch, 0.05f, 3.0f) : 1.0f; }
+void AudioSource::setPitch(float pitch) {
+    pitch_ = pitch > 0.0f ? std::clamp(pitch, 0.05f, 3.0f) : 1.0f;
+}
 
-void AudioSource::setPriority(int priority) { priority_ = std::clamp(priority, 0, 256); }
+void AudioSource::setPriority(int priority) {
+    priority_ = std::clamp(priority, 0, 256);
+}
 
 void AudioSource::play() {
     if (!clip_) return;

@@ -47,6 +47,8 @@ IAssetSource& defaultAssetSource() {
     return g_source ? *g_source : content;
 }
 
-void setDefaultAssetSource(IAssetSource* source) { g_source = source; }
+void setDefaultAssetSource(IAssetSource* source) {
+    g_source = source;
+}
 
 }  // namespace engine::render

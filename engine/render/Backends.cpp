@@ -71,13 +71,16 @@ void SoftwareBackend::submit(const DrawList& list) {
     if (drawer_) drawer_->draw(list, stats_);
 }
 
-bool SoftwareBackend::screenshot(const std::string& pngPath) { return savePng(surface_, pngPath); }
+bool SoftwareBackend::screenshot(const std::string& pngPath) {
+    return savePng(surface_, pngPath);
+}
 
 Rgba SoftwareBackend::pixel(int x, int y) const {
     if (!surface_ || x < 0 || y < 0 || x >= surface_->w || y >= surface_->h) return kTransparent;
     const auto* row = static_cast<const uint8_t*>(surface_->pixels) + y * surface_->pitch;
     Rgba c;
-    SDL_GetRGBA(reinterpret_cast<const uint32_t*>(row)[x], surface_->format, &c.r, &c.g, &c.b, &c.a);
+    SDL_GetRGBA(reinterpret_cast<const uint32_t*>(row)[x], surface_->format, &c.r, &c.g, &c.b,
+                &c.a);
     return c;
 }
 
@@ -179,7 +182,9 @@ Point WindowBackend::toLayout(float windowX, float windowY) const {
     return canvas_->toLayout({windowX * kx, windowY * ky});
 }
 
-uint32_t WindowBackend::windowId() const { return window_ ? SDL_GetWindowID(window_) : 0; }
+uint32_t WindowBackend::windowId() const {
+    return window_ ? SDL_GetWindowID(window_) : 0;
+}
 
 void WindowBackend::pollEvents(std::vector<InputEvent>& out) {
     if (!window_) return;
@@ -196,7 +201,8 @@ void WindowBackend::pollEvents(std::vector<InputEvent>& out) {
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP:
                 // Touches arrive as finger events; the mouse copies SDL makes of them are skipped.
-                if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+                if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT)
+                    break;
                 ev.type = e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Type::PointerDown
                                                         : InputEvent::Type::PointerUp;
                 ev.pos = toLayout(float(e.button.x), float(e.button.y));

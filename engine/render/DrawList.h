@@ -62,9 +62,8 @@ public:
                     Rgba tint = kWhite, bool gray = false);
     // A stretched panel: corners keep their size (times borderScale), edges stretch one way, the
     // centre both. Borders larger than the rect shrink evenly. Emits up to nine quads.
-    void addNineSlice(const Rect& r, const Image& image, const Borders& borders,
-                      Rgba tint = kWhite, bool gray = false, float borderScale = 1.0f,
-                      bool fillCenter = true);
+    void addNineSlice(const Rect& r, const Image& image, const Borders& borders, Rgba tint = kWhite,
+                      bool gray = false, float borderScale = 1.0f, bool fillCenter = true);
 
     // The text is copied into the list.
     void addText(std::string_view utf8, const TextStyle& style, const Rect& rect,

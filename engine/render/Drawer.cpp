@@ -17,7 +17,9 @@ Drawer::Drawer(Canvas& canvas, FontCache& fonts) : canvas_(canvas), fonts_(fonts
     clipStack_.reserve(16);
 }
 
-void Drawer::applyClip() { canvas_.setClip(clipStack_.empty() ? nullptr : &clipStack_.back()); }
+void Drawer::applyClip() {
+    canvas_.setClip(clipStack_.empty() ? nullptr : &clipStack_.back());
+}
 
 void Drawer::text(const DrawList& list, const TextCommand& t, FrameStats& stats) {
     const std::string_view s = list.text(t);

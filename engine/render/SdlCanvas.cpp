@@ -128,8 +128,8 @@ bool SdlCanvas::blit(const Quad& q, SDL_Texture* tex, Rgba tint) {
     src.h = std::max(1, static_cast<int>(std::ceil(v1 * h - 0.01f)) - src.y);
     SDL_SetTextureColorMod(tex, tint.r, tint.g, tint.b);
     SDL_SetTextureAlphaMod(tex, tint.a);
-    SDL_SetTextureBlendMode(tex, img->opaque && tint.a == 255 ? SDL_BLENDMODE_NONE
-                                                              : SDL_BLENDMODE_BLEND);
+    SDL_SetTextureBlendMode(
+        tex, img->opaque && tint.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     if (flip == SDL_FLIP_NONE)
         SDL_RenderCopyF(renderer_, tex, &src, &dst);
     else

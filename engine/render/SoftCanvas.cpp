@@ -40,7 +40,6 @@ enum class Mode { Copy, Blend, Tinted, Coverage };
 constexpr int kRegionsPerImage = 12;
 constexpr size_t kRegions = 1024;
 
-// One row of texels onto `out`. fx, fy are 16.16 texel coordinates stepping by sx, sy.
 // One texel (RGBA bytes as a little-endian word) over one target pixel. Branch-free, so rows
 // vectorise: coverage 0 leaves the pixel as it is and 255 replaces it, exactly.
 template <Mode M>
@@ -62,8 +61,8 @@ inline uint32_t shade(uint32_t dst, uint32_t v, uint32_t tr, uint32_t tg, uint32
 // One row of texels onto `out`. fx, fy are 16.16 texel coordinates stepping by sx, sy.
 template <Mode M>
 inline void span(uint32_t* __restrict out, int count, const uint8_t* __restrict pixels, int pitch,
-                 int maxTx, int maxTy, int64_t fx, int64_t fy, int64_t sx, int64_t sy,
-                 uint32_t tr, uint32_t tg, uint32_t tb, uint32_t ta) {
+                 int maxTx, int maxTy, int64_t fx, int64_t fy, int64_t sx, int64_t sy, uint32_t tr,
+                 uint32_t tg, uint32_t tb, uint32_t ta) {
     if (sy == 0) {
         // Upright: the whole span reads one row of the picture.
         const uint8_t* row = pixels + std::clamp(static_cast<int>(fy >> 16), 0, maxTy) * pitch;
@@ -194,8 +193,8 @@ const SoftCanvas::Region& SoftCanvas::region(const Image& img, SDL_Surface* s, b
     int known = 0;
     for (const Region& r : regions_) {
         if (r.image != img.id) continue;
-        if (r.version == img.version && r.gray == gray && r.u0 == u0 && r.v0 == v0 &&
-            r.u1 == u1 && r.v1 == v1)
+        if (r.version == img.version && r.gray == gray && r.u0 == u0 && r.v0 == v0 && r.u1 == u1 &&
+            r.v1 == v1)
             return r;
         ++known;
     }
@@ -206,9 +205,11 @@ const SoftCanvas::Region& SoftCanvas::region(const Image& img, SDL_Surface* s, b
     Region r{img.id, img.version, gray, u0, v0, u1, v1};
     // The texels the quad can sample, as the span code picks them.
     const int x0 = std::clamp(static_cast<int>(std::min(u0, u1) * float(s->w)), 0, s->w - 1);
-    const int x1 = std::clamp(static_cast<int>(std::ceil(std::max(u0, u1) * float(s->w))), x0 + 1, s->w);
+    const int x1 =
+        std::clamp(static_cast<int>(std::ceil(std::max(u0, u1) * float(s->w))), x0 + 1, s->w);
     const int y0 = std::clamp(static_cast<int>(std::min(v0, v1) * float(s->h)), 0, s->h - 1);
-    const int y1 = std::clamp(static_cast<int>(std::ceil(std::max(v0, v1) * float(s->h))), y0 + 1, s->h);
+    const int y1 =
+        std::clamp(static_cast<int>(std::ceil(std::max(v0, v1) * float(s->h))), y0 + 1, s->h);
     const auto* px = static_cast<const uint8_t*>(s->pixels);
     const uint8_t* first = px + y0 * s->pitch + x0 * 4;
     bool opaque = true, uniform = true;
@@ -224,7 +225,8 @@ const SoftCanvas::Region& SoftCanvas::region(const Image& img, SDL_Surface* s, b
     r.uniform = uniform;
     r.color = {first[0], first[1], first[2], first[3]};
     // Stale entries of a replaced picture are dropped as they are met.
-    std::erase_if(regions_, [&](const Region& e) { return e.image == img.id && e.version != img.version; });
+    std::erase_if(regions_,
+                  [&](const Region& e) { return e.image == img.id && e.version != img.version; });
     regions_.push_back(r);
     return regions_.back();
 }
@@ -238,8 +240,8 @@ void SoftCanvas::glyph(const Glyph& g, float x, float y, Rgba color) {
     draw(corners, 0, 0, 1, 1, &src, color);
 }
 
-void SoftCanvas::draw(const Point c[4], float u0, float v0, float u1, float v1,
-                      const Source* src, Rgba tint) {
+void SoftCanvas::draw(const Point c[4], float u0, float v0, float u1, float v1, const Source* src,
+                      Rgba tint) {
     if (tint.a == 0) return;
     // Pixel centre (x + 0.5, y + 0.5) = c0 + s * (c1 - c0) + t * (c3 - c0), s and t in [0, 1).
     const double e1x = c[1].x - c[0].x, e1y = c[1].y - c[0].y;
@@ -254,8 +256,10 @@ void SoftCanvas::draw(const Point c[4], float u0, float v0, float u1, float v1,
         minY = std::min(minY, c[i].y), maxY = std::max(maxY, c[i].y);
     }
     // The fourth corner of the parallelogram, in case corner 2 is not it.
-    minX = std::min(minX, c[1].x + c[3].x - c[0].x), maxX = std::max(maxX, c[1].x + c[3].x - c[0].x);
-    minY = std::min(minY, c[1].y + c[3].y - c[0].y), maxY = std::max(maxY, c[1].y + c[3].y - c[0].y);
+    minX = std::min(minX, c[1].x + c[3].x - c[0].x),
+    maxX = std::max(maxX, c[1].x + c[3].x - c[0].x);
+    minY = std::min(minY, c[1].y + c[3].y - c[0].y),
+    maxY = std::max(maxY, c[1].y + c[3].y - c[0].y);
     const int bx0 = std::max(clip_.x0, static_cast<int>(std::floor(minX)));
     const int bx1 = std::min(clip_.x1, static_cast<int>(std::ceil(maxX)));
     const int by0 = std::max(clip_.y0, static_cast<int>(std::floor(minY)));
@@ -301,19 +305,24 @@ void SoftCanvas::draw(const Point c[4], float u0, float v0, float u1, float v1,
         }
         const auto fx = static_cast<int64_t>((ub + (s0 + dsdx * lo) * du) * 65536.0);
         const auto fy = static_cast<int64_t>((vb + (t0 + dtdx * lo) * dv) * 65536.0);
-        const auto ix = static_cast<int64_t>(std::llround(sx)), iy = static_cast<int64_t>(std::llround(sy));
+        const auto ix = static_cast<int64_t>(std::llround(sx)),
+                   iy = static_cast<int64_t>(std::llround(sy));
         switch (mode) {
             case Mode::Copy:
-                span<Mode::Copy>(out, count, pixels, pitch, maxTx, maxTy, fx, fy, ix, iy, tr, tg, tb, ta);
+                span<Mode::Copy>(out, count, pixels, pitch, maxTx, maxTy, fx, fy, ix, iy, tr, tg,
+                                 tb, ta);
                 break;
             case Mode::Blend:
-                span<Mode::Blend>(out, count, pixels, pitch, maxTx, maxTy, fx, fy, ix, iy, tr, tg, tb, ta);
+                span<Mode::Blend>(out, count, pixels, pitch, maxTx, maxTy, fx, fy, ix, iy, tr, tg,
+                                  tb, ta);
                 break;
             case Mode::Tinted:
-                span<Mode::Tinted>(out, count, pixels, pitch, maxTx, maxTy, fx, fy, ix, iy, tr, tg, tb, ta);
+                span<Mode::Tinted>(out, count, pixels, pitch, maxTx, maxTy, fx, fy, ix, iy, tr, tg,
+                                   tb, ta);
                 break;
             case Mode::Coverage:
-                span<Mode::Coverage>(out, count, pixels, pitch, maxTx, maxTy, fx, fy, ix, iy, tr, tg, tb, ta);
+                span<Mode::Coverage>(out, count, pixels, pitch, maxTx, maxTy, fx, fy, ix, iy, tr,
+                                     tg, tb, ta);
                 break;
         }
     }

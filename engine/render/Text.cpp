@@ -46,11 +46,34 @@ bool breaksAnywhere(char32_t c) {
 // the width if need be.
 bool noLineStart(char32_t c) {
     switch (c) {
-        case ',': case '.': case '!': case '?': case ';': case ':': case ')': case ']':
-        case '}': case '%':
-        case 0x3001: case 0x3002: case 0xFF0C: case 0xFF0E: case 0xFF01: case 0xFF1F:
-        case 0xFF1A: case 0xFF1B: case 0xFF09: case 0x300D: case 0x300F: case 0x3011:
-        case 0x300B: case 0x3009: case 0x2026: case 0x201D: case 0x2019: case 0xFF05:
+        case ',':
+        case '.':
+        case '!':
+        case '?':
+        case ';':
+        case ':':
+        case ')':
+        case ']':
+        case '}':
+        case '%':
+        case 0x3001:
+        case 0x3002:
+        case 0xFF0C:
+        case 0xFF0E:
+        case 0xFF01:
+        case 0xFF1F:
+        case 0xFF1A:
+        case 0xFF1B:
+        case 0xFF09:
+        case 0x300D:
+        case 0x300F:
+        case 0x3011:
+        case 0x300B:
+        case 0x3009:
+        case 0x2026:
+        case 0x201D:
+        case 0x2019:
+        case 0xFF05:
             return true;
         default:
             return false;
@@ -217,8 +240,8 @@ const Glyph* FontCache::glyph(char32_t cp, int size, int outline, bool bold) {
     return &glyphs_.emplace(key, g).first->second;
 }
 
-void FontCache::layoutAt(std::string_view s, int size, float lineSpacing, bool bold,
-                         float maxWidth, TextLayout& out) {
+void FontCache::layoutAt(std::string_view s, int size, float lineSpacing, bool bold, float maxWidth,
+                         TextLayout& out) {
     out.lines.clear();
     out.fontSize = static_cast<float>(size);
     out.lineHeight = lineHeight(size) * lineSpacing;
@@ -287,7 +310,8 @@ void FontCache::layout(std::string_view utf8, const TextStyle& style, float maxW
         return;
     }
     auto fits = [&](const TextLayout& l) {
-        return (maxWidth <= 0.0f || l.width <= maxWidth) && (maxHeight <= 0.0f || l.height <= maxHeight);
+        return (maxWidth <= 0.0f || l.width <= maxWidth) &&
+               (maxHeight <= 0.0f || l.height <= maxHeight);
     };
     int lo = pixelSize(std::min(style.minSize, style.maxSize));
     int hi = pixelSize(style.maxSize);

@@ -72,7 +72,7 @@ struct Glyph {
     int offsetX = 0;                 // from the pen position to the surface's left edge
     int offsetY = 0;                 // from the line top to the surface's top edge
     float advance = 0.0f;
-    uint64_t key = 0;                // unique per (face, size, outline, bold, code point)
+    uint64_t key = 0;  // unique per (face, size, outline, bold, code point)
 };
 
 class FontCache {

@@ -12,8 +12,8 @@
 #include "app/BotScript.h"
 #include "app/DemoFrame.h"
 #include "app/UiDemo.h"
-#include "engine/core/Engine.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/core/Engine.h"
 
 using namespace cats::app;
 using engine::render::InputEvent;
@@ -74,16 +74,17 @@ TEST(OptionsTest, ParsesEveryOptionAndRefusesBadOnes) {
 TEST(BotScriptTest, ParsesActionsIntoFrames) {
     BotScript bot;
     std::string error;
-    ASSERT_TRUE(bot.parse("# a comment\n"
-                          "\n"
-                          "10 down 540 960\n"
-                          "11 move 560.5 960   # trailing comment\n"
-                          "12 up 560 960 2\n"
-                          "2.5s click 100 200\n"
-                          "5 drag 0 0 100 50 4\n"
-                          "20 screenshot out.png\n"
-                          "10 quit\r\n",
-                          error))
+    ASSERT_TRUE(
+        bot.parse("# a comment\n"
+                  "\n"
+                  "10 down 540 960\n"
+                  "11 move 560.5 960   # trailing comment\n"
+                  "12 up 560 960 2\n"
+                  "2.5s click 100 200\n"
+                  "5 drag 0 0 100 50 4\n"
+                  "20 screenshot out.png\n"
+                  "10 quit\r\n",
+                  error))
         << error;
     struct Want {
         int frame;
@@ -182,7 +183,9 @@ TEST(AppHostTest, HeadlessRunDeliversScriptedInputAtItsFramesAndWritesTheLastFra
     };
     std::vector<Seen> seen;
     std::vector<float> steps;
-    host.onInput([&](const InputEvent& e) { seen.push_back({host.frameNumber(), e.type, e.pos.x}); });
+    host.onInput([&](const InputEvent& e) {
+        seen.push_back({host.frameNumber(), e.type, e.pos.x});
+    });
     host.onUpdate([&](float dt) { steps.push_back(dt); });
     // The frame number as a bar width, so each picture shows which frame it is.
     host.onDraw([&](engine::render::DrawList& list) {
@@ -225,10 +228,10 @@ TEST(AppHostTest, RunEndsAtQuitOrDefaultsAndReportsFailedScreenshots) {
         int wantFrames;
         int wantCode;
     } cases[] = {
-        {"", 0, "", 60, 0},                                         // headless default: one second
-        {"30 move 1 1", 0, "", 31, 0},                              // until the script is done
-        {"5 quit", 100, "", 5, 0},                                  // the bot quits
-        {"", 3, "/nonexistent-folder/shot.png", 3, 1},              // the picture cannot be written
+        {"", 0, "", 60, 0},                             // headless default: one second
+        {"30 move 1 1", 0, "", 31, 0},                  // until the script is done
+        {"5 quit", 100, "", 5, 0},                      // the bot quits
+        {"", 3, "/nonexistent-folder/shot.png", 3, 1},  // the picture cannot be written
     };
     for (const Case& c : cases) {
         AppOptions o;
@@ -279,8 +282,8 @@ TEST(AppHostTest, ScriptedClickOnTheDialogButtonReachesTheGame) {
     const auto ok = demo.okButton();
     AppOptions o;
     o.headless = true;
-    o.botScript = writeFile("bot4.txt", "2 click 10 10\n6 click " + std::to_string(ok.x + 5) +
-                                            " " + std::to_string(ok.y + 5) + "\n");
+    o.botScript = writeFile("bot4.txt", "2 click 10 10\n6 click " + std::to_string(ok.x + 5) + " " +
+                                            std::to_string(ok.y + 5) + "\n");
     AppHost host(o);
     ASSERT_TRUE(host.start());
     std::vector<bool> open;
@@ -309,8 +312,9 @@ TEST(AppHostTest, DefaultFrameRunsTheEngineInterfaceAndScriptedClicksReachButton
     o.frames = 40;
     o.screenshot = after;
     // A press away from the button first: nothing closes.
-    o.botScript = writeFile("bot5.txt", "5 click 540 100\n20 screenshot " + before + "\n30 click " +
-                                            std::to_string(ok.x) + " " + std::to_string(ok.y) + "\n");
+    o.botScript =
+        writeFile("bot5.txt", "5 click 540 100\n20 screenshot " + before + "\n30 click " +
+                                  std::to_string(ok.x) + " " + std::to_string(ok.y) + "\n");
     AppHost host(o);
     ASSERT_TRUE(host.start());
     std::vector<bool> open;
@@ -333,7 +337,8 @@ TEST(AppHostTest, DefaultFrameRunsTheEngineInterfaceAndScriptedClicksReachButton
     };
     // The backdrop darkens the board while the dialog is up; the green confirm button shows.
     const auto boardBefore = pixel(before, 100, 1500), boardAfter = pixel(after, 100, 1500);
-    EXPECT_LT(boardBefore.r + boardBefore.g + boardBefore.b, boardAfter.r + boardAfter.g + boardAfter.b);
+    EXPECT_LT(boardBefore.r + boardBefore.g + boardBefore.b,
+              boardAfter.r + boardAfter.g + boardAfter.b);
     const auto button = pixel(before, int(ok.x), int(ok.y) + 30);
     EXPECT_GT(button.g, button.r + 40) << int(button.r) << "," << int(button.g);
     // The tip has slid down to y 260..356 (dark pill) in both.

@@ -60,13 +60,16 @@ TEST(AudioClipTest, LengthComesFromTheHeaders) {
         {"no byte rate", wav(0, 100, 100), -1},
         {"empty", {}, -1},
         {"text", std::vector<uint8_t>(100, 'x'), -1},
-        {"ogg page without vorbis", [] {
+        {"ogg page without vorbis",
+         [] {
              std::vector<uint8_t> b(80, 0);
              std::memcpy(b.data(), "OggS", 4);
              return b;
-         }(), -1},
+         }(),
+         -1},
     };
-    for (const Case& c : cases) EXPECT_NEAR(AudioClip::probeLength(c.bytes), c.want, 1e-9) << c.name;
+    for (const Case& c : cases)
+        EXPECT_NEAR(AudioClip::probeLength(c.bytes), c.want, 1e-9) << c.name;
 }
 
 TEST(AudioClipTest, LoadsTheGameSoundsByNameAndRefusesMissingOnes) {

@@ -78,7 +78,8 @@ protected:
         for (int y = int(r.y); y < int(r.bottom()); ++y)
             for (int x = int(r.x); x < int(r.right()); ++x)
                 if (!near(at(x, y), kBlack, 8)) {
-                    l = std::min(l, x), t = std::min(t, y), rt = std::max(rt, x), b = std::max(b, y);
+                    l = std::min(l, x), t = std::min(t, y), rt = std::max(rt, x),
+                    b = std::max(b, y);
                 }
         if (rt < 0) return {};
         return {float(l), float(t), float(rt - l + 1), float(b - t + 1)};
@@ -98,12 +99,20 @@ TEST_F(SoftwareFrame, SolidQuadsLandWhereAskedAndBlendByAlpha) {
         int x, y;
         Rgba want;
     } cases[] = {
-        {100, 200, kRed},   {399, 349, kRed},  {250, 275, kRed},
-        {99, 275, kBlue},   {400, 275, kBlue}, {250, 199, kBlue}, {250, 350, kBlue},
+        {100, 200, kRed},
+        {399, 349, kRed},
+        {250, 275, kRed},
+        {99, 275, kBlue},
+        {400, 275, kBlue},
+        {250, 199, kBlue},
+        {250, 350, kBlue},
         {550, 550, Rgba{128, 128, 255, 255}},
         {800, 1000, kGreen},
         // The corners of the unturned square are outside the turned one; its tips are inside.
-        {705, 905, kBlue},  {895, 1095, kBlue}, {800, 870, kGreen}, {930, 1000, kGreen},
+        {705, 905, kBlue},
+        {895, 1095, kBlue},
+        {800, 870, kGreen},
+        {930, 1000, kGreen},
     };
     for (const Case& c : cases)
         EXPECT_TRUE(near(at(c.x, c.y), c.want, 4))
@@ -116,8 +125,8 @@ TEST_F(SoftwareFrame, PicturesAreTintedAndGrayed) {
     ASSERT_FALSE(img->placeholder);
     list.addRect({0, 0, 400, 400}, kWhite, img->id);
     list.addRect({400, 0, 400, 400}, Rgba{255, 255, 255, 255}, img->id, true);
-    list.addRect({0, 400, 400, 400}, Rgba{0, 255, 255, 255}, img->id);  // cyan tint
-    list.addRect({400, 400, 100, 100}, kRed, 0, true);                  // gray solid
+    list.addRect({0, 400, 400, 400}, Rgba{0, 255, 255, 255}, img->id);      // cyan tint
+    list.addRect({400, 400, 100, 100}, kRed, 0, true);                      // gray solid
     list.addRect({600, 400, 400, 400}, Rgba{255, 255, 255, 128}, img->id);  // half see-through
     // A one-colour picture (a backdrop) drawn tinted and see-through.
     SDL_Surface* grey = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_RGBA32);
@@ -173,11 +182,19 @@ TEST_F(SoftwareFrame, NineSliceKeepsCornersAndStretchesTheMiddle) {
         int x, y;
         Rgba want;
     } cases[] = {
-        {102, 102, kRed}, {697, 102, kGreen}, {102, 397, kBlue}, {697, 397, kYellow},
-        {112, 112, kWhite}, {400, 102, kWhite}, {102, 250, kWhite}, {400, 250, kWhite},
+        {102, 102, kRed},
+        {697, 102, kGreen},
+        {102, 397, kBlue},
+        {697, 397, kYellow},
+        {112, 112, kWhite},
+        {400, 102, kWhite},
+        {102, 250, kWhite},
+        {400, 250, kWhite},
         {687, 387, kWhite},
         // Border scale 3: 30-pixel corners.
-        {127, 627, kRed}, {672, 872, kYellow}, {133, 633, kWhite},
+        {127, 627, kRed},
+        {672, 872, kYellow},
+        {133, 633, kWhite},
     };
     for (const Case& c : cases)
         EXPECT_TRUE(near(at(c.x, c.y), c.want, 4))
@@ -224,8 +241,10 @@ TEST_F(SoftwareFrame, ABarFillingFrameByFrameShowsItsEdgeEveryFrame) {
         const int edge = int(300 * amount) - 1;
         const Rgba want = step <= 10 ? kRed : step <= 20 ? kGreen : kBlue;
         const Rgba got = at(edge, 20);
-        EXPECT_TRUE(near(got, Rgba{uint8_t(want.r * 200 / 255), uint8_t(want.g * 200 / 255),
-                                   uint8_t(want.b * 200 / 255), 255}, 3))
+        EXPECT_TRUE(near(got,
+                         Rgba{uint8_t(want.r * 200 / 255), uint8_t(want.g * 200 / 255),
+                              uint8_t(want.b * 200 / 255), 255},
+                         3))
             << step << ": " << str(got);
         EXPECT_TRUE(near(at(edge + 2, 20), kBlack)) << step;
     }
@@ -422,7 +441,9 @@ public:
     }
 };
 
-std::vector<uint8_t> bytes(const std::string& s) { return {s.begin(), s.end()}; }
+std::vector<uint8_t> bytes(const std::string& s) {
+    return {s.begin(), s.end()};
+}
 
 }  // namespace
 
@@ -483,9 +504,9 @@ TEST(FolderAssetSourceTest, RefusesNamesThatLeaveTheFolder) {
         const char* name;
         bool safe;
     } cases[] = {
-        {"ui/icons/coin.svg", true}, {"a..b/c.png", true},    {"..", false},
-        {"../etc/passwd", false},    {"ui/../../x", false},   {"/etc/passwd", false},
-        {"ui\\..\\x", false},        {"", false},             {"ui/..", false},
+        {"ui/icons/coin.svg", true}, {"a..b/c.png", true},  {"..", false},
+        {"../etc/passwd", false},    {"ui/../../x", false}, {"/etc/passwd", false},
+        {"ui\\..\\x", false},        {"", false},           {"ui/..", false},
     };
     for (const Case& c : cases) EXPECT_EQ(FolderAssetSource::isSafeName(c.name), c.safe) << c.name;
     FolderAssetSource src(CATS_CONTENT_DIR "/ui");
@@ -562,11 +583,15 @@ TEST(Utf8Test, DecodesAndReplacesMalformedBytes) {
         {"aZ", {U'a', U'Z'}},
         {"猫", {0x732B}},
         {"\xF0\x9F\x90\xB1", {0x1F431}},
-        {"\xFF" "a", {0xFFFD, U'a'}},
-        {"\xE7\x8C", {0xFFFD, 0xFFFD}},         // cut short
-        {"\xC0\x80", {0xFFFD}},                 // overlong
-        {"\xED\xA0\x80", {0xFFFD}},             // surrogate
-        {"\xE7" "a", {0xFFFD, U'a'}},           // lead byte without its tail
+        {"\xFF"
+         "a",
+         {0xFFFD, U'a'}},
+        {"\xE7\x8C", {0xFFFD, 0xFFFD}},  // cut short
+        {"\xC0\x80", {0xFFFD}},          // overlong
+        {"\xED\xA0\x80", {0xFFFD}},      // surrogate
+        {"\xE7"
+         "a",
+         {0xFFFD, U'a'}},  // lead byte without its tail
     };
     for (const Case& c : cases) {
         std::vector<char32_t> got;
