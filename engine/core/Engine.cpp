@@ -53,8 +53,6 @@ Engine& Engine::instance() {
     return *g_current;
 }
 
-void Engine::reportException(const char* what) { Log::exception(what); }
-
 size_t Engine::objectCount() const {
     return static_cast<size_t>(std::count_if(objects_.begin(), objects_.end(),
                                              [](const auto& o) { return o != nullptr; }));
@@ -140,14 +138,7 @@ void Engine::runHooks(FramePhase phase) {
     const size_t n = list.size();
     for (size_t i = 0; i < n; ++i) {
         Hook* h = list[i].get();
-        if (!h->id) continue;
-        try {
-            h->fn();
-        } catch (const std::exception& e) {
-            reportException(e.what());
-        } catch (...) {
-            reportException("unknown exception");
-        }
+        if (h->id) Log::guard(h->fn);
     }
     --hookDepth_;
 }
@@ -156,12 +147,7 @@ void Engine::applicationPaused(bool paused) {
     const size_t n = behaviours_.size();
     for (size_t i = 0; i < n; ++i) {
         Behaviour* b = behaviours_[i];
-        if (!b || !b->isActiveAndEnabled()) continue;
-        try {
-            b->onApplicationPause(paused);
-        } catch (const std::exception& e) {
-            reportException(e.what());
-        }
+        if (b && b->isActiveAndEnabled()) Log::guard([&] { b->onApplicationPause(paused); });
     }
 }
 
@@ -221,13 +207,7 @@ void Engine::runInvokes() {
                 inv->owner = nullptr;
                 invokesCancelled_ = true;
             }
-            try {
-                inv->fn();
-            } catch (const std::exception& e) {
-                reportException(e.what());
-            } catch (...) {
-                reportException("unknown exception");
-            }
+            Log::guard(inv->fn);
         }
     }
     --invokeDepth_;

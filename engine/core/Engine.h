@@ -16,6 +16,7 @@
 
 #include "engine/core/Handle.h"
 #include "engine/core/Scene.h"
+#include "engine/log/Log.h"
 #include "engine/routine/Routine.h"
 #include "engine/time/Time.h"
 
@@ -124,15 +125,8 @@ private:
     void keepAcrossLoads(GameObject& root);
     template <class B>
     void guardedCall(B* b, void (B::*hook)()) {
-        try {
-            (b->*hook)();
-        } catch (const std::exception& e) {
-            reportException(e.what());
-        } catch (...) {
-            reportException("unknown exception");
-        }
+        Log::guard([&] { (b->*hook)(); });
     }
-    static void reportException(const char* what);
     uint64_t addInvoke(Behaviour* owner, std::function<void()> fn, float first, float rate);
     void cancelInvokes(const Behaviour* owner);
     void cancelInvoke(uint64_t id);

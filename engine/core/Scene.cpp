@@ -98,21 +98,11 @@ void SceneManager::load(const std::string& name, LoadSceneMode mode) {
     Scene* outer = building_;
     building_ = &scene;
     auto it = builders_.find(name);
-    try {
-        if (it != builders_.end() && it->second) it->second(scene);
-    } catch (const std::exception& e) {
-        Log::exception(e.what());
-    }
+    if (it != builders_.end() && it->second) Log::guard([&] { it->second(scene); });
     building_ = outer;
     // A listener may subscribe or unsubscribe others.
     auto listeners = listeners_;
-    for (auto& [id, fn] : listeners) {
-        try {
-            fn(scene, mode);
-        } catch (const std::exception& e) {
-            Log::exception(e.what());
-        }
-    }
+    for (auto& listener : listeners) Log::guard([&] { listener.second(scene, mode); });
 }
 
 }  // namespace engine

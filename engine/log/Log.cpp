@@ -85,6 +85,17 @@ void Log::write(LogKind kind, std::string_view text) {
     s.dispatching = false;
 }
 
+void Log::exception(const std::exception_ptr& error) {
+    if (!error) return;
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        exception(std::string_view(e.what()));
+    } catch (...) {
+        exception(std::string_view("unknown exception"));
+    }
+}
+
 Log::SubscriptionId Log::subscribe(Handler handler) {
     LogState& s = state();
     const SubscriptionId id = s.nextId++;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -45,6 +46,20 @@ public:
     template <typename... Args>
     static void errorf(fmt::format_string<Args...> f, Args&&... args) {
         write(LogKind::Error, fmt::format(f, std::forward<Args>(args)...));
+    }
+
+    // Logs an exception as an exception message: its what() text, or a plain note for one that
+    // is no std::exception.
+    static void exception(const std::exception_ptr& error);
+    // Runs a call into game code from a loop that must go on (frame hooks, callbacks): an
+    // exception leaving it is logged, not passed on.
+    template <typename F>
+    static void guard(F&& fn) {
+        try {
+            std::forward<F>(fn)();
+        } catch (...) {
+            exception(std::current_exception());
+        }
     }
 
     static SubscriptionId subscribe(Handler handler);

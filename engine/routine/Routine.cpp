@@ -11,16 +11,6 @@ namespace {
 
 constexpr double kTimeSlack = 1e-6;  // sums of float frame times land a hair short
 
-void logRoutineError(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        Log::exception(e.what());
-    } catch (...) {
-        Log::exception("routine ended by an unknown exception");
-    }
-}
-
 }  // namespace
 
 // ---- handles ---------------------------------------------------------------------------------
@@ -137,7 +127,7 @@ void RoutineScheduler::afterResume(detail::RoutineEntry& e) {
 
 void RoutineScheduler::finish(detail::RoutineEntry& e, std::exception_ptr error) {
     if (error) {
-        logRoutineError(error);
+        Log::exception(error);
         e.state->failed = true;
         e.state->error = error;
     }

@@ -97,14 +97,7 @@ namespace {
 constexpr double kTimeSlack = 1e-6;  // sums of float frame times land a hair short of the end
 
 void runGuarded(const std::function<void()>& fn) {
-    if (!fn) return;
-    try {
-        fn();
-    } catch (const std::exception& e) {
-        Log::exception(e.what());
-    } catch (...) {
-        Log::exception("unknown exception in a tween callback");
-    }
+    if (fn) Log::guard(fn);
 }
 
 void capture(TweenState& s) {

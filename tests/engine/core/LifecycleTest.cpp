@@ -169,6 +169,39 @@ TEST_F(LifecycleTest, AnExceptionInOneUpdateIsLoggedAndTheOthersGoOn) {
     EXPECT_NE(std::find(j.begin(), j.end(), "bad:lateUpdate"), j.end());
 }
 
+// Game code may throw anything, not only std::exception; no entry point lets it out of step().
+TEST_F(LifecycleTest, ValuesThatAreNoStdExceptionAreLoggedAtEveryEntryPoint) {
+    struct Thrower : Behaviour {
+        int* updates = nullptr;
+        void update() override {
+            ++*updates;
+            throw 1;
+        }
+        void onApplicationPause(bool) override { throw 2; }
+    };
+    engine::LogCapture log;
+    int updates = 0;
+    auto* t = GameObject::create("thrower")->addComponent<Thrower>();
+    t->updates = &updates;
+    int afterHook = 0;
+    engine_.addFrameHook(engine::FramePhase::Update, [] { throw 3; });
+    engine_.addFrameHook(engine::FramePhase::Update, [&] { ++afterHook; });
+    t->invoke([] { throw 4; }, 0);
+    auto& scenes = engine_.scenes();
+    scenes.registerScene("Odd", [](engine::Scene&) { throw 5; });
+    scenes.subscribeSceneLoaded([](engine::Scene&, engine::LoadSceneMode) { throw 6; });
+    scenes.loadScene("Odd", engine::LoadSceneMode::Additive);
+
+    ASSERT_NO_THROW(engine_.step(0.1f));
+    ASSERT_NO_THROW(engine_.applicationPaused(true));
+    EXPECT_EQ(log.count(engine::LogKind::Exception), 6u);  // update, hook, invoke, build, listen, pause
+    EXPECT_TRUE(log.contains("unknown exception"));
+    ASSERT_NO_THROW(engine_.step(0.1f));
+    EXPECT_EQ(updates, 2);
+    EXPECT_EQ(afterHook, 2);
+    EXPECT_NE(scenes.sceneByName("Odd"), nullptr);
+}
+
 TEST_F(LifecycleTest, ApplicationEventsReachActiveEnabledBehaviours) {
     struct Listener : Behaviour {
         std::vector<std::string>* j;
