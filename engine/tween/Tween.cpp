@@ -214,7 +214,8 @@ void setTime(TweenState& s, double local) {
     const double d = s.duration;
     const bool endless = s.loops < 0 && !s.nested;
     const int loops = std::max(s.loops, 1);
-    if (!endless && (d <= 0 || t + kTimeSlack >= d * loops)) {
+    // A loop of no length has nowhere to go but its end, even when it would repeat forever.
+    if (d <= 0 || (!endless && t + kTimeSlack >= d * loops)) {
         const bool backAtStart = s.loopType == LoopType::Yoyo && (loops - 1) % 2 == 1;
         if (isSequence)
             applySequence(s, backAtStart ? 0 : d, s.lastLoop != loops - 1);
@@ -224,7 +225,10 @@ void setTime(TweenState& s, double local) {
         if (!s.complete && !s.killed) {
             s.complete = true;
             if (!s.nested && s.autoKill) s.killed = true;
-            runGuarded(s.completed);
+            // Held aside while it runs: the callback may set a new one on its own tween.
+            std::function<void()> done = std::move(s.completed);
+            runGuarded(done);
+            if (!s.completed) s.completed = std::move(done);
         }
         return;
     }
@@ -247,7 +251,7 @@ std::shared_ptr<TweenState> leaf(TweenKind kind, Transform* t, Vec3 to, float du
     s->kind = kind;
     s->transform = t;
     s->to = to;
-    s->duration = duration;
+    s->duration = duration > 0 ? duration : 0;  // NaN too
     if (t) {
         s->link = ObjectRef(&t->gameObject());
         s->linked = true;

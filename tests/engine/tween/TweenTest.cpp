@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <vector>
+
 #include "tests/engine/core/EngineFixture.h"
 
 namespace {
@@ -132,6 +135,42 @@ TEST_F(TweenTest, FinishesOnTheFrameThatReachesItsEnd) {
         EXPECT_TRUE(t.isComplete()) << c.duration;
         t.kill();
     }
+}
+
+TEST_F(TweenTest, TweensOfNoLengthLandOnTheirEndEvenWhenLoopingForever) {
+    struct Case {
+        float duration;
+        int loops;
+        LoopType type;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const Case c : {Case{0, 1, LoopType::Restart}, Case{0, -1, LoopType::Restart},
+                         Case{0, -1, LoopType::Yoyo}, Case{-1, -1, LoopType::Restart},
+                         Case{nan, -1, LoopType::Yoyo}, Case{nan, 3, LoopType::Restart}}) {
+        GameObject* go = GameObject::create("cat");
+        Tween t = tween::localMoveX(go->transform(), 30, c.duration).setLoops(c.loops, c.type);
+        engine_.time().setTimeScale(0);  // frames of no scaled time: 0 s into a 0 s loop
+        engine_.step(0.1f);
+        EXPECT_FLOAT_EQ(go->transform().localPosition().x, 30) << c.duration << " " << c.loops;
+        EXPECT_FALSE(t.isActive()) << c.duration << " " << c.loops;
+        engine_.time().setTimeScale(1);
+        engine::destroyImmediate(go);
+    }
+}
+
+TEST_F(TweenTest, ACompletionCallbackMayGiveItsTweenTheNextOne) {
+    GameObject* go = GameObject::create("cat");
+    std::vector<int> heard;
+    Tween t = tween::localMoveX(go->transform(), 10, 0.1f).setAutoKill(false);
+    t.onComplete([&heard, t]() mutable {
+        heard.push_back(1);
+        t.onComplete([&heard] { heard.push_back(2); });  // replaces the running callback
+        t.restart();
+    });
+    for (int i = 0; i < 6; ++i) frame(0.05f);
+    EXPECT_EQ(heard, (std::vector<int>{1, 2}));  // the second one does not restart
+    EXPECT_TRUE(t.isComplete());
+    EXPECT_FLOAT_EQ(go->transform().localPosition().x, 10);
 }
 
 TEST_F(TweenTest, ScaledTweensPauseWithTimeUnscaledOnesDoNot) {
