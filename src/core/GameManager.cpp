@@ -263,9 +263,10 @@ bool GameManager::isTestVersion() {
 }
 
 void GameManager::SendSaveToServer() {
-    Global::PlayerInfo();
-    Global::UpdateTask();
-    Global::SaveInfo();
+    // A message that fails to go out is logged; the others still go and the flush count holds.
+    engine::Log::guard(&Global::PlayerInfo);
+    engine::Log::guard(&Global::UpdateTask);
+    engine::Log::guard(&Global::SaveInfo);
     if (++step >= 2) {
         step = 0;
         engine::Prefs::save();
@@ -329,9 +330,11 @@ void GameManager::OnLowMemory() {
 // ---- frame tick ---------------------------------------------------------------------------------
 
 void GameManager::update() {
-    if (auto& timers = GameHooks::current().tickPanelTimers) timers();
-    if (m_gamenet) m_gamenet->Tick();
-    if (m_launch) m_launch->Tick();
+    // Each part is logged on its own when it throws, so a failing timer callback cannot stop the
+    // connections, nor a failing connection the play counter.
+    if (auto& timers = GameHooks::current().tickPanelTimers) engine::Log::guard(timers);
+    if (m_gamenet) engine::Log::guard([this] { m_gamenet->Tick(); });
+    if (m_launch) engine::Log::guard([this] { m_launch->Tick(); });
     if (!m_gamenet || !m_gamenet->IsInGame()) return;
 
     const int64_t now = engine::clock().nowMs();

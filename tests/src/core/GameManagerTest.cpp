@@ -5,6 +5,7 @@
 // extension point GameManager drives (ServerLinks), so that "in game" can be switched on and off.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -243,6 +244,25 @@ TEST_F(GameManagerTest, EachFrameTicksTimersThenGameThenLaunch) {
     frame(16);
     EXPECT_EQ(order,
               (std::vector<std::string>{"timers", "game", "launch", "timers", "game", "launch"}));
+}
+
+TEST_F(GameManagerTest, AFailingPartOfTheFrameIsLoggedAndTheRestGoesOn) {
+    auto& hooks = GameHooks::current();
+    hooks.tickPanelTimers = [] { throw std::runtime_error("timer callback failed"); };
+    hooks.sendPlayInfo = [] { throw std::runtime_error("play info failed"); };
+    game->inGame = true;
+    engine::LogCapture log;
+    frame(16);
+    EXPECT_TRUE(log.contains("timer callback failed"));
+    EXPECT_EQ(game->ticks, 1);
+    EXPECT_EQ(launch->ticks, 1);
+    EXPECT_EQ(GameManager::OfflineProfitData().m_Time, 1);
+
+    gm().SendSaveToServer();
+    gm().SendSaveToServer();
+    EXPECT_TRUE(log.contains("play info failed"));
+    EXPECT_EQ(sent, (std::vector<std::string>{"tasks", "save", "tasks", "save"}));
+    EXPECT_FALSE(engine::Prefs::store().hasUnsavedChanges());  // the second save still flushed
 }
 
 TEST_F(GameManagerTest, TestVersionFlagFromTheServerConfiguration) {
