@@ -43,8 +43,9 @@ void Routine::promise_type::WaitAwaiter::await_suspend(Handle h) {
     e->predicate = predicate;
     e->operation = operation;
     const Time& t = e->scheduler->time();
-    if (kind == detail::WaitKind::Scaled) e->until = t.time() + seconds;
-    if (kind == detail::WaitKind::Realtime) e->until = t.realtimeSinceStartup() + seconds;
+    const double wait = seconds > 0 ? seconds : 0;  // a NaN would never be reached
+    if (kind == detail::WaitKind::Scaled) e->until = t.time() + wait;
+    if (kind == detail::WaitKind::Realtime) e->until = t.realtimeSinceStartup() + wait;
 }
 
 Routine::promise_type::WaitAwaiter Routine::promise_type::await_transform(const RoutineHandle& h) {
@@ -74,10 +75,12 @@ std::coroutine_handle<> Routine::promise_type::YieldAwaiter::await_suspend(Handl
 RoutineScheduler::RoutineScheduler(const Time& time) : time_(time) {}
 
 RoutineScheduler::~RoutineScheduler() {
-    for (auto& e : entries_) {
-        e->state->done = true;
-        e->state->entry = nullptr;
-        e->routine = Routine();
+    // By index: a frame's destructors may still start routines here.
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        detail::RoutineEntry& e = *entries_[i];
+        e.state->done = true;
+        e.state->entry = nullptr;
+        e.routine = Routine();
     }
 }
 

@@ -1,13 +1,14 @@
 // Resumable routines as C++20 coroutines. A function returning Routine may co_await:
 //   NextFrame{}                   resume on the next frame
-//   WaitForSeconds{s}             s seconds of scaled time (a time scale of 0 holds it)
+//   WaitForSeconds{s}             s seconds of scaled time (a time scale of 0 holds it; a
+//                                 negative or NaN s is a one-frame wait)
 //   WaitForSecondsRealtime{s}     s seconds of the process clock
 //   WaitUntil{pred}               until pred() is true (no wait when it already is)
 //   an AsyncOperation             until isDone() (no wait when it already is)
 //   another Routine               runs it in place; its exception comes out of the co_await
 //   a RoutineHandle               until that separately started routine has finished
 // and may co_yield any value, which the routine's yield handler sees (values nobody takes count
-// as a one-frame wait). Routines are lazy: the scheduler runs one at once up to its first wait.
+// as a one-frame wait); a yielded wait of the first four kinds is simply that wait. Routines are lazy: the scheduler runs one at once up to its first wait.
 // An exception that leaves a started routine is logged as an exception and ends that routine.
 #pragma once
 
@@ -273,9 +274,15 @@ struct Routine::promise_type {
     WaitAwaiter await_transform(const RoutineHandle& h);
     ChildAwaiter await_transform(Routine&& child) { return {std::move(child)}; }
 
+    // A yielded wait is that wait, as if awaited; any other value goes to the yield handler.
     template <class V>
-    YieldAwaiter yield_value(V&& v) {
-        return {YieldedValue::of(std::forward<V>(v))};
+    auto yield_value(V&& v) {
+        using D = std::decay_t<V>;
+        if constexpr (std::is_same_v<D, NextFrame> || std::is_same_v<D, WaitForSeconds> ||
+                      std::is_same_v<D, WaitForSecondsRealtime> || std::is_same_v<D, WaitUntil>)
+            return await_transform(std::forward<V>(v));
+        else
+            return YieldAwaiter{YieldedValue::of(std::forward<V>(v))};
     }
 };
 

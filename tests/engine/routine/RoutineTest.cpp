@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <stdexcept>
 
@@ -99,6 +100,32 @@ TEST_F(RoutineTest, ScaledWaitsHoldWhileTimeIsPausedRealtimeWaitsDoNot) {
     clock_.advanceSeconds(1.0);
     engine_.step(0.0f);
     EXPECT_TRUE(late);
+}
+
+Routine yieldsAWait(int kind, float seconds, int& resumed) {
+    if (kind == 0) co_yield WaitForSeconds{seconds};
+    if (kind == 1) co_yield WaitForSecondsRealtime{seconds};
+    if (kind == 2) co_await WaitForSeconds{seconds};
+    if (kind == 3) co_yield NextFrame{};
+    ++resumed;
+}
+
+TEST_F(RoutineTest, AYieldedWaitIsThatWaitAndOddSecondsWaitOneFrame) {
+    struct Case {
+        int kind;
+        float seconds;
+        int frames;  // of 0.1 s until it resumes
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const Case c : {Case{0, 1.0f, 10}, Case{1, 0.5f, 5}, Case{3, 0, 1}, Case{2, nan, 1},
+                         Case{0, nan, 1}, Case{2, -3.0f, 1}, Case{1, nan, 1}}) {
+        int resumed = 0;
+        runner()->startRoutine(yieldsAWait(c.kind, c.seconds, resumed));
+        for (int i = 0; i < c.frames - 1; ++i) frame(0.1f);
+        EXPECT_EQ(resumed, 0) << c.kind << " " << c.seconds;
+        frame(0.1f);
+        EXPECT_EQ(resumed, 1) << c.kind << " " << c.seconds;
+    }
 }
 
 Routine waitFor(const AsyncOperation& op, std::function<bool()> pred, int& stage) {

@@ -57,6 +57,22 @@ TEST_F(UtilityTest, AWaitThenTheObjectGivesNullFirstAndTheObjectAtTheEnd) {
     EXPECT_EQ(resumedAfter, 0);
 }
 
+Routine yieldsTheWaitThenTheObject(Sprite* s) {
+    co_yield WaitForSeconds{0.5f};  // the wait passes out to the scheduler, not as a value
+    co_yield s;
+}
+
+TEST_F(UtilityTest, AYieldedWaitIsWaitedBeforeTheObjectArrives) {
+    Sprite s(4);
+    auto r = Utility::StartResult<Asset*>(yieldsTheWaitThenTheObject(&s));
+    run(0.4f);
+    EXPECT_FALSE(r.IsDone());
+    EXPECT_EQ(r.Result(), nullptr);
+    run(0.2f);
+    EXPECT_TRUE(r.IsDone());
+    EXPECT_EQ(r.Result(), &s);
+}
+
 Routine yieldsAtOnce(Sprite* s) { co_yield s; }
 
 TEST_F(UtilityTest, AValueInTheFirstStepIsReadableRightAfterTheStart) {
