@@ -27,7 +27,11 @@ void InstantiateContext::runDeferred() {
     // Deferred work may defer more.
     for (size_t i = 0; i < deferred_.size(); ++i) {
         auto fn = std::move(deferred_[i]);
-        fn();
+        try {
+            fn();
+        } catch (const std::exception& e) {
+            Log::errorf("template {}: {}", path_, e.what());
+        }
     }
     deferred_.clear();
 }
@@ -140,7 +144,11 @@ GameObject* Template::instantiate(Transform* parent) const {
     ctx->runDeferred();
     for (const PendingBind& b : binds) {
         RefBinder binder(*b.refs, *ctx, b.className);
-        b.target->describeRefs(binder);
+        try {
+            b.target->describeRefs(binder);
+        } catch (const std::exception& e) {
+            Log::errorf("template {}: binding {}: {}", path_, b.className, e.what());
+        }
     }
     ctx->runDeferred();
     if (root_.active) root->setActive(true);
