@@ -124,6 +124,24 @@ TEST_F(TemplateTest, ComponentsWakeAfterReferencesAndOnlyWhenActive) {
     EXPECT_EQ(hidden->getComponent<WakeProbe>()->m_Target, nullptr);  // not mentioned: untouched
 }
 
+class BrokenBinder : public engine::Behaviour, public engine::ui::IBindable {
+public:
+    void describeRefs(engine::ui::RefBinder&) override {
+        throw std::runtime_error("bad field table");
+    }
+};
+
+TEST_F(TemplateTest, AClassThatFailsToBindIsLoggedAndTheCopyStillActivates) {
+    engine::ui::ComponentRegistry::registerType<BrokenBinder>("BrokenBinder");
+    engine::LogCapture log;
+    GameObject* go = make(
+        R"({"name": "Panel", "components": [{"type": "BrokenBinder"}, {"type": "WakeProbe"}]})");
+    ASSERT_TRUE(go);
+    EXPECT_TRUE(go->activeSelf());
+    EXPECT_EQ(WakeProbe::awakes, 1);
+    EXPECT_TRUE(log.contains("template Test/Inline: binding BrokenBinder: bad field table"));
+}
+
 TEST_F(TemplateTest, HostileNumbersAreKeptToSaneRanges) {
     GameObject* root = make(R"({"name": "Canvas", "components": [{"type": "Canvas"}],
       "children": [
