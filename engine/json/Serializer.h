@@ -254,6 +254,22 @@ std::string_view ownerName() {
     return catsJsonName(Tag<Owner>{});
 }
 
+// Called in a catch block: the error in flight, told which field of which type it came from.
+template <typename Owner>
+[[noreturn]] void rethrowInField(std::string_view field) {
+    try {
+        throw;
+    } catch (FieldError& e) {
+        e.enterField(ownerName<Owner>(), field);
+        throw;
+    } catch (const JsonError& e) {
+        // A hook that used the top-level entry points: still say which field it was.
+        FieldError located(e.what());
+        located.enterField(ownerName<Owner>(), field);
+        throw located;
+    }
+}
+
 template <typename Owner, typename F>
 void writeField(Document& obj, const Owner& value, const F& f) {
     try {
@@ -265,14 +281,8 @@ void writeField(Document& obj, const Owner& value, const F& f) {
         } else {
             items.emplace_back(std::string(f.name), encode(f.get(value)));
         }
-    } catch (FieldError& e) {
-        e.enterField(ownerName<Owner>(), f.name);
-        throw;
-    } catch (const JsonError& e) {
-        // A hook that used the top-level entry points: still say which field it was.
-        FieldError located(e.what());
-        located.enterField(ownerName<Owner>(), f.name);
-        throw located;
+    } catch (const JsonError&) {
+        rethrowInField<Owner>(f.name);
     }
 }
 
@@ -288,14 +298,8 @@ void readField(const Document& doc, Owner& value, const F& f) {
             f.set(doc, value);
         }
         // computed fields are written only
-    } catch (FieldError& e) {
-        e.enterField(ownerName<Owner>(), f.name);
-        throw;
-    } catch (const JsonError& e) {
-        // A hook that used the top-level entry points: still say which field it was.
-        FieldError located(e.what());
-        located.enterField(ownerName<Owner>(), f.name);
-        throw located;
+    } catch (const JsonError&) {
+        rethrowInField<Owner>(f.name);
     }
 }
 
