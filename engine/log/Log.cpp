@@ -2,9 +2,11 @@
 
 #include <execinfo.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -13,7 +15,8 @@ namespace {
 
 struct Subscriber {
     Log::SubscriptionId id;
-    Log::Handler handler;
+    // Shared so that a message in dispatch keeps a handler alive that unsubscribes itself.
+    std::shared_ptr<const Log::Handler> handler;
 };
 
 struct LogState {
@@ -75,10 +78,20 @@ void Log::write(LogKind kind, std::string_view text) {
     // A subscriber that logs must not recurse into the subscribers again.
     if (s.dispatching) return;
     s.dispatching = true;
-    auto subscribers = s.subscribers;  // a handler may unsubscribe itself
-    for (auto& sub : subscribers) {
+    // Handlers may subscribe and unsubscribe (themselves or others): each one still subscribed
+    // when its turn comes hears the message, one subscribed meanwhile does not.
+    // Subscribers stay in id order, so "the next one after the last called" survives changes.
+    const Log::SubscriptionId last = s.nextId;
+    Log::SubscriptionId after = 0;
+    for (;;) {
+        auto next = std::upper_bound(
+            s.subscribers.begin(), s.subscribers.end(), after,
+            [](Log::SubscriptionId id, const Subscriber& sub) { return id < sub.id; });
+        if (next == s.subscribers.end() || next->id >= last) break;
+        after = next->id;
+        std::shared_ptr<const Log::Handler> handler = next->handler;
         try {
-            sub.handler(msg);
+            (*handler)(msg);
         } catch (...) {
         }
     }
@@ -99,7 +112,7 @@ void Log::exception(const std::exception_ptr& error) {
 Log::SubscriptionId Log::subscribe(Handler handler) {
     LogState& s = state();
     const SubscriptionId id = s.nextId++;
-    s.subscribers.push_back({id, std::move(handler)});
+    s.subscribers.push_back({id, std::make_shared<const Handler>(std::move(handler))});
     return id;
 }
 

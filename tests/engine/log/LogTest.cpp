@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 using engine::Log;
@@ -34,6 +37,28 @@ TEST(LogTest, UnsubscribedHandlerIsNotCalledAndLoggingInsideAHandlerDoesNotRecur
     Log::unsubscribe(id);
     Log::error("y");
     EXPECT_EQ(calls, 1);
+}
+
+TEST(LogTest, SubscribersMayComeAndGoWhileAMessageIsDispatched) {
+    std::vector<std::string> heard;
+    Log::SubscriptionId second = 0, third = 0, late = 0;
+    const auto first = Log::subscribe([&](const engine::LogMessage& m) {
+        heard.push_back("first:" + m.text);
+        Log::unsubscribe(second);  // gone before its turn: not called
+        if (!late) late = Log::subscribe([&](const engine::LogMessage&) { heard.push_back("late"); });
+    });
+    second = Log::subscribe([&](const engine::LogMessage&) { heard.push_back("second"); });
+    third = Log::subscribe([&](const engine::LogMessage& m) {
+        heard.push_back("third:" + m.text);
+        Log::unsubscribe(third);  // leaving from inside its own call
+    });
+    Log::error("one");
+    EXPECT_EQ(heard, (std::vector<std::string>{"first:one", "third:one"}));
+    heard.clear();
+    Log::error("two");
+    EXPECT_EQ(heard, (std::vector<std::string>{"first:two", "late"}));
+    Log::unsubscribe(first);
+    Log::unsubscribe(late);
 }
 
 }  // namespace
