@@ -1,9 +1,10 @@
-// A list of subscribers called in subscription order. Subscribers may unsubscribe (also
-// themselves) while the event is being raised.
+// A list of subscribers called in subscription order. Subscribers may subscribe and
+// unsubscribe (also themselves) while the event is being raised.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -14,12 +15,12 @@ public:
     using Id = uint64_t;
 
     Id subscribe(Handler h) {
-        m_list.push_back({++m_next, std::move(h)});
+        m_list.push_back({++m_next, std::make_shared<Handler>(std::move(h))});
         return m_next;
     }
     void unsubscribe(Id id) {
         for (auto& e : m_list)
-            if (e.id == id) e.handler = nullptr;
+            if (e.id == id) e.id = 0;
         if (m_raising == 0) compact();
     }
     void raise(Args... args) {
@@ -30,24 +31,29 @@ public:
                 if (--e->m_raising == 0) e->compact();
             }
         } done{this};
-        // Subscribers added meanwhile wait for the next raise.
+        // Subscribers added meanwhile wait for the next raise. The running handler is held by
+        // its own reference, so neither a subscribe that moves the list nor an unsubscribe
+        // destroys it under its feet.
         size_t n = m_list.size();
-        for (size_t i = 0; i < n; ++i)
-            if (m_list[i].handler) m_list[i].handler(args...);
+        for (size_t i = 0; i < n; ++i) {
+            if (m_list[i].id == 0) continue;
+            std::shared_ptr<Handler> h = m_list[i].handler;
+            (*h)(args...);
+        }
     }
     size_t size() const {
         size_t n = 0;
-        for (auto& e : m_list) n += e.handler ? 1 : 0;
+        for (auto& e : m_list) n += e.id != 0 ? 1 : 0;
         return n;
     }
 
 private:
     struct Entry {
-        Id id;
-        Handler handler;
+        Id id;  // 0: unsubscribed, removed once no raise is running
+        std::shared_ptr<Handler> handler;
     };
     void compact() {
-        std::erase_if(m_list, [](const Entry& e) { return !e.handler; });
+        std::erase_if(m_list, [](const Entry& e) { return e.id == 0; });
     }
     std::vector<Entry> m_list;
     Id m_next = 0;
