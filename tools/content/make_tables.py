@@ -26,14 +26,21 @@ PLAYER_LEVELS = 50
 INCOME_BASE = 5          # gold per second of a level-1 cat
 INCOME_GROWTH = 2.1      # per level; above 2 so a merge always pays more than the two cats did
 PAYBACK_BASE = 20        # seconds of its own income a level-1 cat costs
-PAYBACK_GROWTH = 1.12    # higher cats take longer to pay back
+PAYBACK_GROWTH = 1.26    # higher cats take longer to pay back: the top cats take hours
 GROWTH_FACTOR_LOW = 1.15   # price growth per purchase for level 1 ...
 GROWTH_FACTOR_HIGH = 1.07  # ... falling to this for the top cat
 RECOVER_SHARE = 0.3      # share of the base price paid back when a cat is sold
 POP_INTERVAL_MS = 5000   # gold pop every 5 s
 
+# Merge experience grows by a fixed factor per cat level and the level thresholds by that
+# factor to the power 0.8, so the player level keeps to about 1.25 per cat level. With
+# experience growing slower than the thresholds, cheap cats bought with level-up gold would
+# merge into more levels, more gold and more cheap cats: a run of dozens of levels in minutes.
+CAT_EXP_BASE = 3         # experience of merging two level-1 cats
+CAT_EXP_GROWTH = 1.5     # per cat level
 EXP_BASE = 20            # experience to leave player level 1
-EXP_GROWTH = 1.16
+EXP_GROWTH = 1.383       # per player level: CAT_EXP_GROWTH ** 0.8
+REWARD_SECONDS = 120     # level-up gold: two minutes of the expected top cat's income
 BOARD_START = 8          # cells at level 1
 BOARD_FULL = 12          # cells of the full board (3 columns x 4 rows)
 BOARD_STEPS = (1, 5, 12, 20, 30)  # levels where the board gains a cell (8 at 1 ... 12 at 30)
@@ -65,6 +72,10 @@ def cat_price(lv):
 def growth_factor(lv):
     t = (lv - 1) / (CAT_LEVELS - 1)
     return round(GROWTH_FACTOR_LOW + (GROWTH_FACTOR_HIGH - GROWTH_FACTOR_LOW) * t, 3)
+
+
+def cat_exp(lv):
+    return nice(CAT_EXP_BASE * CAT_EXP_GROWTH ** (lv - 1))
 
 
 def next_exp(level):
@@ -116,7 +127,7 @@ def cats():
             "Model": "Prefabs/Cats/Cat%02d" % lv, "RunModel": "Prefabs/RunCats/RunCat%02d" % lv,
             "PreviousCatID": lv - 1, "NextCatID": lv + 1 if lv < CAT_LEVELS else 0,
             "AdCatLv": max(1, gold_lv - 1),
-            "Exp": 3 * lv,
+            "Exp": cat_exp(lv),
             "ProduceGold": income * POP_INTERVAL_MS // 1000, "ProduceGoldInterval": POP_INTERVAL_MS,
             "ProduceGoldPreSecond": income,
             "PriceGold": str(price), "PriceGoldGowthFactor": growth_factor(lv),
@@ -133,7 +144,7 @@ def cats():
 def players():
     rows = []
     for lv in range(1, PLAYER_LEVELS + 1):
-        gold = 0 if lv == 1 else nice(cat_income(expected_top_cat(lv)) * 300)
+        gold = 0 if lv == 1 else nice(cat_income(expected_top_cat(lv)) * REWARD_SECONDS)
         rows.append({"ID": lv, "Lv": lv, "NextLvExp": next_exp(lv), "SpaceNum": space_num(lv),
                      "RewardGold": gold, "RewardDiamond": 0 if lv == 1 else 5 + 5 * (lv // 5)})
     return rows
