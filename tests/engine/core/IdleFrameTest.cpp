@@ -21,6 +21,16 @@ void* operator new(size_t size) {
 }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, size_t) noexcept { std::free(p); }
+// Over-aligned types take their own path past the plain one above; count them too. (The array
+// and no-throw forms end in these.)
+void* operator new(size_t size, std::align_val_t align) {
+    ++g_allocations;
+    const size_t a = static_cast<size_t>(align);
+    if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, size_t, std::align_val_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -41,6 +51,10 @@ engine::Routine waiting(int& wakes) {
     }
 }
 
+engine::Routine polling(int& polls) {
+    co_await engine::WaitUntil{[&polls] { return ++polls < 0; }};
+}
+
 TEST_F(IdleFrameTest, SteadyFramesAllocateNothing) {
     std::vector<Idle*> idle;
     for (int i = 0; i < 200; ++i) {
@@ -52,6 +66,20 @@ TEST_F(IdleFrameTest, SteadyFramesAllocateNothing) {
     int wakes = 0;
     idle.front()->startRoutine(waiting(wakes));
     engine::tween::localMoveX(idle.back()->transform(), 50, 1).setLoops(-1, engine::LoopType::Yoyo);
+    // The other steady kinds of work a screen leaves running.
+    int beats = 0;
+    engine::tween::sequence()
+        .append(engine::tween::scale(idle[1]->transform(), 2, 0.3f))
+        .appendCallback([&beats] { ++beats; })
+        .append(engine::tween::localMoveY(idle[1]->transform(), 9, 0.2f))
+        .setLoops(-1, engine::LoopType::Restart)
+        .setUnscaled();
+    int polls = 0;
+    idle[2]->startRoutine(polling(polls));
+    engine::GameObject* hidden = engine::GameObject::create("hidden");
+    hidden->setActive(false);
+    hidden->addComponent<Idle>();  // waits for its first activation every frame
+    engine::destroy(&idle[3]->gameObject(), 1000.0f);  // far off: checked every frame
     engine_.step(0.1f);  // starts, first-time growth
     engine_.step(0.1f);
 
@@ -61,6 +89,8 @@ TEST_F(IdleFrameTest, SteadyFramesAllocateNothing) {
     EXPECT_EQ(idle.front()->frames, 102);
     EXPECT_EQ(wakes, 34);  // every third frame of 0.1 s: the routine and tween really ran
     EXPECT_NE(idle.back()->transform().localPosition().x, 0);
+    EXPECT_EQ(beats, 20);   // one per half second
+    EXPECT_EQ(polls, 103);  // asked at the start, then every frame
 }
 
 }  // namespace
