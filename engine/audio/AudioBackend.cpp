@@ -170,8 +170,9 @@ bool MixerAudioBackend::channelPlaying(int voice) const {
 // System
 
 AudioSystem& AudioSystem::instance() {
-    static AudioSystem system;
-    return system;
+    // Never destroyed: sources owned by other statics may stop after main returns.
+    static AudioSystem* system = new AudioSystem();
+    return *system;
 }
 
 void AudioSystem::setBackend(AudioBackend* backend) {
