@@ -34,7 +34,11 @@ bool NetJsonHandler::sendMsg(const JsonData* msg) {
 }
 
 int NetJsonHandler::handle(uint8_t* buf, int offset, int count) {
-    while (m_client->connected()) {
+    // A handler may drop the connection and open the next one at once; the bytes left here
+    // belong to the old one either way.
+    const uint32_t drops = m_client->dropCount();
+    auto dropped = [&] { return !m_client->connected() || m_client->dropCount() != drops; };
+    while (!dropped()) {
         JsonData* msg = nullptr;
         int size = 0;
         try {
@@ -61,7 +65,7 @@ int NetJsonHandler::handle(uint8_t* buf, int offset, int count) {
         JsonData::Release(msg);
         offset += size;
         count -= size;
-        if (!m_client->connected()) return -1;
+        if (dropped()) return -1;
     }
     return -1;
 }

@@ -93,6 +93,7 @@ void NetTCPClient::do_connected() {
 
 void NetTCPClient::do_disconnect(const std::string& err, bool triggerevent) {
     if (!m_socket && !m_reportWithoutSocket) return;
+    ++m_drops;
     if (m_socket) m_socket->close();
     m_socket.reset();
     m_connected = false;
@@ -129,8 +130,9 @@ void NetTCPClient::tick() {
             return;
         } else {
             m_bufferlen += static_cast<int>(r.bytes);
+            uint32_t drops = m_drops;
             int at = handle(m_buffer.data(), m_bufferoffset, m_bufferlen - m_bufferoffset);
-            if (at < 0 || !m_socket) return;
+            if (at < 0 || m_drops != drops) return;
             m_bufferoffset = at;
             int left = m_bufferlen - at;
             if (left >= m_recvbufSize) {

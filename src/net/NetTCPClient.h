@@ -41,6 +41,9 @@ public:
     const std::string& host() const { return m_host; }
     int port() const { return m_port; }
     bool hasSocket() const { return m_socket != nullptr; }
+    // Counts the connections dropped so far; a change across a call into game code means the
+    // connection it ran on is gone, even when a new one is up already.
+    uint32_t dropCount() const { return m_drops; }
 
     void tick();
 
@@ -90,6 +93,7 @@ protected:
     SocketFactory m_factory;
     // Set while a failed host lookup is reported: the one drop that has no socket to close.
     bool m_reportWithoutSocket = false;
+    uint32_t m_drops = 0;
 };
 
 // Holds bytes sent before the connection is up and sends them once it is; the connection

@@ -138,6 +138,40 @@ TEST(NetJsonHandlerTest, HandlerThatDropsTheConnectionStopsTheLoop) {
     EXPECT_TRUE(c.reasons.empty());  // a manual disconnect
 }
 
+// A socket whose connect completes at once and that takes every byte.
+class InstantSocket : public engine::net::Socket {
+public:
+    engine::net::SocketResult connect(const engine::net::Endpoint&) override { return {}; }
+    bool pollError() override { return false; }
+    bool pollWritable() override { return true; }
+    bool pollReadable() override { return false; }
+    engine::net::SocketResult send(const uint8_t*, size_t size) override {
+        return {static_cast<long>(size), 0, ""};
+    }
+    engine::net::SocketResult receive(uint8_t*, size_t) override { return {}; }
+    void close() override {}
+};
+
+TEST(NetJsonHandlerTest, HandlerThatReconnectsAtOnceStillEndsTheOldStream) {
+    Connected c;
+    c.client.setSocketFactory([](auto&&...) { return std::make_unique<InstantSocket>(); });
+    c.client.init("127.0.0.1", 7001);
+    c.client.registerDelegate(5, [&](JsonData*) {
+        c.log.push_back("redial");
+        c.client.disconnect();
+        JsonData* hello = Msg(1, "hello");
+        c.client.sendmsg(hello);  // the short client opens the next connection right here
+        JsonData::Release(hello);
+    });
+    ServerWriter w;
+    Bytes bytes = Join({w.frame(Msg(5)), w.frame(Msg(1, "old stream"))});
+    EXPECT_EQ(c.feed(bytes), -1);
+    EXPECT_EQ(c.log, (std::vector<std::string>{"event 5", "redial"}));
+    // The frame of the old stream was not read with the new connection's keys.
+    EXPECT_TRUE(c.reasons.empty());
+    EXPECT_TRUE(c.client.connected());
+}
+
 TEST(NetJsonHandlerTest, MalformedFramesDropTheConnectionWithTheReason) {
     ServerWriter w;
     Bytes corrupt = w.frame(Msg(1));
