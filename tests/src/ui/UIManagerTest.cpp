@@ -15,7 +15,10 @@
 #include "src/tables/GameConfigData.h"
 #include "src/tables/TableWrapper.h"
 #include "src/tables/UIFormData.h"
+#include "src/core/GameManager.h"
+#include "src/player/PlayerRecords.h"
 #include "src/ui/BasePanel.h"
+#include "src/ui/GlobalUI.h"
 #include "src/ui/UI_AutoAspect.h"
 #include "src/ui/UiComponents.h"
 
@@ -246,6 +249,25 @@ TEST_F(UIManagerTest, ReenteringWhileItPopsOpenStillEndsAtFullSize) {
     run(0.5f);
     EXPECT_FLOAT_EQ(panel(UIPanelType::SHOPPANEL)->transform().localScale().x, 1.0f);
     EXPECT_EQ(ui.stack().size(), 1u);
+}
+
+TEST_F(UIManagerTest, TutorialOpensOnlyForPlayersWhoHaveNotFinishedIt) {
+    Player::PlayerRecords records;
+    Player::PlayerRecords::SetCurrent(&records);
+    TableWrapper<UIFormData>::Install(TableWrapper<UIFormData>::build(R"({"JsonUtility": [
+        {"ID": 20, "Name": "Tutorial", "Path": "Test/Setting"}]})"));
+    auto* go = engine::GameObject::create("GlobalUI");
+    auto* global = go->addComponent<GlobalUI>();
+
+    GameManager::PlayerData().guide = 1;
+    global->PreloadTutorial();
+    EXPECT_TRUE(UIManager::Instance().stack().empty());
+
+    GameManager::PlayerData().guide = 0;
+    global->PreloadTutorial();
+    ASSERT_EQ(UIManager::Instance().stack().size(), 1u);
+    EXPECT_EQ(UIManager::Instance().current(), panel(UIPanelType::TUTORIAL));
+    Player::PlayerRecords::SetCurrent(nullptr);
 }
 
 TEST_F(UIManagerTest, InputFollowsEnterPauseResumeExit) {
