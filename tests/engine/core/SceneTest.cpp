@@ -66,6 +66,36 @@ TEST_F(SceneTest, SingleLoadReplacesObjectsAtTheEndOfTheFrame) {
                            "main:lateUpdate"}));
 }
 
+TEST_F(SceneTest, ALoadAskedForInsideAnUpdateSurvivesWhatTheDyingObjectsDo) {
+    auto& scenes = engine_.scenes();
+    scenes.loadScene("Update");
+    engine_.step(0.1f);
+    GameObject* neighbour = GameObject::create("neighbour");
+    GameObject::create("kept");
+    auto* old = GameObject::create("late")->addComponent<Recorder>(j_, "late");  // goes first
+    old->onUpdate = [&] {
+        scenes.loadScene("Main");
+        old->onUpdate = nullptr;
+    };
+    old->onDestroyed = [&] {
+        GameObject::create("orphan");  // made in the scene that is going away
+        engine::destroy(neighbour);    // already on its way too
+        engine::dontDestroyOnLoad(GameObject::find("kept"));  // saved at the last moment
+        scenes.loadScene("Popup", LoadSceneMode::Additive);
+    };
+    engine_.step(0.1f);
+    EXPECT_EQ(scenes.activeScene().name(), "Main");
+    EXPECT_EQ(GameObject::find("orphan"), nullptr);
+    EXPECT_EQ(GameObject::find("neighbour"), nullptr);
+    ASSERT_NE(GameObject::find("kept"), nullptr);
+    EXPECT_EQ(GameObject::find("kept")->scene(), &scenes.dontDestroyOnLoadScene());
+    EXPECT_EQ(GameObject::find("popup"), nullptr);  // asked for during the load: next frame
+    engine_.step(0.1f);
+    EXPECT_NE(GameObject::find("popup"), nullptr);
+    EXPECT_EQ(loads_, (Journal{"Update/single", "Main/single", "Popup/additive"}));
+    EXPECT_EQ(engine_.objectCount(), 4u);  // UI, panel, popup, kept
+}
+
 TEST_F(SceneTest, AdditiveLoadAddsBesideAndUnloadRemovesOnlyThatScene) {
     auto& scenes = engine_.scenes();
     scenes.loadScene("Main");

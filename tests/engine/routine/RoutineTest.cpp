@@ -331,6 +331,41 @@ TEST_F(RoutineTest, ARoutineThatDestroysItsOwnObjectIsFreedSafely) {
     run(0.3f);
 }
 
+Routine stopsTheWhole(const RoutineHandle& whole, bool& freed, int& steps) {
+    FreedFlag f{&freed};
+    ++steps;
+    co_await NextFrame{};
+    whole.stop();
+    ++steps;  // the step in progress runs to its next wait
+    co_await NextFrame{};
+    ADD_FAILURE() << "resumed after it was stopped";
+}
+Routine awaitsAChildThatStops(const RoutineHandle& whole, bool& outerFreed, bool& freed,
+                              int& steps) {
+    FreedFlag f{&outerFreed};
+    co_await stopsTheWhole(whole, freed, steps);
+    ADD_FAILURE() << "the awaiting routine went on";
+}
+
+TEST_F(RoutineTest, ARoutineMayStopItselfFromInsideItsOwnStep) {
+    for (const bool nested : {false, true}) {
+        RoutineHandle whole;
+        bool freed = false, outerFreed = false;
+        int steps = 0;
+        whole = nested ? runner()->startRoutine(
+                             awaitsAChildThatStops(whole, outerFreed, freed, steps))
+                       : runner()->startRoutine(stopsTheWhole(whole, freed, steps));
+        engine_.step(0.1f);
+        EXPECT_EQ(steps, 2) << nested;
+        EXPECT_TRUE(whole.isDone()) << nested;
+        EXPECT_FALSE(whole.failed()) << nested;
+        EXPECT_TRUE(freed) << nested;
+        EXPECT_EQ(outerFreed, nested) << nested;
+        run(0.3f);
+        EXPECT_EQ(engine_.routines().runningCount(), 0u);
+    }
+}
+
 // ---- yielded values --------------------------------------------------------------------------
 
 struct Asset {
