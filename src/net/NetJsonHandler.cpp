@@ -1,5 +1,6 @@
 #include "src/net/NetJsonHandler.h"
 
+#include <array>
 #include <cstring>
 #include <exception>
 #include <stdexcept>
@@ -20,13 +21,19 @@ void NetJsonHandler::addMsgDelegate(uint16_t id, executeDelegate handler) {
 
 bool NetJsonHandler::sendMsg(const JsonData* msg) {
     try {
+        // The peer must see every frame the keys moved on for; a frame the connection turned
+        // away while staying up (a full send cache) gives its step back.
+        const std::array<uint8_t, NetSpecial::keylen> keys = m_parser.crypto().encodeKeys();
+        const uint32_t drops = m_client->dropCount();
         int bodysize = 0;
         uint8_t* body = m_parser.EncodeBody(msg, bodysize);
         int headsize = 0;
         uint8_t* head = m_parser.EncodeHead(bodysize, headsize);
         std::memcpy(m_sendbuffer.data(), head, headsize);
         std::memcpy(m_sendbuffer.data() + headsize, body, bodysize);
-        return m_client->send(m_sendbuffer.data(), headsize + bodysize);
+        if (m_client->send(m_sendbuffer.data(), headsize + bodysize)) return true;
+        if (m_client->dropCount() == drops) m_parser.change_earr(keys.data(), keys.size());
+        return false;
     } catch (const std::exception& e) {
         m_client->do_disconnect(std::string("send msg meet exception : ") + e.what(), true);
         return false;

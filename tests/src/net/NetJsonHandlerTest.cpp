@@ -289,6 +289,60 @@ TEST(NetJsonHandlerTest, EveryDisconnectRestoresTheBuiltInKeys) {
     JsonData::Release(got[0]);
 }
 
+// An attempt that stays pending until the test lets it through; keeps what is sent.
+class GateSocket : public engine::net::Socket {
+public:
+    bool open = false;
+    Bytes sent;
+    engine::net::SocketResult connect(const engine::net::Endpoint&) override {
+        return {0, engine::net::kInProgress, "operation in progress"};
+    }
+    bool pollError() override { return false; }
+    bool pollWritable() override { return open; }
+    bool pollReadable() override { return false; }
+    engine::net::SocketResult send(const uint8_t* data, size_t size) override {
+        sent.insert(sent.end(), data, data + size);
+        return {static_cast<long>(size), 0, ""};
+    }
+    engine::net::SocketResult receive(uint8_t*, size_t) override { return {}; }
+    void close() override {}
+};
+
+TEST(NetJsonHandlerTest, FrameTurnedAwayByAFullCacheDoesNotShiftTheKeys) {
+    engine::LogCapture log;
+    NetLaunchClient launch;
+    GateSocket* gate = nullptr;
+    launch.setSocketFactory([&](auto&&...) {
+        auto s = std::make_unique<GateSocket>();
+        gate = s.get();
+        return s;
+    });
+    launch.init("127.0.0.1", 7001);
+    // 262144 bytes of cache: two of these fit, the third does not, the short one does.
+    const std::string big(100000, 'b');
+    bool sent[4];
+    const char* texts[4] = {"first", "second", "third", "short"};
+    for (int i = 0; i < 4; ++i) {
+        JsonData* m = Msg(1, i == 3 ? texts[i] : texts[i] + big);
+        sent[i] = launch.sendmsg(m);
+        JsonData::Release(m);
+    }
+    EXPECT_TRUE(sent[0] && sent[1] && sent[3]);
+    EXPECT_FALSE(sent[2]);
+    EXPECT_TRUE(log.contains("send cache buffer have not enough space"));
+    ASSERT_NE(gate, nullptr);
+    gate->open = true;
+    launch.tick();
+    ASSERT_TRUE(launch.connected());
+    NetJsonMsg server(NetLaunchClient::maxsendsize, 8, NetSide::Server);
+    auto got = ReadFrames(server, gate->sent);
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ((*got[0])["t"].ToString(), "first" + big);
+    EXPECT_EQ((*got[1])["t"].ToString(), "second" + big);
+    EXPECT_EQ((*got[2])["t"].ToString(), "short");
+    for (JsonData* m : got) JsonData::Release(m);
+}
+
 TEST(NetJsonHandlerTest, SteadyTrafficMakesNoNewNodes) {
     NetJsonMsg client(NetGameClient::maxsendsize, 8);
     NetJsonMsg server(NetGameClient::maxsendsize, 8, NetSide::Server);
