@@ -91,12 +91,18 @@ std::string PlayerData::FinalProfitOneSec() const {
     return GoldMath::Scale(base, ProfitPersent()).toString();
 }
 
+// Fifteen significant digits, the usual default for a double: 1.1 × 100 shows as 110, not as
+// the 110.00000000000001 that the shortest exact form would print.
+static std::string percentText(double v) {
+    return fmt::format("{:.15g}", v * 100) + "%";
+}
+
 std::string PlayerData::ProfitPersentString() const {
-    return GameText::GetString(40036) + fmt::format("{}", ProfitPersent() * 100) + "%";
+    return GameText::GetString(40036) + percentText(ProfitPersent());
 }
 
 std::string PlayerData::ProfitSpeedUpString() const {
-    return GameText::GetString(40037) + fmt::format("{}", ProfitSpeedUp * 100) + "%";
+    return GameText::GetString(40037) + percentText(ProfitSpeedUp);
 }
 
 int32_t PlayerData::CurrentincomeLv() const {

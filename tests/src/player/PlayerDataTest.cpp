@@ -71,6 +71,31 @@ TEST_F(PlayerDataTest, IncomeWorkedExample) {
     EXPECT_EQ(p.FinalProfitOneSec(), "13600000000000000000000");
 }
 
+TEST_F(PlayerDataTest, PercentTextsShowWholeNumbersWithoutBinaryNoise) {
+    struct Case {
+        std::vector<int32_t> cards;
+        float airdrop;
+        double speedUp;
+        const char* income;
+        const char* speed;
+    };
+    const Case cases[] = {
+        {{1}, 0.0f, 1, "Income 110%", "Speed 100%"},  // 1.1 × 100 is 110.00000000000001 in double
+        {{3}, 0.0f, 2, "Income 130%", "Speed 200%"},
+        {{1}, 0.5f, 1.5, "Income 160%", "Speed 150%"},
+        {{}, 0.25f, 0, "Income 125%", "Speed 0%"},
+    };
+    auto& p = records.PlayerData();
+    for (const Case& c : cases) {
+        records.ClearPlayerInfoData();  // the card list follows the owned count, not the ids
+        p.ProfitPersentIdList = c.cards;
+        p.AirdropGain = c.airdrop;
+        p.ProfitSpeedUp = c.speedUp;
+        EXPECT_EQ(p.ProfitPersentString(), c.income);
+        EXPECT_EQ(p.ProfitSpeedUpString(), c.speed);
+    }
+}
+
 TEST_F(PlayerDataTest, BoardIncomeIsCachedAndUnknownCatsEarnNothing) {
     Player::CatAllData known = cat(2);
     EXPECT_EQ(known.ProduceGoldPreSecond(), 50);
