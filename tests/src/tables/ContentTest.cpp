@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
 #include <set>
 #include <string>
 
@@ -66,14 +65,27 @@ bool lessDecimal(const std::string& a, const std::string& b) {
     return a.size() != b.size() ? a.size() < b.size() : a < b;
 }
 
+// The "{0}", "{1}" ... of a text. (Plain scanning: std::regex trips g++ 12's uninitialised-use
+// warning in the optimised sanitizer build.)
 std::set<std::string> placeholders(const std::string& text) {
-    static const std::regex re(R"(\{[0-9]+\})");
     std::set<std::string> out;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator();
-         ++it) {
-        out.insert(it->str());
+    for (size_t open = text.find('{'); open != std::string::npos; open = text.find('{', open + 1)) {
+        size_t end = open + 1;
+        while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+        if (end > open + 1 && end < text.size() && text[end] == '}') {
+            out.insert(text.substr(open, end - open + 1));
+        }
     }
     return out;
+}
+
+// A positive decimal integer without leading zeros.
+bool isPositiveDecimal(const std::string& text) {
+    if (text.empty() || text[0] == '0') return false;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+    }
+    return true;
 }
 
 class ContentTest : public ::testing::Test {
@@ -96,8 +108,8 @@ TEST_F(ContentTest, CatsAreOneRowPerLevelWithGrowingEconomy) {
         EXPECT_EQ(id, lv);
         EXPECT_EQ(cat.Lv, lv);
         EXPECT_EQ(cat.NextCatID, lv < top ? lv + 1 : 0);
-        EXPECT_TRUE(std::regex_match(cat.PriceGold, std::regex("[1-9][0-9]*")));
-        EXPECT_TRUE(std::regex_match(cat.RecoverGold, std::regex("[1-9][0-9]*")));
+        EXPECT_TRUE(isPositiveDecimal(cat.PriceGold)) << cat.PriceGold;
+        EXPECT_TRUE(isPositiveDecimal(cat.RecoverGold)) << cat.RecoverGold;
         EXPECT_TRUE(lessDecimal(cat.RecoverGold, cat.PriceGold));
         EXPECT_GT(cat.PriceGoldGowthFactor, 1.0f);
         EXPECT_GT(cat.ProduceGoldInterval, 0);
