@@ -121,7 +121,7 @@ void JsonData::EnsureArray() {
 
 int JsonData::FindKey(std::string_view key) const {
     if (m_index && !m_index->empty()) {
-        auto it = m_index->find(std::string(key));
+        auto it = m_index->find(key);
         return it == m_index->end() ? -1 : static_cast<int>(it->second);
     }
     for (size_t i = 0; i < inst_object.size(); ++i)
@@ -131,7 +131,7 @@ int JsonData::FindKey(std::string_view key) const {
 
 void JsonData::IndexKey(size_t position) {
     if (inst_object.size() < kIndexThreshold) return;
-    if (!m_index) m_index = new std::unordered_map<std::string, size_t>();
+    if (!m_index) m_index = new KeyIndex();
     if (m_index->empty()) {
         for (size_t i = 0; i < inst_object.size(); ++i) m_index->emplace(inst_object[i].first, i);
     } else {

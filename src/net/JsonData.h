@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -208,7 +209,13 @@ private:
     double inst_double = 0.0;
     bool inst_boolean = false;
     JsonType type = JsonType::None;
+    // Looks keys up by view, so a lookup makes no temporary string.
+    struct KeyHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view k) const { return std::hash<std::string_view>{}(k); }
+    };
+    using KeyIndex = std::unordered_map<std::string, size_t, KeyHash, std::equal_to<>>;
     // Large objects get a key index so lookups stay cheap; small ones search the list.
-    std::unordered_map<std::string, size_t>* m_index = nullptr;
+    KeyIndex* m_index = nullptr;
 };
 
