@@ -39,6 +39,13 @@ void Transform::assignScene(Scene* scene) {
 
 void Transform::setParent(Transform* parent, bool worldPositionStays) {
     if (parent == parent_) return;
+    // The teardown frees what hangs below the dying object when it ends: an object moved out
+    // would be left half destroyed, one moved in would never hear onDestroy.
+    if (gameObject_->tearingDown_ || (parent && parent->gameObject_->tearingDown_)) {
+        Log::errorf("Cannot move \"{}\" while it or its new parent is being destroyed",
+                    gameObject_->name());
+        return;
+    }
     if (parent && parent->isChildOf(*this)) {
         Log::errorf("Cannot parent \"{}\" under its own descendant \"{}\"", gameObject_->name(),
                     parent->gameObject().name());

@@ -2,6 +2,8 @@
 // across loads, the scene-loaded event, and finding objects by name, path and tag.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/core/Scene.h"
 #include "engine/log/Log.h"
 #include "tests/engine/core/EngineFixture.h"
@@ -94,6 +96,30 @@ TEST_F(SceneTest, ALoadAskedForInsideAnUpdateSurvivesWhatTheDyingObjectsDo) {
     EXPECT_NE(GameObject::find("popup"), nullptr);
     EXPECT_EQ(loads_, (Journal{"Update/single", "Main/single", "Popup/additive"}));
     EXPECT_EQ(engine_.objectCount(), 4u);  // UI, panel, popup, kept
+}
+
+TEST_F(SceneTest, ObjectsCannotLeaveOrJoinAHierarchyThatIsBeingDestroyed) {
+    auto& scenes = engine_.scenes();
+    scenes.loadScene("Update");
+    engine_.step(0.1f);
+    engine::LogCapture log;
+    GameObject* box = GameObject::create("box");
+    GameObject* inside = GameObject::create("inside", &box->transform());
+    inside->addComponent<Recorder>(j_, "inside");
+    GameObject* outside = GameObject::create("outside");
+    outside->addComponent<Recorder>(j_, "outside");
+    auto* lid = box->addComponent<Recorder>(j_, "box");
+    lid->onDestroyed = [&] {
+        inside->transform().setParent(nullptr);           // escaping the teardown
+        outside->transform().setParent(&box->transform());  // joining it
+    };
+    scenes.loadScene("Main");
+    engine_.step(0.1f);  // the unload must end, with every object heard and freed
+    EXPECT_EQ(log.count(engine::LogKind::Error), 2u);
+    for (const char* name : {"inside", "outside", "box"})
+        EXPECT_NE(std::find(j_.begin(), j_.end(), std::string(name) + ":onDestroy"), j_.end())
+            << name;
+    EXPECT_EQ(engine_.objectCount(), 2u);  // UI and panel of the new scene
 }
 
 TEST_F(SceneTest, AdditiveLoadAddsBesideAndUnloadRemovesOnlyThatScene) {
