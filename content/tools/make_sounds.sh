@@ -8,7 +8,8 @@ mkdir -p "$out"
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
 R=22050
-S() { sox -q -n -r $R -c 1 -b 16 "$@"; }
+# -R: the same "random" numbers on every run, so the output only changes with this script
+S() { sox -R -q -n -r $R -c 1 -b 16 "$@"; }
 
 # Notes are semitones from A4 (sox's %n form): C4 = %-9, E4 = %-5, G4 = %-2, C5 = %3 ...
 
@@ -18,12 +19,12 @@ S "$out/click.wav" synth 0.045 sine 1400 fade q 0.002 0.045 0.035 vol 0.55
 # coin: the two-step chime of a picked-up coin
 S "$tmp/c1.wav" synth 0.08 square %14 fade q 0.002 0.08 0.02 vol 0.18
 S "$tmp/c2.wav" synth 0.32 square %19 fade q 0.002 0.32 0.28 vol 0.18
-sox -q "$tmp/c1.wav" "$tmp/c2.wav" "$out/coin.wav"
+sox -R -q "$tmp/c1.wav" "$tmp/c2.wav" "$out/coin.wav"
 
 # merge: a rising sweep that lands on a bright major chord
 S "$tmp/m1.wav" synth 0.14 sine 300:900 fade q 0.005 0.14 0.02 vol 0.5
 S "$tmp/m2.wav" synth 0.45 pluck %3 pluck %7 pluck %10 pluck %15 remix - fade q 0.003 0.45 0.35 vol 0.6
-sox -q "$tmp/m1.wav" "$tmp/m2.wav" "$out/merge.wav"
+sox -R -q "$tmp/m1.wav" "$tmp/m2.wav" "$out/merge.wav"
 
 # levelup: an arpeggio up the C major chord, then the chord held
 i=0
@@ -32,18 +33,18 @@ for n in -9 -5 -2 3 7; do
   i=$((i + 1))
 done
 S "$tmp/l9.wav" synth 0.7 triangle %3 triangle %7 triangle %10 triangle %15 remix - fade q 0.005 0.7 0.5 vol 0.5
-sox -q "$tmp"/l0.wav "$tmp"/l1.wav "$tmp"/l2.wav "$tmp"/l3.wav "$tmp"/l4.wav "$tmp"/l9.wav "$out/levelup.wav"
+sox -R -q "$tmp"/l0.wav "$tmp"/l1.wav "$tmp"/l2.wav "$tmp"/l3.wav "$tmp"/l4.wav "$tmp"/l9.wav "$out/levelup.wav"
 
 # boxopen: a little paper rustle and a sparkle
 S "$tmp/b1.wav" synth 0.12 pinknoise fade q 0.005 0.12 0.08 highpass 1500 vol 0.35
 S "$tmp/b2.wav" synth 0.35 sine 1200:2400 sine 1800:3600 remix - fade q 0.005 0.35 0.3 vol 0.3
-sox -q "$tmp/b1.wav" "$tmp/b2.wav" "$out/boxopen.wav"
+sox -R -q "$tmp/b1.wav" "$tmp/b2.wav" "$out/boxopen.wav"
 
 # error: two low, short "nope" tones
 S "$tmp/e1.wav" synth 0.12 square %-14 vol 0.3 fade q 0.003 0.12 0.03 lowpass 1200
 S "$tmp/e2.wav" synth 0.05 sine 1 vol 0
 S "$tmp/e3.wav" synth 0.2 square %-17 vol 0.3 fade q 0.003 0.2 0.08 lowpass 1200
-sox -q "$tmp/e1.wav" "$tmp/e2.wav" "$tmp/e3.wav" "$out/error.wav"
+sox -R -q "$tmp/e1.wav" "$tmp/e2.wav" "$tmp/e3.wav" "$out/error.wav"
 
 # music: C - Am - F - G, twice (8 bars of 4 s): a soft pad, a walking bass, a plucked tune.
 chords=("-9 -5 -2" "-12 -9 -5" "-16 -12 -9" "-14 -10 -7")   # C4 E4 G4 | A3 C4 E4 | F3 A3 C4 | G3 B3 D4
@@ -69,11 +70,11 @@ for b in 0 1 2 3 4 5 6 7; do
     fi
     parts+=("$tmp/t${b}_$k.wav")
   done
-  sox -q "${parts[@]}" "$tmp/tu$b.wav"
-  sox -q -m "$tmp/pad$b.wav" "$tmp/ba$b.wav" "$tmp/tu$b.wav" "$tmp/bar$b.wav"
+  sox -R -q "${parts[@]}" "$tmp/tu$b.wav"
+  sox -R -q -m "$tmp/pad$b.wav" "$tmp/ba$b.wav" "$tmp/tu$b.wav" "$tmp/bar$b.wav"
   bars+=("$tmp/bar$b.wav")
 done
-sox -q "${bars[@]}" "$tmp/music.wav" reverb 30 50 60 gain -n -3
+sox -R -q "${bars[@]}" "$tmp/music.wav" reverb 30 50 60 gain -n -3
 # the reverb tail would make the loop jump; trim to exactly 32 s with tiny edge fades
-sox -q "$tmp/music.wav" -C 3 "$out/music_main.ogg" trim 0 32 fade t 0.01 32 0.05
+sox -R -q "$tmp/music.wav" -C 3 "$out/music_main.ogg" trim 0 32 fade t 0.01 32 0.05
 echo "sounds written to $out"
