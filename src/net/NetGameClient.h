@@ -1,27 +1,17 @@
 // The connection to the game server; its scramble keys come from the version reply.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
-#include "src/net/NetJsonHandler.h"
-#include "src/net/NetTCPClient.h"
+#include "src/net/NetJsonClient.h"
 
-class NetGameClient : public NetShortTCPClient {
+class NetGameClient : public NetJsonClient {
 public:
     static constexpr int maxsendsize = 512000;
 
-    explicit NetGameClient(NetSide side = NetSide::Client);
-
-    int handle(uint8_t* buf, int offset, int count) override {
-        return m_handler.handle(buf, offset, count);
-    }
-    bool sendmsg(JsonData* msg) override { return m_handler.sendMsg(msg); }
-    void do_disconnect(const std::string& err, bool triggerevent) override;
-
-    template <typename Id>
-    void registerDelegate(Id id, NetJsonHandler::executeDelegate handler) {
-        m_handler.addMsgDelegate(static_cast<uint16_t>(id), std::move(handler));
-    }
+    explicit NetGameClient(NetSide side = NetSide::Client)
+        : NetJsonClient(2048000, 512000, 2048000, maxsendsize, side) {}
 
     // Outgoing and incoming key bytes (16 each; shorter arrays are ignored). A server end
     // passes the client's incoming keys as its outgoing ones and the other way round.
@@ -35,9 +25,4 @@ public:
     void change_darr(const C& arr) {
         change_darr(arr.data(), arr.size());
     }
-
-    NetJsonHandler& handler() { return m_handler; }
-
-private:
-    NetJsonHandler m_handler;
 };
