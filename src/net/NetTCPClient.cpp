@@ -28,6 +28,7 @@ void NetTCPClient::onceinit(int maxMsgSize, int sendbufSize) {
     m_host.clear();
     m_port = 0;
     m_socket.reset();
+    m_connected = false;
     m_serverinfo.reset();
     m_bufferlen = 0;
     m_bufferoffset = 0;

@@ -235,6 +235,20 @@ TEST(NetTCPClientTest, SendAndReceiveFailuresGiveTheirReasons) {
     }
 }
 
+TEST(NetTCPClientTest, OnceinitOnALiveConnectionLeavesItIdle) {
+    TestClient client;
+    client.setSocketFactory([](auto&&...) { return std::make_unique<ScriptedSocket>(); });
+    client.init("127.0.0.1", 7001);
+    ASSERT_TRUE(client.connect());
+    ASSERT_TRUE(client.connected());
+    client.onceinit(2048, 65536);
+    EXPECT_FALSE(client.connected());
+    EXPECT_FALSE(client.hasSocket());
+    EXPECT_EQ(client.recvbufSize(), 4096);
+    EXPECT_FALSE(client.send(Bytes("x").data(), 1));
+    EXPECT_TRUE(client.reasons.empty());
+}
+
 // --- short client ---------------------------------------------------------------------------
 
 class ShortClient : public NetShortTCPClient {
