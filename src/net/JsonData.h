@@ -91,6 +91,10 @@ public:
 
     static ObjectPool<JsonData>& pool();
 
+    // Nodes live in the pool and own their children by pointer; a copy would release them twice.
+    JsonData(const JsonData&) = delete;
+    JsonData& operator=(const JsonData&) = delete;
+
     // --- kind -------------------------------------------------------------------------------
     JsonType Type() const { return type; }
     void SetType(JsonType t);
