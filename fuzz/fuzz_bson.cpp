@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
+#include <string_view>
 #include <vector>
 
 #include "src/net/BsonMsg.h"
@@ -19,7 +20,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     std::vector<uint8_t> again(size * 4 + 64);
-    int end = bson.Serialize(tree, again.data(), static_cast<int>(again.size()), 0);
+    int end = 0;
+    try {
+        end = bson.Serialize(tree, again.data(), static_cast<int>(again.size()), 0);
+    } catch (const BsonException& e) {
+        // A wide integer beyond the safe range decodes but may not be sent on.
+        if (std::string_view(e.what()) != "bson object number is exceed double safe value")
+            std::abort();
+        JsonData::Release(tree);
+        return 0;
+    }
     again.resize(end);
     JsonData* back = bson.Deserialize(again.data(), 0, end);
     if (!JsonData::DeepEquals(tree, back)) std::abort();

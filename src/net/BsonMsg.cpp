@@ -430,9 +430,9 @@ JsonData* BsonMsg::Deserialize_value(const uint8_t* buffer, int& offset, int end
             Have(offset, 8, end);
             double v = ReadDouble(buffer, offset);
             offset += 8;
-            // No sender writes a wide integer outside the safe range, and outside it the
-            // value could not be sent on again.
-            if (!(std::fabs(v) <= static_cast<double>(double_safe_max)))
+            // Any whole number a 64-bit integer holds is taken, as a peer may send; NaN and
+            // values beyond that range have none to give.
+            if (!(v >= -0x1p63 && v < 0x1p63))
                 throw BsonException("bson long value is invalid when deserialize");
             return JsonData::Create(static_cast<int64_t>(v));
         }

@@ -130,6 +130,33 @@ TEST(BsonMsgTest, LongAndDoubleForms) {
     EXPECT_EQ(back->Get("v")->DoubleValue(), 0.1 + 0.2);
 }
 
+TEST(BsonMsgTest, LongCodeDecodesAnyWholeNumberOfSixtyFourBits) {
+    auto body = [](double v) {
+        Bytes b = WithKeyV({BsonMsg::Long});
+        b.resize(b.size() + 8);
+        BsonMsg::WriteDouble(b.data(), 4, v);
+        return b;
+    };
+    struct Case {
+        double wire;
+        int64_t value;
+    } cases[] = {
+        {9007199254740992.0, 9007199254740992LL},  // beyond what we would send, still a Long
+        {0x1p62, int64_t{1} << 62},
+        {-0x1p63, INT64_MIN},
+        {3.9, 3},
+        {-3.9, -3},
+    };
+    for (const auto& c : cases) {
+        BsonMsg bson;
+        Tree t(Decode(bson, body(c.wire)));
+        EXPECT_EQ(t->Get("v")->Type(), JsonType::Long) << c.wire;
+        EXPECT_EQ(t->Get("v")->LongValue(), c.value) << c.wire;
+    }
+    for (double bad : {0x1p63, -0x1p64, std::nan(""), -HUGE_VAL})
+        EXPECT_EQ(DecodeError(body(bad)), "bson long value is invalid when deserialize") << bad;
+}
+
 TEST(BsonMsgTest, WideIntegersOutsideTheSafeRangeFail) {
     for (int64_t v : {int64_t{9007199254740992LL}, int64_t{-9007199254740992LL}, INT64_MAX}) {
         BsonMsg bson;

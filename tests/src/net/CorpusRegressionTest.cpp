@@ -31,7 +31,15 @@ void CheckBson(std::vector<uint8_t> body) {
         return;
     }
     std::vector<uint8_t> again(body.size() * 4 + 64);
-    int end = bson.Serialize(tree, again.data(), static_cast<int>(again.size()), 0);
+    int end = 0;
+    try {
+        end = bson.Serialize(tree, again.data(), static_cast<int>(again.size()), 0);
+    } catch (const BsonException& e) {
+        // A wide integer beyond the safe range decodes but may not be sent on.
+        EXPECT_STREQ(e.what(), "bson object number is exceed double safe value");
+        JsonData::Release(tree);
+        return;
+    }
     JsonData* back = bson.Deserialize(again.data(), 0, end);
     EXPECT_TRUE(JsonData::DeepEquals(tree, back));
     JsonData::Release(tree);
