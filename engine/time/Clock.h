@@ -3,6 +3,7 @@
 // ManualClock and set the time (and the zone) themselves, so nothing ever sleeps.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 
@@ -73,8 +74,14 @@ public:
         nowMs_ += ms;
         monotonic_ += static_cast<double>(ms) / 1000.0;
     }
+    // Parts of a millisecond are carried to the next call, so frames of 1/60 s keep the wall
+    // time in step with the monotonic time.
     void advanceSeconds(double s) {
-        nowMs_ += static_cast<int64_t>(s * 1000.0);
+        const double ms = s * 1000.0 + msCarry_;
+        // Within a microsecond counts as reached: a float 0.29 s is a hair under 290 ms.
+        const double whole = std::floor(ms + 1e-3);
+        nowMs_ += static_cast<int64_t>(whole);
+        msCarry_ = ms - whole;
         monotonic_ += s;
     }
     void setNowMs(int64_t ms) { nowMs_ = ms; }
@@ -82,6 +89,7 @@ public:
 private:
     int64_t nowMs_;
     double monotonic_ = 0.0;
+    double msCarry_ = 0.0;
 };
 
 // The clock the process uses. Defaults to a SystemClock; tests install a ManualClock.

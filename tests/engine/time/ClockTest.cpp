@@ -53,6 +53,22 @@ TEST(ClockTest, ManualClockMovesOnlyWhenTold) {
     EXPECT_EQ(clock.unixSeconds(), -1);
 }
 
+TEST(ClockTest, ManualWallTimeKeepsUpWithFramesOfAnyLength) {
+    struct Case {
+        float dt;
+        int frames;
+        int64_t ms;
+    };
+    for (const Case c : {Case{1.0f / 60, 60, 1000}, Case{1.0f / 60, 600, 10'000},
+                         Case{0.29f, 1, 290}, Case{0.1f, 30, 3000}, Case{0.0004f, 5, 2}}) {
+        ManualClock clock(0);
+        for (int i = 0; i < c.frames; ++i) clock.advanceSeconds(c.dt);
+        EXPECT_EQ(clock.nowMs(), c.ms) << c.dt << " x" << c.frames;
+        EXPECT_NEAR(clock.monotonicSeconds() * 1000, static_cast<double>(clock.nowMs()), 1.0)
+            << c.dt << " x" << c.frames;
+    }
+}
+
 TEST(ClockTest, ProcessClockCanBeReplaced) {
     ManualClock manual(42'000);
     engine::setClock(&manual);
