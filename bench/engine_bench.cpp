@@ -8,6 +8,7 @@
 #include "engine/core/Behaviour.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
 #include "engine/time/Clock.h"
 #include "engine/tween/Tween.h"
 
@@ -63,6 +64,36 @@ void BM_StepWith100Tweens(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_StepWith100Tweens);
+
+// Replacing a scene of N objects (a panel each with a behaviour and a child) by a fresh one,
+// at two sizes: time per object should stay flat as N grows.
+void BM_SceneSwap(benchmark::State& state) {
+    engine::ManualClock clock;
+    engine::setClock(&clock);
+    {
+        engine::Engine engine;
+        const int n = static_cast<int>(state.range(0));
+        auto build = [n](engine::Scene&) {
+            for (int i = 0; i < n; ++i) {
+                engine::GameObject* go = engine::GameObject::create("panel");
+                go->addComponent<IdleBehaviour>();
+                engine::GameObject::create("label", &go->transform())
+                    ->addComponent<IdleBehaviour>();
+            }
+        };
+        engine.scenes().registerScene("A", build);
+        engine.scenes().registerScene("B", build);
+        bool a = true;
+        for (auto _ : state) {
+            engine.scenes().loadScene(a ? "A" : "B");
+            a = !a;
+            engine.step(1.0f / 60);
+        }
+        state.SetItemsProcessed(state.iterations() * n * 2);
+    }
+    engine::setClock(nullptr);
+}
+BENCHMARK(BM_SceneSwap)->Arg(500)->Arg(4000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -64,6 +64,7 @@ private:
     bool awoken_ = false;
     bool started_ = false;
     bool enabledCalled_ = false;  // onEnable ran without a matching onDisable
+    size_t slot_ = 0;             // index in the engine's behaviour list
 };
 
 }  // namespace engine

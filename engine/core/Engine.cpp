@@ -32,6 +32,7 @@ Engine::Engine() : previous_(g_current), routines_(time_) {
 }
 
 Engine::~Engine() {
+    inStep_ = true;  // no compacting after each object: the lists go as a whole
     // Scene objects first, so that their onDestroy still finds every service.
     for (size_t i = 0; i < scenes_->loadedSceneCount(); ++i) {
         Scene& s = scenes_->loadedScene(i);
@@ -218,6 +219,7 @@ void Engine::runInvokes() {
 GameObject* Engine::createObject(std::string name, Transform* parent) {
     std::unique_ptr<GameObject> owned(new GameObject(*this, std::move(name)));
     GameObject* go = owned.get();
+    go->slot_ = objects_.size();
     objects_.push_back(std::move(owned));
     if (parent) {
         go->transform_.parent_ = parent;
@@ -231,6 +233,7 @@ GameObject* Engine::createObject(std::string name, Transform* parent) {
 }
 
 void Engine::registerBehaviour(Behaviour* b) {
+    b->slot_ = behaviours_.size();
     behaviours_.push_back(b);
     pendingStart_.push_back(b);
     if (b->gameObject().activeInHierarchy()) wake(*b);
@@ -333,9 +336,12 @@ void Engine::runDestroys() {
 void Engine::forget(Behaviour* b) {
     routines_.stopOwner(b);
     cancelInvokes(b);
-    for (auto* list : {&behaviours_, &pendingStart_, &startBatch_})
-        for (auto& slot : *list)
-            if (slot == b) slot = nullptr;
+    // Found by its slot, not by a search: a scene unload forgets thousands at once.
+    if (b->slot_ < behaviours_.size() && behaviours_[b->slot_] == b) behaviours_[b->slot_] = nullptr;
+    if (!b->started_)  // only those waiting for start() are in these lists
+        for (auto* list : {&pendingStart_, &startBatch_})
+            for (auto& slot : *list)
+                if (slot == b) slot = nullptr;
     needsCompact_ = true;
 }
 
@@ -393,11 +399,7 @@ void Engine::destroyNow(GameObject* go) {
     for (GameObject* g : subtree) {
         for (auto& c : g->components_)
             if (auto* b = dynamic_cast<Behaviour*>(c.get())) forget(b);
-        for (auto& slot : objects_)
-            if (slot.get() == g) {
-                slot.reset();
-                break;
-            }
+        if (g->slot_ < objects_.size() && objects_[g->slot_].get() == g) objects_[g->slot_].reset();
     }
     needsCompact_ = true;
     if (!inStep_) compact();
@@ -428,6 +430,8 @@ void Engine::compact() {
     eraseNulls(behaviours_);
     eraseNulls(pendingStart_);
     objects_.erase(std::remove(objects_.begin(), objects_.end(), nullptr), objects_.end());
+    for (size_t i = 0; i < behaviours_.size(); ++i) behaviours_[i]->slot_ = i;
+    for (size_t i = 0; i < objects_.size(); ++i) objects_[i]->slot_ = i;
     needsCompact_ = false;
 }
 

@@ -117,6 +117,7 @@ private:
     std::string tag_ = "Untagged";
     bool activeSelf_ = true;
     bool tearingDown_ = false;
+    size_t slot_ = 0;  // index in the engine's object list
     Transform transform_;
     Scene* scene_ = nullptr;
     std::vector<std::unique_ptr<Component>> components_;

@@ -1,6 +1,7 @@
 #include "engine/core/Transform.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -21,14 +22,23 @@ bool Transform::isChildOf(const Transform& ancestor) const {
     return false;
 }
 
+namespace {
+
+// Searched from the back: teardowns take the last first.
+template <class T>
+void eraseOne(std::vector<T>& list, T item) {
+    auto it = std::find(list.rbegin(), list.rend(), item);
+    if (it != list.rend()) list.erase(std::next(it).base());
+}
+
+}  // namespace
+
 void Transform::detachFromParent() {
     if (parent_) {
-        auto& sib = parent_->children_;
-        sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
+        eraseOne(parent_->children_, this);
         parent_ = nullptr;
     } else if (Scene* s = gameObject_->scene_) {
-        auto& roots = s->roots_;
-        roots.erase(std::remove(roots.begin(), roots.end(), gameObject_), roots.end());
+        eraseOne(s->roots_, gameObject_);
     }
 }
 
