@@ -455,7 +455,13 @@ void TweenManager::update() {
             continue;
         }
         if (!s->playing || s->complete) continue;
-        setTime(*s, s->elapsed + (s->unscaled ? unscaled : scaled));
+        try {
+            setTime(*s, s->elapsed + (s->unscaled ? unscaled : scaled));
+        } catch (...) {
+            // A throwing setter would throw every frame and hold up every tween after it.
+            Log::exception(std::current_exception());
+            s->killed = true;
+        }
         if (s->killed) sweep = true;
     }
     if (sweep)

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <stdexcept>
 #include <vector>
 
+#include "engine/log/Log.h"
 #include "tests/engine/core/EngineFixture.h"
 
 namespace {
@@ -171,6 +173,23 @@ TEST_F(TweenTest, ACompletionCallbackMayGiveItsTweenTheNextOne) {
     EXPECT_EQ(heard, (std::vector<int>{1, 2}));  // the second one does not restart
     EXPECT_TRUE(t.isComplete());
     EXPECT_FLOAT_EQ(go->transform().localPosition().x, 10);
+}
+
+TEST_F(TweenTest, AThrowingSetterEndsOnlyItsOwnTween) {
+    engine::LogCapture log;
+    float before = 0, after = 0;
+    Tween ok1 = tween::value(0, 1, 0.5f, [&](float v) { before = v; });
+    Tween bad = tween::value(0, 1, 0.5f, [](float) { throw std::runtime_error("bad bar"); });
+    Tween inSequence = tween::sequence().append(
+        tween::value(0, 1, 0.5f, [](float v) { if (v > 0.5f) throw 7; }));
+    Tween ok2 = tween::value(0, 1, 0.5f, [&](float v) { after = v; });
+    to(1.0);
+    EXPECT_FLOAT_EQ(before, 1);
+    EXPECT_FLOAT_EQ(after, 1);
+    EXPECT_FALSE(bad.isActive());
+    EXPECT_FALSE(inSequence.isActive());
+    EXPECT_EQ(log.count(engine::LogKind::Exception), 2u);  // once each, not once a frame
+    EXPECT_TRUE(log.contains("bad bar"));
 }
 
 TEST_F(TweenTest, ScaledTweensPauseWithTimeUnscaledOnesDoNot) {
