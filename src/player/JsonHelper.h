@@ -2,7 +2,8 @@
 //
 // The derived record is rebuilt every run and must never come back from the store, so its key is
 // refused both ways. A record that cannot be written leaves the stored text as it was; a stored
-// text that cannot be read gives nothing, and the accessor starts a fresh record.
+// text that cannot be read gives nothing (the text is kept under "<key>.unreadable"), and the
+// accessor starts a fresh record.
 #pragma once
 
 #include <exception>
@@ -46,12 +47,21 @@ public:
         try {
             return engine::json::deserialize<T>(text);
         } catch (const std::exception& e) {
-            engine::Log::errorf("JsonHelper.Read {}: {}", key, e.what());
+            // The caller starts a fresh record and its next store replaces this text; keep it
+            // aside so that a damaged record can still be looked at and mended.
+            const std::string aside = UnreadableKey(key);
+            StoreText(aside, text);
+            engine::Log::errorf("JsonHelper.Read {}: {} (the text is kept under \"{}\")", key,
+                                e.what(), aside);
             return std::nullopt;
         }
     }
 
     static void Delete(std::string_view key);
+    // Where Read keeps a stored text it could not read.
+    static std::string UnreadableKey(std::string_view key) {
+        return std::string(key) + ".unreadable";
+    }
 
 private:
     static void StoreText(std::string_view key, const std::string& text);

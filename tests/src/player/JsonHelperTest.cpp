@@ -44,6 +44,7 @@ TEST_F(JsonHelperTest, UnreadableTextGivesNothingAndIsLogged) {
         EXPECT_FALSE(JsonHelper::Read<Player::PlayerData>(CacheKey::PlayerData).has_value())
             << text;
         EXPECT_EQ(log.count(engine::LogKind::Error), 1u) << text;
+        EXPECT_EQ(engine::Prefs::getString("PlayerData.unreadable"), text);  // kept, not lost
     }
     EXPECT_FALSE(JsonHelper::Read<Player::Shop>(CacheKey::Shop).has_value());  // nothing stored
     // The accessor then starts a fresh record.
