@@ -278,13 +278,14 @@ std::string Global::SetCurrencyShow(std::string_view decimalText) {
     return GoldMath::CurrencyText(BigGold::parse(decimalText));
 }
 
+// A countdown that overshoots its end by a frame shows zero, not "00:00:0-1".
 std::string Global::ShowTimeBySecond(double seconds) {
-    const int32_t s = toInt32(seconds);
+    const int32_t s = std::max(0, toInt32(seconds));
     return twoDigits(s / 3600) + ":" + twoDigits((s % 3600) / 60) + ":" + twoDigits(s % 60);
 }
 
 std::string Global::ShowTimeBySecond1(double seconds) {
-    return std::to_string(toInt32(seconds) % 60);
+    return std::to_string(std::max(0, toInt32(seconds)) % 60);
 }
 
 std::string Global::GetString(int32_t id) {

@@ -185,12 +185,13 @@ TEST_F(GlobalTest, Texts) {
     EXPECT_EQ(Global::SetCurrencyShow(BigGold::parse("12345678")), "12M");
     EXPECT_THROW(Global::SetCurrencyShow("12M"), GoldFormatError);
 
-    const std::pair<double, const char*> times[] = {{0, "00:00:00"},       {59, "00:00:59"},
-                                                    {3725, "01:02:05"},    {359999, "99:59:59"},
-                                                    {360000, "100:00:00"}, {61.9, "00:01:01"}};
+    const std::pair<double, const char*> times[] = {
+        {0, "00:00:00"},       {59, "00:00:59"},   {3725, "01:02:05"}, {359999, "99:59:59"},
+        {360000, "100:00:00"}, {61.9, "00:01:01"}, {-1, "00:00:00"},   {-3725, "00:00:00"}};
     for (const auto& [s, text] : times) EXPECT_EQ(Global::ShowTimeBySecond(s), text) << s;
     EXPECT_EQ(Global::ShowTimeBySecond1(65), "5");
     EXPECT_EQ(Global::ShowTimeBySecond1(120), "0");
+    EXPECT_EQ(Global::ShowTimeBySecond1(-65), "0");
 
     installTable<languageData>(R"([{"ID":40115,"txt":"No video right now"}])");
     EXPECT_EQ(Global::GetString(40115), "No video right now");
