@@ -103,11 +103,11 @@ TEST_F(SceneTest, ObjectsCannotLeaveOrJoinAHierarchyThatIsBeingDestroyed) {
     scenes.loadScene("Update");
     engine_.step(0.1f);
     engine::LogCapture log;
-    GameObject* box = GameObject::create("box");
-    GameObject* inside = GameObject::create("inside", &box->transform());
-    inside->addComponent<Recorder>(j_, "inside");
     GameObject* outside = GameObject::create("outside");
     outside->addComponent<Recorder>(j_, "outside");
+    GameObject* box = GameObject::create("box");  // the last root: torn down first
+    GameObject* inside = GameObject::create("inside", &box->transform());
+    inside->addComponent<Recorder>(j_, "inside");
     auto* lid = box->addComponent<Recorder>(j_, "box");
     lid->onDestroyed = [&] {
         inside->transform().setParent(nullptr);           // escaping the teardown
