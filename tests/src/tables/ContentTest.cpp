@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 #include <string>
 
@@ -165,6 +166,27 @@ TEST_F(ContentTest, PlayerLevelsGrowTheBoardFromEightCellsToTheFullBoard) {
             EXPECT_GT(row.RewardDiamond, 0);
         }
     }
+}
+
+// A level's experience, counted in merges of the cat a player has at that level, must stay about
+// the same all the way up. If thresholds outgrow the merge experience, the player is held back;
+// if merge experience outgrows them, level-up gold buys cheap cats whose merges bring more
+// levels and more gold, and dozens of levels pass in minutes.
+TEST_F(ContentTest, LevelUpsTakeAboutTheSameNumberOfMergesAllTheWayUp) {
+    const auto& cats = rows<catData>();
+    const auto& levels = rows<playerData>();
+    const int32_t topCat = static_cast<int32_t>(cats.size());
+    double fewest = 1e300, most = 0;
+    for (const auto& [id, row] : levels) {
+        if (id < 5 || row.NextLvExp < 0) continue;  // the first levels go by with cat 1
+        const int32_t cat =
+            std::clamp(static_cast<int32_t>(std::lround(0.8 * id)), int32_t{1}, topCat);
+        const double merges = double(row.NextLvExp) / cats.find(cat)->Exp;
+        fewest = std::min(fewest, merges);
+        most = std::max(most, merges);
+    }
+    EXPECT_GT(fewest, 2.0);
+    EXPECT_LT(most / fewest, 2.0) << fewest << " to " << most << " merges a level";
 }
 
 TEST_F(ContentTest, ConfigRowZeroMatchesTheTables) {
