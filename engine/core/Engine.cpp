@@ -236,6 +236,9 @@ void Engine::registerBehaviour(Behaviour* b) {
     b->slot_ = behaviours_.size();
     behaviours_.push_back(b);
     pendingStart_.push_back(b);
+    // Added from an onDestroy of its own object: it would wake after everything else heard
+    // onDisable and never hear onDestroy itself. It goes with the object unwoken.
+    if (b->gameObject().tearingDown_) b->markDestroyed();
     if (b->gameObject().activeInHierarchy()) wake(*b);
 }
 

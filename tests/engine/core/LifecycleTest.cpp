@@ -111,6 +111,18 @@ TEST_F(LifecycleTest, DestroyFromAnUpdateIsDeferredAndSkipsTheVictim) {
     EXPECT_EQ(victimRef.getEvenIfDestroyed(), nullptr);
     EXPECT_EQ(childRef.getEvenIfDestroyed(), nullptr);
     EXPECT_EQ(engine_.objectCount(), 1u);
+
+    // A component added by a dying object's onDestroy never starts a life it cannot finish.
+    GameObject* last = GameObject::create("last");
+    auto* l = last->addComponent<Recorder>(j, "l");
+    l->onDestroyed = [&] {
+        last->addComponent<Recorder>(j, "late");
+        EXPECT_TRUE(last->getComponents<Recorder>().empty());  // counted as gone like l
+    };
+    j.clear();
+    engine::destroyImmediate(last);
+    EXPECT_EQ(j, (Journal{"l:onDisable", "l:onDestroy"}));  // nothing from "late"
+    EXPECT_EQ(engine_.objectCount(), 1u);
 }
 
 TEST_F(LifecycleTest, ImmediateDestroyInsideUpdatesKeepsTheLoopSound) {
