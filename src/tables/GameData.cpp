@@ -1,5 +1,6 @@
 #include "src/tables/GameData.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -36,8 +37,10 @@ std::optional<std::string> GameData::ReadBuiltinResource(std::string_view name) 
     for (char c : name) {
         if (c == '/' || c == '\\' || c == '.') return std::nullopt;
     }
-    std::ifstream in(std::filesystem::path(CATS_CONFIG_DIR) / (std::string(name) + ".json"),
-                     std::ios::binary);
+    // The same folder as the network keys: CATS_CONFIG_DIR in the environment, else the build's.
+    const char* env = std::getenv("CATS_CONFIG_DIR");
+    const std::filesystem::path dir = env && *env ? env : CATS_CONFIG_DIR;
+    std::ifstream in(dir / (std::string(name) + ".json"), std::ios::binary);
     if (!in) return std::nullopt;
     std::ostringstream buffer;
     buffer << in.rdbuf();

@@ -46,6 +46,7 @@ public:
     void loadconfig(const SettingReader& setting,
                     const ResourceReader& resource = ReadBuiltinResource);
 
-    // <config folder>/<name>.json, the deployment settings shipped with the application.
+    // <config folder>/<name>.json, the deployment settings shipped with the application; the
+    // folder is CATS_CONFIG_DIR from the environment when set, else the one of the build.
     static std::optional<std::string> ReadBuiltinResource(std::string_view name);
 };

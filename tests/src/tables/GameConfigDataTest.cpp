@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "engine/log/Log.h"
@@ -101,6 +106,22 @@ TEST(GameDataTest, ReadsTheBuiltInLaunchAddressAndTheStoredVersionReply) {
     });
     EXPECT_EQ(settings.reads, reads);
     EXPECT_EQ((*data.m_ver_info)["gameport"], 9100);
+}
+
+TEST(GameDataTest, TheLaunchAddressComesFromTheDeploymentFolderOfTheEnvironment) {
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("cats-gameconfig-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "GameConfig.json") << R"({"ip":"192.0.2.7","port":4321})";
+    ::setenv("CATS_CONFIG_DIR", dir.c_str(), 1);
+    GameData data;
+    data.loadconfig([](std::string_view) { return std::string(); });
+    ::unsetenv("CATS_CONFIG_DIR");
+    std::filesystem::remove_all(dir);
+    ASSERT_TRUE(data.m_gconfig.has_value());
+    EXPECT_EQ(data.m_gconfig->ip, "192.0.2.7");
+    EXPECT_EQ(data.m_gconfig->port, 4321);
+    EXPECT_EQ(GameData::ReadBuiltinResource("../GameConfig"), std::nullopt);  // names only
 }
 
 TEST(GameDataTest, AStoredReplyThatDoesNotParseIsIgnored) {
