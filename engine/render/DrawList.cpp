@@ -22,6 +22,14 @@ void DrawList::addQuad(const Quad& quad) {
     quads_.push_back(quad);
 }
 
+void DrawList::dropQuadsFrom(size_t index) {
+    if (index >= quads_.size()) return;
+    const size_t dropped = quads_.size() - index;
+    quads_.resize(index);
+    for (size_t i = 0; i < dropped && !commands_.empty() && commands_.back().kind == Kind::Quad; ++i)
+        commands_.pop_back();
+}
+
 void DrawList::addRect(const Rect& r, Rgba color, ImageId image, bool gray) {
     Quad q;
     q.p[0] = {r.x, r.y};

@@ -23,6 +23,15 @@ struct Quad {
     ImageId image = 0;  // 0: a solid quad of the tint colour
     Rgba tint = kWhite;
     bool gray = false;  // gray material: picture and tint desaturated
+    // Per-corner colours (same order as p) used instead of the tint when set; the colour between
+    // them runs linearly over the triangles 0-1-2 and 0-2-3, as a hardware renderer does.
+    bool cornerColors = false;
+    Rgba corner[4] = {kWhite, kWhite, kWhite, kWhite};
+
+    void setCornerColors(Rgba c0, Rgba c1, Rgba c2, Rgba c3) {
+        cornerColors = true;
+        corner[0] = c0, corner[1] = c1, corner[2] = c2, corner[3] = c3;
+    }
 };
 
 struct TextCommand {
@@ -72,6 +81,11 @@ public:
     // Clip rects nest: each push draws only inside its rect and every rect pushed before it.
     void pushClip(const Rect& r);
     void popClip();
+
+    // Quads just added, for a caller that changes its own shapes after emitting them.
+    Quad& quad(size_t index) { return quads_[index]; }
+    // Drops the quads from `index` on; they must be the last commands of the list.
+    void dropQuadsFrom(size_t index);
 
     const std::vector<Command>& commands() const { return commands_; }
     const std::vector<Quad>& quads() const { return quads_; }

@@ -141,7 +141,7 @@ bool SdlCanvas::blit(const Quad& q, SDL_Texture* tex, Rgba tint) {
 void SdlCanvas::quad(const Quad& q) {
     SDL_Texture* tex = q.image ? texture(q.image, q.gray) : nullptr;
     const Rgba tint = q.gray ? desaturate(q.tint) : q.tint;
-    if (blit(q, tex, tint)) return;
+    if (!q.cornerColors && blit(q, tex, tint)) return;
     if (tex != batchTexture_) {
         flush();
         batchTexture_ = tex;
@@ -151,7 +151,12 @@ void SdlCanvas::quad(const Quad& q) {
     const int base = static_cast<int>(vertices_.size());
     for (int i = 0; i < 4; ++i) {
         const Point o = at(q.p[i]);
-        vertices_.push_back(SDL_Vertex{{o.x, o.y}, c, uv[i]});
+        SDL_Color ci = c;
+        if (q.cornerColors) {
+            const Rgba v = q.gray ? desaturate(q.corner[i]) : q.corner[i];
+            ci = {v.r, v.g, v.b, v.a};
+        }
+        vertices_.push_back(SDL_Vertex{{o.x, o.y}, ci, uv[i]});
     }
     for (int k : {0, 1, 2, 0, 2, 3}) indices_.push_back(base + k);
 }

@@ -153,6 +153,19 @@ void SoftCanvas::quad(const Quad& q) {
     const Point corners[4] = {toPixels(q.p[0]), toPixels(q.p[1]), toPixels(q.p[2]),
                               toPixels(q.p[3])};
     const Rgba tint = q.gray ? desaturate(q.tint) : q.tint;
+    if (q.cornerColors) {
+        Rgba colors[4];
+        for (int i = 0; i < 4; ++i) colors[i] = q.gray ? desaturate(q.corner[i]) : q.corner[i];
+        const Image* img = q.image ? textures_.find(q.image) : nullptr;
+        SDL_Surface* s = !img ? nullptr
+                         : q.gray ? textures_.graySurface(q.image)
+                                  : textures_.surface(q.image);
+        if (q.image && !s) return;
+        Source src{};
+        if (s) src = {static_cast<const uint8_t*>(s->pixels), s->pitch, s->w, s->h, false, false};
+        drawShaded(corners, q.u0, q.v0, q.u1, q.v1, s ? &src : nullptr, colors);
+        return;
+    }
     if (q.image == 0) {
         draw(corners, 0, 0, 1, 1, nullptr, tint);
         return;
@@ -238,6 +251,67 @@ void SoftCanvas::glyph(const Glyph& g, float x, float y, Rgba color) {
                               toPixels({x, y + h})};
     Source src{static_cast<const uint8_t*>(s->pixels), s->pitch, s->w, s->h, false, true};
     draw(corners, 0, 0, 1, 1, &src, color);
+}
+
+void SoftCanvas::drawShaded(const Point c[4], float u0, float v0, float u1, float v1,
+                            const Source* src, const Rgba col[4]) {
+    const double e1x = c[1].x - c[0].x, e1y = c[1].y - c[0].y;
+    const double e2x = c[3].x - c[0].x, e2y = c[3].y - c[0].y;
+    const double det = e1x * e2y - e1y * e2x;
+    if (std::fabs(det) < 1e-9) return;
+    const double dsdx = e2y / det, dtdx = -e1y / det;
+    float minX = c[0].x, maxX = c[0].x, minY = c[0].y, maxY = c[0].y;
+    for (int i = 1; i < 4; ++i) {
+        minX = std::min(minX, c[i].x), maxX = std::max(maxX, c[i].x);
+        minY = std::min(minY, c[i].y), maxY = std::max(maxY, c[i].y);
+    }
+    const int bx0 = std::max(clip_.x0, static_cast<int>(std::floor(minX)));
+    const int bx1 = std::min(clip_.x1, static_cast<int>(std::ceil(maxX)));
+    const int by0 = std::max(clip_.y0, static_cast<int>(std::floor(minY)));
+    const int by1 = std::min(clip_.y1, static_cast<int>(std::ceil(maxY)));
+    if (bx0 >= bx1 || by0 >= by1) return;
+    // Each channel as c0 + s * ds + t * dt, one plane per triangle (0-1-2 where t <= s, else
+    // 0-2-3), the split a hardware renderer makes of the same quad.
+    float base[4], sA[4], tA[4], sB[4], tB[4];
+    for (int k = 0; k < 4; ++k) {
+        const auto ch = [&](int corner) {
+            const Rgba& v = col[corner];
+            return static_cast<float>(k == 0 ? v.r : k == 1 ? v.g : k == 2 ? v.b : v.a);
+        };
+        base[k] = ch(0);
+        sA[k] = ch(1) - ch(0), tA[k] = ch(2) - ch(1);
+        sB[k] = ch(2) - ch(3), tB[k] = ch(3) - ch(0);
+    }
+    const double du = src ? (u1 - u0) * src->w : 0.0, dv = src ? (v1 - v0) * src->h : 0.0;
+    const double ub = src ? u0 * src->w : 0.0, vb = src ? v0 * src->h : 0.0;
+    auto* const rows = static_cast<uint8_t*>(target_->pixels);
+    const int n = bx1 - bx0;
+    for (int y = by0; y < by1; ++y) {
+        const double px = bx0 + 0.5 - c[0].x, py = y + 0.5 - c[0].y;
+        const double s0 = (px * e2y - py * e2x) / det;
+        const double t0 = (e1x * py - e1y * px) / det;
+        int lo = 0, hi = n;
+        inside(s0, dsdx, n, lo, hi);
+        inside(t0, dtdx, n, lo, hi);
+        uint32_t* out = reinterpret_cast<uint32_t*>(rows + y * target_->pitch) + bx0;
+        for (int i = lo; i < hi; ++i) {
+            const float s = static_cast<float>(s0 + dsdx * i), t = static_cast<float>(t0 + dtdx * i);
+            const bool a = t <= s;
+            uint32_t ch[4];
+            for (int k = 0; k < 4; ++k) {
+                const float v = base[k] + s * (a ? sA[k] : sB[k]) + t * (a ? tA[k] : tB[k]);
+                ch[k] = static_cast<uint32_t>(std::clamp(v + 0.5f, 0.0f, 255.0f));
+            }
+            if (src) {
+                const int tx = std::clamp(static_cast<int>(ub + s * du), 0, src->w - 1);
+                const int ty = std::clamp(static_cast<int>(vb + t * dv), 0, src->h - 1);
+                const uint8_t* texel = src->pixels + ty * src->pitch + tx * 4;
+                for (int k = 0; k < 4; ++k) ch[k] = mul255(ch[k], texel[k]);
+            }
+            if (ch[3] == 0) continue;
+            out[i] = over(out[i], pack(255, ch[0], ch[1], ch[2]), ch[3]);
+        }
+    }
 }
 
 void SoftCanvas::draw(const Point c[4], float u0, float v0, float u1, float v1, const Source* src,

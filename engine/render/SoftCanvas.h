@@ -47,6 +47,9 @@ private:
     Point toPixels(Point p) const { return {p.x * scale_ + offsetX_, p.y * scale_ + offsetY_}; }
     void draw(const Point corners[4], float u0, float v0, float u1, float v1, const Source* src,
               Rgba tint);
+    // Per-pixel colour from the quad's corners: slower, only for the few shaded quads.
+    void drawShaded(const Point corners[4], float u0, float v0, float u1, float v1,
+                    const Source* src, const Rgba colors[4]);
 
     SDL_Surface* target_;
     TextureCache& textures_;

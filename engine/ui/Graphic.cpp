@@ -52,6 +52,53 @@ render::Rgba Graphic::gradientAt(float f, float alphaFactor) const {
 
 void Graphic::draw(DrawContext&) {}
 
+namespace {
+bool modifierOn(IMeshModifier* m) {
+    auto* b = dynamic_cast<Behaviour*>(m);
+    return !b || b->enabled();
+}
+}  // namespace
+
+bool Graphic::hasMeshModifier() const {
+    IMeshModifier* m = gameObject().getComponent<IMeshModifier>();
+    if (!m) return false;
+    if (modifierOn(m)) return true;
+    for (IMeshModifier* other : gameObject().getComponents<IMeshModifier>())
+        if (modifierOn(other)) return true;
+    return false;
+}
+
+void Graphic::applyMeshModifiers(DrawContext& ctx, size_t firstQuad, float groupAlpha) {
+    render::DrawList& list = ctx.list;
+    const size_t count = list.quads().size() - std::min(firstQuad, list.quads().size());
+    if (count == 0) return;
+    static constexpr int kCorner[6] = {0, 1, 2, 0, 2, 3};
+    mesh_.clear();
+    for (size_t k = 0; k < count; ++k) {
+        const render::Quad& q = list.quads()[firstQuad + k];
+        for (int c : kCorner)
+            mesh_.push_back({q.p[c], q.cornerColors ? q.corner[c] : q.tint});
+    }
+    for (IMeshModifier* m : gameObject().getComponents<IMeshModifier>())
+        if (modifierOn(m)) m->modifyMesh(mesh_);
+
+    const size_t kept = std::min(count, mesh_.size() / 6);
+    list.dropQuadsFrom(firstQuad + kept);
+    const auto fade = [groupAlpha](render::Rgba c) {
+        c.a = static_cast<uint8_t>(std::lround(c.a * clamp01(groupAlpha)));
+        return c;
+    };
+    for (size_t k = 0; k < kept; ++k) {
+        render::Quad& q = list.quad(firstQuad + k);
+        const UIVertex* v = &mesh_[k * 6];
+        // Corner 3 is the last vertex of the second triangle.
+        const UIVertex* corners[4] = {&v[0], &v[1], &v[2], &v[5]};
+        for (int c = 0; c < 4; ++c) q.p[c] = corners[c]->position;
+        q.setCornerColors(fade(corners[0]->color), fade(corners[1]->color),
+                          fade(corners[2]->color), fade(corners[3]->color));
+    }
+}
+
 bool Graphic::raycastHit(Point p) const {
     return rectTransform().containsWorldPoint(p);
 }
@@ -128,6 +175,21 @@ void Image::emit(DrawContext& ctx, const Rect& r, float u0, float v0, float u1, 
 }
 
 void Image::draw(DrawContext& ctx) {
+    if (drawColor(ctx.alpha).a <= 0.0f) return;
+    if (hasMeshModifier()) {
+        // Modifiers see the graphic's own colours; the groups' fade comes after them.
+        const size_t first = ctx.list.quads().size();
+        const float groupAlpha = ctx.alpha;
+        ctx.alpha = 1.0f;
+        drawMesh(ctx);
+        ctx.alpha = groupAlpha;
+        applyMeshModifiers(ctx, first, groupAlpha);
+        return;
+    }
+    drawMesh(ctx);
+}
+
+void Image::drawMesh(DrawContext& ctx) {
     const Color c = drawColor(ctx.alpha);
     if (c.a <= 0.0f) return;
     const render::Rgba tint = toRgba(c);

@@ -3,12 +3,14 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "engine/core/Behaviour.h"
 #include "engine/core/Math.h"
 #include "engine/render/DrawList.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/LayoutMath.h"
+#include "engine/ui/MeshModifier.h"
 
 namespace engine::render {
 class TextureCache;
@@ -52,12 +54,20 @@ public:
     virtual void draw(DrawContext& ctx);
     virtual bool raycastHit(Point layoutPoint) const;
 
+protected:
+    // Whether an enabled mesh modifier sits on this object.
+    bool hasMeshModifier() const;
+    // Hands the quads drawn from `firstQuad` on to the object's mesh modifiers as one triangle
+    // list and writes their answer back; `groupAlpha` is applied after them.
+    void applyMeshModifiers(DrawContext& ctx, size_t firstQuad, float groupAlpha);
+
 private:
     Color color_ = Color::white();
     Color tint_ = Color::white();
     bool raycastTarget_ = true;
     bool gradient_ = false;
     render::Rgba gradTop_, gradBottom_;
+    std::vector<UIVertex> mesh_;  // kept between frames so redrawing allocates nothing
 };
 
 class Image : public Graphic {
@@ -92,6 +102,7 @@ public:
     void draw(DrawContext& ctx) override;
 
 private:
+    void drawMesh(DrawContext& ctx);
     void drawSliced(DrawContext& ctx, const render::Image& img, render::Rgba tint);
     void drawFilled(DrawContext& ctx, const render::Image* img, render::Rgba tint);
     void emit(DrawContext& ctx, const Rect& local, float u0, float v0, float u1, float v1,

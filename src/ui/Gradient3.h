@@ -10,20 +10,22 @@
 #include "engine/core/Behaviour.h"
 #include "engine/render/Types.h"
 #include "engine/ui/LayoutMath.h"
+#include "engine/ui/MeshModifier.h"
 #include "engine/ui/Template.h"
 
-struct UIVertex {
-    engine::ui::Point position;
-    engine::render::Rgba color;
-};
+using UIVertex = engine::ui::UIVertex;
 
-class Gradient3 : public engine::Behaviour, public engine::ui::ITemplateReadable {
+// Acts on the graphic of its own object whenever that graphic is drawn.
+class Gradient3 : public engine::Behaviour,
+                  public engine::ui::ITemplateReadable,
+                  public engine::ui::IMeshModifier {
 public:
     engine::render::Rgba topColor{255, 255, 255, 255};
     engine::render::Rgba bottomColor{0, 0, 0, 255};
 
     // The triangle list of the graphic, recoloured in place.
     void ModifyMesh(std::vector<UIVertex>& vertices) const;
+    void modifyMesh(std::vector<UIVertex>& vertices) override { ModifyMesh(vertices); }
 
     // Template keys "topColor", "bottomColor" as "#rrggbb" or "#rrggbbaa".
     void readTemplate(const nlohmann::json& props, engine::ui::InstantiateContext& ctx) override;

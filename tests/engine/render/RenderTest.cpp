@@ -120,6 +120,49 @@ TEST_F(SoftwareFrame, SolidQuadsLandWhereAskedAndBlendByAlpha) {
     EXPECT_EQ(backend.stats().quads, 3);
 }
 
+TEST_F(SoftwareFrame, CornerColoursBlendAcrossTheQuad) {
+    ASSERT_TRUE(backend.ok());
+    // Red along the top edge, blue along the bottom: a vertical gradient over 200 pixels.
+    Quad q;
+    q.p[0] = {100, 100}, q.p[1] = {300, 100}, q.p[2] = {300, 300}, q.p[3] = {100, 300};
+    q.setCornerColors(kRed, kRed, kBlue, kBlue);
+    list.addQuad(q);
+    // The same over a picture (its white middle takes the colours, its red and blue corner cells
+    // stay as they are under their own colour), and a bottom fading out over the green clear.
+    SDL_Surface* pic = cornerPicture(64, 8);
+    const ImageId id = TextureCache::shared().add("test/corner-gradient", pic)->id;
+    Quad t = q;
+    for (Point& p : t.p) p.x += 400;
+    t.image = id;
+    list.addQuad(t);
+    Quad fade = q;
+    for (Point& p : fade.p) p.y += 400;
+    fade.setCornerColors(kRed, kRed, Rgba{0, 0, 255, 0}, Rgba{0, 0, 255, 0});
+    list.addQuad(fade);
+    draw(kGreen);
+
+    struct Case {
+        int x, y;
+        Rgba want;
+    } cases[] = {
+        {200, 100, kRed},
+        {200, 299, kBlue},
+        {120, 200, Rgba{127, 0, 128, 255}},  // halfway down, both triangles agree
+        {280, 200, Rgba{127, 0, 128, 255}},
+        {200, 150, Rgba{191, 0, 64, 255}},
+        {99, 200, kGreen},
+        {600, 200, Rgba{127, 0, 128, 255}},
+        {501, 101, kRed},
+        {501, 298, kBlue},
+        {200, 501, kRed},
+        {200, 600, Rgba{64, 128, 64, 255}},  // halfway: purple at half alpha over green
+        {200, 699, kGreen},
+    };
+    for (const Case& c : cases)
+        EXPECT_TRUE(near(at(c.x, c.y), c.want, 4))
+            << c.x << "," << c.y << " is " << str(at(c.x, c.y)) << " want " << str(c.want);
+}
+
 TEST_F(SoftwareFrame, PicturesAreTintedAndGrayed) {
     const Image* img = TextureCache::shared().add("test/corners-tint", cornerPicture(40, 20));
     ASSERT_FALSE(img->placeholder);

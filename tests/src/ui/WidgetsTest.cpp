@@ -16,6 +16,7 @@
 #include "engine/ui/Toggle.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/UiSystem.h"
+#include "engine/render/Backend.h"
 #include "engine/render/DrawList.h"
 #include "src/core/GameRandom.h"
 #include "src/sound/SoundManager.h"
@@ -277,6 +278,58 @@ TEST_F(WidgetsTest, EmptyGraphicCatchesThePointerButDrawsNothing) {
     EXPECT_TRUE(list.quads().empty());
     EXPECT_EQ(ui.raycast({540, 960}).gameObject, area);
     EXPECT_EQ(ui.raycast({100, 100}).gameObject, nullptr);
+}
+
+TEST_F(WidgetsTest, GradientColoursTheGraphicItSitsOn) {
+    engine::render::SoftwareBackend backend({1080, 1920});
+    if (!backend.ok()) GTEST_SKIP() << "no software renderer";
+    auto* canvas = engine::GameObject::create("Canvas");
+    engine::ui::ensureRect(*canvas);
+    canvas->addComponent<engine::ui::Canvas>();
+    canvas->addComponent<engine::ui::CanvasScaler>();
+    // Left: a plain bar; right: the same under a half-faded group, whose fade still applies.
+    const auto bar = [&](float x, engine::Transform* parent) {
+        auto* go = engine::GameObject::create("Bar", parent);
+        engine::ui::ensureRect(*go).setSize(200, 400);
+        engine::ui::ensureRect(*go).setAnchoredPosition({x, 0});
+        go->addComponent<engine::ui::Image>()->setColor(engine::Color{0.2f, 0.9f, 0.3f, 1.0f});
+        auto* g = go->addComponent<Gradient3>();
+        g->topColor = {255, 0, 0, 255};
+        g->bottomColor = {0, 0, 255, 255};
+        return go;
+    };
+    bar(-200, &canvas->transform());
+    auto* faded = engine::GameObject::create("Faded", &canvas->transform());
+    engine::ui::ensureRect(*faded);
+    faded->addComponent<engine::ui::CanvasGroup>()->setAlpha(0.5f);
+    bar(200, &faded->transform());
+
+    engine::render::DrawList list;
+    engine::ui::UiSystem::of(*engine_).buildDrawList(list);
+    backend.setClearColor(engine::render::kBlack);
+    backend.beginFrame();
+    backend.submit(list);
+    backend.endFrame();
+    // The bars span y 760..1160; x 240..440 and 640..840.
+    const struct {
+        int x, y;
+        engine::render::Rgba want;
+    } cases[] = {{340, 761, {254, 0, 1, 255}}, {340, 960, {128, 0, 127, 255}},
+                 {340, 1158, {1, 0, 254, 255}}, {740, 761, {127, 0, 0, 255}},
+                 {740, 1158, {0, 0, 127, 255}}, {540, 960, {0, 0, 0, 255}}};
+    for (const auto& c : cases) {
+        const auto got = backend.pixel(c.x, c.y);
+        EXPECT_NEAR(got.r, c.want.r, 3) << c.x << "," << c.y;
+        EXPECT_NEAR(got.g, c.want.g, 3) << c.x << "," << c.y;
+        EXPECT_NEAR(got.b, c.want.b, 3) << c.x << "," << c.y;
+    }
+
+    // Switched off, the bar shows its own colour again.
+    canvas->transform().find("Bar")->gameObject().getComponent<Gradient3>()->setEnabled(false);
+    engine::ui::UiSystem::of(*engine_).buildDrawList(list);
+    ASSERT_FALSE(list.quads().empty());
+    EXPECT_FALSE(list.quads()[0].cornerColors);
+    EXPECT_EQ(list.quads()[0].tint, (engine::render::Rgba{51, 230, 77, 255}));
 }
 
 TEST_F(WidgetsTest, LanguageTextWithoutATableShowsItsId) {
