@@ -7,11 +7,10 @@
 #include "engine/core/Handle.h"
 #include "engine/core/Math.h"
 #include "engine/ui/EventHandlers.h"
+#include "engine/ui/Graphic.h"
 #include "engine/ui/Signal.h"
 
 namespace engine::ui {
-
-class Graphic;
 
 class Button : public Behaviour,
                public IPointerDownHandler,
