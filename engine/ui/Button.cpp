@@ -27,7 +27,7 @@ Graphic* Button::targetGraphic() const {
 void Button::applyLook() {
     Graphic* g = targetGraphic();
     if (!g) return;
-    if (!interactable_)
+    if (!isInteractable())
         g->setTint(disabled_);
     else if (pressed_)
         g->setTint(pressedColor_);

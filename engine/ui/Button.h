@@ -1,6 +1,6 @@
 // A clickable widget: runs its onClick listeners on a click while interactable (its own flag and
-// every canvas group above), and shows the press by tinting its target graphic and, when set,
-// scaling itself.
+// every canvas group above), shows the press by tinting its target graphic and, when set, scaling
+// itself, and takes its disabled tint while either its flag or a group above refuses input.
 #pragma once
 
 #include "engine/core/Behaviour.h"
@@ -42,6 +42,8 @@ public:
 
     // What a click does, for code and bots that press the button directly.
     void click();
+    // Shows the current state again; canvas groups call it when they switch input on or off.
+    void refreshLook() { applyLook(); }
 
 protected:
     void onEnable() override { applyLook(); }

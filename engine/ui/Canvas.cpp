@@ -4,6 +4,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Screen.h"
 #include "engine/ui/UiSystem.h"
@@ -65,6 +66,22 @@ ScalerResult CanvasScaler::applyTo(RectTransform& rt, Point reference, float mat
         rt.setData(nd);
     }
     return r;
+}
+
+void CanvasGroup::setInteractable(bool v) {
+    if (v == interactable_) return;
+    interactable_ = v;
+    refreshButtons();
+}
+
+void CanvasGroup::setIgnoreParentGroups(bool v) {
+    if (v == ignoreParentGroups_) return;
+    ignoreParentGroups_ = v;
+    refreshButtons();
+}
+
+void CanvasGroup::refreshButtons() {
+    for (Button* b : gameObject().getComponentsInChildren<Button>(true)) b->refreshLook();
 }
 
 bool groupsAllowInteraction(const GameObject& go) {

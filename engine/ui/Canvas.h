@@ -74,13 +74,16 @@ public:
     float alpha() const override { return alpha_; }
     void setAlpha(float a) override { alpha_ = a < 0 ? 0 : (a > 1 ? 1 : a); }
     bool interactable() const { return interactable_; }
-    void setInteractable(bool v) { interactable_ = v; }
+    // Buttons below show the change at once (their disabled tint).
+    void setInteractable(bool v);
     bool blocksRaycasts() const { return blocksRaycasts_; }
     void setBlocksRaycasts(bool v) { blocksRaycasts_ = v; }
     bool ignoreParentGroups() const { return ignoreParentGroups_; }
-    void setIgnoreParentGroups(bool v) { ignoreParentGroups_ = v; }
+    void setIgnoreParentGroups(bool v);
 
 private:
+    void refreshButtons();
+
     float alpha_ = 1.0f;
     bool interactable_ = true;
     bool blocksRaycasts_ = true;

@@ -263,4 +263,57 @@ TEST_F(WidgetsTest, EffectStandInsPlayTheirClips) {
     EXPECT_FALSE(sparks->isPlaying());
 }
 
+TEST_F(WidgetsTest, ButtonsShowTheDisabledTintWhileAGroupAboveRefusesInput) {
+    GameObject* root = make(R"({"name": "Root", "components": [{"type": "Canvas"}],
+      "children": [{"name": "Panel", "components": [{"type": "CanvasGroup", "interactable": false}],
+        "children": [
+          {"name": "Inner", "components": [{"type": "CanvasGroup"}],
+           "children": [{"name": "Btn", "rect": {"size": [200, 80]},
+                         "components": [{"type": "Image"}, {"type": "Button"}]}]}]}]})");
+    ASSERT_TRUE(root);
+    auto* panel = find(root, "Panel")->getComponent<engine::ui::CanvasGroup>();
+    auto* inner = find(root, "Panel/Inner")->getComponent<engine::ui::CanvasGroup>();
+    GameObject* btnObject = find(root, "Panel/Inner/Btn");
+    auto* button = btnObject->getComponent<engine::ui::Button>();
+    auto* image = btnObject->getComponent<engine::ui::Image>();
+    const engine::Color disabled = button->disabledColor();
+    const auto tinted = [&](engine::Color want) {
+        const engine::Color t = image->tint();
+        return std::fabs(t.r - want.r) < 1e-5f && std::fabs(t.a - want.a) < 1e-5f;
+    };
+    // Made inside a refusing group: disabled from the start.
+    EXPECT_TRUE(tinted(disabled));
+
+    struct Case {
+        const char* name;
+        bool panel, innerIgnoresParents, own;
+        bool enabledLook;
+    } cases[] = {
+        {"all allow", true, false, true, true},
+        {"panel refuses", false, false, true, false},
+        {"inner group ignores the refusing panel", false, true, true, true},
+        {"own flag off under allowing groups", true, false, false, false},
+        {"own flag off, panel ignored", false, true, false, false},
+    };
+    for (const Case& c : cases) {
+        panel->setInteractable(c.panel);
+        inner->setIgnoreParentGroups(c.innerIgnoresParents);
+        button->setInteractable(c.own);
+        EXPECT_EQ(button->isInteractable(), c.enabledLook) << c.name;
+        EXPECT_TRUE(tinted(c.enabledLook ? engine::Color::white() : disabled)) << c.name;
+    }
+
+    // The look and the drawn colour follow the panel both ways.
+    button->setInteractable(true);
+    inner->setIgnoreParentGroups(false);
+    panel->setInteractable(false);
+    engine::render::DrawList list;
+    ui().buildDrawList(list);
+    ASSERT_EQ(list.quads().size(), 1u);
+    EXPECT_EQ(list.quads()[0].tint, engine::ui::toRgba(disabled));
+    panel->setInteractable(true);
+    ui().buildDrawList(list);
+    EXPECT_EQ(list.quads()[0].tint, engine::render::kWhite);
+}
+
 }  // namespace
