@@ -37,9 +37,15 @@ Behaviour::InvokeId Behaviour::invokeRepeating(std::function<void()> fn, float f
     return gameObject().engine().addInvoke(this, std::move(fn), first, rate);
 }
 
-void Behaviour::cancelInvoke() { gameObject().engine().cancelInvokes(this); }
-void Behaviour::cancelInvoke(InvokeId id) { gameObject().engine().cancelInvoke(id); }
-bool Behaviour::isInvoking() const { return gameObject().engine().hasInvokes(this); }
+void Behaviour::cancelInvoke() {
+    gameObject().engine().cancelInvokes(this);
+}
+void Behaviour::cancelInvoke(InvokeId id) {
+    gameObject().engine().cancelInvoke(id);
+}
+bool Behaviour::isInvoking() const {
+    return gameObject().engine().hasInvokes(this);
+}
 
 RoutineHandle Behaviour::startRoutine(Routine routine) {
     if (isDestroyed() || !gameObject().activeInHierarchy()) {
@@ -49,6 +55,8 @@ RoutineHandle Behaviour::startRoutine(Routine routine) {
     return gameObject().engine().routines().start(std::move(routine), this);
 }
 
-void Behaviour::stopAllRoutines() { gameObject().engine().routines().stopOwner(this); }
+void Behaviour::stopAllRoutines() {
+    gameObject().engine().routines().stopOwner(this);
+}
 
 }  // namespace engine

@@ -81,8 +81,7 @@ void Engine::step(float dt) {
         const size_t n = behaviours_.size();
         for (size_t i = 0; i < n; ++i) {
             Behaviour* b = behaviours_[i];
-            if (b && b->started_ && b->isActiveAndEnabled())
-                guardedCall(b, &Behaviour::lateUpdate);
+            if (b && b->started_ && b->isActiveAndEnabled()) guardedCall(b, &Behaviour::lateUpdate);
         }
     }
     runHooks(FramePhase::LateUpdate);
@@ -340,7 +339,8 @@ void Engine::forget(Behaviour* b) {
     routines_.stopOwner(b);
     cancelInvokes(b);
     // Found by its slot, not by a search: a scene unload forgets thousands at once.
-    if (b->slot_ < behaviours_.size() && behaviours_[b->slot_] == b) behaviours_[b->slot_] = nullptr;
+    if (b->slot_ < behaviours_.size() && behaviours_[b->slot_] == b)
+        behaviours_[b->slot_] = nullptr;
     if (!b->started_)  // only those waiting for start() are in these lists
         for (auto* list : {&pendingStart_, &startBatch_})
             for (auto& slot : *list)
@@ -419,8 +419,9 @@ void Engine::keepAcrossLoads(GameObject& root) {
 void Engine::compact() {
     if (hookDepth_ == 0 && hooksRemoved_) {
         for (auto& list : hooks_)
-            list.erase(std::remove_if(list.begin(), list.end(), [](const auto& h) { return !h->id; }),
-                       list.end());
+            list.erase(
+                std::remove_if(list.begin(), list.end(), [](const auto& h) { return !h->id; }),
+                list.end());
         hooksRemoved_ = false;
     }
     if (invokeDepth_ == 0 && invokesCancelled_) {

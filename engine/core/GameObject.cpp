@@ -106,12 +106,15 @@ std::vector<GameObject*> GameObject::findGameObjectsWithTag(std::string_view tag
     std::vector<GameObject*> out;
     forEachScene(Engine::instance().scenes(), [&](Scene& s) {
         for (GameObject* root : s.rootGameObjects())
-            findAll(*root, [&](GameObject& g) { return g.tag() == tag; }, out);
+            findAll(
+                *root, [&](GameObject& g) { return g.tag() == tag; }, out);
     });
     return out;
 }
 
-Transform& Component::transform() const { return gameObject_->transform(); }
+Transform& Component::transform() const {
+    return gameObject_->transform();
+}
 
 void destroy(GameObject* object, float delay) {
     if (object) object->engine().requestDestroy(object, delay);

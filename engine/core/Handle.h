@@ -23,7 +23,6 @@ private:
     friend class Engine;
     void markDestroyed() { destroyed_ = true; }
 
-
     std::shared_ptr<const void> token_;
     bool destroyed_ = false;
 };

@@ -119,7 +119,9 @@ void Transform::setSiblingIndex(size_t index) {
         moveTo(s->roots_, gameObject_, index);
 }
 
-void Transform::setAsLastSibling() { setSiblingIndex(static_cast<size_t>(-1)); }
+void Transform::setAsLastSibling() {
+    setSiblingIndex(static_cast<size_t>(-1));
+}
 
 Transform* Transform::find(std::string_view path) const {
     const Transform* at = this;

@@ -58,11 +58,16 @@ std::string captureStack() {
 
 const char* logKindName(LogKind kind) {
     switch (kind) {
-        case LogKind::Log: return "log";
-        case LogKind::Warning: return "warning";
-        case LogKind::Error: return "error";
-        case LogKind::Assert: return "assert";
-        case LogKind::Exception: return "exception";
+        case LogKind::Log:
+            return "log";
+        case LogKind::Warning:
+            return "warning";
+        case LogKind::Error:
+            return "error";
+        case LogKind::Assert:
+            return "assert";
+        case LogKind::Exception:
+            return "exception";
     }
     return "log";
 }
@@ -121,12 +126,16 @@ void Log::unsubscribe(SubscriptionId id) {
     std::erase_if(subs, [id](const Subscriber& sub) { return sub.id == id; });
 }
 
-void Log::setPrintLevel(LogKind minimum) { state().printLevel = minimum; }
+void Log::setPrintLevel(LogKind minimum) {
+    state().printLevel = minimum;
+}
 
 LogCapture::LogCapture()
     : id_(Log::subscribe([this](const LogMessage& m) { messages_.push_back(m); })) {}
 
-LogCapture::~LogCapture() { Log::unsubscribe(id_); }
+LogCapture::~LogCapture() {
+    Log::unsubscribe(id_);
+}
 
 bool LogCapture::contains(std::string_view fragment) const {
     for (const auto& m : messages_)

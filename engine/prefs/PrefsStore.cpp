@@ -110,7 +110,8 @@ PrefsStore::Opened PrefsStore::openFile(std::string& reason) {
     const char* setup[] = {
         "PRAGMA journal_mode=WAL",
         "PRAGMA synchronous=FULL",
-        "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value)",
+        "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, "
+        "value)",
     };
     for (const char* sql : setup) {
         rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);

@@ -15,15 +15,23 @@ constexpr double kTimeSlack = 1e-6;  // sums of float frame times land a hair sh
 
 // ---- handles ---------------------------------------------------------------------------------
 
-bool RoutineHandle::isDone() const { return !state_ || state_->done; }
-bool RoutineHandle::failed() const { return state_ && state_->failed; }
-std::exception_ptr RoutineHandle::error() const { return state_ ? state_->error : nullptr; }
+bool RoutineHandle::isDone() const {
+    return !state_ || state_->done;
+}
+bool RoutineHandle::failed() const {
+    return state_ && state_->failed;
+}
+std::exception_ptr RoutineHandle::error() const {
+    return state_ ? state_->error : nullptr;
+}
 
 void RoutineHandle::stop() const {
     if (state_ && state_->entry && state_->scheduler) state_->scheduler->stop(*state_->entry);
 }
 
-std::shared_ptr<const AsyncOperation> RoutineHandle::asOperation() const { return state_; }
+std::shared_ptr<const AsyncOperation> RoutineHandle::asOperation() const {
+    return state_;
+}
 
 void Routine::setYieldHandler(std::function<bool(const YieldedValue&)> handler) {
     if (h_) h_.promise().yieldHandler = std::move(handler);

@@ -8,8 +8,9 @@
 //   another Routine               runs it in place; its exception comes out of the co_await
 //   a RoutineHandle               until that separately started routine has finished
 // and may co_yield any value, which the routine's yield handler sees (values nobody takes count
-// as a one-frame wait); a yielded wait of the first four kinds is simply that wait. Routines are lazy: the scheduler runs one at once up to its first wait.
-// An exception that leaves a started routine is logged as an exception and ends that routine.
+// as a one-frame wait); a yielded wait of the first four kinds is simply that wait. Routines are
+// lazy: the scheduler runs one at once up to its first wait. An exception that leaves a started
+// routine is logged as an exception and ends that routine.
 #pragma once
 
 #include <any>

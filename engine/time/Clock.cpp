@@ -86,7 +86,9 @@ int64_t TimeZone::fromLocal(const LocalDateTime& local) const {
     return static_cast<int64_t>(mktime(&tm));
 }
 
-int64_t Clock::unixSeconds() const { return floorDiv(nowMs(), 1000); }
+int64_t Clock::unixSeconds() const {
+    return floorDiv(nowMs(), 1000);
+}
 
 int64_t SystemClock::nowMs() const {
     using namespace std::chrono;
@@ -99,7 +101,11 @@ double SystemClock::monotonicSeconds() const {
     return duration<double>(steady_clock::now() - start).count();
 }
 
-Clock& clock() { return g_clock ? *g_clock : systemClock(); }
-void setClock(Clock* c) { g_clock = c; }
+Clock& clock() {
+    return g_clock ? *g_clock : systemClock();
+}
+void setClock(Clock* c) {
+    g_clock = c;
+}
 
 }  // namespace engine

@@ -344,10 +344,18 @@ void Tween::kill(bool complete) {
     for (auto& c : s.children) c.tween->killed = true;
 }
 
-bool Tween::isActive() const { return state_ && !state_->killed; }
-bool Tween::isPlaying() const { return isActive() && state_->playing && !state_->complete; }
-bool Tween::isComplete() const { return state_ && state_->complete; }
-float Tween::duration() const { return state_ ? state_->duration : 0.0f; }
+bool Tween::isActive() const {
+    return state_ && !state_->killed;
+}
+bool Tween::isPlaying() const {
+    return isActive() && state_->playing && !state_->complete;
+}
+bool Tween::isComplete() const {
+    return state_ && state_->complete;
+}
+float Tween::duration() const {
+    return state_ ? state_->duration : 0.0f;
+}
 
 // ---- Sequence --------------------------------------------------------------------------------
 
@@ -406,9 +414,13 @@ TweenManager::TweenManager(Engine& engine) : engine_(engine) {
     hook_ = engine_.addFrameHook(FramePhase::Animation, [this] { update(); });
 }
 
-TweenManager::~TweenManager() { engine_.removeFrameHook(hook_); }
+TweenManager::~TweenManager() {
+    engine_.removeFrameHook(hook_);
+}
 
-TweenManager& TweenManager::of(Engine& engine) { return engine.service<TweenManager>(); }
+TweenManager& TweenManager::of(Engine& engine) {
+    return engine.service<TweenManager>();
+}
 
 Tween TweenManager::add(std::shared_ptr<TweenState> state) {
     tweens_.push_back(state);
@@ -424,9 +436,8 @@ Sequence TweenManager::addSequence() {
 }
 
 size_t TweenManager::activeCount() const {
-    return static_cast<size_t>(std::count_if(tweens_.begin(), tweens_.end(), [](const auto& s) {
-        return !s->killed && !s->nested;
-    }));
+    return static_cast<size_t>(std::count_if(
+        tweens_.begin(), tweens_.end(), [](const auto& s) { return !s->killed && !s->nested; }));
 }
 
 int TweenManager::killTweensOf(const GameObject& object, bool complete) {
@@ -523,7 +534,9 @@ Tween value(float from, float to, float duration, std::function<void(float)> set
     s->setter = std::move(setter);
     return managerFor(nullptr).add(std::move(s));
 }
-Sequence sequence() { return TweenManager::of(Engine::instance()).addSequence(); }
+Sequence sequence() {
+    return TweenManager::of(Engine::instance()).addSequence();
+}
 int killTweensOf(const GameObject& object, bool complete) {
     return TweenManager::of(object.engine()).killTweensOf(object, complete);
 }

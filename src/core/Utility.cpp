@@ -13,7 +13,9 @@ void Utility::Create() {
     s_runner = engine::Handle<UtilityRunner>(go->addComponent<UtilityRunner>());
 }
 
-bool Utility::HasRunner() { return s_runner.alive(); }
+bool Utility::HasRunner() {
+    return s_runner.alive();
+}
 
 UtilityRunner& Utility::Runner() {
     Create();
@@ -24,4 +26,6 @@ engine::RoutineHandle Utility::StartRoutine(engine::Routine routine) {
     return Runner().startRoutine(std::move(routine));
 }
 
-std::string Utility::version() { return engine::Device::appVersion(); }
+std::string Utility::version() {
+    return engine::Device::appVersion();
+}

@@ -19,8 +19,12 @@ void* operator new(size_t size) {
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, size_t) noexcept {
+    std::free(p);
+}
 // Over-aligned types take their own path past the plain one above; count them too. (The array
 // and no-throw forms end in these.)
 void* operator new(size_t size, std::align_val_t align) {
@@ -29,8 +33,12 @@ void* operator new(size_t size, std::align_val_t align) {
     if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a)) return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, size_t, std::align_val_t) noexcept {
+    std::free(p);
+}
 
 namespace {
 
@@ -78,9 +86,9 @@ TEST_F(IdleFrameTest, SteadyFramesAllocateNothing) {
     idle[2]->startRoutine(polling(polls));
     engine::GameObject* hidden = engine::GameObject::create("hidden");
     hidden->setActive(false);
-    hidden->addComponent<Idle>();  // waits for its first activation every frame
+    hidden->addComponent<Idle>();                      // waits for its first activation every frame
     engine::destroy(&idle[3]->gameObject(), 1000.0f);  // far off: checked every frame
-    engine_.step(0.1f);  // starts, first-time growth
+    engine_.step(0.1f);                                // starts, first-time growth
     engine_.step(0.1f);
 
     const size_t before = g_allocations.load();

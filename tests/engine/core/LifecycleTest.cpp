@@ -63,8 +63,8 @@ TEST_F(LifecycleTest, InactiveOrDisabledBehavioursWaitForTheirFirstActivation) {
 
     j.clear();
     engine_.step(0.1f);
-    EXPECT_EQ(j, (Journal{"c:start", "o:start", "c:update", "o:update", "c:lateUpdate",
-                          "o:lateUpdate"}));
+    EXPECT_EQ(
+        j, (Journal{"c:start", "o:start", "c:update", "o:update", "c:lateUpdate", "o:lateUpdate"}));
     EXPECT_TRUE(r->isActiveAndEnabled());
 }
 
@@ -206,7 +206,8 @@ TEST_F(LifecycleTest, ValuesThatAreNoStdExceptionAreLoggedAtEveryEntryPoint) {
 
     ASSERT_NO_THROW(engine_.step(0.1f));
     ASSERT_NO_THROW(engine_.applicationPaused(true));
-    EXPECT_EQ(log.count(engine::LogKind::Exception), 6u);  // update, hook, invoke, build, listen, pause
+    EXPECT_EQ(log.count(engine::LogKind::Exception),
+              6u);  // update, hook, invoke, build, listen, pause
     EXPECT_TRUE(log.contains("unknown exception"));
     ASSERT_NO_THROW(engine_.step(0.1f));
     EXPECT_EQ(updates, 2);
@@ -299,9 +300,11 @@ TEST_F(LifecycleTest, InvokesEndWithTheirOwnerAndCanCancelThemselves) {
     auto* b = go->addComponent<Plain>();
     int ticks = 0;
     engine::Behaviour::InvokeId id = 0;
-    id = b->invokeRepeating([&] {
-        if (++ticks == 3) b->cancelInvoke(id);
-    }, 0.0f, 0.1f);
+    id = b->invokeRepeating(
+        [&] {
+            if (++ticks == 3) b->cancelInvoke(id);
+        },
+        0.0f, 0.1f);
     run(1.0f);
     EXPECT_EQ(ticks, 3);
 

@@ -58,9 +58,9 @@ TEST_F(SceneTest, SingleLoadReplacesObjectsAtTheEndOfTheFrame) {
     ASSERT_NE(GameObject::find("_GameManager"), nullptr);
     EXPECT_EQ(GameObject::find("_GameManager")->scene(), &scenes.dontDestroyOnLoadScene());
     EXPECT_EQ(scenes.loadedSceneCount(), 1u);
-    EXPECT_EQ(j_, (Journal{"update:update", "manager:update", "update:lateUpdate",
-                           "manager:lateUpdate", "update:onDisable", "update:onDestroy",
-                           "main:awake", "main:onEnable"}));
+    EXPECT_EQ(j_,
+              (Journal{"update:update", "manager:update", "update:lateUpdate", "manager:lateUpdate",
+                       "update:onDisable", "update:onDestroy", "main:awake", "main:onEnable"}));
 
     j_.clear();
     engine_.step(0.1f);
@@ -110,7 +110,7 @@ TEST_F(SceneTest, ObjectsCannotLeaveOrJoinAHierarchyThatIsBeingDestroyed) {
     inside->addComponent<Recorder>(j_, "inside");
     auto* lid = box->addComponent<Recorder>(j_, "box");
     lid->onDestroyed = [&] {
-        inside->transform().setParent(nullptr);           // escaping the teardown
+        inside->transform().setParent(nullptr);             // escaping the teardown
         outside->transform().setParent(&box->transform());  // joining it
     };
     scenes.loadScene("Main");

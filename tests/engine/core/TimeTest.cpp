@@ -17,7 +17,7 @@ TEST_F(TimeTest, ScaledUnscaledAndRealTime) {
     const Frame frames[] = {
         {0.5f, 1.0f, 0.5f, 0.5, 0.5},
         {0.5f, 2.0f, 1.0f, 1.5, 1.0},
-        {0.5f, 0.0f, 0.0f, 1.5, 1.5},  // paused: scaled time stands still
+        {0.5f, 0.0f, 0.0f, 1.5, 1.5},   // paused: scaled time stands still
         {-1.0f, 1.0f, 0.0f, 1.5, 1.5},  // a clock going backwards is no frame time
     };
     for (const Frame& f : frames) {

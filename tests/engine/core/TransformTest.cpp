@@ -64,7 +64,7 @@ TEST_F(TransformTest, WorldValuesComposeParentPositionRotationAndScale) {
     const Case cases[] = {
         {{0, 0, 0}, 0, {1, 1, 1}, {3, 4, 0}, {3, 4, 0}},
         {{10, 5, 0}, 0, {1, 1, 1}, {3, 4, 1}, {13, 9, 1}},
-        {{0, 0, 0}, 90, {1, 1, 1}, {1, 0, 0}, {0, 1, 0}},    // counter-clockwise
+        {{0, 0, 0}, 90, {1, 1, 1}, {1, 0, 0}, {0, 1, 0}},  // counter-clockwise
         {{0, 0, 0}, 0, {2, 3, 1}, {1, 1, 0}, {2, 3, 0}},
         {{5, 0, 0}, 180, {2, 2, 1}, {1, 1, 0}, {3, -2, 0}},  // scale, then turn, then move
     };

@@ -45,7 +45,8 @@ TEST(LogTest, SubscribersMayComeAndGoWhileAMessageIsDispatched) {
     const auto first = Log::subscribe([&](const engine::LogMessage& m) {
         heard.push_back("first:" + m.text);
         Log::unsubscribe(second);  // gone before its turn: not called
-        if (!late) late = Log::subscribe([&](const engine::LogMessage&) { heard.push_back("late"); });
+        if (!late)
+            late = Log::subscribe([&](const engine::LogMessage&) { heard.push_back("late"); });
     });
     second = Log::subscribe([&](const engine::LogMessage&) { heard.push_back("second"); });
     third = Log::subscribe([&](const engine::LogMessage& m) {

@@ -139,7 +139,8 @@ TEST_F(RoutineTest, OperationsAndConditionsResumeWhenMetAndSkipTheWaitWhenAlread
     ManualOperation op;
     bool open = false;
     int stage = 0;
-    runner()->startRoutine(waitFor(op, [&] { return open; }, stage));
+    runner()->startRoutine(waitFor(
+        op, [&] { return open; }, stage));
     run(1.0f);
     EXPECT_EQ(stage, 0);
     op.done = true;
@@ -150,7 +151,8 @@ TEST_F(RoutineTest, OperationsAndConditionsResumeWhenMetAndSkipTheWaitWhenAlread
     EXPECT_EQ(stage, 2);
 
     int quick = 0;
-    runner()->startRoutine(waitFor(op, [] { return true; }, quick));
+    runner()->startRoutine(waitFor(
+        op, [] { return true; }, quick));
     EXPECT_EQ(quick, 2);  // both already met: no frame passes
 }
 
@@ -352,9 +354,9 @@ TEST_F(RoutineTest, ARoutineMayStopItselfFromInsideItsOwnStep) {
         RoutineHandle whole;
         bool freed = false, outerFreed = false;
         int steps = 0;
-        whole = nested ? runner()->startRoutine(
-                             awaitsAChildThatStops(whole, outerFreed, freed, steps))
-                       : runner()->startRoutine(stopsTheWhole(whole, freed, steps));
+        whole = nested
+                    ? runner()->startRoutine(awaitsAChildThatStops(whole, outerFreed, freed, steps))
+                    : runner()->startRoutine(stopsTheWhole(whole, freed, steps));
         engine_.step(0.1f);
         EXPECT_EQ(steps, 2) << nested;
         EXPECT_TRUE(whole.isDone()) << nested;

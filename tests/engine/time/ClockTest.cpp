@@ -19,11 +19,11 @@ TEST(ClockTest, FixedZoneCalendarDates) {
     const CivilCase cases[] = {
         {0, 0, 1970, 1, 1, 0, 0, 4},
         {-1, 0, 1969, 12, 31, 23, 59, 3},
-        {951782400, 0, 2000, 2, 29, 0, 0, 2},           // leap day
-        {1704067199, 8 * 3600, 2024, 1, 1, 7, 59, 1},   // UTC new year's eve, already Monday in +8
-        {1704038400, 8 * 3600, 2024, 1, 1, 0, 0, 1},    // local midnight in +8
+        {951782400, 0, 2000, 2, 29, 0, 0, 2},          // leap day
+        {1704067199, 8 * 3600, 2024, 1, 1, 7, 59, 1},  // UTC new year's eve, already Monday in +8
+        {1704038400, 8 * 3600, 2024, 1, 1, 0, 0, 1},   // local midnight in +8
         {1704038399, 8 * 3600, 2023, 12, 31, 23, 59, 0},
-        {1709222400, -5 * 3600, 2024, 2, 29, 11, 0, 4}, // month end west of UTC
+        {1709222400, -5 * 3600, 2024, 2, 29, 11, 0, 4},  // month end west of UTC
     };
     for (const auto& c : cases) {
         LocalDateTime t = TimeZone::fixed(c.offset).toLocal(c.unix);

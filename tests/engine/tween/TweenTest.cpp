@@ -36,10 +36,10 @@ TEST(EaseTest, CurvesHitTheirKnownPoints) {
         float t, expected;
     };
     const Case cases[] = {
-        {Ease::Linear, 0.3f, 0.3f},      {Ease::OutQuad, 0.5f, 0.75f},
-        {Ease::OutQuad, 1.0f, 1.0f},     {Ease::InOutQuad, 0.25f, 0.125f},
-        {Ease::InOutQuad, 0.5f, 0.5f},   {Ease::InOutQuad, 0.75f, 0.875f},
-        {Ease::OutBack, 0.0f, 0.0f},     {Ease::OutBack, 1.0f, 1.0f},
+        {Ease::Linear, 0.3f, 0.3f},     {Ease::OutQuad, 0.5f, 0.75f},
+        {Ease::OutQuad, 1.0f, 1.0f},    {Ease::InOutQuad, 0.25f, 0.125f},
+        {Ease::InOutQuad, 0.5f, 0.5f},  {Ease::InOutQuad, 0.75f, 0.875f},
+        {Ease::OutBack, 0.0f, 0.0f},    {Ease::OutBack, 1.0f, 1.0f},
         {Ease::OutBack, 0.5f, 1.0877f},  // overshoots before settling
         {Ease::Linear, 1.7f, 1.0f},      // clamped
     };
@@ -64,8 +64,8 @@ TEST_F(TweenTest, YoyoAndRestartLoopsAtChosenTimes) {
         float yoyo, restart, endless;
     };
     const Point points[] = {
-        {0.25, 2.5f, 2.5f, 2.5f},  {1.25, 7.5f, 2.5f, 7.5f}, {1.75, 2.5f, 7.5f, 2.5f},
-        {2.5, 5.0f, 10.0f, 5.0f},  {3.5, 10.0f, 10.0f, 5.0f}, {4.25, 10.0f, 10.0f, 2.5f},
+        {0.25, 2.5f, 2.5f, 2.5f}, {1.25, 7.5f, 2.5f, 7.5f},  {1.75, 2.5f, 7.5f, 2.5f},
+        {2.5, 5.0f, 10.0f, 5.0f}, {3.5, 10.0f, 10.0f, 5.0f}, {4.25, 10.0f, 10.0f, 2.5f},
     };
     for (const Point& p : points) {
         to(p.at);
@@ -80,9 +80,9 @@ TEST_F(TweenTest, MovesWithDelayEaseAndOneCompletion) {
     GameObject* cat = GameObject::create("cat");
     cat->transform().setLocalPosition({0, 0, 0});
     int done = 0;
-    Tween t = tween::localMove(cat->transform(), {100, 0, 0}, 1.0f)
-                  .setDelay(0.5f)
-                  .onComplete([&] { ++done; });
+    Tween t = tween::localMove(cat->transform(), {100, 0, 0}, 1.0f).setDelay(0.5f).onComplete([&] {
+        ++done;
+    });
     to(0.45);
     EXPECT_FLOAT_EQ(cat->transform().localPosition().x, 0);
     cat->transform().setLocalPosition({20, 0, 0});  // the start is taken when it starts moving
@@ -180,8 +180,9 @@ TEST_F(TweenTest, AThrowingSetterEndsOnlyItsOwnTween) {
     float before = 0, after = 0;
     Tween ok1 = tween::value(0, 1, 0.5f, [&](float v) { before = v; });
     Tween bad = tween::value(0, 1, 0.5f, [](float) { throw std::runtime_error("bad bar"); });
-    Tween inSequence = tween::sequence().append(
-        tween::value(0, 1, 0.5f, [](float v) { if (v > 0.5f) throw 7; }));
+    Tween inSequence = tween::sequence().append(tween::value(0, 1, 0.5f, [](float v) {
+        if (v > 0.5f) throw 7;
+    }));
     Tween ok2 = tween::value(0, 1, 0.5f, [&](float v) { after = v; });
     to(1.0);
     EXPECT_FLOAT_EQ(before, 1);
@@ -260,7 +261,7 @@ TEST_F(TweenTest, SequencesAppendJoinWaitAndCallBack) {
     };
     const Point points[] = {
         {0.25, 2.5f, 0, 2, 0}, {0.75, 7.5f, 0, 3, 0}, {1.45, 10, 0, 3, 0},
-        {1.75, 10, 1, 3, 1},      {3.0, 10, 4, 3, 2},
+        {1.75, 10, 1, 3, 1},   {3.0, 10, 4, 3, 2},
     };
     for (const Point& p : points) {
         to(p.at);

@@ -73,7 +73,9 @@ TEST_F(UtilityTest, AYieldedWaitIsWaitedBeforeTheObjectArrives) {
     EXPECT_EQ(r.Result(), &s);
 }
 
-Routine yieldsAtOnce(Sprite* s) { co_yield s; }
+Routine yieldsAtOnce(Sprite* s) {
+    co_yield s;
+}
 
 TEST_F(UtilityTest, AValueInTheFirstStepIsReadableRightAfterTheStart) {
     Sprite s(3);
@@ -109,9 +111,9 @@ TEST_F(UtilityTest, AnErrorIsKeptAndRaisedOnReadWhileTheHandleCompletesNormally)
 
 Routine yieldsOthersThenEnds(int& steps) {
     ++steps;
-    co_yield 5;                     // not a T: passed on as a frame's wait
+    co_yield 5;  // not a T: passed on as a frame's wait
     ++steps;
-    co_yield std::string("text");   // nor this
+    co_yield std::string("text");  // nor this
     ++steps;
     co_yield static_cast<Sprite*>(nullptr);  // a null is no T either
     ++steps;
