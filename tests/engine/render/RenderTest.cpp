@@ -331,6 +331,25 @@ TEST_F(SoftwareFrame, ClipRectsNestAndPop) {
     EXPECT_TRUE(near(at(920, 1820), kBlue)) << str(at(920, 1820));
 }
 
+TEST_F(SoftwareFrame, TextsStayInsideTheirClipRect) {
+    ASSERT_TRUE(backend.ok());
+    TextStyle style;
+    style.size = 120;
+    style.color = kWhite;
+    // A line far wider and taller than the window it is shown through, then the same unclipped.
+    list.pushClip({100, 100, 300, 60});
+    list.addText("WWWWWWWWWW", style, {0, 60, 1080, 200});
+    list.popClip();
+    list.addText("WWWWWWWWWW", style, {0, 600, 1080, 200});
+    draw();
+    EXPECT_GT(lit({100, 100, 300, 60}), 2000);
+    EXPECT_EQ(lit({0, 40, 1080, 60}), 0) << "above the clip";
+    EXPECT_EQ(lit({0, 160, 1080, 120}), 0) << "below the clip";
+    EXPECT_EQ(lit({0, 100, 100, 60}), 0) << "left of the clip";
+    EXPECT_EQ(lit({400, 100, 680, 60}), 0) << "right of the clip";
+    EXPECT_GT(lit({400, 600, 680, 200}), 2000) << "the unclipped line runs on";
+}
+
 TEST(DrawListTest, ClearKeepsCapacityAndUnmatchedPopIsRefused) {
     engine::LogCapture log;
     DrawList list;
@@ -697,6 +716,48 @@ TEST_F(WindowFrame, DrawsTheLayoutScaledIntoTheWindowAndReadsItBack) {
     EXPECT_TRUE(near(pngPixel(png, 405, 720), kGreen, 8)) << str(pngPixel(png, 405, 720));
     SDL_FreeSurface(png);
     std::filesystem::remove(path);
+}
+
+TEST_F(WindowFrame, CornerColoursAndClippedTextsInTheWindow) {
+    WindowBackend window(options());
+    if (!window.ok()) GTEST_SKIP() << "SDL has no offscreen video driver here";
+    DrawList list;
+    list.addRect({0, 0, 1080, 1920}, kBlack);
+    Quad q;
+    q.p[0] = {0, 1000}, q.p[1] = {400, 1000}, q.p[2] = {400, 1400}, q.p[3] = {0, 1400};
+    q.setCornerColors(kRed, kRed, kBlue, kBlue);
+    list.addQuad(q);
+    TextStyle style;
+    style.size = 120;
+    list.pushClip({100, 100, 300, 60});
+    list.addText("WWWWWWWWWW", style, {0, 60, 1080, 200});
+    list.popClip();
+    window.beginFrame();
+    window.submit(list);
+    const std::string path =
+        (std::filesystem::temp_directory_path() / "cats_render_window_clip.png").string();
+    ASSERT_TRUE(window.screenshot(path));
+    window.endFrame();
+    SDL_Surface* raw = IMG_Load(path.c_str());
+    ASSERT_NE(raw, nullptr);
+    SDL_Surface* png = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(raw);
+    std::filesystem::remove(path);
+    // Half the layout's size: the gradient spans y 500..700, the clip x 50..200, y 50..80.
+    EXPECT_TRUE(near(pngPixel(png, 100, 502), kRed, 10)) << str(pngPixel(png, 100, 502));
+    EXPECT_TRUE(near(pngPixel(png, 100, 600), Rgba{128, 0, 127, 255}, 10))
+        << str(pngPixel(png, 100, 600));
+    EXPECT_TRUE(near(pngPixel(png, 100, 698), kBlue, 10)) << str(pngPixel(png, 100, 698));
+    int inside = 0, outside = 0;
+    for (int y = 20; y < 140; ++y)
+        for (int x = 0; x < 540; ++x) {
+            const bool lit = !near(pngPixel(png, x, y), kBlack, 8);
+            const bool in = x >= 50 && x < 200 && y >= 50 && y < 80;
+            (in ? inside : outside) += lit ? 1 : 0;
+        }
+    EXPECT_GT(inside, 500);
+    EXPECT_EQ(outside, 0);
+    SDL_FreeSurface(png);
 }
 
 TEST_F(WindowFrame, InputArrivesInLayoutCoordinates) {

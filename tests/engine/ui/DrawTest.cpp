@@ -123,6 +123,33 @@ TEST_F(DrawTest, VerticalGradientBandsRunFromTopToBottomColour) {
     EXPECT_EQ(list_.quads().size(), 1u);
 }
 
+TEST_F(DrawTest, MaskClipsTheTextsInside) {
+    engine::render::SoftwareBackend backend({1080, 1920});
+    if (!backend.ok()) GTEST_SKIP() << "no software renderer";
+    make(R"({"name": "Root", "components": [{"type": "Canvas"}],
+      "children": [{"name": "Window", "rect": {"size": [200, 80]},
+                    "components": [{"type": "Image", "color": "#00000000"}, {"type": "Mask"}],
+        "children": [{"name": "Label", "rect": {"size": [1000, 300]},
+                      "components": [{"type": "Text", "text": "WWWWWWWWWW", "fontSize": 150,
+                                      "alignment": "MiddleCenter"}]}]}]})");
+    ui().buildDrawList(list_);
+    backend.setClearColor(engine::render::kBlack);
+    backend.beginFrame();
+    backend.submit(list_);
+    backend.endFrame();
+    // The window spans x 440..640, y 920..1000; the label would reach x 40..1040, y 810..1110.
+    int inside = 0, outside = 0;
+    for (int y = 800; y < 1120; y += 2)
+        for (int x = 30; x < 1050; x += 2) {
+            const auto c = backend.pixel(x, y);
+            const bool lit = c.r > 8 || c.g > 8 || c.b > 8;
+            const bool in = x >= 440 && x < 640 && y >= 920 && y < 1000;
+            (in ? inside : outside) += lit ? 1 : 0;
+        }
+    EXPECT_GT(inside, 100);
+    EXPECT_EQ(outside, 0);
+}
+
 TEST_F(DrawTest, OffscreenFrameShowsTheTopCanvas) {
     engine::render::SoftwareBackend backend({1080, 1920});
     if (!backend.ok()) GTEST_SKIP() << "no software renderer";
