@@ -178,22 +178,25 @@ void applySequence(TweenState& s, double t, bool newLoop) {
     if (newLoop)
         for (auto& c : s.children) c.tween->complete = false;
     const size_t n = s.children.size();
+    // Steps still ahead of t go back to their start once (yoyo, restart), latest first, so that
+    // an earlier step of the same value ends up owning it; the steps under way then apply in
+    // order and a later one is never snapped back by a step that waits behind it.
+    for (size_t i = n; i-- > 0;) {
+        TweenState& c = *s.children[i].tween;
+        if (c.killed || t - s.children[i].at >= 0) continue;
+        c.complete = false;
+        if (c.kind != TweenKind::Callback && c.captured && c.elapsed > 0) setTime(c, 0);
+    }
     for (size_t i = 0; i < n; ++i) {
         TweenState& c = *s.children[i].tween;
         if (c.killed) continue;
         const double ct = t - s.children[i].at;
+        if (ct < 0) continue;
         if (c.kind == TweenKind::Callback) {
-            if (ct < 0) {
-                c.complete = false;
-            } else if (!c.complete) {
+            if (!c.complete) {
                 c.complete = true;
                 runGuarded(c.callback);
             }
-            continue;
-        }
-        if (ct < 0) {
-            if (c.captured) setTime(c, 0);  // rewinding (yoyo, restart)
-            c.complete = false;
             continue;
         }
         setTime(c, std::min<double>(ct, c.span()));

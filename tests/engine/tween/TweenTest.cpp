@@ -293,6 +293,25 @@ TEST_F(TweenTest, LoopingSequenceRunsItsCallbacksEveryLoop) {
     EXPECT_FLOAT_EQ(v, 1);
 }
 
+TEST_F(TweenTest, RestartedSequenceRewindsLaterStepsOfTheSameValueWithoutSnapping) {
+    GameObject* box = GameObject::create("box");
+    Transform& t = box->transform();
+    engine::Sequence s = tween::sequence();
+    s.append(tween::localMoveX(t, 10, 1).setEase(Ease::Linear))
+        .append(tween::localMoveX(t, 20, 1).setEase(Ease::Linear))
+        .setAutoKill(false);
+    to(2.5);
+    EXPECT_FLOAT_EQ(t.localPosition().x, 20);
+    s.restart();
+    EXPECT_FLOAT_EQ(t.localPosition().x, 0);
+    // Both steps drive x: the first must hold it while the second waits for its turn.
+    const double start = engine_.time().unscaledTime();
+    for (const auto& [at, x] : {std::pair{0.5, 5.0f}, {0.95, 9.5f}, {1.5, 15.0f}, {2.5, 20.0f}}) {
+        to(start + at);
+        EXPECT_NEAR(t.localPosition().x, x, 1e-3) << at;
+    }
+}
+
 class FadedPicture : public engine::Behaviour, public engine::AlphaTarget {
 public:
     float alpha() const override { return alpha_; }
