@@ -252,7 +252,7 @@ TEST_F(GameManagerTest, AFailingPartOfTheFrameIsLoggedAndTheRestGoesOn) {
     hooks.sendPlayInfo = [] { throw std::runtime_error("play info failed"); };
     game->inGame = true;
     engine::LogCapture log;
-    frame(16);
+    frame(1001);  // past one second of play, whichever test ran before in this process
     EXPECT_TRUE(log.contains("timer callback failed"));
     EXPECT_EQ(game->ticks, 1);
     EXPECT_EQ(launch->ticks, 1);
