@@ -40,8 +40,8 @@ enum class Mode { Copy, Blend, Tinted, Coverage };
 constexpr int kRegionsPerImage = 12;
 constexpr size_t kRegions = 1024;
 
-// One texel (RGBA bytes as a little-endian word) over one target pixel. Branch-free, so rows
-// vectorise: coverage 0 leaves the pixel as it is and 255 replaces it, exactly.
+// One texel (RGBA bytes as a little-endian word) over one target pixel: coverage 0 leaves the
+// pixel as it is and 255 replaces it, exactly.
 template <Mode M>
 inline uint32_t shade(uint32_t dst, uint32_t v, uint32_t tr, uint32_t tg, uint32_t tb,
                       uint32_t ta) {
@@ -50,11 +50,18 @@ inline uint32_t shade(uint32_t dst, uint32_t v, uint32_t tr, uint32_t tg, uint32
     } else if constexpr (M == Mode::Coverage) {
         return over(dst, pack(255, tr, tg, tb), mul255(v >> 24, ta));
     } else if constexpr (M == Mode::Blend) {
-        return over(dst, toArgb(v) | 0xFF000000u, mul255(v >> 24, ta));
+        // Drawn pictures are mostly fully clear or fully solid texels: both skip the blend.
+        const uint32_t a = v >> 24;
+        if (a == 0) return dst;
+        if (a == 255 && ta == 255) return toArgb(v) | 0xFF000000u;
+        return over(dst, toArgb(v) | 0xFF000000u, mul255(a, ta));
     } else {
+        const uint32_t a = v >> 24;
+        if (a == 0) return dst;
         const uint32_t c = pack(255, mul255(v & 0xFF, tr), mul255((v >> 8) & 0xFF, tg),
                                 mul255((v >> 16) & 0xFF, tb));
-        return over(dst, c, mul255(v >> 24, ta));
+        if (a == 255 && ta == 255) return c;
+        return over(dst, c, mul255(a, ta));
     }
 }
 
@@ -73,6 +80,16 @@ inline void span(uint32_t* __restrict out, int count, const uint8_t* __restrict 
             for (int i = 0; i < count; ++i) {
                 uint32_t v;
                 std::memcpy(&v, row + i * 4, 4);
+                out[i] = shade<M>(out[i], v, tr, tg, tb, ta);
+            }
+            return;
+        }
+        const int64_t last = fx + sx * (count - 1);
+        if (tx0 >= 0 && last >= 0 && tx0 <= maxTx && (last >> 16) <= maxTx) {
+            // Both ends inside the row, so is every texel between: no clamp per pixel.
+            for (int i = 0; i < count; ++i, fx += sx) {
+                uint32_t v;
+                std::memcpy(&v, row + (fx >> 16) * 4, 4);
                 out[i] = shade<M>(out[i], v, tr, tg, tb, ta);
             }
             return;

@@ -119,7 +119,14 @@ const render::Image* Image::pictureAt(const Rect& r) {
     const auto step = [](float v) {
         return std::max(16, (static_cast<int>(std::ceil(v)) + 15) / 16 * 16);
     };
-    const int w = step(r.w), h = step(r.h);
+    // A rect that kept its size since the last frame gets a picture of exactly its size, which
+    // the rasteriser copies texel for texel; one that is changing size uses the steps.
+    const int exactW = std::max(1, static_cast<int>(std::ceil(r.w - 1e-3f)));
+    const int exactH = std::max(1, static_cast<int>(std::ceil(r.h - 1e-3f)));
+    const bool steady = exactW == lastW_ && exactH == lastH_;
+    lastW_ = exactW;
+    lastH_ = exactH;
+    const int w = steady ? exactW : step(r.w), h = steady ? exactH : step(r.h);
     if (w == native->width && h == native->height) return native;
     if (!sized_ || w != sizedW_ || h != sizedH_) {
         sized_ = render::TextureCache::shared().image(sprite_, w, h);

@@ -117,6 +117,7 @@ private:
     const render::Image* sized_ = nullptr;
     bool inGradient_ = false;
     int sizedW_ = 0, sizedH_ = 0;
+    int lastW_ = 0, lastH_ = 0;  // the rect's size at the previous draw, in whole units
     Type type_ = Type::Simple;
     render::Borders border_;
     FillMethod fillMethod_ = FillMethod::Horizontal;
