@@ -48,7 +48,11 @@ inline uint32_t shade(uint32_t dst, uint32_t v, uint32_t tr, uint32_t tg, uint32
     if constexpr (M == Mode::Copy) {
         return toArgb(v) | 0xFF000000u;
     } else if constexpr (M == Mode::Coverage) {
-        return over(dst, pack(255, tr, tg, tb), mul255(v >> 24, ta));
+        // Most of a glyph's box is empty or fully inside the letter.
+        const uint32_t a = v >> 24;
+        if (a == 0) return dst;
+        if (a == 255 && ta == 255) return pack(255, tr, tg, tb);
+        return over(dst, pack(255, tr, tg, tb), mul255(a, ta));
     } else if constexpr (M == Mode::Blend) {
         // Drawn pictures are mostly fully clear or fully solid texels: both skip the blend.
         const uint32_t a = v >> 24;
