@@ -151,7 +151,7 @@ void Image::emit(DrawContext& ctx, const Rect& r, float u0, float v0, float u1, 
                  render::ImageId id, render::Rgba tint) {
     if (r.w <= 0 || r.h <= 0) return;
     if (hasGradient() && !inGradient_) {
-        // Quads have one colour, so the gradient is drawn as thin bands.
+        // Drawn as thin bands of one colour each.
         constexpr int kBands = 8;
         const Rect full = rectTransform().rect();
         const float alpha = ctx.alpha * color().a;
