@@ -1,20 +1,17 @@
 // A frame of the game's own main screen (the MainPanel template through the panel manager) with
 // 30 cats (12 on the board, 18 more walking along the floor), its texts, and two running tweens
-// (the UFO bobbing over the board, the buy button's pulse). "Software": simulate, layout, draw list and pixels on
-// the offscreen backend at 1080 x 1920. "Null", the peer in the same run: the same frame without
-// the pixels, which shows what rasterising costs. Counters: mean and p99 frame time in ms against
-// the 16.7 ms budget of 60 fps, and heap allocations per steady frame.
+// (the UFO bobbing over the board, the buy button's pulse). "Software": simulate, layout, draw list
+// and pixels on the offscreen backend at 1080 x 1920. "Null", the peer in the same run: the same
+// frame without the pixels, which shows what rasterising costs. Counters: mean and p99 frame time
+// in ms against the 16.7 ms budget of 60 fps, and heap allocations per steady frame.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <new>
 #include <vector>
 
+#include "bench/FrameTimer.h"
 #include "engine/core/GameObject.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/render/Backend.h"
@@ -28,32 +25,7 @@
 #include "src/scenes/MainFrame.h"
 #include "src/ui/UIManager.h"
 
-namespace {
-std::atomic<long> g_allocations{0};
-}
-
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t n) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) {
-    return operator new(n);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 
@@ -99,7 +71,8 @@ struct Game {
         engine::tween::scale(*buy, 1.06f, 0.6f).setLoops(-1, engine::LoopType::Yoyo);
         engine::Transform* ufo = main->transform().find("Ufo");
         ufo->gameObject().setActive(true);
-        engine::tween::localMoveY(*ufo, ufo->localPosition().y - 40.0f, 1.0f).setLoops(-1, engine::LoopType::Yoyo);
+        engine::tween::localMoveY(*ufo, ufo->localPosition().y - 40.0f, 1.0f)
+            .setLoops(-1, engine::LoopType::Yoyo);
     }
 };
 
@@ -110,26 +83,7 @@ Game& game() {
 
 template <class Frame>
 void measure(benchmark::State& state, Backend& backend, Frame frame) {
-    for (int i = 0; i < 30; ++i) frame();  // pictures rasterised, glyphs made, buffers grown
-    std::vector<double> ms;
-    ms.reserve(1 << 16);
-    const long before = g_allocations.load();
-    long frames = 0;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        frame();
-        const auto t1 = std::chrono::steady_clock::now();
-        if (ms.size() < ms.capacity()) ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-        ++frames;
-    }
-    const long allocations = g_allocations.load() - before;
-    std::sort(ms.begin(), ms.end());
-    double sum = 0;
-    for (double v : ms) sum += v;
-    state.counters["mean_ms"] = ms.empty() ? 0 : sum / double(ms.size());
-    state.counters["p99_ms"] = ms.empty() ? 0 : ms[std::min(ms.size() - 1, size_t(double(ms.size()) * 0.99))];
-    state.counters["budget_ms"] = 1000.0 / 60.0;
-    state.counters["allocs_per_frame"] = frames ? double(allocations) / double(frames) : 0;
+    cats::bench::measureFrames(state, frame);
     state.counters["quads"] = backend.stats().quads;
 }
 

@@ -8,46 +8,15 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
 #include "app/DemoFrame.h"
 #include "app/UiDemo.h"
+#include "bench/FrameTimer.h"
 #include "engine/core/Engine.h"
 #include "engine/render/Backend.h"
 #include "engine/ui/Screen.h"
 #include "engine/ui/UiSystem.h"
-
-namespace {
-std::atomic<long> g_allocations{0};
-}
-
-// The replacements pair malloc with free themselves; GCC cannot see that across the calls.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t n) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) {
-    return operator new(n);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 
@@ -55,29 +24,7 @@ using namespace engine::render;
 
 template <class Frame>
 void measure(benchmark::State& state, Backend& backend, Frame frame) {
-    // Warm-up: pictures rasterised, glyphs made, buffers grown.
-    for (int i = 0; i < 30; ++i) frame();
-    std::vector<double> ms;
-    ms.reserve(1 << 16);
-    const long before = g_allocations.load();
-    long frames = 0;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        frame();
-        const auto t1 = std::chrono::steady_clock::now();
-        if (ms.size() < ms.capacity())
-            ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-        ++frames;
-    }
-    const long allocations = g_allocations.load() - before;
-    std::sort(ms.begin(), ms.end());
-    double sum = 0;
-    for (double v : ms) sum += v;
-    state.counters["mean_ms"] = ms.empty() ? 0 : sum / double(ms.size());
-    state.counters["p99_ms"] =
-        ms.empty() ? 0 : ms[std::min(ms.size() - 1, size_t(double(ms.size()) * 0.99))];
-    state.counters["budget_ms"] = 1000.0 / 60.0;
-    state.counters["allocs_per_frame"] = frames ? double(allocations) / double(frames) : 0;
+    cats::bench::measureFrames(state, frame);
     state.counters["quads"] = backend.stats().quads;
     state.counters["glyphs"] = backend.stats().glyphs;
 }

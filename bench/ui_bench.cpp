@@ -7,13 +7,10 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "bench/FrameTimer.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/render/Backend.h"
@@ -23,32 +20,7 @@
 #include "engine/ui/Template.h"
 #include "engine/ui/UiSystem.h"
 
-namespace {
-std::atomic<long> g_allocations{0};
-}
-
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t n) {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) {
-    return operator new(n);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 
@@ -140,28 +112,7 @@ struct Scene {
 
 void runFrames(benchmark::State& state, engine::render::Backend* backend) {
     Scene scene;
-    for (int i = 0; i < 30; ++i) scene.frame(backend);  // pictures, glyphs, buffers
-    std::vector<double> ms;
-    ms.reserve(1 << 16);
-    const long before = g_allocations.load();
-    long frames = 0;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        scene.frame(backend);
-        const auto t1 = std::chrono::steady_clock::now();
-        if (ms.size() < ms.capacity())
-            ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-        ++frames;
-    }
-    const long allocs = g_allocations.load() - before;
-    std::sort(ms.begin(), ms.end());
-    double sum = 0;
-    for (double v : ms) sum += v;
-    state.counters["mean_ms"] = ms.empty() ? 0 : sum / static_cast<double>(ms.size());
-    state.counters["p99_ms"] = ms.empty() ? 0 : ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
-    state.counters["budget_ms"] = 1000.0 / 60.0;
-    state.counters["allocs_per_frame"] =
-        frames ? static_cast<double>(allocs) / static_cast<double>(frames) : 0;
+    cats::bench::measureFrames(state, [&] { scene.frame(backend); });
     state.counters["quads"] = static_cast<double>(scene.list.quads().size());
 }
 

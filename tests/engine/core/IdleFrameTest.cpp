@@ -1,44 +1,9 @@
 // Tests the frame loop's promise that an idle frame allocates nothing.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
 #include "engine/tween/Tween.h"
 #include "tests/engine/core/EngineFixture.h"
-
-namespace {
-std::atomic<size_t> g_allocations{0};
-}
-
-// Counting replacements of the global allocation functions; malloc and free pair up here.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(size_t size) {
-    ++g_allocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, size_t) noexcept {
-    std::free(p);
-}
-// Over-aligned types take their own path past the plain one above; count them too. (The array
-// and no-throw forms end in these.)
-void* operator new(size_t size, std::align_val_t align) {
-    ++g_allocations;
-    const size_t a = static_cast<size_t>(align);
-    if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, size_t, std::align_val_t) noexcept {
-    std::free(p);
-}
+#include "tests/support/AllocationCounter.h"
 
 namespace {
 
@@ -91,9 +56,9 @@ TEST_F(IdleFrameTest, SteadyFramesAllocateNothing) {
     engine_.step(0.1f);                                // starts, first-time growth
     engine_.step(0.1f);
 
-    const size_t before = g_allocations.load();
+    const size_t before = cats::testing::allocationCount();
     for (int i = 0; i < 100; ++i) engine_.step(0.1f);
-    EXPECT_EQ(g_allocations.load() - before, 0u);
+    EXPECT_EQ(cats::testing::allocationCount() - before, 0u);
     EXPECT_EQ(idle.front()->frames, 102);
     EXPECT_EQ(wakes, 34);  // every third frame of 0.1 s: the routine and tween really ran
     EXPECT_NE(idle.back()->transform().localPosition().x, 0);

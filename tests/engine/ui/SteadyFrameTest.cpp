@@ -2,33 +2,12 @@
 // shaped like the main screen. Its own program because it replaces the global operator new.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <string>
 
 #include "engine/ui/Graphic.h"
 #include "engine/ui/ListView.h"
 #include "tests/engine/ui/UiFixture.h"
-
-namespace {
-std::atomic<size_t> g_allocations{0};
-}
-
-// The replacements pair malloc with free themselves; GCC cannot see that across the calls.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(size_t size) {
-    ++g_allocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, size_t) noexcept {
-    std::free(p);
-}
+#include "tests/support/AllocationCounter.h"
 
 namespace {
 
@@ -84,14 +63,14 @@ TEST_F(SteadyFrameTest, LayoutDrawAndRaycastAllocateNothing) {
     ASSERT_GT(drawList.quads().size(), 30u);
     ASSERT_EQ(drawList.texts().size(), 13u);
 
-    const size_t before = g_allocations.load();
+    const size_t before = cats::testing::allocationCount();
     for (int i = 0; i < 100; ++i) {
         frame();
         ui().buildDrawList(drawList);
         events().objectAt({540, 960});
         events().objectAt({100, 100});
     }
-    EXPECT_EQ(g_allocations.load() - before, 0u);
+    EXPECT_EQ(cats::testing::allocationCount() - before, 0u);
 }
 
 }  // namespace
