@@ -111,6 +111,7 @@ public:
     void Set(std::string_view key, std::nullptr_t) { Set(key, static_cast<JsonData*>(nullptr)); }
     template <typename T>
     void Set(std::string_view key, T value) {
+        EnsureObject();  // refused before the value gets a node, so a refusal leaks none
         Set(key, Wrap(value));
     }
     JsonData* At(int index);
@@ -120,6 +121,7 @@ public:
     void Add(std::nullptr_t) {}
     template <typename T>
     void Add(T value) {
+        EnsureArray();
         Add(Wrap(value));
     }
 

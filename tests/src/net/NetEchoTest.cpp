@@ -19,6 +19,8 @@ public:
 
     JsonData* message(int id) {
         JsonData* m = object(0);
+        // A random key may have come out as "_id" too; Set does not release what it replaces.
+        if (m->Contains("_id")) JsonData::Release(m->Get("_id"));
         m->Set("_id", id);
         return m;
     }

@@ -93,7 +93,9 @@ TEST(NetJsonMsgTest, ServerEndReadsClientFramesAndBack) {
         JsonData* got = server.Decode(up.data(), 0, static_cast<int>(up.size()), size);
         ASSERT_NE(got, nullptr);
         EXPECT_EQ(size, static_cast<int>(up.size()));
-        EXPECT_EQ(got->toJson(), Msg(round, "up" + std::to_string(round))->toJson());
+        JsonData* expected = Msg(round, "up" + std::to_string(round));
+        EXPECT_EQ(got->toJson(), expected->toJson());
+        JsonData::Release(expected);
         JsonData::Release(got);
         Bytes down = Frame(server, Msg(round, "down"));
         got = client.Decode(down.data(), 0, static_cast<int>(down.size()), size);
