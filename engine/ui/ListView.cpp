@@ -33,7 +33,7 @@ float ListView::clampScroll(float s) const {
 
 void ListView::setScrollOffset(float offset) {
     scroll_ = clampScroll(offset);
-    velocity_ = 0;
+    drag_.velocity = 0;
 }
 
 void ListView::scrollToIndex(int index) {
@@ -117,16 +117,15 @@ void ListView::layoutItems(bool rerender) {
 }
 
 void ListView::update() {
-    if (dragging_) return;
+    if (drag_.dragging) return;
     const float dt = gameObject().engine().time().unscaledDeltaTime();
     if (dt <= 0) return;
-    if (inertia_ && std::fabs(velocity_) > 1.0f) {
-        const float next = scroll_ + velocity_ * dt;
-        scroll_ = clampScroll(next);
-        velocity_ = scroll_ != next ? 0.0f : velocity_ * std::pow(deceleration_, dt);
+    if (inertia_ && std::fabs(drag_.velocity) > 1.0f) {
+        scroll_ =
+            drag_.glide(scroll_, dt, deceleration_, [this](float s) { return clampScroll(s); });
         return;
     }
-    velocity_ = 0;
+    drag_.velocity = 0;
     if (snap_ && count_ > 0) {
         const float target = window_.snapOffset(scroll_, count_);
         const float step = target - scroll_;
@@ -138,26 +137,21 @@ void ListView::update() {
 }
 
 void ListView::onPointerDown(PointerEventData&) {
-    velocity_ = 0;
+    drag_.press();
 }
 
 void ListView::onBeginDrag(PointerEventData&) {
-    dragging_ = true;
-    velocity_ = 0;
+    drag_.begin();
 }
 
 void ListView::onDrag(PointerEventData& e) {
-    const float d = vertical_ ? e.delta.y : e.delta.x;
-    scroll_ = clampScroll(scroll_ - d);
-    float dt = gameObject().engine().time().unscaledDeltaTime();
-    if (dt <= 0) dt = 1.0f / 60.0f;
-    // Follow the finger's latest speed, smoothed a little against jittery input.
-    velocity_ = velocity_ * 0.5f + (-d / dt) * 0.5f;
+    const float moved = drag_.drag(scroll_, vertical_ ? e.delta.y : e.delta.x,
+                                   gameObject().engine().time().unscaledDeltaTime());
+    scroll_ = clampScroll(moved);
 }
 
 void ListView::onEndDrag(PointerEventData&) {
-    dragging_ = false;
-    if (!inertia_) velocity_ = 0;
+    drag_.end(inertia_);
 }
 
 void ListView::readTemplate(const nlohmann::json& j, InstantiateContext&) {

@@ -12,6 +12,7 @@
 #include "engine/ui/EventHandlers.h"
 #include "engine/ui/LayoutController.h"
 #include "engine/ui/LayoutMath.h"
+#include "engine/ui/ScrollDrag.h"
 #include "engine/ui/Template.h"
 
 namespace engine::ui {
@@ -47,7 +48,7 @@ public:
     float scrollOffset() const { return scroll_; }
     void setScrollOffset(float offset);
     void scrollToIndex(int index);
-    float velocity() const { return velocity_; }
+    float velocity() const { return drag_.velocity; }
     ListWindow::Range visibleRange() const;
     // Item objects made so far (shown or waiting for reuse).
     int createdItemCount() const { return static_cast<int>(items_.size()); }
@@ -80,8 +81,7 @@ private:
     float deceleration_ = 0.135f;  // speed left after one second
     int count_ = 0;
     float scroll_ = 0;
-    float velocity_ = 0;
-    bool dragging_ = false;
+    ScrollDrag drag_;
     bool rerender_ = false;
     ItemFactory factory_;
     ItemRenderer renderer_;

@@ -22,7 +22,7 @@ float ScrollRect::clamp(float s) const {
 
 void ScrollRect::setScrollOffset(float offset) {
     scroll_ = clamp(offset);
-    velocity_ = 0;
+    drag_.velocity = 0;
 }
 
 float ScrollRect::normalizedPosition() const {
@@ -45,37 +45,31 @@ void ScrollRect::controlLayout(RectTransform& self) {
 }
 
 void ScrollRect::update() {
-    if (dragging_ || !inertia_ || std::fabs(velocity_) <= 1.0f) {
-        if (!dragging_) velocity_ = 0;
+    if (drag_.dragging || !inertia_ || std::fabs(drag_.velocity) <= 1.0f) {
+        if (!drag_.dragging) drag_.velocity = 0;
         return;
     }
     const float dt = gameObject().engine().time().unscaledDeltaTime();
     if (dt <= 0) return;
-    const float next = scroll_ + velocity_ * dt;
-    scroll_ = clamp(next);
-    velocity_ = scroll_ != next ? 0.0f : velocity_ * std::pow(deceleration_, dt);
+    scroll_ = drag_.glide(scroll_, dt, deceleration_, [this](float s) { return clamp(s); });
 }
 
 void ScrollRect::onPointerDown(PointerEventData&) {
-    velocity_ = 0;
+    drag_.press();
 }
 
 void ScrollRect::onBeginDrag(PointerEventData&) {
-    dragging_ = true;
-    velocity_ = 0;
+    drag_.begin();
 }
 
 void ScrollRect::onDrag(PointerEventData& e) {
-    const float d = vertical_ ? e.delta.y : e.delta.x;
-    scroll_ = clamp(scroll_ - d);
-    float dt = gameObject().engine().time().unscaledDeltaTime();
-    if (dt <= 0) dt = 1.0f / 60.0f;
-    velocity_ = velocity_ * 0.5f + (-d / dt) * 0.5f;
+    const float moved = drag_.drag(scroll_, vertical_ ? e.delta.y : e.delta.x,
+                                   gameObject().engine().time().unscaledDeltaTime());
+    scroll_ = clamp(moved);
 }
 
 void ScrollRect::onEndDrag(PointerEventData&) {
-    dragging_ = false;
-    if (!inertia_) velocity_ = 0;
+    drag_.end(inertia_);
 }
 
 void ScrollRect::readTemplate(const nlohmann::json& j, InstantiateContext& ctx) {

@@ -7,6 +7,7 @@
 #include "engine/core/Handle.h"
 #include "engine/ui/EventHandlers.h"
 #include "engine/ui/LayoutController.h"
+#include "engine/ui/ScrollDrag.h"
 #include "engine/ui/Template.h"
 
 namespace engine::ui {
@@ -32,7 +33,7 @@ public:
     // 0 at the start, 1 at the end (1 when nothing needs scrolling).
     float normalizedPosition() const;
     void setNormalizedPosition(float n) { setScrollOffset(n * maxScroll()); }
-    float velocity() const { return velocity_; }
+    float velocity() const { return drag_.velocity; }
 
     void controlLayout(RectTransform& self) override;
     void readTemplate(const nlohmann::json& props, InstantiateContext& ctx) override;
@@ -52,9 +53,8 @@ private:
     bool inertia_ = true;
     float deceleration_ = 0.135f;
     float scroll_ = 0;
-    float velocity_ = 0;
     float viewport_ = 0;
-    bool dragging_ = false;
+    ScrollDrag drag_;
 };
 
 }  // namespace engine::ui
