@@ -32,8 +32,9 @@ private:
     int cats_;
     float time_ = 0.0f;
     bool dialogOpen_ = true;
-    Id background_, topbar_, bottomBar_, board_, cell_, badge_, counter_, coin_, diamond_, barBg_,
-        barFill_, frame_, ribbon_, green_, gray_, tip_, shop_, task_, signin_, settings_, close_;
+    Id background_, topbar_, bottomBar_, cell_, badge_, coin_, diamond_, ribbon_, shop_, task_,
+        signin_, settings_, close_;
+    // Nine-sliced pictures are drawn from their image (borders need its size).
     Id cat_[8];
     const engine::render::Image* frameImage_;
     const engine::render::Image* counterImage_;
