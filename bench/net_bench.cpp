@@ -85,12 +85,18 @@ nlohmann::json ToNlohmann(const JsonData* d) {
             for (const JsonData* e : d->Elements()) a.push_back(ToNlohmann(e));
             return a;
         }
-        case JsonType::String: return d->StringValue();
-        case JsonType::Int: return d->IntValue();
-        case JsonType::Long: return d->LongValue();
-        case JsonType::Double: return d->DoubleValue();
-        case JsonType::Boolean: return d->BoolValue();
-        default: return nullptr;
+        case JsonType::String:
+            return d->StringValue();
+        case JsonType::Int:
+            return d->IntValue();
+        case JsonType::Long:
+            return d->LongValue();
+        case JsonType::Double:
+            return d->DoubleValue();
+        case JsonType::Boolean:
+            return d->BoolValue();
+        default:
+            return nullptr;
     }
 }
 
@@ -173,17 +179,23 @@ enum class Format { MsgPack, Cbor, Bson };
 
 std::vector<uint8_t> Write(Format f, const nlohmann::json& j) {
     switch (f) {
-        case Format::MsgPack: return nlohmann::json::to_msgpack(j);
-        case Format::Cbor: return nlohmann::json::to_cbor(j);
-        default: return nlohmann::json::to_bson(j);
+        case Format::MsgPack:
+            return nlohmann::json::to_msgpack(j);
+        case Format::Cbor:
+            return nlohmann::json::to_cbor(j);
+        default:
+            return nlohmann::json::to_bson(j);
     }
 }
 
 nlohmann::json Read(Format f, const std::vector<uint8_t>& b) {
     switch (f) {
-        case Format::MsgPack: return nlohmann::json::from_msgpack(b);
-        case Format::Cbor: return nlohmann::json::from_cbor(b);
-        default: return nlohmann::json::from_bson(b);
+        case Format::MsgPack:
+            return nlohmann::json::from_msgpack(b);
+        case Format::Cbor:
+            return nlohmann::json::from_cbor(b);
+        default:
+            return nlohmann::json::from_bson(b);
     }
 }
 

@@ -86,7 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> again(8192);
     for (size_t i = 0; i < common; ++i) {
         if (!JsonData::DeepEquals(split.messages[i], whole.messages[i])) std::abort();
-        int end = bson.Serialize(split.messages[i], again.data(), static_cast<int>(again.size()), 0);
+        int end =
+            bson.Serialize(split.messages[i], again.data(), static_cast<int>(again.size()), 0);
         JsonData* back = bson.Deserialize(again.data(), 0, end);
         if (!JsonData::DeepEquals(back, split.messages[i])) std::abort();
         JsonData::Release(back);

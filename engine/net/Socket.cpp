@@ -103,7 +103,9 @@ std::unique_ptr<TcpSocket> TcpSocket::adopt(int fd) {
     return std::unique_ptr<TcpSocket>(new TcpSocket(fd));
 }
 
-TcpSocket::~TcpSocket() { close(); }
+TcpSocket::~TcpSocket() {
+    close();
+}
 
 void TcpSocket::close() {
     if (fd_ >= 0) ::close(fd_);
@@ -131,9 +133,13 @@ bool TcpSocket::pollError() {
     return (poll(POLLOUT) & (POLLERR | POLLNVAL)) != 0;
 }
 
-bool TcpSocket::pollWritable() { return (poll(POLLOUT) & POLLOUT) != 0; }
+bool TcpSocket::pollWritable() {
+    return (poll(POLLOUT) & POLLOUT) != 0;
+}
 
-bool TcpSocket::pollReadable() { return (poll(POLLIN) & (POLLIN | POLLHUP | POLLERR)) != 0; }
+bool TcpSocket::pollReadable() {
+    return (poll(POLLIN) & (POLLIN | POLLHUP | POLLERR)) != 0;
+}
 
 SocketResult TcpSocket::send(const uint8_t* data, size_t size) {
     ssize_t n = ::send(fd_, data, size, MSG_NOSIGNAL);

@@ -27,8 +27,8 @@ struct Endpoint {
 std::optional<Endpoint> resolveHost(const std::string& host, int port);
 
 struct SocketResult {
-    long bytes = 0;   // bytes moved when error == 0
-    int error = 0;    // 0, kWouldBlock, kInProgress or errno
+    long bytes = 0;  // bytes moved when error == 0
+    int error = 0;   // 0, kWouldBlock, kInProgress or errno
     std::string message;
     bool ok() const { return error == 0; }
 };
@@ -80,8 +80,7 @@ private:
 class TcpListener {
 public:
     // Port 0 picks a free port; see port(). Null when the address cannot be bound.
-    static std::unique_ptr<TcpListener> listen(const std::string& host, int port,
-                                               int backlog = 64);
+    static std::unique_ptr<TcpListener> listen(const std::string& host, int port, int backlog = 64);
     ~TcpListener();
     TcpListener(const TcpListener&) = delete;
     TcpListener& operator=(const TcpListener&) = delete;

@@ -26,7 +26,8 @@ void DrawList::dropQuadsFrom(size_t index) {
     if (index >= quads_.size()) return;
     const size_t dropped = quads_.size() - index;
     quads_.resize(index);
-    for (size_t i = 0; i < dropped && !commands_.empty() && commands_.back().kind == Kind::Quad; ++i)
+    for (size_t i = 0; i < dropped && !commands_.empty() && commands_.back().kind == Kind::Quad;
+         ++i)
         commands_.pop_back();
 }
 

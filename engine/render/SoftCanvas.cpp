@@ -178,7 +178,7 @@ void SoftCanvas::quad(const Quad& q) {
         Rgba colors[4];
         for (int i = 0; i < 4; ++i) colors[i] = q.gray ? desaturate(q.corner[i]) : q.corner[i];
         const Image* img = q.image ? textures_.find(q.image) : nullptr;
-        SDL_Surface* s = !img ? nullptr
+        SDL_Surface* s = !img     ? nullptr
                          : q.gray ? textures_.graySurface(q.image)
                                   : textures_.surface(q.image);
         if (q.image && !s) return;
@@ -316,7 +316,8 @@ void SoftCanvas::drawShaded(const Point c[4], float u0, float v0, float u1, floa
         inside(t0, dtdx, n, lo, hi);
         uint32_t* out = reinterpret_cast<uint32_t*>(rows + y * target_->pitch) + bx0;
         for (int i = lo; i < hi; ++i) {
-            const float s = static_cast<float>(s0 + dsdx * i), t = static_cast<float>(t0 + dtdx * i);
+            const float s = static_cast<float>(s0 + dsdx * i),
+                        t = static_cast<float>(t0 + dtdx * i);
             const bool a = t <= s;
             uint32_t ch[4];
             for (int k = 0; k < 4; ++k) {

@@ -76,8 +76,7 @@ void Graphic::applyMeshModifiers(DrawContext& ctx, size_t firstQuad, float group
     mesh_.clear();
     for (size_t k = 0; k < count; ++k) {
         const render::Quad& q = list.quads()[firstQuad + k];
-        for (int c : kCorner)
-            mesh_.push_back({q.p[c], q.cornerColors ? q.corner[c] : q.tint});
+        for (int c : kCorner) mesh_.push_back({q.p[c], q.cornerColors ? q.corner[c] : q.tint});
     }
     for (IMeshModifier* m : gameObject().getComponents<IMeshModifier>())
         if (modifierOn(m)) m->modifyMesh(mesh_);
@@ -94,8 +93,8 @@ void Graphic::applyMeshModifiers(DrawContext& ctx, size_t firstQuad, float group
         // Corner 3 is the last vertex of the second triangle.
         const UIVertex* corners[4] = {&v[0], &v[1], &v[2], &v[5]};
         for (int c = 0; c < 4; ++c) q.p[c] = corners[c]->position;
-        q.setCornerColors(fade(corners[0]->color), fade(corners[1]->color),
-                          fade(corners[2]->color), fade(corners[3]->color));
+        q.setCornerColors(fade(corners[0]->color), fade(corners[1]->color), fade(corners[2]->color),
+                          fade(corners[3]->color));
     }
 }
 

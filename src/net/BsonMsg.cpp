@@ -167,8 +167,12 @@ int BsonMsg::Serialize_key(std::string_view key, uint8_t* buffer, int offset) {
 }
 
 int BsonMsg::Serialize_int(int64_t v, uint8_t* buffer, int offset) {
-    int width = v >= 0 ? (v <= 255 ? 1 : v <= 65535 ? 2 : 4)
-                       : (v >= -128 ? 1 : v >= -32768 ? 2 : 4);
+    int width = v >= 0 ? (v <= 255     ? 1
+                          : v <= 65535 ? 2
+                                       : 4)
+                       : (v >= -128     ? 1
+                          : v >= -32768 ? 2
+                                        : 4);
     Need(offset, 1 + width);
     if (v >= 0) {
         if (v <= 255) {
@@ -196,7 +200,8 @@ int BsonMsg::Serialize_int(int64_t v, uint8_t* buffer, int offset) {
 
 int BsonMsg::Serialize_value(const JsonData* val, uint8_t* buffer, int offset, int depth) {
     switch (val ? val->type : JsonType::None) {
-        case JsonType::Array: return Serialize_arr(val, buffer, offset, depth + 1);
+        case JsonType::Array:
+            return Serialize_arr(val, buffer, offset, depth + 1);
         case JsonType::String: {
             const std::string& s = val->inst_string;
             size_t n = s.size();
@@ -216,7 +221,8 @@ int BsonMsg::Serialize_value(const JsonData* val, uint8_t* buffer, int offset, i
             offset += WriteString(buffer, offset, s);
             return offset;
         }
-        case JsonType::Int: return Serialize_int(val->inst_int, buffer, offset);
+        case JsonType::Int:
+            return Serialize_int(val->inst_int, buffer, offset);
         case JsonType::Long: {
             int64_t v = val->inst_long;
             if (v >= INT32_MIN && v <= INT32_MAX) return Serialize_int(v, buffer, offset);
@@ -232,7 +238,8 @@ int BsonMsg::Serialize_value(const JsonData* val, uint8_t* buffer, int offset, i
             char text[32];
             int n = 99;
             if (!std::isnan(v)) {
-                auto res = std::to_chars(text, text + sizeof text, v, std::chars_format::general, 15);
+                auto res =
+                    std::to_chars(text, text + sizeof text, v, std::chars_format::general, 15);
                 n = static_cast<int>(res.ptr - text);
             }
             double back;
@@ -256,7 +263,8 @@ int BsonMsg::Serialize_value(const JsonData* val, uint8_t* buffer, int offset, i
             offset += WriteUInt8(buffer, offset, Uint1);
             offset += WriteUInt8(buffer, offset, val->inst_boolean ? 1 : 0);
             return offset;
-        default: return Serialize_obj(val, buffer, offset, false, depth + 1);
+        default:
+            return Serialize_obj(val, buffer, offset, false, depth + 1);
     }
 }
 
@@ -320,7 +328,8 @@ bool BsonMsg::Deserialize_key(const uint8_t* buffer, int& offset, int end, std::
         return true;
     }
     switch (b) {
-        case key_dummy_len: return false;
+        case key_dummy_len:
+            return false;
         case key_index_2: {
             Have(offset, 2, end);
             int index = ReadUInt16(buffer, offset);
@@ -339,7 +348,8 @@ bool BsonMsg::Deserialize_key(const uint8_t* buffer, int& offset, int end, std::
             key = m_dkey_cache[index - 1];
             return true;
         }
-        default: throw BsonException("bson key len is invalid when deserialize");
+        default:
+            throw BsonException("bson key len is invalid when deserialize");
     }
 }
 
@@ -399,8 +409,14 @@ JsonData* BsonMsg::Deserialize_value(const uint8_t* buffer, int& offset, int end
         return d;
     };
     switch (code) {
-        case String1: Have(offset, 1, end); offset += 1; return string(buffer[offset - 1]);
-        case String2: Have(offset, 2, end); offset += 2; return string(ReadUInt16(buffer, offset - 2));
+        case String1:
+            Have(offset, 1, end);
+            offset += 1;
+            return string(buffer[offset - 1]);
+        case String2:
+            Have(offset, 2, end);
+            offset += 2;
+            return string(ReadUInt16(buffer, offset - 2));
         case String4: {
             Have(offset, 4, end);
             uint32_t len = ReadUInt32(buffer, offset);
@@ -409,13 +425,34 @@ JsonData* BsonMsg::Deserialize_value(const uint8_t* buffer, int& offset, int end
                 throw BsonException("bson body is truncated when deserialize");
             return string(static_cast<int>(len));
         }
-        case Int1: Have(offset, 1, end); offset += 1; return JsonData::Create(int32_t(ReadInt8(buffer, offset - 1)));
-        case Int2: Have(offset, 2, end); offset += 2; return JsonData::Create(int32_t(ReadInt16(buffer, offset - 2)));
-        case Int4: Have(offset, 4, end); offset += 4; return JsonData::Create(ReadInt32(buffer, offset - 4));
-        case Uint1: Have(offset, 1, end); offset += 1; return JsonData::Create(int32_t(ReadUInt8(buffer, offset - 1)));
-        case Uint2: Have(offset, 2, end); offset += 2; return JsonData::Create(int32_t(ReadUInt16(buffer, offset - 2)));
-        case Uint4: Have(offset, 4, end); offset += 4; return JsonData::Create(int64_t(ReadUInt32(buffer, offset - 4)));
-        case Double: Have(offset, 8, end); offset += 8; return JsonData::Create(ReadDouble(buffer, offset - 8));
+        case Int1:
+            Have(offset, 1, end);
+            offset += 1;
+            return JsonData::Create(int32_t(ReadInt8(buffer, offset - 1)));
+        case Int2:
+            Have(offset, 2, end);
+            offset += 2;
+            return JsonData::Create(int32_t(ReadInt16(buffer, offset - 2)));
+        case Int4:
+            Have(offset, 4, end);
+            offset += 4;
+            return JsonData::Create(ReadInt32(buffer, offset - 4));
+        case Uint1:
+            Have(offset, 1, end);
+            offset += 1;
+            return JsonData::Create(int32_t(ReadUInt8(buffer, offset - 1)));
+        case Uint2:
+            Have(offset, 2, end);
+            offset += 2;
+            return JsonData::Create(int32_t(ReadUInt16(buffer, offset - 2)));
+        case Uint4:
+            Have(offset, 4, end);
+            offset += 4;
+            return JsonData::Create(int64_t(ReadUInt32(buffer, offset - 4)));
+        case Double:
+            Have(offset, 8, end);
+            offset += 8;
+            return JsonData::Create(ReadDouble(buffer, offset - 8));
         case Doublestr: {
             Have(offset, 1, end);
             int len = ReadUInt8(buffer, offset++);
@@ -436,9 +473,13 @@ JsonData* BsonMsg::Deserialize_value(const uint8_t* buffer, int& offset, int end
                 throw BsonException("bson long value is invalid when deserialize");
             return JsonData::Create(static_cast<int64_t>(v));
         }
-        case Arr: return Deserialize_arr(buffer, offset, end, depth + 1);
-        case Obj: return Deserialize_obj(buffer, offset, end, depth + 1);
-        case End: return nullptr;
-        default: throw BsonException("bson unkowned value type when deserialize");
+        case Arr:
+            return Deserialize_arr(buffer, offset, end, depth + 1);
+        case Obj:
+            return Deserialize_obj(buffer, offset, end, depth + 1);
+        case End:
+            return nullptr;
+        default:
+            throw BsonException("bson unkowned value type when deserialize");
     }
 }

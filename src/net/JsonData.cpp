@@ -43,7 +43,9 @@ ObjectPool<JsonData>& JsonData::pool() {
     return *g_jd_pool;
 }
 
-JsonData* JsonData::Create() { return pool().Get(); }
+JsonData* JsonData::Create() {
+    return pool().Get();
+}
 
 JsonData* JsonData::Create(bool v) {
     JsonData* d = Create();
@@ -217,11 +219,16 @@ int32_t JsonData::ToInt() const {
                 throw JsonInvalidCast("Instance of JsonData doesn't hold a double string to Int32");
             return Truncate<int32_t>(d);
         }
-        case JsonType::Int: return inst_int;
-        case JsonType::Long: return static_cast<int32_t>(static_cast<uint32_t>(inst_long));
-        case JsonType::Double: return Truncate<int32_t>(inst_double);
-        case JsonType::Boolean: return inst_boolean ? 1 : 0;
-        default: throw JsonInvalidCast("Instance of JsonData doesn't hold a int");
+        case JsonType::Int:
+            return inst_int;
+        case JsonType::Long:
+            return static_cast<int32_t>(static_cast<uint32_t>(inst_long));
+        case JsonType::Double:
+            return Truncate<int32_t>(inst_double);
+        case JsonType::Boolean:
+            return inst_boolean ? 1 : 0;
+        default:
+            throw JsonInvalidCast("Instance of JsonData doesn't hold a int");
     }
 }
 
@@ -233,11 +240,16 @@ int64_t JsonData::ToLong() const {
                 throw JsonInvalidCast("Instance of JsonData doesn't hold a double string to Int64");
             return Truncate<int64_t>(d);
         }
-        case JsonType::Int: return inst_int;
-        case JsonType::Long: return inst_long;
-        case JsonType::Double: return Truncate<int64_t>(inst_double);
-        case JsonType::Boolean: return inst_boolean ? 1 : 0;
-        default: throw JsonInvalidCast("Instance of JsonData doesn't hold a long");
+        case JsonType::Int:
+            return inst_int;
+        case JsonType::Long:
+            return inst_long;
+        case JsonType::Double:
+            return Truncate<int64_t>(inst_double);
+        case JsonType::Boolean:
+            return inst_boolean ? 1 : 0;
+        default:
+            throw JsonInvalidCast("Instance of JsonData doesn't hold a long");
     }
 }
 
@@ -249,36 +261,51 @@ double JsonData::ToDouble() const {
                 throw JsonInvalidCast("Instance of JsonData doesn't hold a double string");
             return d;
         }
-        case JsonType::Int: return inst_int;
-        case JsonType::Long: return static_cast<double>(inst_long);
-        case JsonType::Double: return inst_double;
-        case JsonType::Boolean: return inst_boolean ? 1.0 : 0.0;
-        default: throw JsonInvalidCast("Instance of JsonData doesn't hold a double");
+        case JsonType::Int:
+            return inst_int;
+        case JsonType::Long:
+            return static_cast<double>(inst_long);
+        case JsonType::Double:
+            return inst_double;
+        case JsonType::Boolean:
+            return inst_boolean ? 1.0 : 0.0;
+        default:
+            throw JsonInvalidCast("Instance of JsonData doesn't hold a double");
     }
 }
 
 bool JsonData::ToBool() const {
     switch (type) {
-        case JsonType::Int: return inst_int != 0;
-        case JsonType::Long: return inst_long != 0;
-        case JsonType::Double: return inst_double != 0.0;
-        case JsonType::Boolean: return inst_boolean;
-        default: throw JsonInvalidCast("Instance of JsonData doesn't hold a Boolean");
+        case JsonType::Int:
+            return inst_int != 0;
+        case JsonType::Long:
+            return inst_long != 0;
+        case JsonType::Double:
+            return inst_double != 0.0;
+        case JsonType::Boolean:
+            return inst_boolean;
+        default:
+            throw JsonInvalidCast("Instance of JsonData doesn't hold a Boolean");
     }
 }
 
 std::string JsonData::ToString() const {
     switch (type) {
-        case JsonType::String: return inst_string;
-        case JsonType::Int: return std::to_string(inst_int);
-        case JsonType::Long: return std::to_string(inst_long);
+        case JsonType::String:
+            return inst_string;
+        case JsonType::Int:
+            return std::to_string(inst_int);
+        case JsonType::Long:
+            return std::to_string(inst_long);
         case JsonType::Double: {
             std::string s;
             WriteDouble(s, inst_double);
             return s;
         }
-        case JsonType::Boolean: return inst_boolean ? "True" : "False";
-        default: throw JsonInvalidCast("Instance of JsonData doesn't hold a string");
+        case JsonType::Boolean:
+            return inst_boolean ? "True" : "False";
+        default:
+            throw JsonInvalidCast("Instance of JsonData doesn't hold a string");
     }
 }
 
@@ -294,13 +321,27 @@ void JsonData::WriteJsonString(std::string& out, std::string_view text) {
     for (char ch : text) {
         unsigned char c = static_cast<unsigned char>(ch);
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            case '\b': out += "\\b"; break;
-            case '\f': out += "\\f"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
             default:
                 if (c < 0x20) {
                     out += "\\u00";
@@ -316,7 +357,9 @@ void JsonData::WriteJsonString(std::string& out, std::string_view text) {
 
 void JsonData::toJson(std::string& out) const {
     switch (type) {
-        case JsonType::None: out += "null"; break;
+        case JsonType::None:
+            out += "null";
+            break;
         case JsonType::Object: {
             out.push_back('{');
             bool first = true;
@@ -342,9 +385,15 @@ void JsonData::toJson(std::string& out) const {
             out.push_back(']');
             break;
         }
-        case JsonType::String: WriteJsonString(out, inst_string); break;
-        case JsonType::Int: out += std::to_string(inst_int); break;
-        case JsonType::Long: out += std::to_string(inst_long); break;
+        case JsonType::String:
+            WriteJsonString(out, inst_string);
+            break;
+        case JsonType::Int:
+            out += std::to_string(inst_int);
+            break;
+        case JsonType::Long:
+            out += std::to_string(inst_long);
+            break;
         case JsonType::Double:
             // JSON has no text for these; null keeps the document readable.
             if (!std::isfinite(inst_double))
@@ -358,7 +407,9 @@ void JsonData::toJson(std::string& out) const {
                     out += ".0";
             }
             break;
-        case JsonType::Boolean: out += inst_boolean ? "true" : "false"; break;
+        case JsonType::Boolean:
+            out += inst_boolean ? "true" : "false";
+            break;
     }
 }
 
@@ -372,8 +423,7 @@ bool JsonData::DeepEquals(const JsonData* a, const JsonData* b) {
     auto isNone = [](const JsonData* d) { return !d || d->type == JsonType::None; };
     if (isNone(a) || isNone(b)) return isNone(a) && isNone(b);
     auto isNumber = [](const JsonData* d) {
-        return d->type == JsonType::Int || d->type == JsonType::Long ||
-               d->type == JsonType::Double;
+        return d->type == JsonType::Int || d->type == JsonType::Long || d->type == JsonType::Double;
     };
     if (isNumber(a) && isNumber(b)) {
         if (a->type != JsonType::Double && b->type != JsonType::Double)
@@ -398,8 +448,11 @@ bool JsonData::DeepEquals(const JsonData* a, const JsonData* b) {
             for (size_t i = 0; i < a->inst_array.size(); ++i)
                 if (!DeepEquals(a->inst_array[i], b->inst_array[i])) return false;
             return true;
-        case JsonType::String: return a->inst_string == b->inst_string;
-        case JsonType::Boolean: return a->inst_boolean == b->inst_boolean;
-        default: return false;
+        case JsonType::String:
+            return a->inst_string == b->inst_string;
+        case JsonType::Boolean:
+            return a->inst_boolean == b->inst_boolean;
+        default:
+            return false;
     }
 }

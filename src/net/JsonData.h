@@ -224,4 +224,3 @@ private:
     // Large objects get a key index so lookups stay cheap; small ones search the list.
     KeyIndex* m_index = nullptr;
 };
-

@@ -19,12 +19,18 @@ JsonData* JsonExt::ReadValue(JsonParser& reader) {
     if (!reader.Read()) throw JsonException(Lexer::kIncomplete);
     switch (reader.Token()) {
         case JsonToken::ArrayEnd:
-        case JsonToken::Null: return nullptr;
-        case JsonToken::Int: return JsonData::Create(reader.IntValue());
-        case JsonToken::Long: return JsonData::Create(reader.LongValue());
-        case JsonToken::Double: return JsonData::Create(reader.DoubleValue());
-        case JsonToken::String: return JsonData::Create(std::string_view(reader.StringValue()));
-        case JsonToken::Boolean: return JsonData::Create(reader.BoolValue());
+        case JsonToken::Null:
+            return nullptr;
+        case JsonToken::Int:
+            return JsonData::Create(reader.IntValue());
+        case JsonToken::Long:
+            return JsonData::Create(reader.LongValue());
+        case JsonToken::Double:
+            return JsonData::Create(reader.DoubleValue());
+        case JsonToken::String:
+            return JsonData::Create(std::string_view(reader.StringValue()));
+        case JsonToken::Boolean:
+            return JsonData::Create(reader.BoolValue());
         case JsonToken::ObjectStart: {
             NodeGuard obj{JsonData::Create()};
             obj.node->type = JsonType::Object;
@@ -57,7 +63,8 @@ JsonData* JsonExt::ReadValue(JsonParser& reader) {
             }
             return arr.take();
         }
-        default: throw JsonException(Lexer::kIncomplete);
+        default:
+            throw JsonException(Lexer::kIncomplete);
     }
 }
 
@@ -65,7 +72,8 @@ JsonData* JsonExt::Parse(std::string_view text) {
     JsonParser reader(text);
     NodeGuard root{ReadValue(reader)};
     // Anything after the text other than white space or comments is not JSON.
-    if (reader.Read()) throw JsonException("Invalid token '" + std::string(reader.TokenText()) +
-                                           "' in input string");
+    if (reader.Read())
+        throw JsonException("Invalid token '" + std::string(reader.TokenText()) +
+                            "' in input string");
     return root.take();
 }

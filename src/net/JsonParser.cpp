@@ -5,16 +5,14 @@
 #include "src/net/JsonData.h"
 
 void JsonParser::InvalidToken() const {
-    throw JsonException("Invalid token '" + std::string(m_lexer.TokenText()) +
-                        "' in input string");
+    throw JsonException("Invalid token '" + std::string(m_lexer.TokenText()) + "' in input string");
 }
 
 void JsonParser::AfterValue() {
     if (m_stack.empty()) {
         m_endOfJson = true;
         m_expect = Expect::Value;
-    }
-    else
+    } else
         m_expect = Expect::CommaOrEnd;
 }
 
@@ -59,7 +57,8 @@ bool JsonParser::Read() {
         if (t == LexToken::End) {
             m_endOfInput = true;
             m_token = JsonToken::None;
-            if (!m_stack.empty() || m_expect != Expect::Value) throw JsonException(Lexer::kIncomplete);
+            if (!m_stack.empty() || m_expect != Expect::Value)
+                throw JsonException(Lexer::kIncomplete);
             return false;
         }
         // The next text of the same input starts afresh.
@@ -69,13 +68,15 @@ bool JsonParser::Read() {
             case Expect::ValueOrArrayEnd:
                 switch (t) {
                     case LexToken::ObjectStart:
-                        if (m_stack.size() >= kMaxDepth) throw JsonException("Input nesting is too deep");
+                        if (m_stack.size() >= kMaxDepth)
+                            throw JsonException("Input nesting is too deep");
                         m_stack.push_back(true);
                         m_expect = Expect::NameOrObjectEnd;
                         m_token = JsonToken::ObjectStart;
                         return true;
                     case LexToken::ArrayStart:
-                        if (m_stack.size() >= kMaxDepth) throw JsonException("Input nesting is too deep");
+                        if (m_stack.size() >= kMaxDepth)
+                            throw JsonException("Input nesting is too deep");
                         m_stack.push_back(false);
                         m_expect = Expect::ValueOrArrayEnd;
                         m_token = JsonToken::ArrayStart;
@@ -86,12 +87,25 @@ bool JsonParser::Read() {
                         m_token = JsonToken::ArrayEnd;
                         AfterValue();
                         return true;
-                    case LexToken::String: m_token = JsonToken::String; break;
-                    case LexToken::Number: TypeNumber(m_lexer.TokenText()); break;
-                    case LexToken::True: m_token = JsonToken::Boolean; m_bool = true; break;
-                    case LexToken::False: m_token = JsonToken::Boolean; m_bool = false; break;
-                    case LexToken::Null: m_token = JsonToken::Null; break;
-                    default: InvalidToken();
+                    case LexToken::String:
+                        m_token = JsonToken::String;
+                        break;
+                    case LexToken::Number:
+                        TypeNumber(m_lexer.TokenText());
+                        break;
+                    case LexToken::True:
+                        m_token = JsonToken::Boolean;
+                        m_bool = true;
+                        break;
+                    case LexToken::False:
+                        m_token = JsonToken::Boolean;
+                        m_bool = false;
+                        break;
+                    case LexToken::Null:
+                        m_token = JsonToken::Null;
+                        break;
+                    default:
+                        InvalidToken();
                 }
                 AfterValue();
                 return true;

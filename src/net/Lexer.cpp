@@ -7,7 +7,9 @@ std::string Lexer::InvalidCharacter(char c) {
 }
 
 namespace {
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 }  // namespace
 
 void Lexer::SkipSpaceAndComments() {
@@ -48,20 +50,37 @@ LexToken Lexer::NextToken() {
         return t;
     };
     switch (c) {
-        case '{': return punct(LexToken::ObjectStart);
-        case '}': return punct(LexToken::ObjectEnd);
-        case '[': return punct(LexToken::ArrayStart);
-        case ']': return punct(LexToken::ArrayEnd);
-        case ':': return punct(LexToken::Colon);
-        case ',': return punct(LexToken::Comma);
-        case '"': ReadString('"'); break;
+        case '{':
+            return punct(LexToken::ObjectStart);
+        case '}':
+            return punct(LexToken::ObjectEnd);
+        case '[':
+            return punct(LexToken::ArrayStart);
+        case ']':
+            return punct(LexToken::ArrayEnd);
+        case ':':
+            return punct(LexToken::Colon);
+        case ',':
+            return punct(LexToken::Comma);
+        case '"':
+            ReadString('"');
+            break;
         case '\'':
             if (!AllowSingleQuotedStrings) throw JsonException(InvalidCharacter(c));
             ReadString('\'');
             break;
-        case 't': ReadLiteral("true"); m_token = m_text.substr(start, 4); return LexToken::True;
-        case 'f': ReadLiteral("false"); m_token = m_text.substr(start, 5); return LexToken::False;
-        case 'n': ReadLiteral("null"); m_token = m_text.substr(start, 4); return LexToken::Null;
+        case 't':
+            ReadLiteral("true");
+            m_token = m_text.substr(start, 4);
+            return LexToken::True;
+        case 'f':
+            ReadLiteral("false");
+            m_token = m_text.substr(start, 5);
+            return LexToken::False;
+        case 'n':
+            ReadLiteral("null");
+            m_token = m_text.substr(start, 4);
+            return LexToken::Null;
         default:
             if (c == '-' || IsDigit(c)) {
                 ReadNumber();
@@ -160,16 +179,30 @@ void Lexer::ReadString(char quote) {
         if (m_pos >= m_text.size()) throw JsonException(kIncomplete);
         char e = m_text[m_pos++];
         switch (e) {
-            case '"': case '\\': case '/': m_string.push_back(e); break;
+            case '"':
+            case '\\':
+            case '/':
+                m_string.push_back(e);
+                break;
             case '\'':
                 if (quote != '\'') throw JsonException(InvalidCharacter(e));
                 m_string.push_back(e);
                 break;
-            case 'b': m_string.push_back('\b'); break;
-            case 'f': m_string.push_back('\f'); break;
-            case 'n': m_string.push_back('\n'); break;
-            case 'r': m_string.push_back('\r'); break;
-            case 't': m_string.push_back('\t'); break;
+            case 'b':
+                m_string.push_back('\b');
+                break;
+            case 'f':
+                m_string.push_back('\f');
+                break;
+            case 'n':
+                m_string.push_back('\n');
+                break;
+            case 'r':
+                m_string.push_back('\r');
+                break;
+            case 't':
+                m_string.push_back('\t');
+                break;
             case 'u': {
                 uint32_t cp = ReadHex4();
                 if (cp >= 0xD800 && cp <= 0xDBFF && m_pos + 1 < m_text.size() &&
@@ -188,7 +221,8 @@ void Lexer::ReadString(char quote) {
                 AppendUtf8(cp);
                 break;
             }
-            default: throw JsonException(InvalidCharacter(e));
+            default:
+                throw JsonException(InvalidCharacter(e));
         }
     }
 }

@@ -12,8 +12,20 @@ struct JsonException : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-enum class LexToken { End, ObjectStart, ObjectEnd, ArrayStart, ArrayEnd, Colon, Comma, String,
-                      Number, True, False, Null };
+enum class LexToken {
+    End,
+    ObjectStart,
+    ObjectEnd,
+    ArrayStart,
+    ArrayEnd,
+    Colon,
+    Comma,
+    String,
+    Number,
+    True,
+    False,
+    Null
+};
 
 class Lexer {
 public:

@@ -3,7 +3,9 @@
 #include <algorithm>
 
 NetJsonMsg::NetJsonMsg(int maxMsgSize, int maxHeadSize, NetSide side)
-    : m_msgbytes(maxMsgSize), m_headbytes(maxHeadSize), m_headbytes_ret(maxHeadSize),
+    : m_msgbytes(maxMsgSize),
+      m_headbytes(maxHeadSize),
+      m_headbytes_ret(maxHeadSize),
       m_crypto(side) {}
 
 uint8_t* NetJsonMsg::EncodeBody(const JsonData* msg, int& size) {
@@ -47,7 +49,8 @@ JsonData* NetJsonMsg::Decode(uint8_t* buffer, int offset, int count, int& size) 
         m_havehead = true;
     }
     // Nine 7-bit groups fit in 63 bits, so the length cannot wrap before this check.
-    if (m_bodysize > max_body_size) throw NetFrameException("msg body size more than max when decode");
+    if (m_bodysize > max_body_size)
+        throw NetFrameException("msg body size more than max when decode");
     if (count - m_headlen < m_bodysize) return nullptr;
     int body = static_cast<int>(m_bodysize);
     int bodyAt = offset + m_headlen;

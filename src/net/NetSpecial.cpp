@@ -83,7 +83,9 @@ const NetKeys& NetKeys::BuiltIn() {
     return keys;
 }
 
-NetSpecial::NetSpecial(NetSide side) : m_side(side) { Reset(); }
+NetSpecial::NetSpecial(NetSide side) : m_side(side) {
+    Reset();
+}
 
 void NetSpecial::Reset() {
     const NetKeys& keys = NetKeys::BuiltIn();

@@ -12,7 +12,9 @@ std::unique_ptr<engine::net::Socket> OpenTcp(const engine::net::Endpoint& ep, in
     return engine::net::TcpSocket::open(ep.family, sendbuf, recvbuf, error);
 }
 
-int64_t NowMs() { return engine::clock().nowMs(); }
+int64_t NowMs() {
+    return engine::clock().nowMs();
+}
 
 }  // namespace
 
@@ -46,7 +48,9 @@ bool NetTCPClient::resolvehost() {
     return m_serverinfo.has_value();
 }
 
-bool NetTCPClient::connect() { return connectSocket(); }
+bool NetTCPClient::connect() {
+    return connectSocket();
+}
 
 bool NetTCPClient::connectSocket() {
     if (m_socket) return true;
@@ -103,9 +107,13 @@ void NetTCPClient::do_disconnect(const std::string& err, bool triggerevent) {
     if (triggerevent) disconnectEvent.raise(this, err);
 }
 
-int NetTCPClient::handle(uint8_t*, int, int) { return 0; }
+int NetTCPClient::handle(uint8_t*, int, int) {
+    return 0;
+}
 
-bool NetTCPClient::sendmsg(JsonData*) { return false; }
+bool NetTCPClient::sendmsg(JsonData*) {
+    return false;
+}
 
 void NetTCPClient::tick() {
     if (!m_socket) return;
@@ -153,7 +161,9 @@ void NetTCPClient::tick() {
     }
 }
 
-bool NetTCPClient::send(const uint8_t* buffer, int size) { return sendSocket(buffer, size); }
+bool NetTCPClient::send(const uint8_t* buffer, int size) {
+    return sendSocket(buffer, size);
+}
 
 bool NetTCPClient::sendSocket(const uint8_t* buffer, int size) {
     if (!m_connected || !m_socket) return false;

@@ -30,7 +30,8 @@ constexpr int32_t kWelcomeText = 40061;  // "your cats kept earning while you we
 constexpr int32_t kWelcomeTip = 40104;   // "cats earn gold every second"
 }  // namespace
 
-GameBoot::GameBoot(BootOptions options) : options_(options), engine_(std::make_unique<engine::Engine>()) {}
+GameBoot::GameBoot(BootOptions options)
+    : options_(options), engine_(std::make_unique<engine::Engine>()) {}
 
 GameBoot::~GameBoot() {
     GameHooks::current().tickPanelTimers = nullptr;
@@ -100,10 +101,17 @@ void GameBoot::input(const engine::render::InputEvent& e) {
     auto& events = engine::ui::UiSystem::of(*engine_).events();
     const engine::ui::Point p{e.pos.x, e.pos.y};
     switch (e.type) {
-        case Type::PointerDown: events.pointerDown(p, e.pointerId); break;
-        case Type::PointerMove: events.pointerMove(p, e.pointerId); break;
-        case Type::PointerUp: events.pointerUp(p, e.pointerId); break;
-        default: break;
+        case Type::PointerDown:
+            events.pointerDown(p, e.pointerId);
+            break;
+        case Type::PointerMove:
+            events.pointerMove(p, e.pointerId);
+            break;
+        case Type::PointerUp:
+            events.pointerUp(p, e.pointerId);
+            break;
+        default:
+            break;
     }
 }
 

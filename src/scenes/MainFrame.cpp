@@ -22,7 +22,8 @@ constexpr int kDrawnCats = 16;  // cat pictures drawn so far; higher levels show
 
 std::string MainFrame::catSprite(int32_t catId) {
     char path[32];
-    std::snprintf(path, sizeof path, "cats/cat_%02d.svg", catId < 1 ? 1 : (catId > kDrawnCats ? kDrawnCats : catId));
+    std::snprintf(path, sizeof path, "cats/cat_%02d.svg",
+                  catId < 1 ? 1 : (catId > kDrawnCats ? kDrawnCats : catId));
     return path;
 }
 
@@ -75,7 +76,9 @@ void MainFrame::start() {
 
 void MainFrame::RefreshGoldAndDiamond() {
     const auto& pd = GameManager::PlayerData();
-    if (m_GoldNum) m_GoldNum->setText(Global::SetCurrencyShow(pd.CurGoldString.empty() ? "0" : pd.CurGoldString));
+    if (m_GoldNum)
+        m_GoldNum->setText(
+            Global::SetCurrencyShow(pd.CurGoldString.empty() ? "0" : pd.CurGoldString));
     if (m_DiamondNum) m_DiamondNum->setText(std::to_string(pd.CurDiamond));
 }
 
@@ -84,7 +87,8 @@ void MainFrame::RefreshPlayerInfo() {
     if (m_Level) m_Level->setText(std::to_string(pd.Level()));
     if (m_PlayerName) m_PlayerName->setText(pd.Name);
     const auto* levels = TableWrapper<playerData>::Instance;
-    if (const playerData* row = levels ? levels->GetData(pd.Level()) : nullptr; row && m_LvlSlider) {
+    if (const playerData* row = levels ? levels->GetData(pd.Level()) : nullptr;
+        row && m_LvlSlider) {
         const float fill = row->NextLvExp == -1 || row->NextLvExp <= 0
                                ? 1.0f
                                : static_cast<float>(pd.Exp) / static_cast<float>(row->NextLvExp);
@@ -92,12 +96,14 @@ void MainFrame::RefreshPlayerInfo() {
     }
     RefreshGoldAndDiamond();
     if (m_ProduceGoldPreSecond)
-        m_ProduceGoldPreSecond->setText("+" + Global::SetCurrencyShow(pd.FinalProfitOneSec()) + Global::GetString(40035));
+        m_ProduceGoldPreSecond->setText("+" + Global::SetCurrencyShow(pd.FinalProfitOneSec()) +
+                                        Global::GetString(40035));
     if (m_BuyCatGold) {
         const catData* offer = Global::GetBuyCatData();
         if (offer) m_BuyCatGold->setText(Global::SetCurrencyShow(Global::GetCatPrice(*offer)));
         if (offer && m_BuyCatModel) {
-            if (auto* img = m_BuyCatModel->getComponent<engine::ui::Image>()) img->setSprite(catSprite(offer->ID));
+            if (auto* img = m_BuyCatModel->getComponent<engine::ui::Image>())
+                img->setSprite(catSprite(offer->ID));
         }
     }
 }

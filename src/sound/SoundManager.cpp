@@ -71,7 +71,8 @@ const MyAudioClip* SoundManager::clip(const std::string& name) const {
     return it == m_myacDic.end() ? nullptr : it->second;
 }
 
-void SoundManager::PlayBGM(const std::string& clipName, bool isLoop, float fadeOutTime, float fadeInTime) {
+void SoundManager::PlayBGM(const std::string& clipName, bool isLoop, float fadeOutTime,
+                           float fadeInTime) {
     if (m_nextAudioClip && m_nextAudioClip->_name == clipName) {
         m_nextLoop = isLoop;
         if (m_bgmSource->isPlaying()) return;
@@ -102,7 +103,8 @@ void SoundManager::startOnChannel(const MyAudioClip& ac, bool loop) {
     }
 }
 
-void SoundManager::PlayBGMWithFade(const MyAudioClip* ac, bool isLoop, float fadeInTime, float fadeOutTime) {
+void SoundManager::PlayBGMWithFade(const MyAudioClip* ac, bool isLoop, float fadeInTime,
+                                   float fadeOutTime) {
     if (!musicOn()) return;
     m_fadeInTime = fadeInTime;
     m_fadeOutTime = fadeOutTime;
@@ -188,7 +190,8 @@ void SoundManager::PlaySoundEffect(const std::string& name, FXSettings settings,
     PlaySoundEffect(name, loop, false);
 }
 
-void SoundManager::PlaySoundEffect(const std::vector<std::string>& names, FXSettings settings, bool loop) {
+void SoundManager::PlaySoundEffect(const std::vector<std::string>& names, FXSettings settings,
+                                   bool loop) {
     if (names.empty()) return;
     if (names.size() > static_cast<size_t>(m_sfxChannelsNumber)) {
         engine::Log::error("同时播放的音效超过了最大值 : " + std::to_string(m_sfxChannelsNumber));

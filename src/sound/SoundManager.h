@@ -55,7 +55,8 @@ public:
     void StopBGM();
     void StopAll(bool includeBGM);
     void PlaySoundEffect(const std::string& name, FXSettings settings, bool loop = false);
-    void PlaySoundEffect(const std::vector<std::string>& names, FXSettings settings, bool loop = false);
+    void PlaySoundEffect(const std::vector<std::string>& names, FXSettings settings,
+                         bool loop = false);
     // Returns the channel the effect plays on, or -1.
     int PlaySoundEffect(const std::string& soundName, bool loop = false, bool speed = false);
 

@@ -47,7 +47,8 @@ void BasePanel::onDestroy() {}
 
 void BasePanel::readTemplate(const nlohmann::json& props, engine::ui::InstantiateContext&) {
     m_needAnimation = props.value("needAnimation", m_needAnimation);
-    const std::string type = props.value("uiType", std::string(UIType == UIFormType::PopUp ? "PopUp" : "Normal"));
+    const std::string type =
+        props.value("uiType", std::string(UIType == UIFormType::PopUp ? "PopUp" : "Normal"));
     UIType = type == "PopUp" ? UIFormType::PopUp : UIFormType::Normal;
 }
 

@@ -4,8 +4,8 @@
 #include "engine/log/Log.h"
 #include "engine/ui/GameObjectPool.h"
 #include "src/core/GameManager.h"
-#include "src/ui/TopTips.h"
 #include "src/ui/BasePanel.h"
+#include "src/ui/TopTips.h"
 #include "src/ui/UIManager.h"
 #include "src/ui/UIPrefab.h"
 
@@ -53,8 +53,8 @@ engine::Routine GlobalUI::Preload() {
         cull.maxIdle = kIdleTips;
         cull.cullAfter = 1.0f;
         cull.cullPerPass = 3;
-        m_toptips_pool = std::make_unique<engine::ui::GameObjectPool>("toptips", m_tipTemplate,
-                                                                      &m_toptipsRoot->transform(), cull);
+        m_toptips_pool = std::make_unique<engine::ui::GameObjectPool>(
+            "toptips", m_tipTemplate, &m_toptipsRoot->transform(), cull);
         bool placed = false;
         m_toptips_pool->setOnCreate([this, placed](engine::GameObject& go) mutable {
             // The template's own place, as its first copy lands under the root.
@@ -99,5 +99,6 @@ void GlobalUI::DestroyTopTips(TopTips* tip) {
 }
 
 void GlobalUI::PreloadTutorial() {
-    if (GameManager::PlayerData().guide != 1) UIManager::Instance().PushPanel(UIPanelType::TUTORIAL);
+    if (GameManager::PlayerData().guide != 1)
+        UIManager::Instance().PushPanel(UIPanelType::TUTORIAL);
 }

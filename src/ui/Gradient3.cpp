@@ -7,7 +7,8 @@
 namespace {
 
 uint8_t lerpByte(uint8_t from, uint8_t to, float t) {
-    const float v = static_cast<float>(from) + (static_cast<float>(to) - static_cast<float>(from)) * t;
+    const float v =
+        static_cast<float>(from) + (static_cast<float>(to) - static_cast<float>(from)) * t;
     return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v + 0.5f));
 }
 
@@ -17,10 +18,11 @@ bool parseColor(const std::string& text, engine::render::Rgba& out) {
     const unsigned long v = std::strtoul(text.c_str() + 1, &end, 16);
     if (*end != '\0') return false;
     if (text.size() == 7) {
-        out = {static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v), 255};
+        out = {static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v),
+               255};
     } else {
-        out = {static_cast<uint8_t>(v >> 24), static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8),
-               static_cast<uint8_t>(v)};
+        out = {static_cast<uint8_t>(v >> 24), static_cast<uint8_t>(v >> 16),
+               static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)};
     }
     return true;
 }

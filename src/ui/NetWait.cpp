@@ -15,7 +15,8 @@ void NetWait::describeRefs(engine::ui::RefBinder& b) {
 void NetWait::awake() {
     if (!mInstance) mInstance = this;
     if (QiPao) {
-        tween = engine::tween::localRotate(QiPao->transform(), 360.0f, 2.0f, engine::RotateMode::Relative);
+        tween = engine::tween::localRotate(QiPao->transform(), 360.0f, 2.0f,
+                                           engine::RotateMode::Relative);
         tween.setEase(engine::Ease::Linear).setLoops(-1).setUnscaled(true).setAutoKill(false);
         tween.pause();
         QiPao->setActive(false);

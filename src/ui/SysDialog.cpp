@@ -1,8 +1,8 @@
 #include "src/ui/SysDialog.h"
 
 #include "engine/core/GameObject.h"
-#include "engine/ui/Graphic.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Graphic.h"
 #include "engine/ui/Template.h"
 #include "src/ui/UiText.h"
 
@@ -58,7 +58,8 @@ void SysDialog::Show1(const std::string& text, SysDialogCallBack pressOK) {
     if (m_OneOkBtn) m_OneOkBtn->gameObject().setActive(true);
 }
 
-void SysDialog::Show2(const std::string& text, SysDialogCallBack pressOK, SysDialogCallBack pressCancel) {
+void SysDialog::Show2(const std::string& text, SysDialogCallBack pressOK,
+                      SysDialogCallBack pressCancel) {
     m_okCb = std::move(pressOK);
     m_cancelCb = std::move(pressCancel);
     setMessage(text);
@@ -76,6 +77,7 @@ void SysDialog::ShowMsgBox2(int32_t id, SysDialogCallBack pressOK, SysDialogCall
     if (mInstance) mInstance->Show2(uiText(id), std::move(pressOK), std::move(pressCancel));
 }
 
-void SysDialog::ShowMsgBox2(const std::string& text, SysDialogCallBack pressOK, SysDialogCallBack pressCancel) {
+void SysDialog::ShowMsgBox2(const std::string& text, SysDialogCallBack pressOK,
+                            SysDialogCallBack pressCancel) {
     if (mInstance) mInstance->Show2(text, std::move(pressOK), std::move(pressCancel));
 }

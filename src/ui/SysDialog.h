@@ -25,7 +25,8 @@ public:
 
     // Nothing happens while no dialog exists (the message is lost).
     static void ShowMsgBox1(int32_t id, SysDialogCallBack pressOK = nullptr);
-    static void ShowMsgBox2(int32_t id, SysDialogCallBack pressOK, SysDialogCallBack pressCancel = nullptr);
+    static void ShowMsgBox2(int32_t id, SysDialogCallBack pressOK,
+                            SysDialogCallBack pressCancel = nullptr);
     static void ShowMsgBox2(const std::string& text, SysDialogCallBack pressOK,
                             SysDialogCallBack pressCancel = nullptr);
 

@@ -61,9 +61,12 @@ struct TimerEvent {
 
 class TimerManager {
 public:
-    static constexpr const char* kNoOwnerNew = "SetTimer只支持UIBaseForm 或者 父节点是UIBaseForm ！";
-    static constexpr const char* kNoOwnerExisting = "SetTimer只支持BasePanel 或者 父节点是UIBaseForm ！";
-    static constexpr const char* kNoOwnerEvent = "RegisterEventTimer只支持BasePanel 或者 父节点是BasePanel ！";
+    static constexpr const char* kNoOwnerNew =
+        "SetTimer只支持UIBaseForm 或者 父节点是UIBaseForm ！";
+    static constexpr const char* kNoOwnerExisting =
+        "SetTimer只支持BasePanel 或者 父节点是UIBaseForm ！";
+    static constexpr const char* kNoOwnerEvent =
+        "RegisterEventTimer只支持BasePanel 或者 父节点是BasePanel ！";
 
     // Sets countdown `id` to `current` seconds (creating it), attaches `cb` unless it is empty,
     // and reports at once.

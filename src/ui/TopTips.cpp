@@ -47,8 +47,9 @@ void TopTips::build(engine::Vec3 position, float rotation) {
             y = y0 - kRise * k;
             alpha = k;
         } else if (at >= kMoveSeconds + kHoldSeconds) {
-            const float k = engine::evaluateEase(engine::Ease::OutQuad,
-                                                 std::min(1.0f, (at - kMoveSeconds - kHoldSeconds) / kMoveSeconds));
+            const float k = engine::evaluateEase(
+                engine::Ease::OutQuad,
+                std::min(1.0f, (at - kMoveSeconds - kHoldSeconds) / kMoveSeconds));
             y = y0 - kRise - kRise * k;
             alpha = 1.0f - k;
         }
@@ -56,9 +57,12 @@ void TopTips::build(engine::Vec3 position, float rotation) {
         transform().setLocalPosition({p.x, y, p.z});
         if (group_) group_->setAlpha(alpha);
     });
-    _tween.setEase(engine::Ease::Linear).setAutoKill(false).setLink(&gameObject()).onComplete([this] {
-        if (GlobalUI::Active) GlobalUI::Active->DestroyTopTips(this);
-    });
+    _tween.setEase(engine::Ease::Linear)
+        .setAutoKill(false)
+        .setLink(&gameObject())
+        .onComplete([this] {
+            if (GlobalUI::Active) GlobalUI::Active->DestroyTopTips(this);
+        });
     _tween.pause();
 }
 

@@ -11,7 +11,8 @@
 #include "engine/ui/RectTransform.h"
 #include "src/core/GameRandom.h"
 
-void UICurrencyCollect::readTemplate(const nlohmann::json& props, engine::ui::InstantiateContext& ctx) {
+void UICurrencyCollect::readTemplate(const nlohmann::json& props,
+                                     engine::ui::InstantiateContext& ctx) {
     // Both keys name objects that may come later in the file.
     const std::string iconPath = props.value("icon", "");
     const std::string targetPath = props.value("target", "");
@@ -92,15 +93,17 @@ engine::Routine UICurrencyCollect::burst(int32_t count, engine::Vec3 to) {
         const double r = std::sqrt(GameRandom::Value());
         const double a = GameRandom::Value() * 2.0 * std::numbers::pi;
         from.push_back(t->localPosition());
-        goal.push_back(t->localPosition() +
-                       engine::Vec3(static_cast<float>(r * std::cos(a)), static_cast<float>(r * std::sin(a))) * range);
+        goal.push_back(t->localPosition() + engine::Vec3(static_cast<float>(r * std::cos(a)),
+                                                         static_cast<float>(r * std::sin(a))) *
+                                                range);
     }
     for (float timer = 0;;) {
         co_await engine::NextFrame{};
         timer += time.deltaTime();
         if (timer >= timeToBoom) break;
         const float k = timer / timeToBoom;
-        for (size_t i = 0; i < icons.size(); ++i) icons[i]->setLocalPosition(from[i] + (goal[i] - from[i]) * k);
+        for (size_t i = 0; i < icons.size(); ++i)
+            icons[i]->setLocalPosition(from[i] + (goal[i] - from[i]) * k);
     }
     co_await engine::WaitForSeconds{timeToStop};
 
@@ -115,7 +118,8 @@ engine::Routine UICurrencyCollect::burst(int32_t count, engine::Vec3 to) {
         timer += time.deltaTime();
         if (timer >= timeToCollect) break;
         const float k = timer / timeToCollect;
-        for (size_t i = 0; i < icons.size(); ++i) icons[i]->setLocalPosition(from[i] + (aim - from[i]) * k);
+        for (size_t i = 0; i < icons.size(); ++i)
+            icons[i]->setLocalPosition(from[i] + (aim - from[i]) * k);
     }
     if (auto* h = parentOfCurrency.get()) engine::destroy(h);
     parentOfCurrency.reset();

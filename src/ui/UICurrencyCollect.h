@@ -25,8 +25,8 @@ public:
     float timeToStop = 0.3f;
     float timeToCollect = 0.5f;
 
-    engine::ui::Image* icon = nullptr;        // copied for each coin; hidden
-    engine::GameObject* target = nullptr;     // the counter the icons fly to
+    engine::ui::Image* icon = nullptr;     // copied for each coin; hidden
+    engine::GameObject* target = nullptr;  // the counter the icons fly to
 
     void BoombToCollectCurrency();
     void StopAni();

@@ -54,7 +54,8 @@ BasePanel* UIManager::GetPanel(UIPanelType kind) {
         engine::Log::errorf("panel {} has no UIForm row", static_cast<int>(kind));
         return nullptr;
     }
-    std::shared_ptr<const engine::ui::Template> tpl = engine::ui::TemplateLibrary::shared().load(row->Path);
+    std::shared_ptr<const engine::ui::Template> tpl =
+        engine::ui::TemplateLibrary::shared().load(row->Path);
     if (!tpl) {
         engine::Log::errorf("panel {}: template {} not found", static_cast<int>(kind), row->Path);
         return nullptr;
@@ -82,7 +83,8 @@ BasePanel* UIManager::GetPanel(UIPanelType kind) {
 
     BasePanel* panel = copy->getComponent<BasePanel>();
     if (!panel) {
-        engine::Log::errorf("panel {}: template {} has no panel class", static_cast<int>(kind), row->Path);
+        engine::Log::errorf("panel {}: template {} has no panel class", static_cast<int>(kind),
+                            row->Path);
         engine::destroy(copy);
         return nullptr;
     }

@@ -1,8 +1,8 @@
 #include "src/ui/UISound.h"
 
 #include "engine/core/GameObject.h"
-#include "engine/ui/Graphic.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Graphic.h"
 #include "engine/ui/Toggle.h"
 #include "src/core/GameRandom.h"
 #include "src/ui/BasePanel.h"

@@ -185,9 +185,8 @@ TEST(BsonMsgTest, EmptyRootAndKeyDictionary) {
     JsonData* inner = JsonData::Create();
     inner->Set("_id", 2);
     msg->Set("o", inner);
-    EXPECT_EQ(Encode(bson, msg.root),
-              (Bytes{0xBC, 3, '_', 'i', 'd', 0x07, 1, 1, 'o', 0x1E, 0xFB, 0x01, 0x07, 2, 0xFF,
-                     0xFF}));
+    EXPECT_EQ(Encode(bson, msg.root), (Bytes{0xBC, 3, '_', 'i', 'd', 0x07, 1, 1, 'o', 0x1E, 0xFB,
+                                             0x01, 0x07, 2, 0xFF, 0xFF}));
 }
 
 TEST(BsonMsgTest, KeysBeyondTheShortIndexUseTheLongForm) {
@@ -202,8 +201,8 @@ TEST(BsonMsgTest, KeysBeyondTheShortIndexUseTheLongForm) {
     t->Set("again", again);
     Bytes body = Encode(bson, t.root, 8192);
     Bytes tail(body.end() - 20, body.end());
-    EXPECT_EQ(tail, (Bytes{0xFB, 1, 0x07, 1, 0xFB, 255, 0x07, 2, 0xFC, 0x00, 0x01, 0x07, 3, 0xFC,
-                           0x2C, 0x01, 0x07, 4, 0xFF, 0xFF}));
+    EXPECT_EQ(tail, (Bytes{0xFB, 1,    0x07, 1,    0xFB, 255,  0x07, 2, 0xFC, 0x00,
+                           0x01, 0x07, 3,    0xFC, 0x2C, 0x01, 0x07, 4, 0xFF, 0xFF}));
     Tree back(Decode(bson, body));
     EXPECT_TRUE(JsonData::DeepEquals(back.root, t.root));
 }
@@ -240,7 +239,7 @@ TEST(BsonMsgTest, NoneMembersAreSkippedWithoutAnIndex) {
     t->Set("b", 2);
     JsonData::Release(t->Remove("conf"));
     JsonData* arr = JsonData::Create();
-    arr->Add(JsonData::Create());  // a None element travels as an empty object
+    arr->Add(JsonData::Create());    // a None element travels as an empty object
     JsonData::Release(t->Get("b"));  // replacing does not release
     t->Set("b", arr);
     EXPECT_EQ(Encode(bson, t.root),
@@ -290,10 +289,12 @@ TEST(BsonMsgTest, MalformedBodiesFailWithTheirTexts) {
         {{0xBC, 5, 'a'}, "bson body is truncated when deserialize"},
         {{0xBC, 1, 'a'}, "bson body is truncated when deserialize"},
         {{0xBC, 1, 'a', 0x06, 1, 2}, "bson body is truncated when deserialize"},
-        {{0xBC, 1, 'a', 0x03, 0xFF, 0xFF, 0xFF, 0xFF, 'x'}, "bson body is truncated when deserialize"},
+        {{0xBC, 1, 'a', 0x03, 0xFF, 0xFF, 0xFF, 0xFF, 'x'},
+         "bson body is truncated when deserialize"},
         {{0xBC, 1, 'a', 0x01, 2, 'x'}, "bson body is truncated when deserialize"},
         {{0xBC, 1, 'a', 0x0B, 3, 'a', 'b', 'c'}, "bson double string is invalid when deserialize"},
-        {{0xBC, 1, 'a', 0x0C, 0, 0, 0, 0, 0, 0, 0xF0, 0x7F}, "bson long value is invalid when deserialize"},
+        {{0xBC, 1, 'a', 0x0C, 0, 0, 0, 0, 0, 0, 0xF0, 0x7F},
+         "bson long value is invalid when deserialize"},
         {{0xBC, 1, 'a', 0x1E, 0xFF, 0x07, 1}, "bson object member has no key when deserialize"},
     };
     for (const auto& c : cases) {

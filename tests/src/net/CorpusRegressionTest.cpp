@@ -69,7 +69,8 @@ void CheckFrames(std::vector<uint8_t> stream) {
     try {
         for (;;) {
             int size = 0;
-            JsonData* m = codec.Decode(stream.data(), at, static_cast<int>(stream.size()) - at, size);
+            JsonData* m =
+                codec.Decode(stream.data(), at, static_cast<int>(stream.size()) - at, size);
             if (!m) break;
             ASSERT_GT(size, 0);
             at += size;

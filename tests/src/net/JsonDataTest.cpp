@@ -55,11 +55,10 @@ TEST(JsonDataTest, WrappingRuleGivesTheKindOfEachPlainType) {
     t->Add(int64_t{-9});
     t->Add("text");
     t->Add(std::string("more"));
-    const JsonType expected[] = {JsonType::Boolean, JsonType::Double, JsonType::Double,
-                                 JsonType::Double,  JsonType::Int,    JsonType::Int,
-                                 JsonType::Int,     JsonType::Int,    JsonType::Int,
-                                 JsonType::Long,    JsonType::Long,   JsonType::String,
-                                 JsonType::String};
+    const JsonType expected[] = {
+        JsonType::Boolean, JsonType::Double, JsonType::Double, JsonType::Double, JsonType::Int,
+        JsonType::Int,     JsonType::Int,    JsonType::Int,    JsonType::Int,    JsonType::Long,
+        JsonType::Long,    JsonType::String, JsonType::String};
     ASSERT_EQ(t->Count(), 13);
     for (int i = 0; i < 13; ++i) EXPECT_EQ((*t.root)[i].Type(), expected[i]) << i;
     EXPECT_EQ((*t.root)[9].ToLong(), 4000000000LL);

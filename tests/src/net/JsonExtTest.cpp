@@ -109,10 +109,10 @@ TEST(JsonExtTest, PullParserTokensInOrder) {
     std::vector<JsonToken> tokens;
     while (p.Read()) tokens.push_back(p.Token());
     using T = JsonToken;
-    EXPECT_EQ(tokens, (std::vector<T>{T::ObjectStart, T::PropertyName, T::ArrayStart, T::Int,
-                                      T::Long, T::Double, T::String, T::Boolean, T::Null,
-                                      T::ArrayEnd, T::PropertyName, T::ObjectStart, T::ObjectEnd,
-                                      T::ObjectEnd}));
+    EXPECT_EQ(tokens,
+              (std::vector<T>{T::ObjectStart, T::PropertyName, T::ArrayStart, T::Int, T::Long,
+                              T::Double, T::String, T::Boolean, T::Null, T::ArrayEnd,
+                              T::PropertyName, T::ObjectStart, T::ObjectEnd, T::ObjectEnd}));
     EXPECT_TRUE(p.EndOfInput());
     EXPECT_TRUE(p.EndOfJson());
 }

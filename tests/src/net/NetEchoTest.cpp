@@ -29,8 +29,8 @@ private:
     int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
 
     std::string text(int maxLen) {
-        static const char* const pieces[] = {"a", "Z", "7", " ", "\"", "\\", "\n", "\xC3\xA9",
-                                             "\xE7\x8C\xAB", "\x01", "_id"};
+        static const char* const pieces[] = {
+            "a", "Z", "7", " ", "\"", "\\", "\n", "\xC3\xA9", "\xE7\x8C\xAB", "\x01", "_id"};
         std::string s;
         int n = pick(maxLen + 1);
         for (int i = 0; i < n; ++i) s += pieces[pick(11)];
@@ -39,18 +39,25 @@ private:
 
     JsonData* scalar() {
         switch (pick(8)) {
-            case 0: return JsonData::Create(static_cast<int32_t>(rng_()));
-            case 1: return JsonData::Create(int32_t{pick(600) - 300});
+            case 0:
+                return JsonData::Create(static_cast<int32_t>(rng_()));
+            case 1:
+                return JsonData::Create(int32_t{pick(600) - 300});
             case 2: {
                 int64_t v = std::uniform_int_distribution<int64_t>(BsonMsg::double_safe_min,
                                                                    BsonMsg::double_safe_max)(rng_);
                 return JsonData::Create(v);
             }
-            case 3: return JsonData::Create(pick(2000) / 8.0 - 100);
-            case 4: return JsonData::Create(std::uniform_real_distribution<double>(-1e9, 1e9)(rng_));
-            case 5: return JsonData::Create(text(pick(10) == 0 ? 400 : 12));
-            case 6: return JsonData::Create(int64_t{pick(70000)});
-            default: return JsonData::Create(std::string_view());
+            case 3:
+                return JsonData::Create(pick(2000) / 8.0 - 100);
+            case 4:
+                return JsonData::Create(std::uniform_real_distribution<double>(-1e9, 1e9)(rng_));
+            case 5:
+                return JsonData::Create(text(pick(10) == 0 ? 400 : 12));
+            case 6:
+                return JsonData::Create(int64_t{pick(70000)});
+            default:
+                return JsonData::Create(std::string_view());
         }
     }
 
@@ -87,7 +94,8 @@ TEST(NetEchoTest, ThousandRandomTreesEachWayArriveEqual) {
     auto listener = engine::net::TcpListener::listen("127.0.0.1", 0);
     ASSERT_TRUE(listener);
     std::array<uint8_t, 16> up{}, down{};
-    for (int i = 0; i < 16; ++i) up[i] = static_cast<uint8_t>(i * 31 + 7), down[i] = static_cast<uint8_t>(250 - i);
+    for (int i = 0; i < 16; ++i)
+        up[i] = static_cast<uint8_t>(i * 31 + 7), down[i] = static_cast<uint8_t>(250 - i);
 
     NetGameClient client;
     NetGameClient server(NetSide::Server);
@@ -142,9 +150,10 @@ TEST(NetEchoTest, ThousandRandomTreesEachWayArriveEqual) {
         client.tick();
         server.tick();
     };
-    bool done = nettest::Pump(step, [&] {
-        return (clientEchoed == kMessages && serverEchoed == kMessages) || !drops.empty();
-    }, 20000);
+    bool done = nettest::Pump(
+        step,
+        [&] { return (clientEchoed == kMessages && serverEchoed == kMessages) || !drops.empty(); },
+        20000);
     EXPECT_TRUE(done);
     EXPECT_TRUE(drops.empty()) << drops.front();
     EXPECT_EQ(clientEchoed, kMessages);

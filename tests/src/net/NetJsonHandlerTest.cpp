@@ -203,7 +203,12 @@ TEST(NetJsonHandlerTest, LargeAnnouncedBodyWaitsInTheFixedBufferUntilItIsFull) {
     JsonData* hello = Msg(1);
     launch.sendmsg(hello);
     JsonData::Release(hello);
-    nettest::Pump([&] { launch.tick(); server.step(); }, [&] { return launch.connected(); });
+    nettest::Pump(
+        [&] {
+            launch.tick();
+            server.step();
+        },
+        [&] { return launch.connected(); });
     // A head announcing 500 KB: the launch connection has 20 KB to hold it, and no more.
     Bytes head = {0x9E, 0xC2, 0x20};
     server.sendAll(head);
@@ -235,8 +240,9 @@ TEST(NetJsonHandlerTest, SendFailureDropsTheConnection) {
     JsonData* huge = Msg(1, std::string(NetGameClient::maxsendsize, 'x'));
     EXPECT_FALSE(big.client.sendmsg(huge));
     JsonData::Release(huge);
-    EXPECT_EQ(big.reasons, std::vector<std::string>{
-                               "send msg meet exception : bson buffer is too small when serialize"});
+    EXPECT_EQ(big.reasons,
+              std::vector<std::string>{
+                  "send msg meet exception : bson buffer is too small when serialize"});
 }
 
 // Reads frames written by the client, with a server codec.
@@ -264,8 +270,12 @@ TEST(NetJsonHandlerTest, EveryDisconnectRestoresTheBuiltInKeys) {
     JsonData* m = Msg(1, "game keys");
     client.sendmsg(m);
     JsonData::Release(m);
-    nettest::Pump([&] { client.tick(); server.step(); },
-                  [&] { return server.received.size() > 0; });
+    nettest::Pump(
+        [&] {
+            client.tick();
+            server.step();
+        },
+        [&] { return server.received.size() > 0; });
     NetJsonMsg withGameKeys(4096, 8, NetSide::Server);
     withGameKeys.change_darr(earr.data(), 16);
     auto got = ReadFrames(withGameKeys, server.received);
@@ -280,8 +290,12 @@ TEST(NetJsonHandlerTest, EveryDisconnectRestoresTheBuiltInKeys) {
     m = Msg(1, "built-in");
     client.sendmsg(m);
     JsonData::Release(m);
-    nettest::Pump([&] { client.tick(); server.step(); },
-                  [&] { return server.received.size() > 0; });
+    nettest::Pump(
+        [&] {
+            client.tick();
+            server.step();
+        },
+        [&] { return server.received.size() > 0; });
     NetJsonMsg fresh(4096, 8, NetSide::Server);
     got = ReadFrames(fresh, server.received);
     ASSERT_EQ(got.size(), 1u);

@@ -132,8 +132,10 @@ TEST(NetJsonMsgTest, OversizeHeadFailsBeforeTheBody) {
         const char* error;
     } cases[] = {
         {{0xA0, 0x80, 0x01}, "msg body size more than max when decode"},
-        {{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}, "msg body size more than max when decode"},
-        {{0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x01}, "msg head size more than max when decode"},
+        {{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F},
+         "msg body size more than max when decode"},
+        {{0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x01},
+         "msg head size more than max when decode"},
     };
     for (const auto& c : cases) {
         NetJsonMsg codec(64, 8);
@@ -190,7 +192,8 @@ TEST(NetJsonMsgTest, KeyFileProblemsAreNamedClearly) {
         {"missing.json", "", "cannot read"},
         {"broken.json", "{\"encode\": ", "is not a JSON object"},
         {"array.json", "[1,2]", "is not a JSON object"},
-        {"nodecode.json", "{\"encode\":\"" + good + "\"}", "\"decode\" must be a text of 32 hex digits"},
+        {"nodecode.json", "{\"encode\":\"" + good + "\"}",
+         "\"decode\" must be a text of 32 hex digits"},
         {"short.json", "{\"encode\":\"0011\",\"decode\":\"" + good + "\"}",
          "\"encode\" must be a text of 32 hex digits"},
         {"nothex.json", "{\"encode\":\"" + good + "\",\"decode\":\"zz" + good.substr(2) + "\"}",
@@ -209,7 +212,8 @@ TEST(NetJsonMsgTest, KeyFileProblemsAreNamedClearly) {
         }
     }
     fs::path ok = dir / "ok.json";
-    std::ofstream(ok) << "{\"encode\":\"" << good << "\",\"decode\":\"FFEEDDCCBBAA99887766554433221100\"}";
+    std::ofstream(ok) << "{\"encode\":\"" << good
+                      << "\",\"decode\":\"FFEEDDCCBBAA99887766554433221100\"}";
     NetKeys keys = NetKeys::Load(ok.string());
     EXPECT_EQ(keys.encode[1], 0x11);
     EXPECT_EQ(keys.decode[0], 0xFF);

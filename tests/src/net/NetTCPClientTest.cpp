@@ -51,7 +51,9 @@ public:
     int heartbeats = 0;
 };
 
-std::vector<uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
+std::vector<uint8_t> Bytes(const std::string& s) {
+    return {s.begin(), s.end()};
+}
 
 TEST(NetTCPClientTest, PendingAttemptTimesOutAfterTenSeconds) {
     nettest::ClockScope time;
@@ -87,8 +89,8 @@ TEST(NetTCPClientTest, RefusedConnectionReportsConnectFailed) {
 }
 
 TEST(NetTCPClientTest, LookupFailureIsReportedWithoutASocket) {
-    for (auto [host, port] : {std::pair<std::string, int>{"", 7001}, {"127.0.0.1", 0},
-                              {"127.0.0.1", 70000}}) {
+    for (auto [host, port] :
+         {std::pair<std::string, int>{"", 7001}, {"127.0.0.1", 0}, {"127.0.0.1", 70000}}) {
         TestClient client;
         client.init(host, port);
         EXPECT_FALSE(client.connect());
@@ -102,7 +104,12 @@ TEST(NetTCPClientTest, ReceivesAndReportsServerClose) {
     TestClient client;
     client.init("127.0.0.1", server.port());
     client.connect();
-    Pump([&] { client.tick(); server.step(); }, [&] { return client.connected() && server.peer; });
+    Pump(
+        [&] {
+            client.tick();
+            server.step();
+        },
+        [&] { return client.connected() && server.peer; });
     EXPECT_EQ(client.connects, 1);
     server.sendAll(Bytes("hello"));
     Pump([&] { client.tick(); }, [&] { return !client.seen.empty(); });
@@ -122,7 +129,12 @@ TEST(NetTCPClientTest, UnconsumedBytesStayUntilTheCompactionThreshold) {
     client.consume = [](int count) { return count - 3; };
     client.init("127.0.0.1", server.port());
     client.connect();
-    Pump([&] { client.tick(); server.step(); }, [&] { return client.connected() && server.peer; });
+    Pump(
+        [&] {
+            client.tick();
+            server.step();
+        },
+        [&] { return client.connected() && server.peer; });
     server.sendAll(Bytes("abcdefghijklmnopqrst"));
     Pump([&] { client.tick(); }, [&] { return client.bufferLength() == 20; });
     EXPECT_EQ(client.bufferOffset(), 17);
@@ -141,7 +153,12 @@ TEST(NetTCPClientTest, FullReceiveBufferDropsTheConnection) {
     client.consume = [](int) { return 0; };
     client.init("127.0.0.1", server.port());
     client.connect();
-    Pump([&] { client.tick(); server.step(); }, [&] { return client.connected() && server.peer; });
+    Pump(
+        [&] {
+            client.tick();
+            server.step();
+        },
+        [&] { return client.connected() && server.peer; });
     server.sendAll(std::vector<uint8_t>(200, 'z'));
     Pump([&] { client.tick(); }, [&] { return !client.reasons.empty(); });
     EXPECT_EQ(client.reasons, std::vector<std::string>{"recvBuffer is full"});
@@ -152,7 +169,12 @@ TEST(NetTCPClientTest, ManualDisconnectRaisesNoEvent) {
     TestClient client;
     client.init("127.0.0.1", server.port());
     client.connect();
-    Pump([&] { client.tick(); server.step(); }, [&] { return client.connected(); });
+    Pump(
+        [&] {
+            client.tick();
+            server.step();
+        },
+        [&] { return client.connected(); });
     client.disconnect();
     EXPECT_FALSE(client.connected());
     EXPECT_FALSE(client.hasSocket());
@@ -168,7 +190,12 @@ TEST(NetTCPClientTest, HeartbeatHookRunsAfterFiveIdleMinutes) {
     TestClient client;
     client.init("127.0.0.1", server.port());
     client.connect();
-    Pump([&] { client.tick(); server.step(); }, [&] { return client.connected(); });
+    Pump(
+        [&] {
+            client.tick();
+            server.step();
+        },
+        [&] { return client.connected(); });
     time.clock.advanceMs(300000);
     client.tick();
     EXPECT_EQ(client.heartbeats, 0);
@@ -255,12 +282,13 @@ class ShortClient : public NetShortTCPClient {
 public:
     ShortClient(int cache) : NetShortTCPClient(cache) {
         onceinit(1024, 65536);
-        setSocketFactory([this](const engine::net::Endpoint& ep, int s, int r,
-                                engine::net::SocketResult* e) -> std::unique_ptr<engine::net::Socket> {
-            ++attempts;
-            if (holdPending) return std::make_unique<PendingSocket>();
-            return engine::net::TcpSocket::open(ep.family, s, r, e);
-        });
+        setSocketFactory(
+            [this](const engine::net::Endpoint& ep, int s, int r,
+                   engine::net::SocketResult* e) -> std::unique_ptr<engine::net::Socket> {
+                ++attempts;
+                if (holdPending) return std::make_unique<PendingSocket>();
+                return engine::net::TcpSocket::open(ep.family, s, r, e);
+            });
         connectEvent.subscribe([this](NetTCPClient*) { cacheAtConnect = cacheLength(); });
         disconnectEvent.subscribe(
             [this](NetTCPClient*, const std::string& why) { reasons.push_back(why); });
@@ -281,7 +309,12 @@ TEST(NetShortTCPClientTest, CachedBytesGoOutFirstAndInOrder) {
     ASSERT_TRUE(client.send(Bytes("second,").data(), 7));
     EXPECT_EQ(client.attempts, 1);
     EXPECT_EQ(client.cacheLength(), 13);
-    Pump([&] { client.tick(); server.step(); }, [&] { return client.connected(); });
+    Pump(
+        [&] {
+            client.tick();
+            server.step();
+        },
+        [&] { return client.connected(); });
     // The flush subscribed first, so later subscribers already see an empty cache.
     EXPECT_EQ(client.cacheAtConnect, 0);
     ASSERT_TRUE(client.send(Bytes("third").data(), 5));

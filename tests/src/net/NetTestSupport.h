@@ -68,7 +68,11 @@ SocketPair() {
     auto a = engine::net::TcpSocket::open(ep->family, 0, 0);
     a->connect(*ep);
     std::unique_ptr<engine::net::TcpSocket> b;
-    Pump([&] { if (!b) b = listener->accept(); }, [&] { return b && a->pollWritable(); });
+    Pump(
+        [&] {
+            if (!b) b = listener->accept();
+        },
+        [&] { return b && a->pollWritable(); });
     return {std::move(a), std::move(b)};
 }
 

@@ -14,20 +14,20 @@
 #include "engine/prefs/Prefs.h"
 #include "engine/render/DrawList.h"
 #include "engine/time/Clock.h"
-#include "engine/ui/Graphic.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Screen.h"
 #include "src/core/GameManager.h"
-#include "src/core/Global.h"
 #include "src/core/GameText.h"
+#include "src/core/Global.h"
 #include "src/player/PlayerRecords.h"
 #include "src/scenes/MainFrame.h"
 #include "src/sound/SoundManager.h"
+#include "src/ui/BasePanel.h"
 #include "src/ui/GlobalUI.h"
 #include "src/ui/SysDialog.h"
 #include "src/ui/TopTips.h"
-#include "src/ui/BasePanel.h"
 #include "src/ui/UIManager.h"
 
 namespace {
@@ -36,7 +36,8 @@ class BootTest : public ::testing::Test {
 protected:
     void SetUp() override {
         dir_ = std::filesystem::temp_directory_path() /
-               ("cats_boot_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+               ("cats_boot_" +
+                std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
         std::filesystem::create_directories(dir_);
         engine::setClock(&clock_);
         engine::Prefs::open(dir_ / "prefs.db");
@@ -79,7 +80,8 @@ TEST_F(BootTest, OpensTheMainFrameWithDialogAndTipAndAClickClosesTheDialog) {
     engine::Transform* cell = main->m_GridPanelUI->transform().child(2)->find("Pos");
     ASSERT_NE(cell, nullptr);
     ASSERT_EQ(cell->childCount(), 1u);
-    EXPECT_EQ(cell->child(0)->gameObject().getComponent<engine::ui::Image>()->sprite(), "cats/cat_03.svg");
+    EXPECT_EQ(cell->child(0)->gameObject().getComponent<engine::ui::Image>()->sprite(),
+              "cats/cat_03.svg");
 
     ASSERT_NE(SoundManager::Active, nullptr);
     EXPECT_NE(SoundManager::Active->clip("music_main"), nullptr);
@@ -100,7 +102,8 @@ TEST_F(BootTest, OpensTheMainFrameWithDialogAndTipAndAClickClosesTheDialog) {
     EXPECT_GT(list.texts().size(), 10u);
 
     // A press and release on the OK button's centre, in layout coordinates.
-    const auto bounds = engine::ui::RectTransform::of(dialog->m_OneOkBtn->gameObject())->worldBounds();
+    const auto bounds =
+        engine::ui::RectTransform::of(dialog->m_OneOkBtn->gameObject())->worldBounds();
     engine::render::InputEvent e;
     e.pos = {bounds.x + bounds.w / 2, bounds.y + bounds.h / 2};
     e.type = engine::render::InputEvent::Type::PointerDown;
@@ -116,7 +119,8 @@ TEST_F(BootTest, OpensTheMainFrameWithDialogAndTipAndAClickClosesTheDialog) {
 
     // The panel timers run with the frames.
     std::vector<int64_t> heard;
-    game.timers().SetTimer(-8, 2, MyTimer::CountdownCallback(main, [&](int64_t s, int64_t) { heard.push_back(s); }));
+    game.timers().SetTimer(
+        -8, 2, MyTimer::CountdownCallback(main, [&](int64_t s, int64_t) { heard.push_back(s); }));
     frames(game, 130);
     EXPECT_EQ(heard, (std::vector<int64_t>{2, 1, 0}));
 }
@@ -140,7 +144,8 @@ TEST_F(BootTest, TallScreenKeepsBarsAtTheEdgesAndTheBackgroundCovering) {
     EXPECT_NEAR(canvas.h, 1920.0f, 1.0f);
     EXPECT_NEAR(canvas.w, 1080.0f * 1920.0f / 2340.0f, 1.0f);
     auto bounds = [&](const char* path) {
-        return engine::ui::RectTransform::of(main->transform().find(path)->gameObject())->worldBounds();
+        return engine::ui::RectTransform::of(main->transform().find(path)->gameObject())
+            ->worldBounds();
     };
     const auto bg = bounds("Bg");
     EXPECT_LE(bg.y, canvas.y + 1.0f);

@@ -59,7 +59,8 @@ protected:
     }
     int playingEffects() {
         int n = 0;
-        for (int i = 0; i < SoundManager::m_sfxChannelsNumber; ++i) n += sm_->sfxChannel(i).isPlaying();
+        for (int i = 0; i < SoundManager::m_sfxChannelsNumber; ++i)
+            n += sm_->sfxChannel(i).isPlaying();
         return n;
     }
     std::string music() { return sm_->bgmSource().clip() ? sm_->bgmSource().clip()->name() : ""; }
@@ -218,8 +219,9 @@ TEST_F(SoundManagerTest, SwitchedOffMusicStaysSilentUntilEnabled) {
 
 TEST_F(SoundManagerTest, RequestsBeyondFiveOrUnknownNamesAreRefused) {
     engine::LogCapture log;
-    sm_->PlaySoundEffect(std::vector<std::string>{"click", "coin", "merge", "levelup", "boxopen", "error"},
-                         FXSettings::FX_Normal);
+    sm_->PlaySoundEffect(
+        std::vector<std::string>{"click", "coin", "merge", "levelup", "boxopen", "error"},
+        FXSettings::FX_Normal);
     EXPECT_EQ(playingEffects(), 0);
     EXPECT_TRUE(log.contains("同时播放的音效超过了最大值 : 5"));
 

@@ -11,10 +11,10 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/time/Clock.h"
-#include "engine/ui/Canvas.h"
-#include "engine/ui/Graphic.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/GameObjectPool.h"
+#include "engine/ui/Graphic.h"
 #include "engine/ui/Template.h"
 #include "src/ui/NetWait.h"
 #include "src/ui/SysDialog.h"
@@ -175,7 +175,8 @@ TEST_F(GlobalUITest, DialogWithOneButtonThenTwoButtons) {
     EXPECT_FALSE(d->gameObject().activeSelf());
 
     int ok = 0, cancel = 0;
-    SysDialog::ShowMsgBox2("Leave the game?", [&] { ++ok; }, [&] { ++cancel; });
+    SysDialog::ShowMsgBox2(
+        "Leave the game?", [&] { ++ok; }, [&] { ++cancel; });
     EXPECT_TRUE(d->m_OkBtn->gameObject().activeSelf());
     EXPECT_TRUE(d->m_CancelBtn->gameObject().activeSelf());
     EXPECT_FALSE(d->m_OneOkBtn->gameObject().activeSelf());

@@ -65,7 +65,7 @@ TEST_F(ScreenAdaptationTest, AdaptsToTallerAndWiderScreens) {
     const ScreenCase cases[] = {
         {1080, 1920, 1.0f, 1.0f, 400.0f, 800.0f},
         {1080, 2340, 1920.0f / 2340.0f, 2340.0f / 1920.0f, 400.0f, 975.0f},  // taller
-        {1440, 1920, 1.0f, 1440.0f / 1080.0f, 533.333f, 800.0f},              // wider
+        {1440, 1920, 1.0f, 1440.0f / 1080.0f, 533.333f, 800.0f},             // wider
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
@@ -110,7 +110,8 @@ TEST_F(ScreenAdaptationTest, ChildMadeAfterTheRootsResizeCatchesUp) {
     aspect_->setCanvasScaler(scaler_);
     aspect_->Resize();  // as the panel manager does for a new panel
     frame();
-    auto* late = engine::GameObject::create("LateBg", &panel_->transform())->addComponent<UIBgScale>();
+    auto* late =
+        engine::GameObject::create("LateBg", &panel_->transform())->addComponent<UIBgScale>();
     frame();
     EXPECT_EQ(aspect_->refreshTimes(), 1u);
     EXPECT_NEAR(late->transform().localScale().x, 1.21875f, 1e-4f);

@@ -208,7 +208,8 @@ TEST_F(TimerManagerTest, CountdownOfADestroyedOwnerRunsSilently) {
 
 TEST_F(TimerManagerTest, TickUsesRealFrameTimeNotGameSpeed) {
     std::vector<int64_t> heard;
-    timers_.SetTimer(7, 3, CountdownCallback(panel_, [&](int64_t s, int64_t) { heard.push_back(s); }));
+    timers_.SetTimer(7, 3,
+                     CountdownCallback(panel_, [&](int64_t s, int64_t) { heard.push_back(s); }));
     engine_->time().setTimeScale(0.0f);
     for (int i = 0; i < 70; ++i) {
         engine_->step(1.0f / 60.0f);
@@ -219,9 +220,14 @@ TEST_F(TimerManagerTest, TickUsesRealFrameTimeNotGameSpeed) {
 
 TEST_F(TimerManagerTest, TimerSetFromACallbackStartsOnTheNextFrame) {
     int second = 0;
-    timers_.SetEventTimer(-1, 1.0f, EventCallback(panel_, [&] {
-        timers_.SetEventTimer(-3, 0.5f, EventCallback(panel_, [&] { ++second; }), false);
-    }), false);
+    timers_.SetEventTimer(-1, 1.0f,
+                          EventCallback(panel_,
+                                        [&] {
+                                            timers_.SetEventTimer(
+                                                -3, 0.5f, EventCallback(panel_, [&] { ++second; }),
+                                                false);
+                                        }),
+                          false);
     run(1.0f, 0.5f);
     ASSERT_NE(timers_.eventTimer(-3), nullptr);
     EXPECT_FLOAT_EQ(timers_.eventTimer(-3)->curTime, 0.5f);

@@ -12,11 +12,11 @@
 #include "engine/time/Clock.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Template.h"
+#include "src/core/GameManager.h"
+#include "src/player/PlayerRecords.h"
 #include "src/tables/GameConfigData.h"
 #include "src/tables/TableWrapper.h"
 #include "src/tables/UIFormData.h"
-#include "src/core/GameManager.h"
-#include "src/player/PlayerRecords.h"
 #include "src/ui/BasePanel.h"
 #include "src/ui/GlobalUI.h"
 #include "src/ui/UI_AutoAspect.h"
@@ -47,7 +47,8 @@ public:
 };
 
 std::string panelTemplate(const char* name, bool animate, const char* type) {
-    return std::string(R"({"name": ")") + name + R"(", "rect": {"stretch": true}, "components": [)" +
+    return std::string(R"({"name": ")") + name +
+           R"(", "rect": {"stretch": true}, "components": [)" +
            R"({"type": "CanvasGroup"}, {"type": "CountingPanel", "needAnimation": )" +
            (animate ? "true" : "false") + R"(, "uiType": ")" + type + R"("}]})";
 }
@@ -189,8 +190,10 @@ TEST_F(UIManagerTest, EveryKindButTheMainScreenStopsAutoMerge) {
     const struct {
         UIPanelType kind;
         bool stops;
-    } cases[] = {{UIPanelType::SHOPPANEL, true}, {UIPanelType::MAINPANEL, false},
-                 {UIPanelType::MAPPANEL, true}, {UIPanelType::MAINPANEL, false},
+    } cases[] = {{UIPanelType::SHOPPANEL, true},
+                 {UIPanelType::MAINPANEL, false},
+                 {UIPanelType::MAPPANEL, true},
+                 {UIPanelType::MAINPANEL, false},
                  {UIPanelType::MAILPANEL, true}};  // even a push that fails
     for (const auto& c : cases) {
         UIManager::Instance().PushPanel(c.kind);
@@ -201,8 +204,8 @@ TEST_F(UIManagerTest, EveryKindButTheMainScreenStopsAutoMerge) {
 TEST_F(UIManagerTest, MissingRowOrTemplateOpensNothing) {
     engine::LogCapture log;
     auto& ui = UIManager::Instance();
-    ui.PushPanel(UIPanelType::MAILPANEL);    // row, but no template
-    ui.PushPanel(UIPanelType::SPINPANEL);    // no row
+    ui.PushPanel(UIPanelType::MAILPANEL);  // row, but no template
+    ui.PushPanel(UIPanelType::SPINPANEL);  // no row
     EXPECT_TRUE(ui.stack().empty());
     EXPECT_TRUE(log.contains("panel 22: template Test/NoSuchTemplate not found"));
     EXPECT_TRUE(log.contains("panel 23 has no UIForm row"));

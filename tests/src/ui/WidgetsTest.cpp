@@ -9,15 +9,15 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/log/Log.h"
-#include "engine/time/Clock.h"
-#include "engine/ui/Graphic.h"
-#include "engine/ui/Button.h"
-#include "engine/ui/RectTransform.h"
-#include "engine/ui/Toggle.h"
-#include "engine/ui/Canvas.h"
-#include "engine/ui/UiSystem.h"
 #include "engine/render/Backend.h"
 #include "engine/render/DrawList.h"
+#include "engine/time/Clock.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Toggle.h"
+#include "engine/ui/UiSystem.h"
 #include "src/core/GameRandom.h"
 #include "src/sound/SoundManager.h"
 #include "src/ui/BasePanel.h"
@@ -49,7 +49,8 @@ protected:
         engine::setClock(nullptr);
     }
     // A button with a sound player, made inactive so the player's keys are in place at wake-up.
-    std::pair<engine::ui::Button*, UISound*> soundButton(std::vector<std::string> names, PlayType type) {
+    std::pair<engine::ui::Button*, UISound*> soundButton(std::vector<std::string> names,
+                                                         PlayType type) {
         auto* go = engine::GameObject::create("Button");
         go->setActive(false);
         auto* button = go->addComponent<engine::ui::Button>();
@@ -168,7 +169,9 @@ protected:
         engine_.reset();
         engine::setClock(nullptr);
     }
-    size_t icons() const { return burst_->holder() ? burst_->holder()->transform().childCount() : 0; }
+    size_t icons() const {
+        return burst_->holder() ? burst_->holder()->transform().childCount() : 0;
+    }
     void run(float s) {
         for (int i = 0; i < static_cast<int>(s * 100 + 0.5f); ++i) engine_->step(0.01f);
     }
@@ -233,7 +236,8 @@ TEST(CurrencyCount, ClampedBetweenFewestAndMost) {
         u.maxIcon = c.maxIcon;
         u.minIcon = c.minIcon;
         u.maxCurrency = c.maxCurrency;
-        EXPECT_EQ(u.iconCount(), c.expected) << c.maxIcon << " " << c.minIcon << " " << c.maxCurrency;
+        EXPECT_EQ(u.iconCount(), c.expected)
+            << c.maxIcon << " " << c.minIcon << " " << c.maxCurrency;
     }
 }
 
@@ -242,15 +246,19 @@ TEST(Gradient3Test, ColoursFromBottomToTopPerByte) {
     g.topColor = {255, 200, 0, 255};
     g.bottomColor = {55, 0, 100, 55};
     // Two triangles of a 100 x 40 rect at y 10..50 (y grows downwards), a stale colour on each.
-    std::vector<UIVertex> quad = {{{0, 10}, {9, 9, 9, 9}},  {{100, 10}, {9, 9, 9, 9}}, {{100, 50}, {9, 9, 9, 9}},
-                                  {{0, 10}, {9, 9, 9, 9}},  {{100, 50}, {9, 9, 9, 9}}, {{0, 50}, {9, 9, 9, 9}},
+    std::vector<UIVertex> quad = {{{0, 10}, {9, 9, 9, 9}},   {{100, 10}, {9, 9, 9, 9}},
+                                  {{100, 50}, {9, 9, 9, 9}}, {{0, 10}, {9, 9, 9, 9}},
+                                  {{100, 50}, {9, 9, 9, 9}}, {{0, 50}, {9, 9, 9, 9}},
                                   {{50, 30}, {9, 9, 9, 9}}};
     g.ModifyMesh(quad);
     const struct {
         size_t vertex;
         engine::render::Rgba want;
-    } cases[] = {{0, {255, 200, 0, 255}}, {1, {255, 200, 0, 255}}, {2, {55, 0, 100, 55}},
-                 {5, {55, 0, 100, 55}}, {6, {155, 100, 50, 155}}};
+    } cases[] = {{0, {255, 200, 0, 255}},
+                 {1, {255, 200, 0, 255}},
+                 {2, {55, 0, 100, 55}},
+                 {5, {55, 0, 100, 55}},
+                 {6, {155, 100, 50, 155}}};
     for (const auto& c : cases) {
         const auto got = quad[c.vertex].color;
         EXPECT_EQ((std::vector<int>{got.r, got.g, got.b, got.a}),
@@ -314,7 +322,7 @@ TEST_F(WidgetsTest, GradientColoursTheGraphicItSitsOn) {
     const struct {
         int x, y;
         engine::render::Rgba want;
-    } cases[] = {{340, 761, {254, 0, 1, 255}}, {340, 960, {128, 0, 127, 255}},
+    } cases[] = {{340, 761, {254, 0, 1, 255}},  {340, 960, {128, 0, 127, 255}},
                  {340, 1158, {1, 0, 254, 255}}, {740, 761, {127, 0, 0, 255}},
                  {740, 1158, {0, 0, 127, 255}}, {540, 960, {0, 0, 0, 255}}};
     for (const auto& c : cases) {
