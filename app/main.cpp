@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/AppHost.h"
+#include "app/AppIdentity.h"
 #include "app/AppOptions.h"
 #include "engine/log/Log.h"
 
@@ -15,6 +16,7 @@
 
 int main(int argc, char** argv) {
     using namespace cats::app;
+    useAppIdentity();
     AppOptions options;
     std::string error;
     if (!parseOptions(std::vector<std::string>(argv + 1, argv + argc), options, error)) {

@@ -5,9 +5,17 @@
 // the full 1080 x 1920 layout and at the 540 x 960 window size, and on the null backend (all but
 // the pixels). Counters: mean and p99 frame time in ms against the 16.7 ms budget of 60 fps, and
 // heap allocations per steady frame.
+//
+// "Sdl": the window's canvas (SDL renderer) with glyphs from one atlas per face and size, and the
+// same with a texture per glyph as its peer; counters add the renderer's draw calls and texture
+// switches per frame. On SDL's software renderer over an offscreen surface (needs no display),
+// and in a real window when there is a display (xvfb-run works).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "app/DemoFrame.h"
@@ -15,6 +23,10 @@
 #include "bench/FrameTimer.h"
 #include "engine/core/Engine.h"
 #include "engine/render/Backend.h"
+#include "engine/render/Drawer.h"
+#include "engine/render/SdlCanvas.h"
+#include "engine/render/Text.h"
+#include "engine/render/TextureCache.h"
 #include "engine/ui/Screen.h"
 #include "engine/ui/UiSystem.h"
 
@@ -27,7 +39,52 @@ void measure(benchmark::State& state, Backend& backend, Frame frame) {
     cats::bench::measureFrames(state, frame);
     state.counters["quads"] = backend.stats().quads;
     state.counters["glyphs"] = backend.stats().glyphs;
+    if (backend.stats().drawCalls > 0) {
+        state.counters["draw_calls"] = backend.stats().drawCalls;
+        state.counters["texture_switches"] = backend.stats().textureSwitches;
+    }
 }
+
+// The window's canvas on SDL's software renderer, drawing into an offscreen surface.
+class SdlSurfaceBackend final : public Backend {
+public:
+    SdlSurfaceBackend(Size size, bool atlas) : size_(size) {
+        surface_ = SDL_CreateRGBSurfaceWithFormat(0, size.w, size.h, 32, SDL_PIXELFORMAT_ARGB8888);
+        renderer_ = surface_ ? SDL_CreateSoftwareRenderer(surface_) : nullptr;
+        if (!renderer_) return;
+        canvas_ = std::make_unique<SdlCanvas>(renderer_, TextureCache::shared());
+        canvas_->setGlyphAtlas(atlas);
+        drawer_ = std::make_unique<Drawer>(*canvas_, FontCache::shared());
+        canvas_->setLayoutSize(layoutWidth(), layoutHeight());
+    }
+    ~SdlSurfaceBackend() override {
+        drawer_.reset();
+        canvas_.reset();
+        if (renderer_) SDL_DestroyRenderer(renderer_);
+        if (surface_) SDL_FreeSurface(surface_);
+    }
+    bool ok() const { return drawer_ != nullptr; }
+    void beginFrame() override {
+        stats_ = {};
+        canvas_->clear(clearColor());
+    }
+    void submit(const DrawList& list) override {
+        drawer_->draw(list, stats_);
+        stats_.drawCalls = canvas_->counts().drawCalls;
+        stats_.textureSwitches = canvas_->counts().textureSwitches;
+    }
+    void endFrame() override { SDL_RenderPresent(renderer_); }
+    Size outputSize() const override { return size_; }
+    bool screenshot(const std::string&) override { return false; }
+    void pollEvents(std::vector<InputEvent>&) override {}
+
+private:
+    Size size_;
+    SDL_Surface* surface_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    std::unique_ptr<SdlCanvas> canvas_;
+    std::unique_ptr<Drawer> drawer_;
+};
 
 void runList(benchmark::State& state, Backend& backend) {
     cats::app::DemoFrame demo(30);
@@ -92,6 +149,34 @@ void BM_MainFrameList_Null(benchmark::State& state) {
     runList(state, backend);
 }
 BENCHMARK(BM_MainFrameList_Null)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+
+void BM_MainFrameUi_SdlSoftware540x960(benchmark::State& state) {
+    SdlSurfaceBackend backend(Size{540, 960}, state.range(0) != 0);
+    if (!backend.ok()) return state.SkipWithError("no SDL software renderer");
+    runUi(state, backend);
+}
+// Argument 1: glyphs from the atlas; 0: a texture per glyph.
+BENCHMARK(BM_MainFrameUi_SdlSoftware540x960)
+    ->ArgName("atlas")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
+
+void BM_MainFrameUi_Window540x960(benchmark::State& state) {
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+        return state.SkipWithError("no display (run under xvfb-run)");
+    WindowBackend backend(WindowBackend::Options{
+        .size = {540, 960}, .vsync = false, .glyphAtlas = state.range(0) != 0});
+    if (!backend.ok()) return state.SkipWithError("no window could be opened");
+    runUi(state, backend);
+}
+BENCHMARK(BM_MainFrameUi_Window540x960)
+    ->ArgName("atlas")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
 
 }  // namespace
 

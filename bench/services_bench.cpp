@@ -36,9 +36,9 @@ struct Row {
     float Slowdown = 0;
     float JudgmentSize = 0;
 };
-CATS_JSON_FIELDS(Row, ID, Lv, Note, Name, Icon, Model, NextCatID, Exp, ProduceGold,
-                 ProduceGoldInterval, ProduceGoldPreSecond, PriceGold, PriceGoldGowthFactor,
-                 PriceDiamond, RecoverGold, Slowdown, JudgmentSize)
+ENGINE_JSON_FIELDS(Row, ID, Lv, Note, Name, Icon, Model, NextCatID, Exp, ProduceGold,
+                   ProduceGoldInterval, ProduceGoldPreSecond, PriceGold, PriceGoldGowthFactor,
+                   PriceDiamond, RecoverGold, Slowdown, JudgmentSize)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Row, ID, Lv, Note, Name, Icon, Model, NextCatID,
                                                 Exp, ProduceGold, ProduceGoldInterval,
                                                 ProduceGoldPreSecond, PriceGold,
@@ -48,7 +48,7 @@ NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Row, ID, Lv, Note, Name, Icon, M
 struct Table {
     std::vector<Row> JsonUtility;
 };
-CATS_JSON_FIELDS(Table, JsonUtility)
+ENGINE_JSON_FIELDS(Table, JsonUtility)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Table, JsonUtility)
 
 Table makeTable() {

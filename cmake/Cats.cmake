@@ -15,6 +15,7 @@ function(_cats_common target)
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
   target_compile_definitions(${target} PRIVATE
     CATS_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    CATS_VERSION="${PROJECT_VERSION}"
     CATS_CONTENT_DIR="${CATS_CONTENT_DIR}"
     CATS_CONFIG_DIR="${CATS_CONFIG_DIR}")
 endfunction()
@@ -40,20 +41,23 @@ function(cats_executable name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 endfunction()
 
+# Test and benchmark programs are given the program's identity before main().
+set(CATS_GIVEN_IDENTITY ${CMAKE_SOURCE_DIR}/tests/support/GivenIdentity.cpp)
+
 function(cats_test name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
-  add_executable(${name} ${A_SOURCES})
+  add_executable(${name} ${A_SOURCES} ${CATS_GIVEN_IDENTITY})
   _cats_common(${name})
-  target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gtest_main Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${A_DEPS} engine_identity GTest::gtest GTest::gtest_main Threads::Threads)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()
 
 function(cats_benchmark name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
-  add_executable(${name} ${A_SOURCES})
+  add_executable(${name} ${A_SOURCES} ${CATS_GIVEN_IDENTITY})
   _cats_common(${name})
-  target_link_libraries(${name} PRIVATE ${A_DEPS} benchmark::benchmark)
+  target_link_libraries(${name} PRIVATE ${A_DEPS} engine_identity benchmark::benchmark)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()
 

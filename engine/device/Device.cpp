@@ -14,11 +14,8 @@
 
 #include <fmt/format.h>
 
+#include "engine/identity/Identity.h"
 #include "engine/log/Log.h"
-
-#ifndef CATS_APP_VERSION
-#define CATS_APP_VERSION "0.0.0"
-#endif
 
 namespace engine {
 namespace {
@@ -128,10 +125,10 @@ void Device::configure(const DeviceOptions& options) {
 
 fs::path Device::contentFolder() {
     if (state().options.contentFolder) return *state().options.contentFolder;
-    if (auto fromEnv = env("CATS_CONTENT")) return *fromEnv;
+    if (auto fromEnv = envSetting("CONTENT")) return *fromEnv;
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    return contentFolderFor(ec ? fs::current_path(ec) / "cats" : exe);
+    return contentFolderFor(ec ? fs::current_path(ec) / identity().name : exe);
 }
 
 fs::path Device::contentFolderFor(const fs::path& executable) {
@@ -140,9 +137,7 @@ fs::path Device::contentFolderFor(const fs::path& executable) {
         if (fs::is_directory(dir / "content", ec)) return dir / "content";
         if (dir == dir.parent_path()) break;
     }
-#ifdef CATS_CONTENT_DIR
-    if (std::string_view(CATS_CONTENT_DIR).size() > 0) return CATS_CONTENT_DIR;
-#endif
+    if (!identity().contentFolder.empty()) return identity().contentFolder;
     return "content";
 }
 
@@ -150,16 +145,16 @@ fs::path Device::dataFolder() {
     fs::path folder;
     if (state().options.dataFolder) {
         folder = *state().options.dataFolder;
-    } else if (auto fromEnv = env("CATS_DATA_DIR")) {
+    } else if (auto fromEnv = envSetting("DATA_DIR")) {
         folder = *fromEnv;
     } else if (auto xdg = env("XDG_DATA_HOME"); xdg && fs::path(*xdg).is_absolute()) {
-        folder = fs::path(*xdg) / "cats";
+        folder = fs::path(*xdg) / identity().name;
     } else if (auto home = env("HOME")) {
-        folder = fs::path(*home) / ".local" / "share" / "cats";
+        folder = fs::path(*home) / ".local" / "share" / identity().name;
     } else if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) {
-        folder = fs::path(pw->pw_dir) / ".local" / "share" / "cats";
+        folder = fs::path(pw->pw_dir) / ".local" / "share" / identity().name;
     } else {
-        folder = fs::temp_directory_path() / "cats";
+        folder = fs::temp_directory_path() / identity().name;
     }
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) {
@@ -208,7 +203,7 @@ std::string Device::deviceId() {
 }
 
 std::string Device::appVersion() {
-    return CATS_APP_VERSION;
+    return identity().version;
 }
 
 bool Device::isNetworkReachable() {

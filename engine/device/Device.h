@@ -2,11 +2,11 @@
 // data live, what the device is (OS text, model, a lasting id, the application version),
 // whether the network is reachable, and opening a web address in the user's browser.
 //
-// Folders, in order of precedence:
-//   content  DeviceOptions::contentFolder, env CATS_CONTENT, a "content" folder beside the
-//            executable or in one of its parents, the CATS_CONTENT_DIR build setting
-//   data     DeviceOptions::dataFolder, env CATS_DATA_DIR, $XDG_DATA_HOME/cats,
-//            ~/.local/share/cats; created when first asked for
+// Folders, in order of precedence (<P> is the program's Identity::envPrefix, <name> its name):
+//   content  DeviceOptions::contentFolder, env <P>CONTENT, a "content" folder beside the
+//            executable or in one of its parents, Identity::contentFolder
+//   data     DeviceOptions::dataFolder, env <P>DATA_DIR, $XDG_DATA_HOME/<name>,
+//            ~/.local/share/<name>; created when first asked for
 #pragma once
 
 #include <filesystem>

@@ -1,14 +1,14 @@
 // The object serializer: a struct names its fields once and gets JSON text out and back in.
 //
-//   struct catData : Tid { int32_t Lv = 0; std::string PriceGold; float Slowdown = 0; };
-//   CATS_JSON_FIELDS_DERIVED(catData, Tid, Lv, PriceGold, Slowdown)   // after the struct
-//   std::string text = engine::json::serialize(row);         // {"ID":3,"Lv":3,...}
-//   auto back = engine::json::deserialize<catData>(text);     // throws engine::JsonError
+//   struct Item : Row { int32_t Level = 0; std::string Price; float Speed = 0; };
+//   ENGINE_JSON_FIELDS_DERIVED(Item, Row, Level, Price, Speed)   // after the struct
+//   std::string text = engine::json::serialize(item);    // {"ID":3,"Level":3,...}
+//   auto back = engine::json::deserialize<Item>(text);    // throws engine::JsonError
 //
 // Writing emits every listed field in the listed order (base fields first). Reading is
 // forgiving about shape and strict about types: keys that are missing or null leave the field
 // as it was (zero for a fresh object), unknown keys are ignored, and a value of the wrong kind
-// fails with a text naming the field, e.g. "field 'Price' of catData: expected string, got
+// fails with a text naming the field, e.g. "field 'Price' of Item: expected string, got
 // number". Integer fields take JSON integers only (2.0 passes, 1.5 does not) within the
 // field's range; float and double fields take any number; strings take only strings; enums
 // travel as their integer value.
@@ -18,7 +18,7 @@
 // engine::json::Document (kept as it is), other described structs, and any type with a hook.
 //
 // Hooks, from the narrowest:
-//  - one field: CATS_JSON_DESCRIBE lists descriptors instead of names, so a field can be
+//  - one field: ENGINE_JSON_DESCRIBE lists descriptors instead of names, so a field can be
 //      engine::json::field("Key", &T::m_key)             // a member under another name
 //      engine::json::custom("CurGold", getter, setter)   // getter(const T&) -> any writable
 //                                                        // setter(const Document&, T&)
@@ -127,7 +127,7 @@ namespace detail {
 
 template <typename T>
 concept Described = requires {
-    catsJsonFields(Tag<T>{});
+    engineJsonFields(Tag<T>{});
 };
 
 template <typename T>
@@ -246,12 +246,12 @@ bool skipsNull(const Document& doc) {
 
 template <typename Owner, typename Fn>
 void forEachField(Fn&& fn) {
-    std::apply([&](const auto&... f) { (fn(f), ...); }, catsJsonFields(Tag<Owner>{}));
+    std::apply([&](const auto&... f) { (fn(f), ...); }, engineJsonFields(Tag<Owner>{}));
 }
 
 template <typename Owner>
 std::string_view ownerName() {
-    return catsJsonName(Tag<Owner>{});
+    return engineJsonName(Tag<Owner>{});
 }
 
 // Called in a catch block: the error in flight, told which field of which type it came from.
@@ -464,7 +464,7 @@ void decode(const Document& doc, T& value) {
 template <typename T>
 std::string_view topName() {
     if constexpr (Described<T>) {
-        return catsJsonName(Tag<T>{});
+        return engineJsonName(Tag<T>{});
     } else {
         return "value";
     }
@@ -527,64 +527,64 @@ T deserialize(std::string_view text) {
 // Place them after the struct, in the struct's namespace, or the _INTRUSIVE forms inside it
 // (these reach private members).
 
-#define CATS_JSON_DETAIL_PARENS ()
+#define ENGINE_JSON_DETAIL_PARENS ()
 // Each level rescans four times the one below: 4^4 = 256 fields at most per declaration.
-#define CATS_JSON_DETAIL_EXPAND(...) \
-    CATS_JSON_DETAIL_EXPAND4(        \
-        CATS_JSON_DETAIL_EXPAND4(CATS_JSON_DETAIL_EXPAND4(CATS_JSON_DETAIL_EXPAND4(__VA_ARGS__))))
-#define CATS_JSON_DETAIL_EXPAND4(...) \
-    CATS_JSON_DETAIL_EXPAND3(         \
-        CATS_JSON_DETAIL_EXPAND3(CATS_JSON_DETAIL_EXPAND3(CATS_JSON_DETAIL_EXPAND3(__VA_ARGS__))))
-#define CATS_JSON_DETAIL_EXPAND3(...) \
-    CATS_JSON_DETAIL_EXPAND2(         \
-        CATS_JSON_DETAIL_EXPAND2(CATS_JSON_DETAIL_EXPAND2(CATS_JSON_DETAIL_EXPAND2(__VA_ARGS__))))
-#define CATS_JSON_DETAIL_EXPAND2(...) \
-    CATS_JSON_DETAIL_EXPAND1(         \
-        CATS_JSON_DETAIL_EXPAND1(CATS_JSON_DETAIL_EXPAND1(CATS_JSON_DETAIL_EXPAND1(__VA_ARGS__))))
-#define CATS_JSON_DETAIL_EXPAND1(...) __VA_ARGS__
-#define CATS_JSON_DETAIL_FOR_EACH(m, T, ...) \
-    __VA_OPT__(CATS_JSON_DETAIL_EXPAND(CATS_JSON_DETAIL_FE_HELPER(m, T, __VA_ARGS__)))
-#define CATS_JSON_DETAIL_FE_HELPER(m, T, a1, ...) \
-    m(T, a1) __VA_OPT__(, CATS_JSON_DETAIL_FE_AGAIN CATS_JSON_DETAIL_PARENS(m, T, __VA_ARGS__))
-#define CATS_JSON_DETAIL_FE_AGAIN() CATS_JSON_DETAIL_FE_HELPER
+#define ENGINE_JSON_DETAIL_EXPAND(...)                     \
+    ENGINE_JSON_DETAIL_EXPAND4(ENGINE_JSON_DETAIL_EXPAND4( \
+        ENGINE_JSON_DETAIL_EXPAND4(ENGINE_JSON_DETAIL_EXPAND4(__VA_ARGS__))))
+#define ENGINE_JSON_DETAIL_EXPAND4(...)                    \
+    ENGINE_JSON_DETAIL_EXPAND3(ENGINE_JSON_DETAIL_EXPAND3( \
+        ENGINE_JSON_DETAIL_EXPAND3(ENGINE_JSON_DETAIL_EXPAND3(__VA_ARGS__))))
+#define ENGINE_JSON_DETAIL_EXPAND3(...)                    \
+    ENGINE_JSON_DETAIL_EXPAND2(ENGINE_JSON_DETAIL_EXPAND2( \
+        ENGINE_JSON_DETAIL_EXPAND2(ENGINE_JSON_DETAIL_EXPAND2(__VA_ARGS__))))
+#define ENGINE_JSON_DETAIL_EXPAND2(...)                    \
+    ENGINE_JSON_DETAIL_EXPAND1(ENGINE_JSON_DETAIL_EXPAND1( \
+        ENGINE_JSON_DETAIL_EXPAND1(ENGINE_JSON_DETAIL_EXPAND1(__VA_ARGS__))))
+#define ENGINE_JSON_DETAIL_EXPAND1(...) __VA_ARGS__
+#define ENGINE_JSON_DETAIL_FOR_EACH(m, T, ...) \
+    __VA_OPT__(ENGINE_JSON_DETAIL_EXPAND(ENGINE_JSON_DETAIL_FE_HELPER(m, T, __VA_ARGS__)))
+#define ENGINE_JSON_DETAIL_FE_HELPER(m, T, a1, ...) \
+    m(T, a1) __VA_OPT__(, ENGINE_JSON_DETAIL_FE_AGAIN ENGINE_JSON_DETAIL_PARENS(m, T, __VA_ARGS__))
+#define ENGINE_JSON_DETAIL_FE_AGAIN() ENGINE_JSON_DETAIL_FE_HELPER
 
-// One plain field inside CATS_JSON_DESCRIBE.
-#define CATS_JSON_MEMBER(Type, name) ::engine::json::field(#name, &Type::name)
+// One plain field inside ENGINE_JSON_DESCRIBE.
+#define ENGINE_JSON_MEMBER(Type, name) ::engine::json::field(#name, &Type::name)
 
-#define CATS_JSON_DETAIL_MEMBERS(Type, ...) \
-    std::make_tuple(CATS_JSON_DETAIL_FOR_EACH(CATS_JSON_MEMBER, Type, __VA_ARGS__))
+#define ENGINE_JSON_DETAIL_MEMBERS(Type, ...) \
+    std::make_tuple(ENGINE_JSON_DETAIL_FOR_EACH(ENGINE_JSON_MEMBER, Type, __VA_ARGS__))
 
-#define CATS_JSON_DETAIL_DEFINE(prefix, Type, fieldsExpr)                       \
-    prefix constexpr std::string_view catsJsonName(::engine::json::Tag<Type>) { \
-        return #Type;                                                           \
-    }                                                                           \
-    prefix auto catsJsonFields(::engine::json::Tag<Type>) {                     \
-        return fieldsExpr;                                                      \
-    }                                                                           \
-    prefix void toJson(::engine::json::Document& out, const Type& value) {      \
-        out = ::engine::json::toDocument(value);                                \
-    }                                                                           \
-    prefix void fromJson(const ::engine::json::Document& in, Type& value) {     \
-        ::engine::json::fromDocument(in, value);                                \
+#define ENGINE_JSON_DETAIL_DEFINE(prefix, Type, fieldsExpr)                       \
+    prefix constexpr std::string_view engineJsonName(::engine::json::Tag<Type>) { \
+        return #Type;                                                             \
+    }                                                                             \
+    prefix auto engineJsonFields(::engine::json::Tag<Type>) {                     \
+        return fieldsExpr;                                                        \
+    }                                                                             \
+    prefix void toJson(::engine::json::Document& out, const Type& value) {        \
+        out = ::engine::json::toDocument(value);                                  \
+    }                                                                             \
+    prefix void fromJson(const ::engine::json::Document& in, Type& value) {       \
+        ::engine::json::fromDocument(in, value);                                  \
     }
 
-// CATS_JSON_FIELDS(Type, a, b, c): the named members, in this order.
-#define CATS_JSON_FIELDS(Type, ...) \
-    CATS_JSON_DETAIL_DEFINE(inline, Type, CATS_JSON_DETAIL_MEMBERS(Type, __VA_ARGS__))
+// ENGINE_JSON_FIELDS(Type, a, b, c): the named members, in this order.
+#define ENGINE_JSON_FIELDS(Type, ...) \
+    ENGINE_JSON_DETAIL_DEFINE(inline, Type, ENGINE_JSON_DETAIL_MEMBERS(Type, __VA_ARGS__))
 // The base type's fields first (it must be described itself), then the named members.
-#define CATS_JSON_FIELDS_DERIVED(Type, Base, ...)                                       \
-    CATS_JSON_DETAIL_DEFINE(inline, Type,                                               \
-                            std::tuple_cat(catsJsonFields(::engine::json::Tag<Base>{}), \
-                                           CATS_JSON_DETAIL_MEMBERS(Type, __VA_ARGS__)))
-// CATS_JSON_DESCRIBE(Type, CATS_JSON_MEMBER(Type, a), engine::json::custom(...), ...)
-#define CATS_JSON_DESCRIBE(Type, ...) \
-    CATS_JSON_DETAIL_DEFINE(inline, Type, std::make_tuple(__VA_ARGS__))
-#define CATS_JSON_DESCRIBE_DERIVED(Type, Base, ...) \
-    CATS_JSON_DETAIL_DEFINE(                        \
-        inline, Type,                               \
-        std::tuple_cat(catsJsonFields(::engine::json::Tag<Base>{}), std::make_tuple(__VA_ARGS__)))
+#define ENGINE_JSON_FIELDS_DERIVED(Type, Base, ...)                                         \
+    ENGINE_JSON_DETAIL_DEFINE(inline, Type,                                                 \
+                              std::tuple_cat(engineJsonFields(::engine::json::Tag<Base>{}), \
+                                             ENGINE_JSON_DETAIL_MEMBERS(Type, __VA_ARGS__)))
+// ENGINE_JSON_DESCRIBE(Type, ENGINE_JSON_MEMBER(Type, a), engine::json::custom(...), ...)
+#define ENGINE_JSON_DESCRIBE(Type, ...) \
+    ENGINE_JSON_DETAIL_DEFINE(inline, Type, std::make_tuple(__VA_ARGS__))
+#define ENGINE_JSON_DESCRIBE_DERIVED(Type, Base, ...)                                       \
+    ENGINE_JSON_DETAIL_DEFINE(inline, Type,                                                 \
+                              std::tuple_cat(engineJsonFields(::engine::json::Tag<Base>{}), \
+                                             std::make_tuple(__VA_ARGS__)))
 
-#define CATS_JSON_FIELDS_INTRUSIVE(Type, ...) \
-    CATS_JSON_DETAIL_DEFINE(friend, Type, CATS_JSON_DETAIL_MEMBERS(Type, __VA_ARGS__))
-#define CATS_JSON_DESCRIBE_INTRUSIVE(Type, ...) \
-    CATS_JSON_DETAIL_DEFINE(friend, Type, std::make_tuple(__VA_ARGS__))
+#define ENGINE_JSON_FIELDS_INTRUSIVE(Type, ...) \
+    ENGINE_JSON_DETAIL_DEFINE(friend, Type, ENGINE_JSON_DETAIL_MEMBERS(Type, __VA_ARGS__))
+#define ENGINE_JSON_DESCRIBE_INTRUSIVE(Type, ...) \
+    ENGINE_JSON_DETAIL_DEFINE(friend, Type, std::make_tuple(__VA_ARGS__))

@@ -1,11 +1,12 @@
 #include "engine/log/Log.h"
 
+#include "engine/identity/Identity.h"
+
 #include <execinfo.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -24,18 +25,23 @@ struct LogState {
     Log::SubscriptionId nextId = 1;
     LogKind printLevel = LogKind::Log;
     bool dispatching = false;
+    // The identity whose <prefix>LOG was last applied; the program may name itself after the
+    // first message.
+    uint32_t envGeneration = ~0u;
 
-    LogState() {
-        if (const char* env = std::getenv("CATS_LOG")) {
-            if (std::strcmp(env, "quiet") == 0) printLevel = LogKind::Exception;
-            if (std::strcmp(env, "warning") == 0) printLevel = LogKind::Warning;
-            if (std::strcmp(env, "error") == 0) printLevel = LogKind::Error;
+    void applyEnvironment() {
+        envGeneration = identityGeneration();
+        if (auto env = envSetting("LOG")) {
+            if (*env == "quiet") printLevel = LogKind::Exception;
+            if (*env == "warning") printLevel = LogKind::Warning;
+            if (*env == "error") printLevel = LogKind::Error;
         }
     }
 };
 
 LogState& state() {
     static LogState s;
+    if (s.envGeneration != identityGeneration()) s.applyEnvironment();
     return s;
 }
 

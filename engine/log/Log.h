@@ -67,7 +67,8 @@ public:
 
     // Messages below this kind are not printed to stderr (subscribers still get them).
     static void setPrintLevel(LogKind minimum);
-    // Environment CATS_LOG=quiet|warning|all sets the print level at start.
+    // The environment's <prefix>LOG=quiet|warning|error (prefix from the program's Identity)
+    // sets the print level at start.
 };
 
 // Collects messages while alive; for tests.

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "engine/identity/Identity.h"
+
 namespace engine::render {
 
 FolderAssetSource::FolderAssetSource(std::string root) : root_(std::move(root)) {
@@ -39,11 +41,21 @@ bool FolderAssetSource::read(std::string_view name, std::vector<uint8_t>& out) c
 }
 
 namespace {
+
 IAssetSource* g_source = nullptr;
-}
+
+// Follows the program's content folder, which it may name after the first cache was made.
+class IdentityContentSource final : public IAssetSource {
+public:
+    bool read(std::string_view name, std::vector<uint8_t>& out) const override {
+        return FolderAssetSource(identity().contentFolder).read(name, out);
+    }
+};
+
+}  // namespace
 
 IAssetSource& defaultAssetSource() {
-    static FolderAssetSource content(CATS_CONTENT_DIR);
+    static IdentityContentSource content;
     return g_source ? *g_source : content;
 }
 

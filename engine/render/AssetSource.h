@@ -31,7 +31,8 @@ private:
     std::string root_;
 };
 
-// The source used when a cache is made without one; the built-in content folder by default.
+// The source used when a cache is made without one; by default the program's content folder
+// (Identity::contentFolder).
 IAssetSource& defaultAssetSource();
 void setDefaultAssetSource(IAssetSource* source);  // nullptr restores the content folder
 

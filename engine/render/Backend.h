@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/identity/Identity.h"
 #include "engine/render/DrawList.h"
 #include "engine/render/Types.h"
 
@@ -35,6 +36,9 @@ struct FrameStats {
     int quads = 0;
     int glyphs = 0;
     int texts = 0;
+    // The window's renderer only: its draw calls and the texture changes between them.
+    int drawCalls = 0;
+    int textureSwitches = 0;
 };
 
 class Backend {
@@ -126,10 +130,11 @@ private:
 class WindowBackend final : public Backend {
 public:
     struct Options {
-        std::string title = "Cats";
+        std::string title = identity().title;
         Size size{540, 960};
         bool vsync = true;
         bool softwareRenderer = false;  // SDL's own renderer even where there is a GPU
+        bool glyphAtlas = true;         // off: a texture per glyph (for comparisons)
     };
     WindowBackend();
     explicit WindowBackend(const Options& options);

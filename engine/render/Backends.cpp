@@ -112,6 +112,7 @@ WindowBackend::WindowBackend(const Options& o) {
         return;
     }
     canvas_ = std::make_unique<SdlCanvas>(renderer_, TextureCache::shared());
+    canvas_->setGlyphAtlas(o.glyphAtlas);
     drawer_ = std::make_unique<Drawer>(*canvas_, FontCache::shared());
     layoutChanged();
 }
@@ -134,7 +135,10 @@ void WindowBackend::beginFrame() {
 }
 
 void WindowBackend::submit(const DrawList& list) {
-    if (drawer_) drawer_->draw(list, stats_);
+    if (!drawer_) return;
+    drawer_->draw(list, stats_);
+    stats_.drawCalls = canvas_->counts().drawCalls;
+    stats_.textureSwitches = canvas_->counts().textureSwitches;
 }
 
 void WindowBackend::endFrame() {

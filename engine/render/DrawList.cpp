@@ -65,17 +65,8 @@ void DrawList::addNineSlice(const Rect& r, const Image& image, const Borders& bo
     if (r.empty() || image.width <= 0 || image.height <= 0) return;
     float l = borders.left * borderScale, t = borders.top * borderScale;
     float rt = borders.right * borderScale, b = borders.bottom * borderScale;
-    // A rect smaller than its corners: shrink the corners in proportion so they still meet.
-    if (l + rt > r.w && l + rt > 0) {
-        const float k = r.w / (l + rt);
-        l *= k;
-        rt *= k;
-    }
-    if (t + b > r.h && t + b > 0) {
-        const float k = r.h / (t + b);
-        t *= k;
-        b *= k;
-    }
+    fitCorners(l, rt, r.w);
+    fitCorners(t, b, r.h);
     const float xs[4] = {r.x, r.x + l, r.right() - rt, r.right()};
     const float ys[4] = {r.y, r.y + t, r.bottom() - b, r.bottom()};
     const float iw = static_cast<float>(image.width), ih = static_cast<float>(image.height);

@@ -52,6 +52,17 @@ struct Borders {
     float bottom = 0.0f;
 };
 
+// Two corners of a nine-slice that together exceed `span` shrink in proportion so they still
+// meet.
+inline void fitCorners(float& first, float& second, float span) {
+    const float sum = first + second;
+    if (sum > span && sum > 0) {
+        const float k = span / sum;
+        first *= k;
+        second *= k;
+    }
+}
+
 class DrawList {
 public:
     enum class Kind : uint8_t { Quad, Text, ClipPush, ClipPop };

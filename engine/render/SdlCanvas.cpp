@@ -19,6 +19,8 @@ SdlCanvas::~SdlCanvas() {
         if (s.gray) SDL_DestroyTexture(s.gray);
     }
     for (auto& entry : glyphs_) SDL_DestroyTexture(entry.second);
+    for (auto& entry : atlases_)
+        for (AtlasPage& page : entry.second) SDL_DestroyTexture(page.texture);
 }
 
 void SdlCanvas::setLayoutSize(float w, float h) {
@@ -48,7 +50,16 @@ void SdlCanvas::clear(Rgba c) {
     SDL_RenderClear(renderer_);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     batchTexture_ = nullptr;
+    counts_.drawCalls = counts_.textureSwitches = 0;
+    drawnYet_ = false;
     setClip(nullptr);
+}
+
+void SdlCanvas::drawCall(SDL_Texture* tex) {
+    ++counts_.drawCalls;
+    if (drawnYet_ && tex != lastDrawn_) ++counts_.textureSwitches;
+    lastDrawn_ = tex;
+    drawnYet_ = true;
 }
 
 SDL_Texture* SdlCanvas::makeTexture(SDL_Surface* s) {
@@ -82,6 +93,7 @@ SDL_Texture* SdlCanvas::texture(ImageId id, bool gray) {
 void SdlCanvas::flush() {
     if (vertices_.empty()) return;
     if (batchTexture_) SDL_SetTextureBlendMode(batchTexture_, SDL_BLENDMODE_BLEND);
+    drawCall(batchTexture_);
     SDL_RenderGeometry(renderer_, batchTexture_, vertices_.data(),
                        static_cast<int>(vertices_.size()), indices_.data(),
                        static_cast<int>(indices_.size()));
@@ -110,6 +122,7 @@ bool SdlCanvas::blit(const Quad& q, SDL_Texture* tex, Rgba tint) {
     flush();
     const Point o = at(p[0]);
     const SDL_FRect dst{o.x, o.y, p[1].x - p[0].x, p[3].y - p[0].y};
+    drawCall(tex);
     if (!tex) {
         SDL_SetRenderDrawColor(renderer_, tint.r, tint.g, tint.b, tint.a);
         SDL_RenderFillRectF(renderer_, &dst);
@@ -161,22 +174,99 @@ void SdlCanvas::quad(const Quad& q) {
     for (int k : {0, 1, 2, 0, 2, 3}) indices_.push_back(base + k);
 }
 
-void SdlCanvas::glyph(const Glyph& g, float x, float y, Rgba c) {
-    SDL_Texture* tex = nullptr;
-    if (auto it = glyphs_.find(g.key); it != glyphs_.end()) {
-        tex = it->second;
-    } else {
-        tex = makeTexture(g.surface);
-        glyphs_.emplace(g.key, tex);
-    }
+SDL_Texture* SdlCanvas::glyphTexture(const Glyph& g) {
+    if (auto it = glyphs_.find(g.key); it != glyphs_.end()) return it->second;
+    SDL_Texture* tex = makeTexture(g.surface);
+    glyphs_.emplace(g.key, tex);
+    return tex;
+}
+
+void SdlCanvas::glyphAlone(const Glyph& g, float x, float y, Rgba c) {
+    SDL_Texture* tex = glyphTexture(g);
     if (!tex) return;
     flush();
+    drawCall(tex);
     const Point o = at({x, y});
     const SDL_FRect dst{o.x, o.y, static_cast<float>(g.surface->w),
                         static_cast<float>(g.surface->h)};
     SDL_SetTextureColorMod(tex, c.r, c.g, c.b);
     SDL_SetTextureAlphaMod(tex, c.a);
     SDL_RenderCopyF(renderer_, tex, nullptr, &dst);
+}
+
+const SdlCanvas::Placed& SdlCanvas::place(const Glyph& g) {
+    if (auto it = placed_.find(g.key); it != placed_.end()) return it->second;
+    Placed& placed = placed_[g.key];
+    const int w = g.surface->w, h = g.surface->h;
+    // About a dozen glyphs to a row; a page never outgrows what the renderer can hold.
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(renderer_, &info);
+    int limit = 2048;
+    if (info.max_texture_width > 0) limit = std::min(limit, info.max_texture_width);
+    if (info.max_texture_height > 0) limit = std::min(limit, info.max_texture_height);
+    int side = 256;
+    while (side < (std::max(w, h) + 1) * 12 && side * 2 <= limit) side *= 2;
+    side = std::min(side, limit);
+    if (w + 2 > side || h + 2 > side) return placed;  // larger than any page: drawn alone
+
+    std::vector<AtlasPage>& pages = atlases_[g.faceKey()];
+    AtlasPage* page = pages.empty() ? nullptr : &pages.back();
+    if (page && page->penX + w + 1 > page->size) {
+        page->penX = 1;
+        page->penY += page->rowHeight + 1;
+        page->rowHeight = 0;
+    }
+    if (!page || page->penY + h + 1 > page->size) {
+        SDL_Texture* tex = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                             SDL_TEXTUREACCESS_STATIC, side, side);
+        if (!tex) {
+            Log::errorf("render: cannot make a glyph atlas: {}", SDL_GetError());
+            return placed;
+        }
+        // Fully transparent to start with: the gaps between glyphs are what linear sampling
+        // reads past a glyph's edge.
+        upload_.assign(static_cast<size_t>(side) * side, 0u);
+        SDL_UpdateTexture(tex, nullptr, upload_.data(), side * 4);
+        SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+        pages.push_back(AtlasPage{tex, side});
+        ++counts_.atlasPages;
+        page = &pages.back();
+    }
+    const SDL_Rect rect{page->penX, page->penY, w, h};
+    upload_.resize(static_cast<size_t>(w) * h);
+    SDL_ConvertPixels(w, h, g.surface->format->format, g.surface->pixels, g.surface->pitch,
+                      SDL_PIXELFORMAT_ARGB8888, upload_.data(), w * 4);
+    SDL_UpdateTexture(page->texture, &rect, upload_.data(), w * 4);
+    page->penX += w + 1;
+    page->rowHeight = std::max(page->rowHeight, h);
+    placed = Placed{page->texture, rect, static_cast<float>(page->size)};
+    return placed;
+}
+
+void SdlCanvas::glyph(const Glyph& g, float x, float y, Rgba c) {
+    if (!g.surface || g.surface->w <= 0 || g.surface->h <= 0) return;
+    const Placed* p = atlasOn_ ? &place(g) : nullptr;
+    if (!p || !p->texture) {
+        glyphAlone(g, x, y, c);
+        return;
+    }
+    if (p->texture != batchTexture_) {
+        flush();
+        batchTexture_ = p->texture;
+    }
+    const Point o = at({x, y});
+    const float w = static_cast<float>(p->rect.w), h = static_cast<float>(p->rect.h);
+    const float u0 = static_cast<float>(p->rect.x) / p->pageSize;
+    const float v0 = static_cast<float>(p->rect.y) / p->pageSize;
+    const float u1 = u0 + w / p->pageSize, v1 = v0 + h / p->pageSize;
+    const SDL_Color col{c.r, c.g, c.b, c.a};
+    const int base = static_cast<int>(vertices_.size());
+    vertices_.push_back(SDL_Vertex{{o.x, o.y}, col, {u0, v0}});
+    vertices_.push_back(SDL_Vertex{{o.x + w, o.y}, col, {u1, v0}});
+    vertices_.push_back(SDL_Vertex{{o.x + w, o.y + h}, col, {u1, v1}});
+    vertices_.push_back(SDL_Vertex{{o.x, o.y + h}, col, {u0, v1}});
+    for (int k : {0, 1, 2, 0, 2, 3}) indices_.push_back(base + k);
 }
 
 }  // namespace engine::render

@@ -2,6 +2,10 @@
 // the renderer's copy and fill calls, turned quads through SDL_RenderGeometry. Textures are made
 // from the process caches on first use and kept, so a steady frame creates nothing.
 //
+// Glyphs go into one atlas per face and size (pages of one texture each, a transparent texel
+// between glyphs so linear sampling never reaches a neighbour) and join the geometry batch, so
+// a run of text is one draw call instead of one texture switch per glyph.
+//
 // The layout is fitted to the output by a render scale and an offset we apply ourselves, not by
 // SDL's logical size: that one also rewrites mouse and touch events behind our back, and then the
 // backend could not tell converted coordinates from raw ones.
@@ -31,6 +35,16 @@ public:
     void setClip(const Rect* r) override;
     void finish() override { flush(); }
 
+    // Off: a texture per glyph, drawn one by one (the way before the atlas; benchmarks compare).
+    void setGlyphAtlas(bool on) { atlasOn_ = on; }
+    // Draw calls and changes of texture between them since the last clear().
+    struct Counts {
+        int drawCalls = 0;
+        int textureSwitches = 0;
+        int atlasPages = 0;  // all pages made so far
+    };
+    const Counts& counts() const { return counts_; }
+
     // Output pixels to layout space, through the letterbox.
     Point toLayout(Point pixel) const;
     // Refits the layout to the current output size (the window may have been resized).
@@ -41,6 +55,15 @@ private:
     SDL_Texture* makeTexture(SDL_Surface* s);
     bool blit(const Quad& q, SDL_Texture* tex, Rgba tint);
     void flush();
+    void drawCall(SDL_Texture* tex);
+    struct Placed {
+        SDL_Texture* texture = nullptr;  // null: no room, drawn from its own texture
+        SDL_Rect rect{};
+        float pageSize = 1;
+    };
+    const Placed& place(const Glyph& g);
+    SDL_Texture* glyphTexture(const Glyph& g);
+    void glyphAlone(const Glyph& g, float x, float y, Rgba c);
 
     SDL_Renderer* renderer_;
     TextureCache& textures_;
@@ -49,8 +72,20 @@ private:
         SDL_Texture* gray = nullptr;
         uint32_t version = 0;
     };
-    std::vector<Slot> slots_;  // by ImageId
-    std::unordered_map<uint64_t, SDL_Texture*> glyphs_;
+    std::vector<Slot> slots_;                            // by ImageId
+    std::unordered_map<uint64_t, SDL_Texture*> glyphs_;  // by glyph key, without the atlas
+    struct AtlasPage {
+        SDL_Texture* texture = nullptr;
+        int size = 0;
+        int penX = 1, penY = 1, rowHeight = 0;
+    };
+    std::unordered_map<uint64_t, std::vector<AtlasPage>> atlases_;  // by face key
+    std::unordered_map<uint64_t, Placed> placed_;                   // by glyph key
+    std::vector<uint32_t> upload_;
+    bool atlasOn_ = true;
+    Counts counts_;
+    SDL_Texture* lastDrawn_ = nullptr;
+    bool drawnYet_ = false;
     std::vector<SDL_Vertex> vertices_;
     std::vector<int> indices_;
     SDL_Texture* batchTexture_ = nullptr;

@@ -31,6 +31,7 @@ uint64_t faceKey(int size, int outline, bool bold, bool fallback) {
            (bold ? 2u : 0u) | (fallback ? 1u : 0u);
 }
 
+// Glyph::faceKey() takes the face back out of the top bits.
 uint64_t glyphKey(char32_t cp, int size, int outline, bool bold) {
     return (faceKey(size, outline, bold, false) << 21) | (cp & 0x1FFFFF);
 }

@@ -73,6 +73,9 @@ struct Glyph {
     int offsetY = 0;                 // from the line top to the surface's top edge
     float advance = 0.0f;
     uint64_t key = 0;  // unique per (face, size, outline, bold, code point)
+
+    // The same for every glyph of one (size, outline, bold): the glyphs that share an atlas.
+    uint64_t faceKey() const { return key >> 21; }
 };
 
 class FontCache {

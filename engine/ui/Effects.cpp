@@ -290,12 +290,7 @@ void SkeletonAnimation::draw(DrawContext& ctx) {
     if (!img) img = ctx.textures.image(frames_[static_cast<size_t>(f)]);
     Rect r = rectTransform().rect();
     if (bob_ > 0) r.y -= std::fabs(std::sin(time_ * kPi * 1.5f)) * bob_ * r.h;
-    const Transform& t = transform();
-    render::Quad q;
-    const Vec3 c[4] = {t.localToWorld({r.x, r.y, 0}), t.localToWorld({r.x + r.w, r.y, 0}),
-                       t.localToWorld({r.x + r.w, r.y + r.h, 0}),
-                       t.localToWorld({r.x, r.y + r.h, 0})};
-    for (int i = 0; i < 4; ++i) q.p[i] = {c[i].x, c[i].y};
+    render::Quad q = worldQuad(transform(), r);
     if (flip_) std::swap(q.u0, q.u1);
     q.image = img->id;
     q.tint = toRgba(drawColor(ctx.alpha));

@@ -15,6 +15,15 @@ uint8_t toByte(float v) {
 }
 }  // namespace
 
+render::Quad worldQuad(const Transform& t, const Rect& r) {
+    render::Quad q;
+    const Vec3 c[4] = {t.localToWorld({r.x, r.y, 0}), t.localToWorld({r.x + r.w, r.y, 0}),
+                       t.localToWorld({r.x + r.w, r.y + r.h, 0}),
+                       t.localToWorld({r.x, r.y + r.h, 0})};
+    for (int i = 0; i < 4; ++i) q.p[i] = {c[i].x, c[i].y};
+    return q;
+}
+
 render::Rgba toRgba(Color c, float alphaFactor) {
     return {toByte(c.r), toByte(c.g), toByte(c.b), toByte(c.a * alphaFactor)};
 }
@@ -164,12 +173,7 @@ void Image::emit(DrawContext& ctx, const Rect& r, float u0, float v0, float u1, 
         inGradient_ = false;
         return;
     }
-    const Transform& t = transform();
-    render::Quad q;
-    const Vec3 c[4] = {t.localToWorld({r.x, r.y, 0}), t.localToWorld({r.x + r.w, r.y, 0}),
-                       t.localToWorld({r.x + r.w, r.y + r.h, 0}),
-                       t.localToWorld({r.x, r.y + r.h, 0})};
-    for (int i = 0; i < 4; ++i) q.p[i] = {c[i].x, c[i].y};
+    render::Quad q = worldQuad(transform(), r);
     q.u0 = u0;
     q.v0 = v0;
     q.u1 = u1;
@@ -230,17 +234,8 @@ void Image::drawSliced(DrawContext& ctx, const render::Image& img, render::Rgba 
     const float iw = static_cast<float>(std::max(1, img.width));
     const float ih = static_cast<float>(std::max(1, img.height));
     float l = border_.left, rt = border_.right, tp = border_.top, bt = border_.bottom;
-    // Borders wider than the rect shrink together so the corners still meet.
-    if (l + rt > r.w && l + rt > 0) {
-        const float s = r.w / (l + rt);
-        l *= s;
-        rt *= s;
-    }
-    if (tp + bt > r.h && tp + bt > 0) {
-        const float s = r.h / (tp + bt);
-        tp *= s;
-        bt *= s;
-    }
+    render::fitCorners(l, rt, r.w);
+    render::fitCorners(tp, bt, r.h);
     const float xs[4] = {r.x, r.x + l, r.x + r.w - rt, r.x + r.w};
     const float ys[4] = {r.y, r.y + tp, r.y + r.h - bt, r.y + r.h};
     const float us[4] = {0, border_.left / iw, 1 - border_.right / iw, 1};

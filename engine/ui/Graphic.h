@@ -28,6 +28,8 @@ struct DrawContext {
 };
 
 render::Rgba toRgba(Color c, float alphaFactor = 1.0f);
+// The four world corners of a rect in `t`'s local space, as a quad of the whole picture.
+render::Quad worldQuad(const Transform& t, const Rect& r);
 
 class Graphic : public Behaviour, public AlphaTarget {
 public:

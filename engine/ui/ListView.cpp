@@ -136,24 +136,6 @@ void ListView::update() {
     }
 }
 
-void ListView::onPointerDown(PointerEventData&) {
-    drag_.press();
-}
-
-void ListView::onBeginDrag(PointerEventData&) {
-    drag_.begin();
-}
-
-void ListView::onDrag(PointerEventData& e) {
-    const float moved = drag_.drag(scroll_, vertical_ ? e.delta.y : e.delta.x,
-                                   gameObject().engine().time().unscaledDeltaTime());
-    scroll_ = clampScroll(moved);
-}
-
-void ListView::onEndDrag(PointerEventData&) {
-    drag_.end(inertia_);
-}
-
 void ListView::readTemplate(const nlohmann::json& j, InstantiateContext&) {
     vertical_ = jsonBool(j, "vertical", true);
     // At least a layout unit per item, or a hostile file could ask for a million items in view.

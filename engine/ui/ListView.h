@@ -17,24 +17,14 @@
 
 namespace engine::ui {
 
-class ListView : public Behaviour,
-                 public ILayoutController,
-                 public ITemplateReadable,
-                 public IPointerDownHandler,
-                 public IBeginDragHandler,
-                 public IDragHandler,
-                 public IEndDragHandler {
+class ListView : public DragScrolled, public ILayoutController, public ITemplateReadable {
 public:
     using ItemFactory = std::function<GameObject*(Transform* parent)>;
     using ItemRenderer = std::function<void(GameObject& item, int index)>;
 
-    bool vertical() const { return vertical_; }
-    void setVertical(bool v) { vertical_ = v; }
     ListWindow& window() { return window_; }
     const ListWindow& window() const { return window_; }
     void setSnap(bool s) { snap_ = s; }
-    void setInertia(bool i) { inertia_ = i; }
-    void setDecelerationRate(float r) { deceleration_ = r; }
 
     void setItemFactory(ItemFactory f) { factory_ = std::move(f); }
     void setItemTemplate(std::shared_ptr<const Template> tpl);
@@ -45,10 +35,8 @@ public:
     void setItemCount(int count);
     void refresh();
 
-    float scrollOffset() const { return scroll_; }
     void setScrollOffset(float offset);
     void scrollToIndex(int index);
-    float velocity() const { return drag_.velocity; }
     ListWindow::Range visibleRange() const;
     // Item objects made so far (shown or waiting for reuse).
     int createdItemCount() const { return static_cast<int>(items_.size()); }
@@ -57,10 +45,6 @@ public:
 
     void controlLayout(RectTransform& self) override;
     void readTemplate(const nlohmann::json& props, InstantiateContext& ctx) override;
-    void onPointerDown(PointerEventData& e) override;
-    void onBeginDrag(PointerEventData& e) override;
-    void onDrag(PointerEventData& e) override;
-    void onEndDrag(PointerEventData& e) override;
 
 protected:
     void update() override;
@@ -72,16 +56,11 @@ private:
     };
     void place(GameObject& go, int index);
     void layoutItems(bool rerender);
-    float clampScroll(float s) const;
+    float clampScroll(float s) const override;
 
-    bool vertical_ = true;
     ListWindow window_;
     bool snap_ = false;
-    bool inertia_ = true;
-    float deceleration_ = 0.135f;  // speed left after one second
     int count_ = 0;
-    float scroll_ = 0;
-    ScrollDrag drag_;
     bool rerender_ = false;
     ItemFactory factory_;
     ItemRenderer renderer_;

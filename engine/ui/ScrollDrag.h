@@ -5,6 +5,9 @@
 
 #include <cmath>
 
+#include "engine/core/Behaviour.h"
+#include "engine/ui/EventHandlers.h"
+
 namespace engine::ui {
 
 struct ScrollDrag {
@@ -37,6 +40,36 @@ struct ScrollDrag {
         velocity = clamped != next ? 0.0f : velocity * std::pow(deceleration, dt);
         return clamped;
     }
+};
+
+// A view that a finger scrolls along one axis: the four pointer handlers, written once. The view
+// says how far it may scroll (clampScroll) and glides in its own update().
+class DragScrolled : public Behaviour,
+                     public IPointerDownHandler,
+                     public IBeginDragHandler,
+                     public IDragHandler,
+                     public IEndDragHandler {
+public:
+    bool vertical() const { return vertical_; }
+    void setVertical(bool v) { vertical_ = v; }
+    void setInertia(bool i) { inertia_ = i; }
+    void setDecelerationRate(float r) { deceleration_ = r; }
+    float scrollOffset() const { return scroll_; }
+    float velocity() const { return drag_.velocity; }
+
+    void onPointerDown(PointerEventData& e) override;
+    void onBeginDrag(PointerEventData& e) override;
+    void onDrag(PointerEventData& e) override;
+    void onEndDrag(PointerEventData& e) override;
+
+protected:
+    virtual float clampScroll(float s) const = 0;
+
+    bool vertical_ = true;
+    bool inertia_ = true;
+    float deceleration_ = 0.135f;  // speed left after one second
+    float scroll_ = 0;
+    ScrollDrag drag_;
 };
 
 }  // namespace engine::ui

@@ -16,12 +16,12 @@ float ScrollRect::maxScroll() const {
     return std::max(0.0f, (vertical_ ? size.y : size.x) - viewport_);
 }
 
-float ScrollRect::clamp(float s) const {
+float ScrollRect::clampScroll(float s) const {
     return std::clamp(s, 0.0f, maxScroll());
 }
 
 void ScrollRect::setScrollOffset(float offset) {
-    scroll_ = clamp(offset);
+    scroll_ = clampScroll(offset);
     drag_.velocity = 0;
 }
 
@@ -33,7 +33,7 @@ float ScrollRect::normalizedPosition() const {
 void ScrollRect::controlLayout(RectTransform& self) {
     const Rect r = self.rect();
     viewport_ = vertical_ ? r.h : r.w;
-    scroll_ = clamp(scroll_);
+    scroll_ = clampScroll(scroll_);
     RectTransform* c = content_.get();
     if (!c) return;
     Point p = c->anchoredPosition();
@@ -51,25 +51,7 @@ void ScrollRect::update() {
     }
     const float dt = gameObject().engine().time().unscaledDeltaTime();
     if (dt <= 0) return;
-    scroll_ = drag_.glide(scroll_, dt, deceleration_, [this](float s) { return clamp(s); });
-}
-
-void ScrollRect::onPointerDown(PointerEventData&) {
-    drag_.press();
-}
-
-void ScrollRect::onBeginDrag(PointerEventData&) {
-    drag_.begin();
-}
-
-void ScrollRect::onDrag(PointerEventData& e) {
-    const float moved = drag_.drag(scroll_, vertical_ ? e.delta.y : e.delta.x,
-                                   gameObject().engine().time().unscaledDeltaTime());
-    scroll_ = clamp(moved);
-}
-
-void ScrollRect::onEndDrag(PointerEventData&) {
-    drag_.end(inertia_);
+    scroll_ = drag_.glide(scroll_, dt, deceleration_, [this](float s) { return clampScroll(s); });
 }
 
 void ScrollRect::readTemplate(const nlohmann::json& j, InstantiateContext& ctx) {

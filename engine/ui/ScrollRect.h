@@ -12,49 +12,28 @@
 
 namespace engine::ui {
 
-class ScrollRect : public Behaviour,
-                   public ILayoutController,
-                   public ITemplateReadable,
-                   public IPointerDownHandler,
-                   public IBeginDragHandler,
-                   public IDragHandler,
-                   public IEndDragHandler {
+class ScrollRect : public DragScrolled, public ILayoutController, public ITemplateReadable {
 public:
     void setContent(RectTransform* content) { content_ = Handle<RectTransform>(content); }
     RectTransform* content() const { return content_.get(); }
-    bool vertical() const { return vertical_; }
-    void setVertical(bool v) { vertical_ = v; }
-    void setInertia(bool i) { inertia_ = i; }
-    void setDecelerationRate(float r) { deceleration_ = r; }
 
-    float scrollOffset() const { return scroll_; }
     void setScrollOffset(float offset);
     float maxScroll() const;
     // 0 at the start, 1 at the end (1 when nothing needs scrolling).
     float normalizedPosition() const;
     void setNormalizedPosition(float n) { setScrollOffset(n * maxScroll()); }
-    float velocity() const { return drag_.velocity; }
 
     void controlLayout(RectTransform& self) override;
     void readTemplate(const nlohmann::json& props, InstantiateContext& ctx) override;
-    void onPointerDown(PointerEventData& e) override;
-    void onBeginDrag(PointerEventData& e) override;
-    void onDrag(PointerEventData& e) override;
-    void onEndDrag(PointerEventData& e) override;
 
 protected:
     void update() override;
 
 private:
-    float clamp(float s) const;
+    float clampScroll(float s) const override;
 
     Handle<RectTransform> content_;
-    bool vertical_ = true;
-    bool inertia_ = true;
-    float deceleration_ = 0.135f;
-    float scroll_ = 0;
     float viewport_ = 0;
-    ScrollDrag drag_;
 };
 
 }  // namespace engine::ui

@@ -165,29 +165,35 @@ void UiSystem::collectHits(GameObject& go, Canvas& canvas, Point p,
         collectHits(t.child(i)->gameObject(), canvas, p, hits, false);
 }
 
-void UiSystem::raycastAll(Point p, std::vector<RaycastResult>& out) {
-    out.clear();
+template <typename Visit>
+void UiSystem::visitHits(Point p, Visit&& visit) {
     const auto& order = sortedCanvases();
     for (size_t k = order.size(); k-- > 0;) {
         Canvas* c = order[k];
         if (ancestorBlocks(*c)) continue;
         scratch_.clear();
         collectHits(c->gameObject(), *c, p, scratch_, true);
-        // Later in drawing order is on top.
-        out.insert(out.end(), scratch_.rbegin(), scratch_.rend());
+        if (visit(scratch_)) return;
     }
 }
 
+void UiSystem::raycastAll(Point p, std::vector<RaycastResult>& out) {
+    out.clear();
+    // Later in drawing order is on top.
+    visitHits(p, [&](const std::vector<RaycastResult>& hits) {
+        out.insert(out.end(), hits.rbegin(), hits.rend());
+        return false;
+    });
+}
+
 RaycastResult UiSystem::raycast(Point p) {
-    const auto& order = sortedCanvases();
-    for (size_t k = order.size(); k-- > 0;) {
-        Canvas* c = order[k];
-        if (ancestorBlocks(*c)) continue;
-        scratch_.clear();
-        collectHits(c->gameObject(), *c, p, scratch_, true);
-        if (!scratch_.empty()) return scratch_.back();
-    }
-    return {};
+    RaycastResult top;
+    visitHits(p, [&](const std::vector<RaycastResult>& hits) {
+        if (hits.empty()) return false;
+        top = hits.back();
+        return true;
+    });
+    return top;
 }
 
 void UiSystem::handleInput(const render::InputEvent& e) {

@@ -82,6 +82,10 @@ private:
     void drawTree(GameObject& go, Canvas& canvas, float alpha, render::DrawList& list, bool top);
     void collectHits(GameObject& go, Canvas& canvas, Point p, std::vector<RaycastResult>& hits,
                      bool top);
+    // Hands each canvas's hits (in drawing order) to `visit`, the top canvas first, until it
+    // returns true.
+    template <typename Visit>
+    void visitHits(Point p, Visit&& visit);
 
     Engine& engine_;
     std::unique_ptr<EventSystem> events_;

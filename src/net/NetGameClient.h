@@ -5,8 +5,9 @@
 #include <cstdint>
 
 #include "src/net/NetJsonClient.h"
+#include "src/net/NetSpecial.h"
 
-class NetGameClient : public NetJsonClient {
+class NetGameClient : public NetJsonClient, public KeyBytesTaker<NetGameClient> {
 public:
     static constexpr int maxsendsize = 512000;
 
@@ -17,12 +18,6 @@ public:
     // passes the client's incoming keys as its outgoing ones and the other way round.
     void change_earr(const uint8_t* arr, size_t n) { m_handler.change_earr(arr, n); }
     void change_darr(const uint8_t* arr, size_t n) { m_handler.change_darr(arr, n); }
-    template <typename C>
-    void change_earr(const C& arr) {
-        change_earr(arr.data(), arr.size());
-    }
-    template <typename C>
-    void change_darr(const C& arr) {
-        change_darr(arr.data(), arr.size());
-    }
+    using KeyBytesTaker::change_darr;
+    using KeyBytesTaker::change_earr;
 };

@@ -24,7 +24,22 @@ struct NetKeys {
     static std::string ConfigPath();
 };
 
-class NetSpecial {
+// The container forms of change_earr / change_darr for a class that takes (bytes, count); the
+// class brings them in with `using`.
+template <typename Self>
+class KeyBytesTaker {
+public:
+    template <typename C>
+    void change_earr(const C& arr) {
+        static_cast<Self&>(*this).change_earr(arr.data(), arr.size());
+    }
+    template <typename C>
+    void change_darr(const C& arr) {
+        static_cast<Self&>(*this).change_darr(arr.data(), arr.size());
+    }
+};
+
+class NetSpecial : public KeyBytesTaker<NetSpecial> {
 public:
     static constexpr int keylen = 16;
 
@@ -35,14 +50,8 @@ public:
     // Take the first 16 bytes; a shorter array is ignored.
     void change_earr(const uint8_t* arr, size_t count);
     void change_darr(const uint8_t* arr, size_t count);
-    template <typename C>
-    void change_earr(const C& arr) {
-        change_earr(arr.data(), arr.size());
-    }
-    template <typename C>
-    void change_darr(const C& arr) {
-        change_darr(arr.data(), arr.size());
-    }
+    using KeyBytesTaker::change_darr;
+    using KeyBytesTaker::change_earr;
 
     void e_buffer(uint8_t* buffer, int offset, int len);
     void d_buffer(uint8_t* buffer, int offset, int len);

@@ -232,38 +232,40 @@ struct RankinfoList {
 // ignored) and its gold as a bare integer of any length; when both gold keys are read, the decimal
 // text of CurGoldString is the one that counts.
 
-CATS_JSON_FIELDS(AirdropCat, CatId, BoxType)
-CATS_JSON_DESCRIBE(CatAllData, CATS_JSON_MEMBER(CatAllData, Guid),
-                   CATS_JSON_MEMBER(CatAllData, Index), CATS_JSON_MEMBER(CatAllData, CatId),
-                   CATS_JSON_MEMBER(CatAllData, IsBox), CATS_JSON_MEMBER(CatAllData, IsChangeBox),
-                   CATS_JSON_MEMBER(CatAllData, BoxType),
-                   engine::json::custom(
-                       "ProduceGoldPreSecond",
-                       [](const CatAllData& c) { return c.ProduceGoldPreSecond(); },
-                       [](const engine::json::Document& d, CatAllData& c) {
-                           engine::json::detail::decode(d, c.m_ProduceGoldPreSecond);
-                       }),
-                   CATS_JSON_MEMBER(CatAllData, IsSetfreeRoleBoxShowTime))
+ENGINE_JSON_FIELDS(AirdropCat, CatId, BoxType)
+ENGINE_JSON_DESCRIBE(CatAllData, ENGINE_JSON_MEMBER(CatAllData, Guid),
+                     ENGINE_JSON_MEMBER(CatAllData, Index), ENGINE_JSON_MEMBER(CatAllData, CatId),
+                     ENGINE_JSON_MEMBER(CatAllData, IsBox),
+                     ENGINE_JSON_MEMBER(CatAllData, IsChangeBox),
+                     ENGINE_JSON_MEMBER(CatAllData, BoxType),
+                     engine::json::custom(
+                         "ProduceGoldPreSecond",
+                         [](const CatAllData& c) { return c.ProduceGoldPreSecond(); },
+                         [](const engine::json::Document& d, CatAllData& c) {
+                             engine::json::detail::decode(d, c.m_ProduceGoldPreSecond);
+                         }),
+                     ENGINE_JSON_MEMBER(CatAllData, IsSetfreeRoleBoxShowTime))
 
 engine::json::Document CurGoldToJson(const PlayerData& p);
 void CurGoldFromJson(const engine::json::Document& d, PlayerData& p);
 
-CATS_JSON_DESCRIBE(
-    PlayerData, CATS_JSON_MEMBER(PlayerData, Gid), CATS_JSON_MEMBER(PlayerData, Name),
-    engine::json::field("Level", &PlayerData::m_Level), CATS_JSON_MEMBER(PlayerData, Exp),
+ENGINE_JSON_DESCRIBE(
+    PlayerData, ENGINE_JSON_MEMBER(PlayerData, Gid), ENGINE_JSON_MEMBER(PlayerData, Name),
+    engine::json::field("Level", &PlayerData::m_Level), ENGINE_JSON_MEMBER(PlayerData, Exp),
     engine::json::custom("CurGold", CurGoldToJson, CurGoldFromJson),
-    CATS_JSON_MEMBER(PlayerData, CurGoldString), CATS_JSON_MEMBER(PlayerData, CurDiamond),
-    CATS_JSON_MEMBER(PlayerData, ProfitPersentIdList),
-    CATS_JSON_MEMBER(PlayerData, PriceReductionIdList),
+    ENGINE_JSON_MEMBER(PlayerData, CurGoldString), ENGINE_JSON_MEMBER(PlayerData, CurDiamond),
+    ENGINE_JSON_MEMBER(PlayerData, ProfitPersentIdList),
+    ENGINE_JSON_MEMBER(PlayerData, PriceReductionIdList),
     engine::json::field("CurCatid", &PlayerData::m_CurCatid),
-    CATS_JSON_MEMBER(PlayerData, AirdropCatIdList), CATS_JSON_MEMBER(PlayerData, CatAllDataList),
-    CATS_JSON_MEMBER(PlayerData, SpeedUpAllTime), CATS_JSON_MEMBER(PlayerData, SaveTime),
-    CATS_JSON_MEMBER(PlayerData, AirdropGain), CATS_JSON_MEMBER(PlayerData, ProfitSpeedUp),
-    CATS_JSON_MEMBER(PlayerData, CurrentMaxLv), CATS_JSON_MEMBER(PlayerData, ShopBuyNumList),
-    CATS_JSON_MEMBER(PlayerData, taskrftime), CATS_JSON_MEMBER(PlayerData, guide),
-    CATS_JSON_MEMBER(PlayerData, iscreate), CATS_JSON_MEMBER(PlayerData, AutoAllTime),
-    CATS_JSON_MEMBER(PlayerData, FinishAutoTime), CATS_JSON_MEMBER(PlayerData, OnDragName),
-    CATS_JSON_MEMBER(PlayerData, worshipCatid), CATS_JSON_MEMBER(PlayerData, NoticeCount),
+    ENGINE_JSON_MEMBER(PlayerData, AirdropCatIdList),
+    ENGINE_JSON_MEMBER(PlayerData, CatAllDataList), ENGINE_JSON_MEMBER(PlayerData, SpeedUpAllTime),
+    ENGINE_JSON_MEMBER(PlayerData, SaveTime), ENGINE_JSON_MEMBER(PlayerData, AirdropGain),
+    ENGINE_JSON_MEMBER(PlayerData, ProfitSpeedUp), ENGINE_JSON_MEMBER(PlayerData, CurrentMaxLv),
+    ENGINE_JSON_MEMBER(PlayerData, ShopBuyNumList), ENGINE_JSON_MEMBER(PlayerData, taskrftime),
+    ENGINE_JSON_MEMBER(PlayerData, guide), ENGINE_JSON_MEMBER(PlayerData, iscreate),
+    ENGINE_JSON_MEMBER(PlayerData, AutoAllTime), ENGINE_JSON_MEMBER(PlayerData, FinishAutoTime),
+    ENGINE_JSON_MEMBER(PlayerData, OnDragName), ENGINE_JSON_MEMBER(PlayerData, worshipCatid),
+    ENGINE_JSON_MEMBER(PlayerData, NoticeCount),
     engine::json::computed("Profit", [](const PlayerData& p) { return p.Profit(); }),
     engine::json::computed("ProfitPersent", [](const PlayerData& p) { return p.ProfitPersent(); }),
     engine::json::computed("ProfitPersentString",
@@ -277,22 +279,23 @@ CATS_JSON_DESCRIBE(
     engine::json::computed("CurrentincomeLv",
                            [](const PlayerData& p) { return p.CurrentincomeLv(); }))
 
-CATS_JSON_FIELDS(missionAndAchievement, ID, AccomplishNumber, State, Type)
-CATS_JSON_FIELDS(MissionAndAchievement, missionAndAchievementList)
-CATS_JSON_FIELDS(SignInData, curIndex, curStatus)
-CATS_JSON_FIELDS(FunctionCard, CardTabId, State, FunctionCarddata)
-CATS_JSON_FIELDS(Shop, m_FunctionCard)
-CATS_JSON_FIELDS(MapList, m_Id, m_Pf)
-CATS_JSON_FIELDS(PlayMapInfo, mapList, m_MaxMetre, m_freenum, m_Relivenum, m_Relivetime, adNumber,
-                 challengeNumber, IschallengeRelive, alreadychallenged, challengenLv, challengenCp)
-CATS_JSON_FIELDS(OfflineProfitInfo, m_CatList, m_Time)
-CATS_JSON_FIELDS(OfflineProfitData, m_AllGold, m_CheckTime)
-CATS_JSON_FIELDS(mailInfo, m_MailId, m_CreateTime, m_State, m_MailType, m_Diamond, m_Gold,
-                 m_MailTitle, m_MailContent)
-CATS_JSON_FIELDS(mailList, m_MailList)
-CATS_JSON_FIELDS(Rankinfo, m_Rank, m_Name, m_Num, m_cgCp)
-CATS_JSON_FIELDS(RankinfoList, m_RankInfoList, m_MySelfInfo)
-CATS_JSON_DESCRIBE(PlayerInfoData, CATS_JSON_MEMBER(PlayerInfoData, SpeedUpTime),
-                   CATS_JSON_MEMBER(PlayerInfoData, IsShowFreeCat))
+ENGINE_JSON_FIELDS(missionAndAchievement, ID, AccomplishNumber, State, Type)
+ENGINE_JSON_FIELDS(MissionAndAchievement, missionAndAchievementList)
+ENGINE_JSON_FIELDS(SignInData, curIndex, curStatus)
+ENGINE_JSON_FIELDS(FunctionCard, CardTabId, State, FunctionCarddata)
+ENGINE_JSON_FIELDS(Shop, m_FunctionCard)
+ENGINE_JSON_FIELDS(MapList, m_Id, m_Pf)
+ENGINE_JSON_FIELDS(PlayMapInfo, mapList, m_MaxMetre, m_freenum, m_Relivenum, m_Relivetime, adNumber,
+                   challengeNumber, IschallengeRelive, alreadychallenged, challengenLv,
+                   challengenCp)
+ENGINE_JSON_FIELDS(OfflineProfitInfo, m_CatList, m_Time)
+ENGINE_JSON_FIELDS(OfflineProfitData, m_AllGold, m_CheckTime)
+ENGINE_JSON_FIELDS(mailInfo, m_MailId, m_CreateTime, m_State, m_MailType, m_Diamond, m_Gold,
+                   m_MailTitle, m_MailContent)
+ENGINE_JSON_FIELDS(mailList, m_MailList)
+ENGINE_JSON_FIELDS(Rankinfo, m_Rank, m_Name, m_Num, m_cgCp)
+ENGINE_JSON_FIELDS(RankinfoList, m_RankInfoList, m_MySelfInfo)
+ENGINE_JSON_DESCRIBE(PlayerInfoData, ENGINE_JSON_MEMBER(PlayerInfoData, SpeedUpTime),
+                     ENGINE_JSON_MEMBER(PlayerInfoData, IsShowFreeCat))
 
 }  // namespace Player

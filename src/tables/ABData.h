@@ -10,4 +10,4 @@ struct ABData : Tid {
     std::string AB;
     int16_t Type = 0;
 };
-CATS_JSON_FIELDS_DERIVED(ABData, Tid, AB, Type)
+ENGINE_JSON_FIELDS_DERIVED(ABData, Tid, AB, Type)

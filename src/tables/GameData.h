@@ -16,7 +16,7 @@ struct gameconfig {
     std::string ip;
     int32_t port = 0;
 };
-CATS_JSON_FIELDS(gameconfig, ip, port)
+ENGINE_JSON_FIELDS(gameconfig, ip, port)
 
 class GameData {
 public:

@@ -8,4 +8,4 @@
 struct Tid {
     int32_t ID = 0;
 };
-CATS_JSON_FIELDS(Tid, ID)
+ENGINE_JSON_FIELDS(Tid, ID)

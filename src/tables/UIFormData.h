@@ -9,4 +9,4 @@ struct UIFormData : Tid {
     std::string Name;
     std::string Path;
 };
-CATS_JSON_FIELDS_DERIVED(UIFormData, Tid, Name, Path)
+ENGINE_JSON_FIELDS_DERIVED(UIFormData, Tid, Name, Path)

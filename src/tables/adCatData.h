@@ -14,5 +14,5 @@ struct adCatData : Tid {
     int32_t Lv = 0;
     std::vector<randoms> Randoms;
 };
-CATS_JSON_FIELDS(adCatData::randoms, RandLv, RandWeight)
-CATS_JSON_FIELDS_DERIVED(adCatData, Tid, Lv, Randoms)
+ENGINE_JSON_FIELDS(adCatData::randoms, RandLv, RandWeight)
+ENGINE_JSON_FIELDS_DERIVED(adCatData, Tid, Lv, Randoms)

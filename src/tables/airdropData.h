@@ -15,5 +15,5 @@ struct airdropData : Tid {
     int32_t MinValue = 0;
     int32_t MaxValue = 0;
 };
-CATS_JSON_FIELDS_DERIVED(airdropData, Tid, type, weight, description, priceDiamond, MinValue,
-                         MaxValue)
+ENGINE_JSON_FIELDS_DERIVED(airdropData, Tid, type, weight, description, priceDiamond, MinValue,
+                           MaxValue)

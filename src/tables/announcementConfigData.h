@@ -14,4 +14,5 @@ struct announcementConfigData : Tid {
     int32_t Content = 0;
     std::string Background;
 };
-CATS_JSON_FIELDS_DERIVED(announcementConfigData, Tid, Year, Month, Day, Title, Content, Background)
+ENGINE_JSON_FIELDS_DERIVED(announcementConfigData, Tid, Year, Month, Day, Title, Content,
+                           Background)

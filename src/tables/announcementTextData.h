@@ -8,4 +8,4 @@
 struct announcementTextData : Tid {
     std::string txt;
 };
-CATS_JSON_FIELDS_DERIVED(announcementTextData, Tid, txt)
+ENGINE_JSON_FIELDS_DERIVED(announcementTextData, Tid, txt)

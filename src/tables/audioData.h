@@ -11,4 +11,4 @@ struct audioData : Tid {
     std::string Description;
     std::string Path;
 };
-CATS_JSON_FIELDS_DERIVED(audioData, Tid, Type, Description, Path)
+ENGINE_JSON_FIELDS_DERIVED(audioData, Tid, Type, Description, Path)

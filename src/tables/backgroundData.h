@@ -11,5 +11,5 @@ struct backgroundData : Tid {
     float BGDecorateMaxTransparency = 0;
     float BGDecorateMinTransparency = 0;
 };
-CATS_JSON_FIELDS_DERIVED(backgroundData, Tid, BGColour, BGDecorate, BGDecorateMaxTransparency,
-                         BGDecorateMinTransparency)
+ENGINE_JSON_FIELDS_DERIVED(backgroundData, Tid, BGColour, BGDecorate, BGDecorateMaxTransparency,
+                           BGDecorateMinTransparency)

@@ -9,4 +9,4 @@ struct boxData : Tid {
     std::string FallModel;
     std::string IdleModel;
 };
-CATS_JSON_FIELDS_DERIVED(boxData, Tid, FallModel, IdleModel)
+ENGINE_JSON_FIELDS_DERIVED(boxData, Tid, FallModel, IdleModel)

@@ -34,9 +34,9 @@ struct catData : Tid {
     int32_t IncreaseJudgmentDescription = 0;
     float JudgmentSize = 0;
 };
-CATS_JSON_FIELDS_DERIVED(catData, Tid, Lv, Note, Name, Description, Icon, Model, RunModel,
-                         PreviousCatID, NextCatID, AdCatLv, Exp, ProduceGold, ProduceGoldInterval,
-                         ProduceGoldPreSecond, PriceGold, PriceGoldGowthFactor, PriceDiamond,
-                         RecoverGold, UnlockAndADDiamond, UnlockGoldPurchaseLv,
-                         UnlockDiamondPurchaseLv, SlowdownDescription, Slowdown,
-                         IncreaseJudgmentDescription, JudgmentSize)
+ENGINE_JSON_FIELDS_DERIVED(catData, Tid, Lv, Note, Name, Description, Icon, Model, RunModel,
+                           PreviousCatID, NextCatID, AdCatLv, Exp, ProduceGold, ProduceGoldInterval,
+                           ProduceGoldPreSecond, PriceGold, PriceGoldGowthFactor, PriceDiamond,
+                           RecoverGold, UnlockAndADDiamond, UnlockGoldPurchaseLv,
+                           UnlockDiamondPurchaseLv, SlowdownDescription, Slowdown,
+                           IncreaseJudgmentDescription, JudgmentSize)

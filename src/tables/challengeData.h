@@ -20,7 +20,7 @@ struct challengeData : Tid {
     int32_t RewardDiamond = 0;
     int32_t NumberOfChallenges = 0;
 };
-CATS_JSON_FIELDS(challengeData::Currentmapid, Min, Max)
-CATS_JSON_FIELDS(challengeData::Randommapid, Min, Max)
-CATS_JSON_FIELDS_DERIVED(challengeData, Tid, CurrentMapId, RandomMapId, MapNumber, RewardDiamond,
-                         NumberOfChallenges)
+ENGINE_JSON_FIELDS(challengeData::Currentmapid, Min, Max)
+ENGINE_JSON_FIELDS(challengeData::Randommapid, Min, Max)
+ENGINE_JSON_FIELDS_DERIVED(challengeData, Tid, CurrentMapId, RandomMapId, MapNumber, RewardDiamond,
+                           NumberOfChallenges)

@@ -50,16 +50,14 @@ struct configData : Tid {
     int32_t spinUnlocked = 0;
     int32_t automaticMergeUnlocked = 0;
 };
-CATS_JSON_FIELDS_DERIVED(configData, Tid, airdropInterval, freeRoleBoxInterval, freeRoleBoxShowTime,
-                         airdropOpenPlayerLv, oneClickBuyLimit, airdropShow, adCatInterval,
-                         offlineTime, offlineShowUITime, maxPlayerLv, maxCatLv,
-                         numOfChallengesForendlessMode, normalModeSceneNum, speedBarTime,
-                         speedUpTime, speedUpGain, airdropSpeedUpTime, offlinePriceDiamond,
-                         offlineAdGain, offlineDiamondGain, airdropGain, timerGain,
-                         bgDecorateCountFactor, bgDecorateMaxZoomInFactor,
-                         bgDecorateMinZoomOutFactor, bgDecorateMaxTransparency,
-                         bgDecorateMinTransparency, bgDecorateMaxSpeed, bgDecorateMinSpeed,
-                         firstEvaluationPopUpLevel, secondEvaluationPopUpLevel, automaticMergeTime,
-                         automaticMergeInterval, automaticMergePrice, automaticMergeLimit,
-                         spinPrice, challengeUnlocked, challengeNumber, challengeRelive, spinNumber,
-                         timerUnlocked, spinUnlocked, automaticMergeUnlocked)
+ENGINE_JSON_FIELDS_DERIVED(
+    configData, Tid, airdropInterval, freeRoleBoxInterval, freeRoleBoxShowTime, airdropOpenPlayerLv,
+    oneClickBuyLimit, airdropShow, adCatInterval, offlineTime, offlineShowUITime, maxPlayerLv,
+    maxCatLv, numOfChallengesForendlessMode, normalModeSceneNum, speedBarTime, speedUpTime,
+    speedUpGain, airdropSpeedUpTime, offlinePriceDiamond, offlineAdGain, offlineDiamondGain,
+    airdropGain, timerGain, bgDecorateCountFactor, bgDecorateMaxZoomInFactor,
+    bgDecorateMinZoomOutFactor, bgDecorateMaxTransparency, bgDecorateMinTransparency,
+    bgDecorateMaxSpeed, bgDecorateMinSpeed, firstEvaluationPopUpLevel, secondEvaluationPopUpLevel,
+    automaticMergeTime, automaticMergeInterval, automaticMergePrice, automaticMergeLimit, spinPrice,
+    challengeUnlocked, challengeNumber, challengeRelive, spinNumber, timerUnlocked, spinUnlocked,
+    automaticMergeUnlocked)

@@ -8,4 +8,4 @@
 struct dailyCheckInData : Tid {
     int32_t RewardDiamond = 0;
 };
-CATS_JSON_FIELDS_DERIVED(dailyCheckInData, Tid, RewardDiamond)
+ENGINE_JSON_FIELDS_DERIVED(dailyCheckInData, Tid, RewardDiamond)

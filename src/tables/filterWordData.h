@@ -8,4 +8,4 @@
 struct filterWordData : Tid {
     std::string Text;
 };
-CATS_JSON_FIELDS_DERIVED(filterWordData, Tid, Text)
+ENGINE_JSON_FIELDS_DERIVED(filterWordData, Tid, Text)

@@ -17,5 +17,5 @@ struct freeCatData : Tid {
     int32_t Lv = 0;
     std::vector<randoms> Randoms;
 };
-CATS_JSON_FIELDS(freeCatData::randoms, RandLv, RandWeight, MinValue, MaxValue)
-CATS_JSON_FIELDS_DERIVED(freeCatData, Tid, Lv, Randoms)
+ENGINE_JSON_FIELDS(freeCatData::randoms, RandLv, RandWeight, MinValue, MaxValue)
+ENGINE_JSON_FIELDS_DERIVED(freeCatData, Tid, Lv, Randoms)

@@ -10,4 +10,4 @@ struct freeCatLvUpData : Tid {
     int32_t Probability = 0;
     int32_t UpgradeLv = 0;
 };
-CATS_JSON_FIELDS_DERIVED(freeCatLvUpData, Tid, LevelDifference, Probability, UpgradeLv)
+ENGINE_JSON_FIELDS_DERIVED(freeCatLvUpData, Tid, LevelDifference, Probability, UpgradeLv)

@@ -15,4 +15,5 @@ struct functionCardData : Tid {
     int32_t Value = 0;
     int64_t PriceGold = 0;
 };
-CATS_JSON_FIELDS_DERIVED(functionCardData, Tid, Lv, Name, Description, Icon, Type, Value, PriceGold)
+ENGINE_JSON_FIELDS_DERIVED(functionCardData, Tid, Lv, Name, Description, Icon, Type, Value,
+                           PriceGold)

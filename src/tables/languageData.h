@@ -8,4 +8,4 @@
 struct languageData : Tid {
     std::string txt;
 };
-CATS_JSON_FIELDS_DERIVED(languageData, Tid, txt)
+ENGINE_JSON_FIELDS_DERIVED(languageData, Tid, txt)

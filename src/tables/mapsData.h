@@ -17,5 +17,5 @@ struct mapsData : Tid {
     float Speed = 0;
     std::vector<int32_t> Terrain;
 };
-CATS_JSON_FIELDS_DERIVED(mapsData, Tid, BackGround, RewardGold, RewardDiamond, Direction, Width,
-                         Scale, IsRotate, Speed, Terrain)
+ENGINE_JSON_FIELDS_DERIVED(mapsData, Tid, BackGround, RewardGold, RewardDiamond, Direction, Width,
+                           Scale, IsRotate, Speed, Terrain)

@@ -29,7 +29,7 @@ struct missionAndAchievementData : Tid {
     int32_t Gold = 0;
     int32_t Diamond = 0;
 };
-CATS_JSON_FIELDS(missionAndAchievementData::condition::Totalmerge, Lv, Count)
-CATS_JSON_FIELDS(missionAndAchievementData::condition, DailyMergeTarget, ADTarget, TotalMerge)
-CATS_JSON_FIELDS_DERIVED(missionAndAchievementData, Tid, Type, SubType, Icon, Name, Description,
-                         Condition, Gold, Diamond)
+ENGINE_JSON_FIELDS(missionAndAchievementData::condition::Totalmerge, Lv, Count)
+ENGINE_JSON_FIELDS(missionAndAchievementData::condition, DailyMergeTarget, ADTarget, TotalMerge)
+ENGINE_JSON_FIELDS_DERIVED(missionAndAchievementData, Tid, Type, SubType, Icon, Name, Description,
+                           Condition, Gold, Diamond)

@@ -10,4 +10,4 @@ struct offlineRevenueData : Tid {
     int32_t EndTime = 0;
     float Modulus = 0;
 };
-CATS_JSON_FIELDS_DERIVED(offlineRevenueData, Tid, StartTime, EndTime, Modulus)
+ENGINE_JSON_FIELDS_DERIVED(offlineRevenueData, Tid, StartTime, EndTime, Modulus)

@@ -12,4 +12,4 @@ struct playerData : Tid {
     int64_t RewardGold = 0;
     int32_t RewardDiamond = 0;
 };
-CATS_JSON_FIELDS_DERIVED(playerData, Tid, Lv, NextLvExp, SpaceNum, RewardGold, RewardDiamond)
+ENGINE_JSON_FIELDS_DERIVED(playerData, Tid, Lv, NextLvExp, SpaceNum, RewardGold, RewardDiamond)

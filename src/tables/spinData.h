@@ -12,4 +12,4 @@ struct spinData : Tid {
     std::string Icon;
     int32_t Weight = 0;
 };
-CATS_JSON_FIELDS_DERIVED(spinData, Tid, Description, RewardCount, Icon, Weight)
+ENGINE_JSON_FIELDS_DERIVED(spinData, Tid, Description, RewardCount, Icon, Weight)

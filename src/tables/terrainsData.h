@@ -13,4 +13,4 @@ struct terrainsData : Tid {
     std::string Description;
     std::vector<int32_t> TileGroup;
 };
-CATS_JSON_FIELDS_DERIVED(terrainsData, Tid, Code, Difficulty, Description, TileGroup)
+ENGINE_JSON_FIELDS_DERIVED(terrainsData, Tid, Code, Difficulty, Description, TileGroup)

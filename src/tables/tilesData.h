@@ -12,4 +12,4 @@ struct tilesData : Tid {
     float Difficulty = 0;
     std::vector<std::string> ResPath;
 };
-CATS_JSON_FIELDS_DERIVED(tilesData, Tid, Description, Code, Difficulty, ResPath)
+ENGINE_JSON_FIELDS_DERIVED(tilesData, Tid, Description, Code, Difficulty, ResPath)

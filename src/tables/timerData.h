@@ -13,4 +13,4 @@ struct timerData : Tid {
     std::string Icon;
     int32_t Time = 0;
 };
-CATS_JSON_FIELDS_DERIVED(timerData, Tid, Name, Description, PriceDiamond, Icon, Time)
+ENGINE_JSON_FIELDS_DERIVED(timerData, Tid, Name, Description, PriceDiamond, Icon, Time)

@@ -8,4 +8,4 @@
 struct tipsData : Tid {
     std::string txt;
 };
-CATS_JSON_FIELDS_DERIVED(tipsData, Tid, txt)
+ENGINE_JSON_FIELDS_DERIVED(tipsData, Tid, txt)

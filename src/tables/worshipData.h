@@ -11,4 +11,4 @@ struct worshipData : Tid {
     int32_t Description = 0;
     int32_t Value = 0;
 };
-CATS_JSON_FIELDS_DERIVED(worshipData, Tid, CatID, Type, Description, Value)
+ENGINE_JSON_FIELDS_DERIVED(worshipData, Tid, CatID, Type, Description, Value)

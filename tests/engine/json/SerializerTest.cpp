@@ -17,7 +17,7 @@ struct Tid {
     int32_t ID = 0;
     bool operator==(const Tid&) const = default;
 };
-CATS_JSON_FIELDS(Tid, ID)
+ENGINE_JSON_FIELDS(Tid, ID)
 
 enum class BoxType { Shop = 0, Free = 1, Airdrop = 2 };
 
@@ -33,8 +33,8 @@ struct catData : Tid {
     double Rate = 0;
     bool operator==(const catData&) const = default;
 };
-CATS_JSON_FIELDS_DERIVED(catData, Tid, Lv, PriceGold, PriceGoldGowthFactor, ProduceGoldPreSecond,
-                         Flag, Box, Type, Count, Rate)
+ENGINE_JSON_FIELDS_DERIVED(catData, Tid, Lv, PriceGold, PriceGoldGowthFactor, ProduceGoldPreSecond,
+                           Flag, Box, Type, Count, Rate)
 
 struct CatAllData {
     int32_t Lv = 0;
@@ -43,7 +43,7 @@ struct CatAllData {
     std::optional<int32_t> Cell;
     bool operator==(const CatAllData&) const = default;
 };
-CATS_JSON_FIELDS(CatAllData, Lv, Guid, IsBox, Cell)
+ENGINE_JSON_FIELDS(CatAllData, Lv, Guid, IsBox, Cell)
 
 // A colour kept as "#rrggbb": a type-level hook through argument-dependent lookup.
 struct Colour {
@@ -103,8 +103,8 @@ struct engine::json::Codec<fixture::Vec2> {
 
 namespace fixture {
 
-CATS_JSON_DESCRIBE(
-    PlayerData, CATS_JSON_MEMBER(PlayerData, Name),
+ENGINE_JSON_DESCRIBE(
+    PlayerData, ENGINE_JSON_MEMBER(PlayerData, Name),
     engine::json::custom(
         "CurGold", [](const PlayerData& p) { return engine::json::rawInteger(p.CurGoldString); },
         [](const Document& in, PlayerData& p) {
@@ -112,11 +112,11 @@ CATS_JSON_DESCRIBE(
             if (!text) throw engine::json::FieldError::expected("integer", in);
             p.CurGoldString = *text;
         }),
-    CATS_JSON_MEMBER(PlayerData, Lv), CATS_JSON_MEMBER(PlayerData, CatAllDataList),
-    CATS_JSON_MEMBER(PlayerData, AirdropCatIdList), CATS_JSON_MEMBER(PlayerData, Counters),
-    CATS_JSON_MEMBER(PlayerData, ByLevel), CATS_JSON_MEMBER(PlayerData, Flags),
-    CATS_JSON_MEMBER(PlayerData, Theme), CATS_JSON_MEMBER(PlayerData, Spot),
-    CATS_JSON_MEMBER(PlayerData, Extra),
+    ENGINE_JSON_MEMBER(PlayerData, Lv), ENGINE_JSON_MEMBER(PlayerData, CatAllDataList),
+    ENGINE_JSON_MEMBER(PlayerData, AirdropCatIdList), ENGINE_JSON_MEMBER(PlayerData, Counters),
+    ENGINE_JSON_MEMBER(PlayerData, ByLevel), ENGINE_JSON_MEMBER(PlayerData, Flags),
+    ENGINE_JSON_MEMBER(PlayerData, Theme), ENGINE_JSON_MEMBER(PlayerData, Spot),
+    ENGINE_JSON_MEMBER(PlayerData, Extra),
     engine::json::computed("Profit", [](const PlayerData& p) { return p.Profit(); }))
 
 class Sealed {
@@ -128,7 +128,7 @@ public:
 private:
     int a_ = 0;
     std::string b_;
-    CATS_JSON_FIELDS_INTRUSIVE(Sealed, a_, b_)
+    ENGINE_JSON_FIELDS_INTRUSIVE(Sealed, a_, b_)
 };
 
 }  // namespace fixture

@@ -12,42 +12,37 @@
 #include "engine/core/GameObject.h"
 #include "engine/log/Log.h"
 #include "engine/time/Clock.h"
+#include "tests/support/EngineOnClock.h"
+#include "tests/support/SilentSounds.h"
 
 using engine::audio::AudioClip;
 
 namespace {
 
-class SoundManagerTest : public ::testing::Test {
+class SoundManagerTest : public testsupport::EngineOnClock {
 protected:
     void SetUp() override {
-        engine::setClock(&clock_);
-        engine_ = std::make_unique<engine::Engine>();
+        EngineOnClock::SetUp();
         engine::audio::AudioSystem::instance().setBackend(nullptr);
         SoundManager::flags().enableMusic = [this] { return music_; };
         SoundManager::flags().enableSF = [this] { return effects_; };
         sm_ = make();
     }
     void TearDown() override {
-        engine_.reset();
+        EngineOnClock::TearDown();
         SoundManager::flags() = {};
-        engine::setClock(nullptr);
     }
 
     // The template's clip list is in place before the manager wakes.
     SoundManager* make() {
-        auto* go = engine::GameObject::create("SoundManager");
-        go->setActive(false);
-        auto* sm = go->addComponent<SoundManager>();
-        sm->m_myac = {{AudioClip::silent("bgm_main", 30), "", 0.8f},
-                      {AudioClip::silent("bgm_run", 30), "", 0.5f},
-                      {AudioClip::silent("click", 0.2), "", 1.0f},
-                      {AudioClip::silent("coin", 0.3), "", 0.7f},
-                      {AudioClip::silent("merge", 0.5), "", 1.0f},
-                      {AudioClip::silent("levelup", 1.0), "", 1.0f},
-                      {AudioClip::silent("boxopen", 0.4), "", 1.0f},
-                      {AudioClip::silent("error", 0.3), "", 1.0f}};
-        go->setActive(true);
-        return sm;
+        return testsupport::makeSoundManager({{AudioClip::silent("bgm_main", 30), "", 0.8f},
+                                              {AudioClip::silent("bgm_run", 30), "", 0.5f},
+                                              {AudioClip::silent("click", 0.2), "", 1.0f},
+                                              {AudioClip::silent("coin", 0.3), "", 0.7f},
+                                              {AudioClip::silent("merge", 0.5), "", 1.0f},
+                                              {AudioClip::silent("levelup", 1.0), "", 1.0f},
+                                              {AudioClip::silent("boxopen", 0.4), "", 1.0f},
+                                              {AudioClip::silent("error", 0.3), "", 1.0f}});
     }
     void frame(float dt = 1.0f / 64.0f) {
         engine_->step(dt);
@@ -65,8 +60,6 @@ protected:
     }
     std::string music() { return sm_->bgmSource().clip() ? sm_->bgmSource().clip()->name() : ""; }
 
-    engine::ManualClock clock_;
-    std::unique_ptr<engine::Engine> engine_;
     SoundManager* sm_ = nullptr;
     bool music_ = true;
     bool effects_ = true;

@@ -11,22 +11,21 @@
 #include "engine/time/Clock.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Screen.h"
+#include "tests/support/EngineOnClock.h"
 
 namespace {
 
-class ScreenAdaptationTest : public ::testing::Test {
+class ScreenAdaptationTest : public testsupport::EngineOnClock {
 protected:
     void SetUp() override {
-        engine::setClock(&clock_);
-        engine_ = std::make_unique<engine::Engine>();
+        EngineOnClock::SetUp();
         canvas_ = engine::GameObject::create("Canvas");
         scaler_ = canvas_->addComponent<engine::ui::CanvasScaler>();
         scaler_->setReferenceResolution({1080, 1920});
     }
     void TearDown() override {
-        engine_.reset();
+        EngineOnClock::TearDown();
         engine::ui::Screen::setResolution(1080, 1920);
-        engine::setClock(nullptr);
     }
 
     // A panel with a background and two edge buttons, like the main screen's.
@@ -44,8 +43,6 @@ protected:
     }
     void frame() { engine_->step(1.0f / 60.0f); }
 
-    engine::ManualClock clock_;
-    std::unique_ptr<engine::Engine> engine_;
     engine::GameObject* canvas_ = nullptr;
     engine::ui::CanvasScaler* scaler_ = nullptr;
     engine::GameObject* panel_ = nullptr;

@@ -26,27 +26,22 @@
 #include "src/ui/LangText.h"
 #include "src/ui/UICurrencyCollect.h"
 #include "src/ui/UISound.h"
+#include "tests/support/EngineOnClock.h"
+#include "tests/support/SilentSounds.h"
 
 using engine::audio::AudioClip;
 
 namespace {
 
-class WidgetsTest : public ::testing::Test {
+class WidgetsTest : public testsupport::EngineOnClock {
 protected:
     void SetUp() override {
-        engine::setClock(&clock_);
-        engine_ = std::make_unique<engine::Engine>();
+        EngineOnClock::SetUp();
         GameRandom::InitState(1234);
-        auto* go = engine::GameObject::create("SoundManager");
-        go->setActive(false);
-        sm_ = go->addComponent<SoundManager>();
+        std::vector<MyAudioClip> clips;
         for (const char* n : {"a", "b", "c", "d", "e", "f", "bgm"})
-            sm_->m_myac.push_back({AudioClip::silent(n, 5.0), "", 1.0f});
-        go->setActive(true);
-    }
-    void TearDown() override {
-        engine_.reset();
-        engine::setClock(nullptr);
+            clips.push_back({AudioClip::silent(n, 5.0), "", 1.0f});
+        sm_ = testsupport::makeSoundManager(std::move(clips));
     }
     // A button with a sound player, made inactive so the player's keys are in place at wake-up.
     std::pair<engine::ui::Button*, UISound*> soundButton(std::vector<std::string> names,
@@ -68,8 +63,6 @@ protected:
     }
     void stopAll() { sm_->StopAll(true); }
 
-    engine::ManualClock clock_;
-    std::unique_ptr<engine::Engine> engine_;
     SoundManager* sm_ = nullptr;
 };
 
@@ -142,11 +135,10 @@ TEST_F(WidgetsTest, SoundPlayerOnToggleMusicAndPanels) {
     EXPECT_TRUE(playing().empty());
 }
 
-class CurrencyTest : public ::testing::Test {
+class CurrencyTest : public testsupport::EngineOnClock {
 protected:
     void SetUp() override {
-        engine::setClock(&clock_);
-        engine_ = std::make_unique<engine::Engine>();
+        EngineOnClock::SetUp();
         GameRandom::InitState(99);
         panel_ = engine::GameObject::create("Panel");
         engine::ui::ensureRect(*panel_);
@@ -165,10 +157,6 @@ protected:
         burst_->target = counter_;
         engine_->step(0.01f);  // start: the icon template hides
     }
-    void TearDown() override {
-        engine_.reset();
-        engine::setClock(nullptr);
-    }
     size_t icons() const {
         return burst_->holder() ? burst_->holder()->transform().childCount() : 0;
     }
@@ -176,8 +164,6 @@ protected:
         for (int i = 0; i < static_cast<int>(s * 100 + 0.5f); ++i) engine_->step(0.01f);
     }
 
-    engine::ManualClock clock_;
-    std::unique_ptr<engine::Engine> engine_;
     engine::GameObject* panel_ = nullptr;
     engine::GameObject* counter_ = nullptr;
     UICurrencyCollect* burst_ = nullptr;
