@@ -6,10 +6,10 @@
 // the pixels). Counters: mean and p99 frame time in ms against the 16.7 ms budget of 60 fps, and
 // heap allocations per steady frame.
 //
-// "Sdl": the window's canvas (SDL renderer) with glyphs from one atlas per face and size, and the
-// same with a texture per glyph as its peer; counters add the renderer's draw calls and texture
-// switches per frame. On SDL's software renderer over an offscreen surface (needs no display),
-// and in a real window when there is a display (xvfb-run works).
+// "Sdl", "Window": the window's canvas (SDL renderer) with glyphs from one atlas per face and
+// size, and the same with a texture per glyph as its peer; counters add the renderer's draw
+// calls and texture switches per frame. On SDL's software renderer over an offscreen surface
+// (needs no display), and in a real window when there is a display (xvfb-run works).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -48,13 +48,13 @@ void measure(benchmark::State& state, Backend& backend, Frame frame) {
 // The window's canvas on SDL's software renderer, drawing into an offscreen surface.
 class SdlSurfaceBackend final : public Backend {
 public:
-    SdlSurfaceBackend(Size size, bool atlas) : size_(size) {
+    SdlSurfaceBackend(Size size, SdlCanvas::GlyphMode mode) : size_(size) {
         surface_ = SDL_CreateRGBSurfaceWithFormat(0, size.w, size.h, 32, SDL_PIXELFORMAT_ARGB8888);
         renderer_ = surface_ ? SDL_CreateSoftwareRenderer(surface_) : nullptr;
         if (!renderer_) return;
-        canvas_ = std::make_unique<SdlCanvas>(renderer_, TextureCache::shared());
-        canvas_->setGlyphAtlas(atlas);
-        drawer_ = std::make_unique<Drawer>(*canvas_, FontCache::shared());
+        canvas_ = std::make_unique<SdlCanvas>(renderer_, TextureCache::instance());
+        canvas_->setGlyphMode(mode);
+        drawer_ = std::make_unique<Drawer>(*canvas_, FontCache::instance());
         canvas_->setLayoutSize(layoutWidth(), layoutHeight());
     }
     ~SdlSurfaceBackend() override {
@@ -151,15 +151,17 @@ void BM_MainFrameList_Null(benchmark::State& state) {
 BENCHMARK(BM_MainFrameList_Null)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 void BM_MainFrameUi_SdlSoftware540x960(benchmark::State& state) {
-    SdlSurfaceBackend backend(Size{540, 960}, state.range(0) != 0);
+    SdlSurfaceBackend backend(Size{540, 960}, static_cast<SdlCanvas::GlyphMode>(state.range(0)));
     if (!backend.ok()) return state.SkipWithError("no SDL software renderer");
     runUi(state, backend);
 }
-// Argument 1: glyphs from the atlas; 0: a texture per glyph.
+// Glyph mode 2: a texture per glyph (the peer); 1: copied from the atlas (this renderer's
+// default); 0: batched from the atlas (a GPU's default).
 BENCHMARK(BM_MainFrameUi_SdlSoftware540x960)
-    ->ArgName("atlas")
-    ->Arg(0)
+    ->ArgName("glyphs")
+    ->Arg(2)
     ->Arg(1)
+    ->Arg(0)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);
 

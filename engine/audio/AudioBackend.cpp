@@ -12,8 +12,7 @@
 
 namespace engine::audio {
 
-// ---------------------------------------------------------------------------------------------
-// Null
+// ---- Null ---------------------------------------------------------------------------------------
 
 int NullAudioBackend::start(const AudioSource&) {
     ++started_;
@@ -25,8 +24,7 @@ void NullAudioBackend::stop(int voice) {
     active_.erase(std::remove(active_.begin(), active_.end(), voice), active_.end());
 }
 
-// ---------------------------------------------------------------------------------------------
-// Mixer
+// ---- Mixer --------------------------------------------------------------------------------------
 
 namespace {
 constexpr int kPitchSteps = 20;  // resampled copies at multiples of 1/20
@@ -166,8 +164,7 @@ bool MixerAudioBackend::channelPlaying(int voice) const {
     return ch >= 0 && Mix_Playing(ch) != 0;
 }
 
-// ---------------------------------------------------------------------------------------------
-// System
+// ---- System -------------------------------------------------------------------------------------
 
 AudioSystem& AudioSystem::instance() {
     // Never destroyed: sources owned by other statics may stop after main returns.

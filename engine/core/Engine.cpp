@@ -1,3 +1,5 @@
+// Sections, each opening with a "// ---- name" line: life, frame, delayed calls, objects.
+
 #include "engine/core/Engine.h"
 
 #include <algorithm>
@@ -25,6 +27,8 @@ void collectSubtree(GameObject& go, std::vector<GameObject*>& out) {
 }
 
 }  // namespace
+
+// ---- life ---------------------------------------------------------------------------------------
 
 Engine::Engine() : previous_(g_current), routines_(time_) {
     scenes_ = std::make_unique<SceneManager>(*this);
@@ -59,7 +63,7 @@ size_t Engine::objectCount() const {
                                              [](const auto& o) { return o != nullptr; }));
 }
 
-// ---- frame -----------------------------------------------------------------------------------
+// ---- frame --------------------------------------------------------------------------------------
 
 void Engine::step(float dt) {
     inStep_ = true;
@@ -158,7 +162,7 @@ void Engine::applicationQuit() {
             guardedCall(b, &Behaviour::onApplicationQuit);
 }
 
-// ---- delayed calls ---------------------------------------------------------------------------
+// ---- delayed calls ------------------------------------------------------------------------------
 
 uint64_t Engine::addInvoke(Behaviour* owner, std::function<void()> fn, float first, float rate) {
     auto inv = std::make_unique<Invoke>();
@@ -213,7 +217,7 @@ void Engine::runInvokes() {
     --invokeDepth_;
 }
 
-// ---- objects ---------------------------------------------------------------------------------
+// ---- objects ------------------------------------------------------------------------------------
 
 GameObject* Engine::createObject(std::string name, Transform* parent) {
     std::unique_ptr<GameObject> owned(new GameObject(*this, std::move(name)));

@@ -9,8 +9,7 @@
 
 namespace engine::render {
 
-// ---------------------------------------------------------------------------------------------
-// Null
+// ---- Null ---------------------------------------------------------------------------------------
 
 void NullBackend::submit(const DrawList& list) {
     for (const DrawList::Command& c : list.commands()) {
@@ -24,8 +23,7 @@ bool NullBackend::screenshot(const std::string& pngPath) {
     return false;
 }
 
-// ---------------------------------------------------------------------------------------------
-// Software
+// ---- Software -----------------------------------------------------------------------------------
 
 namespace {
 
@@ -47,8 +45,8 @@ SoftwareBackend::SoftwareBackend(Size size) : size_(size) {
         Log::errorf("render: no offscreen surface {}x{}: {}", size.w, size.h, SDL_GetError());
         return;
     }
-    canvas_ = std::make_unique<SoftCanvas>(surface_, TextureCache::shared());
-    drawer_ = std::make_unique<Drawer>(*canvas_, FontCache::shared());
+    canvas_ = std::make_unique<SoftCanvas>(surface_, TextureCache::instance());
+    drawer_ = std::make_unique<Drawer>(*canvas_, FontCache::instance());
     layoutChanged();
 }
 
@@ -84,8 +82,7 @@ Rgba SoftwareBackend::pixel(int x, int y) const {
     return c;
 }
 
-// ---------------------------------------------------------------------------------------------
-// Window
+// ---- Window -------------------------------------------------------------------------------------
 
 WindowBackend::WindowBackend() : WindowBackend(Options{}) {}
 
@@ -111,9 +108,9 @@ WindowBackend::WindowBackend(const Options& o) {
         Log::errorf("render: no renderer for the window: {}", SDL_GetError());
         return;
     }
-    canvas_ = std::make_unique<SdlCanvas>(renderer_, TextureCache::shared());
-    canvas_->setGlyphAtlas(o.glyphAtlas);
-    drawer_ = std::make_unique<Drawer>(*canvas_, FontCache::shared());
+    canvas_ = std::make_unique<SdlCanvas>(renderer_, TextureCache::instance());
+    if (!o.glyphAtlas) canvas_->setGlyphMode(SdlCanvas::GlyphMode::PerGlyph);
+    drawer_ = std::make_unique<Drawer>(*canvas_, FontCache::instance());
     layoutChanged();
 }
 
@@ -248,7 +245,7 @@ void WindowBackend::pollEvents(std::vector<InputEvent>& out) {
     }
 }
 
-// ---------------------------------------------------------------------------------------------
+// ---- Choosing one -------------------------------------------------------------------------------
 
 std::unique_ptr<Backend> makeBackend(bool headless, bool wantPixels) {
     if (headless) {

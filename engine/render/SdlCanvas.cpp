@@ -11,6 +11,9 @@ SdlCanvas::SdlCanvas(SDL_Renderer* renderer, TextureCache& textures)
     : renderer_(renderer), textures_(textures) {
     vertices_.reserve(4096);
     indices_.reserve(6144);
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer_, &info) == 0)
+        if (info.flags & SDL_RENDERER_SOFTWARE) glyphMode_ = GlyphMode::Copied;
 }
 
 SdlCanvas::~SdlCanvas() {
@@ -198,25 +201,29 @@ const SdlCanvas::Placed& SdlCanvas::place(const Glyph& g) {
     if (auto it = placed_.find(g.key); it != placed_.end()) return it->second;
     Placed& placed = placed_[g.key];
     const int w = g.surface->w, h = g.surface->h;
-    // About a dozen glyphs to a row; a page never outgrows what the renderer can hold.
+    // A first page of about eight glyphs to a row (most faces show a few dozen glyphs), each
+    // further page twice the one before; none larger than the renderer can hold.
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(renderer_, &info);
     int limit = 2048;
     if (info.max_texture_width > 0) limit = std::min(limit, info.max_texture_width);
     if (info.max_texture_height > 0) limit = std::min(limit, info.max_texture_height);
+    std::vector<AtlasPage>& pages = atlases_[g.faceKey()];
     int side = 256;
-    while (side < (std::max(w, h) + 1) * 12 && side * 2 <= limit) side *= 2;
+    if (pages.empty())
+        while (side < (std::max(w, h) + 1) * 8 && side * 2 <= limit) side *= 2;
+    else
+        side = pages.back().size * 2;
     side = std::min(side, limit);
     if (w + 2 > side || h + 2 > side) return placed;  // larger than any page: drawn alone
 
-    std::vector<AtlasPage>& pages = atlases_[g.faceKey()];
     AtlasPage* page = pages.empty() ? nullptr : &pages.back();
     if (page && page->penX + w + 1 > page->size) {
         page->penX = 1;
         page->penY += page->rowHeight + 1;
         page->rowHeight = 0;
     }
-    if (!page || page->penY + h + 1 > page->size) {
+    if (!page || page->penY + h + 1 > page->size || w + 2 > page->size) {
         SDL_Texture* tex = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
                                              SDL_TEXTUREACCESS_STATIC, side, side);
         if (!tex) {
@@ -246,9 +253,19 @@ const SdlCanvas::Placed& SdlCanvas::place(const Glyph& g) {
 
 void SdlCanvas::glyph(const Glyph& g, float x, float y, Rgba c) {
     if (!g.surface || g.surface->w <= 0 || g.surface->h <= 0) return;
-    const Placed* p = atlasOn_ ? &place(g) : nullptr;
+    const Placed* p = glyphMode_ != GlyphMode::PerGlyph ? &place(g) : nullptr;
     if (!p || !p->texture) {
         glyphAlone(g, x, y, c);
+        return;
+    }
+    if (glyphMode_ == GlyphMode::Copied) {
+        flush();
+        drawCall(p->texture);
+        const Point o = at({x, y});
+        const SDL_FRect dst{o.x, o.y, static_cast<float>(p->rect.w), static_cast<float>(p->rect.h)};
+        SDL_SetTextureColorMod(p->texture, c.r, c.g, c.b);
+        SDL_SetTextureAlphaMod(p->texture, c.a);
+        SDL_RenderCopyF(renderer_, p->texture, &p->rect, &dst);
         return;
     }
     if (p->texture != batchTexture_) {

@@ -35,8 +35,12 @@ public:
     void setClip(const Rect* r) override;
     void finish() override { flush(); }
 
-    // Off: a texture per glyph, drawn one by one (the way before the atlas; benchmarks compare).
-    void setGlyphAtlas(bool on) { atlasOn_ = on; }
+    // How glyphs reach the renderer. Batched suits a GPU, Copied SDL's software rasteriser
+    // (which copies rects faster than it fills triangles); each renderer gets its own by
+    // default. PerGlyph, a texture per glyph, is the way before the atlas, for comparisons.
+    enum class GlyphMode : uint8_t { Batched, Copied, PerGlyph };
+    void setGlyphMode(GlyphMode mode) { glyphMode_ = mode; }
+    GlyphMode glyphMode() const { return glyphMode_; }
     // Draw calls and changes of texture between them since the last clear().
     struct Counts {
         int drawCalls = 0;
@@ -82,7 +86,7 @@ private:
     std::unordered_map<uint64_t, std::vector<AtlasPage>> atlases_;  // by face key
     std::unordered_map<uint64_t, Placed> placed_;                   // by glyph key
     std::vector<uint32_t> upload_;
-    bool atlasOn_ = true;
+    GlyphMode glyphMode_ = GlyphMode::Batched;
     Counts counts_;
     SDL_Texture* lastDrawn_ = nullptr;
     bool drawnYet_ = false;

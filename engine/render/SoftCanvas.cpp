@@ -1,3 +1,6 @@
+// Sections, each opening with a "// ---- name" line: pixel arithmetic, layout, clear and clip,
+// quads, glyphs.
+
 #include "engine/render/SoftCanvas.h"
 
 #include <SDL.h>
@@ -9,6 +12,8 @@
 namespace engine::render {
 
 namespace {
+
+// ---- pixel arithmetic ---------------------------------------------------------------------------
 
 inline uint32_t mul255(uint32_t a, uint32_t b) {
     const uint32_t x = a * b + 128;
@@ -142,6 +147,8 @@ SoftCanvas::SoftCanvas(SDL_Surface* target, TextureCache& textures)
     setLayoutSize(kLayoutWidth, kLayoutHeight);
 }
 
+// ---- layout, clear and clip ---------------------------------------------------------------------
+
 void SoftCanvas::setLayoutSize(float w, float h) {
     const float ow = static_cast<float>(target_->w), oh = static_cast<float>(target_->h);
     scale_ = std::min(ow / w, oh / h);
@@ -169,6 +176,8 @@ void SoftCanvas::setClip(const Rect* r) {
              std::min(viewport_.x1, static_cast<int>(std::floor(b.x + 0.5f))),
              std::min(viewport_.y1, static_cast<int>(std::floor(b.y + 0.5f)))};
 }
+
+// ---- quads --------------------------------------------------------------------------------------
 
 void SoftCanvas::quad(const Quad& q) {
     const Point corners[4] = {toPixels(q.p[0]), toPixels(q.p[1]), toPixels(q.p[2]),
@@ -264,6 +273,8 @@ const SoftCanvas::Region& SoftCanvas::region(const Image& img, SDL_Surface* s, b
     regions_.push_back(r);
     return regions_.back();
 }
+
+// ---- glyphs -------------------------------------------------------------------------------------
 
 void SoftCanvas::glyph(const Glyph& g, float x, float y, Rgba color) {
     SDL_Surface* s = g.surface;

@@ -1,3 +1,6 @@
+// Sections, each opening with a "// ---- name" line: keys and line-break classes, UTF-8, faces and
+// glyphs, layout.
+
 #include "engine/render/Text.h"
 
 #include <SDL.h>
@@ -17,6 +20,8 @@ struct FontCache::Face {
         if (font) TTF_CloseFont(font);
     }
 };
+
+// ---- keys and line-break classes ----------------------------------------------------------------
 
 namespace {
 
@@ -83,6 +88,8 @@ bool noLineStart(char32_t c) {
 
 }  // namespace
 
+// ---- UTF-8 --------------------------------------------------------------------------------------
+
 char32_t nextCodePoint(std::string_view s, size_t& i) {
     const auto b0 = static_cast<uint8_t>(s[i]);
     int extra = 0;
@@ -121,13 +128,15 @@ char32_t nextCodePoint(std::string_view s, size_t& i) {
     return cp;
 }
 
+// ---- faces and glyphs ---------------------------------------------------------------------------
+
 FontCache::FontCache() = default;
 FontCache::~FontCache() {
     for (auto& entry : glyphs_)
         if (entry.second.surface) SDL_FreeSurface(entry.second.surface);
 }
 
-FontCache& FontCache::shared() {
+FontCache& FontCache::instance() {
     static FontCache cache;
     return cache;
 }
@@ -241,6 +250,8 @@ const Glyph* FontCache::glyph(char32_t cp, int size, int outline, bool bold) {
     return &glyphs_.emplace(key, g).first->second;
 }
 
+// ---- layout -------------------------------------------------------------------------------------
+
 void FontCache::layoutAt(std::string_view s, int size, float lineSpacing, bool bold, float maxWidth,
                          TextLayout& out) {
     out.lines.clear();
@@ -330,7 +341,7 @@ void FontCache::layout(std::string_view utf8, const TextStyle& style, float maxW
 
 TextLayout layoutText(std::string_view utf8, const TextStyle& style, float maxWidth) {
     TextLayout l;
-    FontCache::shared().layout(utf8, style, maxWidth, 0.0f, l);
+    FontCache::instance().layout(utf8, style, maxWidth, 0.0f, l);
     return l;
 }
 

@@ -85,7 +85,7 @@ public:
     FontCache(const FontCache&) = delete;
     FontCache& operator=(const FontCache&) = delete;
 
-    static FontCache& shared();
+    static FontCache& instance();
 
     // False when no font file could be opened (texts then lay out empty and draw nothing).
     bool available();
@@ -125,7 +125,7 @@ private:
 // Reads one UTF-8 code point at `i` and moves `i` past it; malformed bytes give U+FFFD.
 char32_t nextCodePoint(std::string_view s, size_t& i);
 
-// FontCache::shared().layout(...) with no height bound.
+// FontCache::instance().layout(...) with no height bound.
 TextLayout layoutText(std::string_view utf8, const TextStyle& style, float maxWidth);
 
 }  // namespace engine::render

@@ -96,7 +96,7 @@ TextureCache::TextureCache(const IAssetSource* source) : source_(source) {}
 
 TextureCache::~TextureCache() = default;
 
-TextureCache& TextureCache::shared() {
+TextureCache& TextureCache::instance() {
     static TextureCache cache;
     return cache;
 }

@@ -13,7 +13,7 @@ constexpr double kTimeSlack = 1e-6;  // sums of float frame times land a hair sh
 
 }  // namespace
 
-// ---- handles ---------------------------------------------------------------------------------
+// ---- handles ------------------------------------------------------------------------------------
 
 bool RoutineHandle::isDone() const {
     return !state_ || state_->done;
@@ -37,7 +37,7 @@ void Routine::setYieldHandler(std::function<bool(const YieldedValue&)> handler) 
     if (h_) h_.promise().yieldHandler = std::move(handler);
 }
 
-// ---- awaiters --------------------------------------------------------------------------------
+// ---- awaiters -----------------------------------------------------------------------------------
 
 void detail::RoutineEntry::suspendOn(WaitKind kind) {
     wait = kind;
@@ -78,7 +78,7 @@ std::coroutine_handle<> Routine::promise_type::YieldAwaiter::await_suspend(Handl
     return std::noop_coroutine();
 }
 
-// ---- scheduler -------------------------------------------------------------------------------
+// ---- scheduler ----------------------------------------------------------------------------------
 
 RoutineScheduler::RoutineScheduler(const Time& time) : time_(time) {}
 

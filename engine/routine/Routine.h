@@ -11,6 +11,9 @@
 // as a one-frame wait); a yielded wait of the first four kinds is simply that wait. Routines are
 // lazy: the scheduler runs one at once up to its first wait. An exception that leaves a started
 // routine is logged as an exception and ends that routine.
+//
+// Sections, each opening with a "// ---- name" line: waits, routines and the scheduler, promise and
+// awaiters, YieldedValue.
 #pragma once
 
 #include <any>
@@ -29,6 +32,8 @@ class Time;
 class RoutineScheduler;
 
 // Something that finishes later: an asset load, a web request. Polled once per frame.
+// ---- waits --------------------------------------------------------------------------------------
+
 class AsyncOperation {
 public:
     virtual ~AsyncOperation() = default;
@@ -73,6 +78,8 @@ private:
     void (*throwPointer_)(const std::any&) = nullptr;
     std::shared_ptr<const void> sharedOwner_;
 };
+
+// ---- routines and the scheduler -----------------------------------------------------------------
 
 namespace detail {
 struct RoutineEntry;
@@ -160,6 +167,8 @@ private:
     std::vector<std::unique_ptr<detail::RoutineEntry>> entries_;
     int ticking_ = 0;
 };
+
+// ---- promise and awaiters -----------------------------------------------------------------------
 
 namespace detail {
 
@@ -287,7 +296,7 @@ struct Routine::promise_type {
     }
 };
 
-// ---- YieldedValue ---------------------------------------------------------------------------
+// ---- YieldedValue -------------------------------------------------------------------------------
 
 template <class V>
 YieldedValue YieldedValue::of(V&& value) {

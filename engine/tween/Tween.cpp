@@ -1,3 +1,6 @@
+// Sections, each opening with a "// ---- name" line: state and easing, playing a state, Tween
+// handle, Sequence, manager, makers.
+
 #include "engine/tween/Tween.h"
 
 #include <algorithm>
@@ -12,6 +15,8 @@
 #include "engine/log/Log.h"
 
 namespace engine {
+
+// ---- state and easing ---------------------------------------------------------------------------
 
 namespace detail {
 
@@ -91,6 +96,8 @@ float evaluateEase(Ease ease, float t) {
     }
     return t;
 }
+
+// ---- playing a state ----------------------------------------------------------------------------
 
 namespace {
 
@@ -268,7 +275,7 @@ TweenManager& managerFor(Transform* t) {
 
 }  // namespace
 
-// ---- Tween handle ----------------------------------------------------------------------------
+// ---- Tween handle -------------------------------------------------------------------------------
 
 Tween& Tween::setEase(Ease ease) {
     if (state_) state_->ease = ease;
@@ -360,7 +367,7 @@ float Tween::duration() const {
     return state_ ? state_->duration : 0.0f;
 }
 
-// ---- Sequence --------------------------------------------------------------------------------
+// ---- Sequence -----------------------------------------------------------------------------------
 
 namespace {
 
@@ -411,7 +418,7 @@ Sequence& Sequence::appendCallback(std::function<void()> fn) {
     return *this;
 }
 
-// ---- manager ---------------------------------------------------------------------------------
+// ---- manager ------------------------------------------------------------------------------------
 
 TweenManager::TweenManager(Engine& engine) : engine_(engine) {
     hook_ = engine_.addFrameHook(FramePhase::Animation, [this] { update(); });
@@ -484,7 +491,7 @@ void TweenManager::update() {
                       tweens_.end());
 }
 
-// ---- makers ----------------------------------------------------------------------------------
+// ---- makers -------------------------------------------------------------------------------------
 
 namespace tween {
 

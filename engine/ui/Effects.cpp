@@ -1,3 +1,5 @@
+// Sections, each opening with a "// ---- name" line: ParticleEffect, Animator, SkeletonAnimation.
+
 #include "engine/ui/Effects.h"
 
 #include <algorithm>
@@ -33,8 +35,7 @@ std::optional<float> floatKey(const nlohmann::json& j, const char* key) {
 
 }  // namespace
 
-// ---------------------------------------------------------------------------------------------
-// ParticleEffect
+// ---- ParticleEffect -----------------------------------------------------------------------------
 
 float ParticleEffect::random01() {
     seed_ = seed_ * 1664525u + 1013904223u;
@@ -126,8 +127,7 @@ void ParticleEffect::readTemplate(const nlohmann::json& j, InstantiateContext&) 
     setRaycastTarget(false);
 }
 
-// ---------------------------------------------------------------------------------------------
-// Animator
+// ---- Animator -----------------------------------------------------------------------------------
 
 void Animator::addClip(std::string name, Clip clip) {
     std::sort(clip.keys.begin(), clip.keys.end(),
@@ -242,8 +242,7 @@ void Animator::readTemplate(const nlohmann::json& j, InstantiateContext&) {
     speed_ = jsonFloat(j, "speed", 1);
 }
 
-// ---------------------------------------------------------------------------------------------
-// SkeletonAnimation
+// ---- SkeletonAnimation --------------------------------------------------------------------------
 
 bool SkeletonAnimation::setAnimation(const std::string& name, bool loop) {
     auto it = clips_.find(name);

@@ -1,3 +1,5 @@
+// Sections, each opening with a "// ---- name" line: Graphic, Image, Text.
+
 #include "engine/ui/Graphic.h"
 
 #include <algorithm>
@@ -28,8 +30,7 @@ render::Rgba toRgba(Color c, float alphaFactor) {
     return {toByte(c.r), toByte(c.g), toByte(c.b), toByte(c.a * alphaFactor)};
 }
 
-// ---------------------------------------------------------------------------------------------
-// Graphic
+// ---- Graphic ------------------------------------------------------------------------------------
 
 RectTransform& Graphic::rectTransform() const {
     return ensureRect(gameObject());
@@ -111,8 +112,7 @@ bool Graphic::raycastHit(Point p) const {
     return rectTransform().containsWorldPoint(p);
 }
 
-// ---------------------------------------------------------------------------------------------
-// Image
+// ---- Image --------------------------------------------------------------------------------------
 
 void Image::setSprite(std::string path) {
     if (path == sprite_) return;
@@ -137,7 +137,7 @@ const render::Image* Image::pictureAt(const Rect& r) {
     const int w = steady ? exactW : step(r.w), h = steady ? exactH : step(r.h);
     if (w == native->width && h == native->height) return native;
     if (!sized_ || w != sizedW_ || h != sizedH_) {
-        sized_ = render::TextureCache::shared().image(sprite_, w, h);
+        sized_ = render::TextureCache::instance().image(sprite_, w, h);
         sizedW_ = w;
         sizedH_ = h;
     }
@@ -146,7 +146,7 @@ const render::Image* Image::pictureAt(const Rect& r) {
 
 const render::Image* Image::picture() const {
     if (sprite_.empty()) return nullptr;
-    if (!picture_) picture_ = render::TextureCache::shared().image(sprite_);
+    if (!picture_) picture_ = render::TextureCache::instance().image(sprite_);
     return picture_;
 }
 
@@ -294,8 +294,7 @@ void Image::drawFilled(DrawContext& ctx, const render::Image* img, render::Rgba 
     }
 }
 
-// ---------------------------------------------------------------------------------------------
-// Text
+// ---- Text ---------------------------------------------------------------------------------------
 
 Text::Text() {
     style_.color = render::kWhite;
@@ -325,8 +324,8 @@ void Text::setShadow(Color c, Point offset) {
 
 Point Text::preferredSize() const {
     render::TextLayout layout;
-    render::FontCache::shared().layout(text_, style_, style_.wrap ? rectTransform().rect().w : 0, 0,
-                                       layout);
+    render::FontCache::instance().layout(text_, style_, style_.wrap ? rectTransform().rect().w : 0,
+                                         0, layout);
     return {layout.width, layout.height};
 }
 

@@ -17,8 +17,7 @@ namespace engine::ui {
 using Point = render::Point;
 using Rect = render::Rect;
 
-// ---------------------------------------------------------------------------------------------
-// Rect transform
+// ---- Rect transform -----------------------------------------------------------------------------
 
 struct RectData {
     Point anchorMin{0.5f, 0.5f};
@@ -45,8 +44,8 @@ void setOffsets(RectData& data, Point offsetMin, Point offsetMax);
 // Anchors spanning the whole parent with no offsets.
 RectData stretchRect();
 
-// ---------------------------------------------------------------------------------------------
-// Canvas scaler (scale with screen size, match width or height)
+// ---- Canvas scaler ------------------------------------------------------------------------------
+// Scale with screen size, matching width or height.
 
 struct ScalerResult {
     float scaleFactor = 1.0f;  // screen pixels per layout unit
@@ -58,8 +57,7 @@ struct ScalerResult {
 ScalerResult scaleCanvas(float screenW, float screenH, float referenceW, float referenceH,
                          float match);
 
-// ---------------------------------------------------------------------------------------------
-// Layout groups
+// ---- Layout groups ------------------------------------------------------------------------------
 
 enum class Alignment {
     UpperLeft,
@@ -128,8 +126,8 @@ std::vector<Rect> layoutGrid(const GridLayout& layout, Point containerSize, std:
 void layoutGrid(const GridLayout& layout, Point containerSize, std::size_t childCount,
                 std::vector<Rect>& out);
 
-// ---------------------------------------------------------------------------------------------
-// Recycling list view along one axis; positions grow with the scroll offset (down or right).
+// ---- Recycling list view ------------------------------------------------------------------------
+// Along one axis; positions grow with the scroll offset (down or right).--
 
 struct ListWindow {
     float itemExtent = 100.0f;  // item size along the scroll axis

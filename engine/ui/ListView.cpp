@@ -148,7 +148,7 @@ void ListView::readTemplate(const nlohmann::json& j, InstantiateContext&) {
     deceleration_ = jsonFloat(j, "decelerationRate", deceleration_);
     count_ = std::max(0, jsonInt(j, "itemCount", 0));
     const std::string item = jsonString(j, "itemTemplate");
-    if (!item.empty()) setItemTemplate(TemplateLibrary::shared().load(item));
+    if (!item.empty()) setItemTemplate(TemplateLibrary::instance().load(item));
 }
 
 }  // namespace engine::ui

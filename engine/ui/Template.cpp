@@ -7,8 +7,7 @@
 
 namespace engine::ui {
 
-// ---------------------------------------------------------------------------------------------
-// Context and references
+// ---- Context and references ---------------------------------------------------------------------
 
 GameObject* InstantiateContext::find(std::string_view path) const {
     if (!root_) return nullptr;
@@ -52,8 +51,7 @@ void RefBinder::missingComponent(std::string_view field) {
                 ctx_.templatePath(), className_, field);
 }
 
-// ---------------------------------------------------------------------------------------------
-// Registry
+// ---- Registry -----------------------------------------------------------------------------------
 
 std::unordered_map<std::string, ComponentFactory>& ComponentRegistry::table() {
     static std::unordered_map<std::string, ComponentFactory> t;
@@ -71,8 +69,7 @@ const ComponentFactory* ComponentRegistry::find(std::string_view name) {
     return it == table().end() ? nullptr : &it->second;
 }
 
-// ---------------------------------------------------------------------------------------------
-// Template
+// ---- Template -----------------------------------------------------------------------------------
 
 std::shared_ptr<Template> Template::parse(std::string path, std::string_view json,
                                           std::string* error) {
@@ -155,10 +152,9 @@ GameObject* Template::instantiate(Transform* parent) const {
     return root;
 }
 
-// ---------------------------------------------------------------------------------------------
-// Library
+// ---- Library ------------------------------------------------------------------------------------
 
-TemplateLibrary& TemplateLibrary::shared() {
+TemplateLibrary& TemplateLibrary::instance() {
     static TemplateLibrary lib;
     return lib;
 }
@@ -212,7 +208,7 @@ GameObject* addChildUI(const Template& tpl, Transform* parent) {
 }
 
 GameObject* addChildUI(std::string_view path, Transform* parent) {
-    auto tpl = TemplateLibrary::shared().load(path);
+    auto tpl = TemplateLibrary::instance().load(path);
     return tpl ? addChildUI(*tpl, parent) : nullptr;
 }
 

@@ -27,7 +27,7 @@ UiSystem::~UiSystem() = default;
 UiSystem& UiSystem::of(Engine& engine) {
     return engine.service<UiSystem>();
 }
-UiSystem& UiSystem::current() {
+UiSystem& UiSystem::instance() {
     return of(Engine::instance());
 }
 
@@ -135,7 +135,7 @@ void UiSystem::drawTree(GameObject& go, Canvas& canvas, float alpha, render::Dra
     if (mask && !mask->isActiveAndEnabled()) mask = nullptr;
     if (Graphic* g = go.getComponent<Graphic>();
         g && g->isActiveAndEnabled() && alpha > 0.0f && (!mask || mask->showMaskGraphic())) {
-        DrawContext ctx{list, textures_ ? *textures_ : render::TextureCache::shared(), alpha};
+        DrawContext ctx{list, textures_ ? *textures_ : render::TextureCache::instance(), alpha};
         g->draw(ctx);
     }
     if (mask) list.pushClip(ensureRect(go).worldBounds());

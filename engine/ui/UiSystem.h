@@ -1,6 +1,6 @@
 // The interface of one Engine: the live canvases in drawing order, the layout pass, the draw
 // pass that fills a DrawList, the raycast, and the event system. Reached as an engine service:
-// UiSystem::of(engine) or UiSystem::current().
+// UiSystem::of(engine) or UiSystem::instance().
 //
 // The app calls buildDrawList once per frame (after Engine::step) and feeds pointer input to
 // events(). Layout runs at the start of buildDrawList and of every pointer event, so objects made
@@ -45,7 +45,7 @@ public:
     UiSystem& operator=(const UiSystem&) = delete;
 
     static UiSystem& of(Engine& engine);
-    static UiSystem& current();
+    static UiSystem& instance();
 
     Engine& engine() const { return engine_; }
     EventSystem& events() { return *events_; }

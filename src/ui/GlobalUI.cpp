@@ -35,7 +35,7 @@ void GlobalUI::onDestroy() {
 
 engine::Routine GlobalUI::Preload() {
     if (m_preloadok) co_return;
-    auto& library = engine::ui::TemplateLibrary::shared();
+    auto& library = engine::ui::TemplateLibrary::instance();
     auto attach = [&](const char* path, engine::GameObject* root) {
         if (!root) {
             engine::Log::errorf("GlobalUI: no root for {}", path);

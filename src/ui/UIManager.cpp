@@ -55,7 +55,7 @@ BasePanel* UIManager::GetPanel(UIPanelType kind) {
         return nullptr;
     }
     std::shared_ptr<const engine::ui::Template> tpl =
-        engine::ui::TemplateLibrary::shared().load(row->Path);
+        engine::ui::TemplateLibrary::instance().load(row->Path);
     if (!tpl) {
         engine::Log::errorf("panel {}: template {} not found", static_cast<int>(kind), row->Path);
         return nullptr;

@@ -130,7 +130,7 @@ TEST_F(SoftwareFrame, CornerColoursBlendAcrossTheQuad) {
     // The same over a picture (its white middle takes the colours, its red and blue corner cells
     // stay as they are under their own colour), and a bottom fading out over the green clear.
     SDL_Surface* pic = cornerPicture(64, 8);
-    const ImageId id = TextureCache::shared().add("test/corner-gradient", pic)->id;
+    const ImageId id = TextureCache::instance().add("test/corner-gradient", pic)->id;
     Quad t = q;
     for (Point& p : t.p) p.x += 400;
     t.image = id;
@@ -164,7 +164,7 @@ TEST_F(SoftwareFrame, CornerColoursBlendAcrossTheQuad) {
 }
 
 TEST_F(SoftwareFrame, PicturesAreTintedAndGrayed) {
-    const Image* img = TextureCache::shared().add("test/corners-tint", cornerPicture(40, 20));
+    const Image* img = TextureCache::instance().add("test/corners-tint", cornerPicture(40, 20));
     ASSERT_FALSE(img->placeholder);
     list.addRect({0, 0, 400, 400}, kWhite, img->id);
     list.addRect({400, 0, 400, 400}, Rgba{255, 255, 255, 255}, img->id, true);
@@ -174,7 +174,7 @@ TEST_F(SoftwareFrame, PicturesAreTintedAndGrayed) {
     // A one-colour picture (a backdrop) drawn tinted and see-through.
     SDL_Surface* grey = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_RGBA32);
     SDL_FillRect(grey, nullptr, SDL_MapRGBA(grey->format, 200, 200, 200, 255));
-    const Image* plain = TextureCache::shared().add("test/plain", grey);
+    const Image* plain = TextureCache::instance().add("test/plain", grey);
     EXPECT_TRUE(plain->uniform);
     list.addRect({0, 800, 200, 200}, Rgba{255, 0, 0, 128}, plain->id);
     draw();
@@ -202,10 +202,10 @@ TEST_F(SoftwareFrame, PictureAtItsOwnSizeIsPixelExact) {
     SDL_Surface* src = cornerPicture(30, 7);
     // A diagonal line so a dropped or doubled column would show.
     for (int i = 0; i < 30; ++i) static_cast<uint8_t*>(src->pixels)[i * src->pitch + i * 4 + 1] = 0;
-    const Image* img = TextureCache::shared().add("test/exact", src);
+    const Image* img = TextureCache::instance().add("test/exact", src);
     list.addRect({50, 60, 30, 30}, kWhite, img->id);
     draw();
-    SDL_Surface* s = TextureCache::shared().surface(img->id);
+    SDL_Surface* s = TextureCache::instance().surface(img->id);
     int wrong = 0;
     for (int y = 0; y < 30; ++y)
         for (int x = 0; x < 30; ++x) {
@@ -217,7 +217,7 @@ TEST_F(SoftwareFrame, PictureAtItsOwnSizeIsPixelExact) {
 
 TEST_F(SoftwareFrame, NineSliceKeepsCornersAndStretchesTheMiddle) {
     // 30x30 picture with 10-pixel corner cells; borders of 10 keep each corner 10x10 at any size.
-    const Image* img = TextureCache::shared().add("test/corners-nine", cornerPicture(30, 10));
+    const Image* img = TextureCache::instance().add("test/corners-nine", cornerPicture(30, 10));
     list.addNineSlice({100, 100, 600, 300}, *img, Borders{10, 10, 10, 10});
     list.addNineSlice({100, 600, 600, 300}, *img, Borders{10, 10, 10, 10}, kWhite, false, 3.0f);
     draw();
@@ -251,7 +251,7 @@ TEST_F(SoftwareFrame, NineSliceWithBordersMeetingInThePictureStillFillsTheMiddle
             uint8_t* p = static_cast<uint8_t*>(s->pixels) + y * s->pitch + x * 4;
             p[0] = y < 10 ? 255 : 0, p[1] = 0, p[2] = y < 10 ? 0 : 255, p[3] = 255;
         }
-    const Image* img = TextureCache::shared().add("test/halves", s);
+    const Image* img = TextureCache::instance().add("test/halves", s);
     list.addNineSlice({100, 100, 300, 200}, *img, Borders{10, 10, 10, 10});
     draw(kGreen);
     EXPECT_TRUE(near(at(200, 105), kRed)) << str(at(200, 105));
@@ -271,7 +271,7 @@ TEST_F(SoftwareFrame, ABarFillingFrameByFrameShowsItsEdgeEveryFrame) {
             const Rgba c = x < 10 ? kRed : x < 20 ? kGreen : kBlue;
             p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = 200;  // not opaque: blended
         }
-    const Image* img = TextureCache::shared().add("test/bar", s);
+    const Image* img = TextureCache::instance().add("test/bar", s);
     for (int step = 1; step <= 30; ++step) {
         const float amount = float(step) / 30.0f;
         list.clear();
@@ -367,7 +367,7 @@ TEST(DrawListTest, ClearKeepsCapacityAndUnmatchedPopIsRefused) {
 }
 
 TEST_F(SoftwareFrame, TextDrawsInsideItsRectWithAlignmentAndOutline) {
-    ASSERT_TRUE(FontCache::shared().available());
+    ASSERT_TRUE(FontCache::instance().available());
     TextStyle plain;
     plain.size = 48;
     plain.hAlign = HAlign::Center;
@@ -426,10 +426,10 @@ TEST_F(SoftwareFrame, SteadyFramesMakeNoNewGlyphs) {
     st.size = 40;
     list.addText("金币 12345 Gold", st, {0, 0, 1000, 100});
     draw();
-    const size_t glyphs = FontCache::shared().glyphCount();
+    const size_t glyphs = FontCache::instance().glyphCount();
     draw();
     draw();
-    EXPECT_EQ(FontCache::shared().glyphCount(), glyphs);
+    EXPECT_EQ(FontCache::instance().glyphCount(), glyphs);
 }
 
 TEST_F(SoftwareFrame, ScreenshotWritesThePng) {
@@ -582,22 +582,22 @@ TEST(FolderAssetSourceTest, RefusesNamesThatLeaveTheFolder) {
 // Text layout
 
 TEST(TextLayoutTest, WrapsAtSpacesAnyCjkCharacterAndNewlines) {
-    ASSERT_TRUE(FontCache::shared().available());
+    ASSERT_TRUE(FontCache::instance().available());
     TextStyle st;
     st.size = 40;
     auto lines = [&](std::string_view s, float maxWidth) {
         TextLayout l;
-        FontCache::shared().layout(s, st, maxWidth, 0, l);
+        FontCache::instance().layout(s, st, maxWidth, 0, l);
         std::vector<std::string> out;
         for (const TextLine& line : l.lines) out.emplace_back(s.substr(line.begin, line.length));
         return out;
     };
-    const float w = FontCache::shared().advance(U'猫', 40, false);
+    const float w = FontCache::instance().advance(U'猫', 40, false);
     using V = std::vector<std::string>;
     EXPECT_EQ(lines("one two three", 0), (V{"one two three"}));
     EXPECT_EQ(lines("one\ntwo", 0), (V{"one", "two"}));
     EXPECT_EQ(lines("猫猫猫猫猫猫", w * 2.5f), (V{"猫猫", "猫猫", "猫猫"}));
-    const float word = FontCache::shared().advance('a', 40, false) * 5.5f;
+    const float word = FontCache::instance().advance('a', 40, false) * 5.5f;
     EXPECT_EQ(lines("aaaa bbbb cccc", word), (V{"aaaa", "bbbb", "cccc"}));
     // A word longer than the line breaks inside it rather than overflowing.
     EXPECT_EQ(lines("aaaaaaaaaa", word).size(), 2u);
@@ -607,11 +607,11 @@ TEST(TextLayoutTest, WrapsAtSpacesAnyCjkCharacterAndNewlines) {
     EXPECT_TRUE(lines("", 100).empty());
 
     TextLayout l;
-    FontCache::shared().layout("aaaa bbbb cccc", st, word, 0, l);
+    FontCache::instance().layout("aaaa bbbb cccc", st, word, 0, l);
     EXPECT_FLOAT_EQ(l.height, 3 * l.lineHeight);
     EXPECT_LE(l.width, word);
     st.wrap = false;
-    FontCache::shared().layout("aaaa bbbb cccc", st, word, 0, l);
+    FontCache::instance().layout("aaaa bbbb cccc", st, word, 0, l);
     EXPECT_EQ(l.lines.size(), 1u);
 }
 
@@ -622,7 +622,7 @@ TEST(TextLayoutTest, BestFitPicksTheLargestSizeThatFits) {
     st.maxSize = 100;
     st.wrap = false;
     TextLayout l;
-    FontCache::shared().layout("Cats and more cats", st, 300, 200, l);
+    FontCache::instance().layout("Cats and more cats", st, 300, 200, l);
     EXPECT_LE(l.width, 300.0f);
     EXPECT_LT(l.fontSize, 100.0f);
     EXPECT_GE(l.fontSize, 10.0f);
@@ -630,10 +630,10 @@ TEST(TextLayoutTest, BestFitPicksTheLargestSizeThatFits) {
     TextStyle fixed = st;
     fixed.bestFit = false;
     fixed.size = l.fontSize + 1;
-    FontCache::shared().layout("Cats and more cats", fixed, 300, 200, bigger);
+    FontCache::instance().layout("Cats and more cats", fixed, 300, 200, bigger);
     EXPECT_GT(bigger.width, 300.0f);  // one size up no longer fits
     // Nothing fits: the smallest size, overflowing.
-    FontCache::shared().layout("Cats and more cats", st, 5, 200, l);
+    FontCache::instance().layout("Cats and more cats", st, 5, 200, l);
     EXPECT_FLOAT_EQ(l.fontSize, 10.0f);
 }
 

@@ -30,8 +30,8 @@ protected:
     void SetUp() override {
         engine::setClock(&clock_);
         engine_ = std::make_unique<engine::Engine>();
-        engine::ui::TemplateLibrary::shared().clear();
-        root_ = engine::ui::TemplateLibrary::shared().instantiate("Prefabs/UI/GlobalUI", nullptr);
+        engine::ui::TemplateLibrary::instance().clear();
+        root_ = engine::ui::TemplateLibrary::instance().instantiate("Prefabs/UI/GlobalUI", nullptr);
         ASSERT_NE(root_, nullptr);
         global_ = root_->getComponent<GlobalUI>();
         ASSERT_EQ(GlobalUI::Active, global_);
@@ -79,7 +79,8 @@ TEST_F(GlobalUITest, PreloadPutsDialogAndIndicatorUnderTheirRoots) {
 
 TEST_F(GlobalUITest, ANewerGlobalInterfaceReplacesTheKeptOne) {
     engine::Handle<GlobalUI> first(global_);
-    auto* again = engine::ui::TemplateLibrary::shared().instantiate("Prefabs/UI/GlobalUI", nullptr);
+    auto* again =
+        engine::ui::TemplateLibrary::instance().instantiate("Prefabs/UI/GlobalUI", nullptr);
     engine_->step(0.01f);
     EXPECT_FALSE(first.alive());
     EXPECT_EQ(GlobalUI::Active, again->getComponent<GlobalUI>());

@@ -62,7 +62,7 @@ protected:
     void SetUp() override {
         engine::setClock(&clock_);
         engine_ = std::make_unique<engine::Engine>();
-        auto& lib = engine::ui::TemplateLibrary::shared();
+        auto& lib = engine::ui::TemplateLibrary::instance();
         lib.add("Test/Main", panelTemplate("Main", false, "Normal"));
         lib.add("Test/Shop", panelTemplate("Shop", true, "PopUp"));
         lib.add("Test/Setting", panelTemplate("Setting", true, "Normal"));
@@ -89,7 +89,7 @@ protected:
         BasePanel::setPopupBackdrop(nullptr);
         engine_.reset();
         TableWrapper<UIFormData>::Unload();
-        engine::ui::TemplateLibrary::shared().clear();
+        engine::ui::TemplateLibrary::instance().clear();
         engine::setClock(nullptr);
     }
 
