@@ -70,15 +70,10 @@ TEST_F(ListViewTest, RecyclesItemsWhileDraggingWithInertiaAndSnap) {
     expectConsistent("at rest");
 
     // Drag upwards 600 px in small steps: the content scrolls down the list.
-    engine::ui::Point p{540, 1100};
-    events().pointerDown(p);
-    for (int i = 0; i < 60; ++i) {
-        p.y -= 10;
-        events().pointerMove(p);
-        frame();
+    const engine::ui::Point p = dragFrom({540, 1100}, {0, -10}, 60, [&] {
         ui().layout();
         expectConsistent("dragging");
-    }
+    });
     const float released = list_->scrollOffset();
     EXPECT_NEAR(released, 600, 0.01);  // the content kept up with the finger, threshold included
     events().pointerUp(p);

@@ -51,6 +51,21 @@ protected:
         events().pointerDown(p);
         events().pointerUp(p);
     }
+    // A finger put down at `from` and moved `steps` times by `step`, a frame after each move;
+    // `each` runs after every frame. Returns where the finger is; it stays down.
+    template <class Each = void (*)()>
+    engine::ui::Point dragFrom(
+        engine::ui::Point from, engine::ui::Point step, int steps, Each each = [] {}) {
+        events().pointerDown(from);
+        for (int i = 0; i < steps; ++i) {
+            from.x += step.x;
+            from.y += step.y;
+            events().pointerMove(from);
+            frame();
+            each();
+        }
+        return from;
+    }
     // Centre of an object's rect in layout space.
     static engine::ui::Point centre(engine::GameObject* go) {
         const engine::ui::Rect b = engine::ui::ensureRect(*go).worldBounds();

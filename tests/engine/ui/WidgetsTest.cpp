@@ -179,14 +179,7 @@ TEST_F(WidgetsTest, ScrollRectMovesItsContentWithinBounds) {
     click({540, 710 + 750});
     EXPECT_EQ(clicks, 0);
 
-    engine::ui::Point p{540, 1100};
-    events().pointerDown(p);
-    for (int i = 0; i < 40; ++i) {
-        p.y -= 10;
-        events().pointerMove(p);
-        frame();
-    }
-    events().pointerUp(p);
+    events().pointerUp(dragFrom({540, 1100}, {0, -10}, 40));
     EXPECT_NEAR(scroll->scrollOffset(), 400, 0.01);
     ui().layout();
     expectBounds(btn, {440, 710 + 700 - 400, 200, 100}, "scrolled into view");
