@@ -20,7 +20,7 @@
 // Hooks, from the narrowest:
 //  - one field: ENGINE_JSON_DESCRIBE lists descriptors instead of names, so a field can be
 //      engine::json::field("Key", &T::m_key)             // a member under another name
-//      engine::json::custom("CurGold", getter, setter)   // getter(const T&) -> any writable
+//      engine::json::custom("Total", getter, setter)     // getter(const T&) -> any writable
 //                                                        // setter(const Document&, T&)
 //      engine::json::computed("Profit", getter)          // written, ignored when read
 //    A setter reading an integer of any length uses engine::json::integerText(); to write

@@ -3,7 +3,7 @@
 // A root canvas (no canvas above it) covers the screen; its CanvasScaler decides the layout size
 // (1080 x 1920 reference, portrait). Canvases draw in the order of their sorting layer, then
 // sorting order, then the order they were enabled in. A nested canvas with overrideSorting draws
-// apart from its parent at its own order (the board lifts a dragged cat above the others so).
+// apart from its parent at its own order (so a dragged item can be lifted above its siblings).
 #pragma once
 
 #include <cstdint>

@@ -56,7 +56,7 @@ Rgba8 jsonColor(const nlohmann::json& j, const char* key, Rgba8 fallback);
 
 std::optional<Alignment> parseAlignment(std::string_view text);
 
-// "Assets/Prefabs/UI/Cat.prefab" -> "Prefabs/UI/Cat"
+// "Assets/Prefabs/UI/Item.prefab" -> "Prefabs/UI/Item"
 std::string normalizeTemplatePath(std::string_view path);
 
 }  // namespace engine::ui
