@@ -4,12 +4,12 @@
 Every cat is the same friendly kitten drawn from parts (body, pose, eyes, palette, pattern,
 accessories) with a dark outline, so that it reads on the cream board cell. The tiers of five
 levels share a look that grows grander: plain kittens, small trinkets, hats, costumes with a
-cape, a glow behind, bigger glow and props, wings and gem crowns, and at the top halos, wings,
-crowns and gems together. The cat also grows: level 1 fills about two thirds of the picture,
+cape, a glow behind, bigger glow and props, gem crowns and wings, and at the top wings, crowns
+and gems with a moon, a sun, a galaxy or a rainbow. The cat also grows: level 1 fills about two thirds of the picture,
 level 40 nearly all of it.
 
-Only what the game's SVG reader draws is used: paths, basic shapes, linear and radial
-gradients, group transforms; no text, filters, masks or clip paths.
+Only what the game's SVG reader draws is used: paths, basic shapes, gradients in user space
+(it ignores bounding-box fractions), group transforms; no text, filters, masks or clip paths.
 
     python3 tools/content/make_cats.py
 """
@@ -648,7 +648,7 @@ CATS = [
     P("#5AC48A", "#E6F2B0", "#0E4028", eye="#FFD23F", eyes="slit", tail="dragon",
       acc=[("horns",), ("necklace", ("#FFD23F", "#E5484D", "#FFD23F", "#E5484D", "#FFD23F"))], glow=("#6FE0A0", 0.6),
       wings=("#2E8A5A", "#0E4028", "bat")),                                                    # 35 dragon
-    # tier 8: halos, wings, crowns and gems together
+    # tier 8: moon, sun, galaxy and rainbow, wings, crowns and gems together
     P("#D8DEFF", "#FFFFFF", "#2E3A7A", eye="#4A5AE0", eyes="sparkle", acc=[("moon",), ("necklace", ("#BFD0FF",) * 5)],
       glow=("#A8B8FF", 0.7), wings=("#FFFFFF", "#4A5AA0", "feather"), cape=("#2E3A7A", "#7A8AE0")),  # 36 moon guardian
     P("#FFC23F", "#FFF0B0", "#6E3A00", eyes="sparkle", mouth="open", acc=[("crown", "#FFE04A", "#8A4A00", ("#E5484D", "#E5484D", "#E5484D"), True),

@@ -347,25 +347,50 @@ def check(days):
     return not faults
 
 
+def steps(times, end):
+    """(x, y) of a step line from {level: time}."""
+    x, y = [], []
+    for lv, t in sorted(times.items(), key=lambda kv: kv[1]):
+        x.append(t)
+        y.append(lv)
+    x.append(end)
+    y.append(y[-1])
+    return x, y
+
+
 def plot(path, runs, days):
     import matplotlib
     matplotlib.use("Agg")
     import matplotlib.pyplot as plt
-    fig, ax = plt.subplots(figsize=(9, 5), dpi=100)
+    fig, (first, weeks) = plt.subplots(1, 2, figsize=(12, 5), dpi=100,
+                                       gridspec_kw={"width_ratios": [1, 2.2]})
+    g = Game(1)
+    g.session(3600)
+    for times, ls, label in ((g.cat_at, "-", "top cat"), (g.level_at, "--", "player level")):
+        x, y = steps(times, 3600)
+        first.step([t / 60 for t in x], y, where="post", color="#8A5A34", lw=2.2 if ls == "-" else 1.4,
+                   ls=ls, label=label)
+    first.set_xlim(0, 60)
+    first.set_ylim(0, M.PLAYER_LEVELS + 2)
+    first.set_xlabel("minutes of the first session")
+    first.set_ylabel("level")
+    first.set_title("The first hour")
+    first.grid(alpha=0.3)
+    first.legend(loc="lower right", fontsize=9)
     colours = ["#E8743B", "#3B8BE8"]
     for (name, samples), colour in zip(runs, colours):
         x = [s[0] for s in samples]
-        ax.step(x, [s[1] for s in samples], where="post", color=colour, lw=2.2, label=name + ": top cat")
-        ax.step(x, [s[2] for s in samples], where="post", color=colour, lw=1.4, ls="--",
-                label=name + ": player level")
-    ax.axhline(M.CAT_LEVELS, color="#999999", lw=0.8)
-    ax.set_xlim(0, days)
-    ax.set_ylim(0, M.PLAYER_LEVELS + 2)
-    ax.set_xlabel("days since the first start")
-    ax.set_ylabel("level")
-    ax.set_title("Pacing of the cat board (tools/content/simulate.py)")
-    ax.grid(alpha=0.3)
-    ax.legend(loc="lower right", fontsize=9)
+        weeks.step(x, [s[1] for s in samples], where="post", color=colour, lw=2.2, label=name + ": top cat")
+        weeks.step(x, [s[2] for s in samples], where="post", color=colour, lw=1.4, ls="--",
+                   label=name + ": player level")
+    weeks.axhline(M.CAT_LEVELS, color="#999999", lw=0.8)
+    weeks.set_xlim(0, days)
+    weeks.set_ylim(0, M.PLAYER_LEVELS + 2)
+    weeks.set_xlabel("days since the first start")
+    weeks.set_title("Weeks of short sessions")
+    weeks.grid(alpha=0.3)
+    weeks.legend(loc="lower right", fontsize=9)
+    fig.suptitle("Pacing of the cat board (tools/content/simulate.py)")
     fig.tight_layout()
     fig.savefig(path)
     print("wrote", path)
