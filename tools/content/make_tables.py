@@ -237,20 +237,24 @@ def ad_cats():
             for top in range(1, CAT_LEVELS + 1)]
 
 
-CARDS = [  # (type, rank, value percent, price)
-    (1, 1, 10, 50000), (1, 2, 20, 5000000), (1, 3, 30, 500000000), (1, 4, 50, 50000000000),
-    (1, 5, 80, 5000000000000),
-    (2, 1, 5, 30000), (2, 2, 10, 3000000), (2, 3, 15, 300000000), (2, 4, 20, 30000000000),
-    (2, 5, 25, 3000000000000),
+# (type, rank, value percent, priced as the base price of this cat level). A card costs what
+# a handful of buy-button cats cost a few levels after that cat: worth saving for, never free.
+CARDS = [
+    (1, 1, 10, 8), (1, 2, 20, 14), (1, 3, 30, 20), (1, 4, 50, 26), (1, 5, 80, 32),
+    (2, 1, 5, 10), (2, 2, 10, 16), (2, 3, 15, 22), (2, 4, 20, 28), (2, 5, 25, 33),
 ]
 
 
+def card_rows():
+    return [{"ID": i, "Lv": rank, "Name": CARD_NAME_ID + i, "Description": CARD_LINE_ID + i,
+             "Icon": "ui/icons/coin.svg" if typ == 1 else "ui/icons/shop.svg",
+             "Type": typ, "Value": value, "PriceGold": cat_price(lv)}  # int64: cat 34 at most
+            for i, (typ, rank, value, lv) in enumerate(CARDS, start=1)]
+
+
 def cards(texts):
-    rows = []
-    for i, (typ, rank, value, price) in enumerate(CARDS, start=1):
-        rows.append({"ID": i, "Lv": rank, "Name": CARD_NAME_ID + i, "Description": CARD_LINE_ID + i,
-                     "Icon": "ui/icons/coin.svg" if typ == 1 else "ui/icons/shop.svg",
-                     "Type": typ, "Value": value, "PriceGold": price})
+    rows = card_rows()
+    for i, (typ, rank, value, _) in enumerate(CARDS, start=1):
         roman = ["I", "II", "III", "IV", "V"][rank - 1]
         if typ == 1:
             texts[CARD_NAME_ID + i] = ("Golden Paw %s" % roman, "金爪特权 %s" % roman, "金爪特權 %s" % roman,

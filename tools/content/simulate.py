@@ -11,12 +11,12 @@ and the gold earned while away follows the offlineRevenue bands up to offlineTim
 A player type is a list of daily sessions. In a session the player taps what a tidy player
 taps: merges one pair a second (the lowest first), buys the offer whenever gold and a free
 cell allow (two taps a second at most), opens boxes a second after they land, catches every
-UFO, watches one speed-up video at the start of the session, and takes the offline gold
-doubled by the video (offlineAdGain) on return. When the board is full of different cats, the
-lowest cat is sold. Diamonds (level-ups, the daily sign-in) buy auto
-merge once a session from its unlock level, the rest buys speed-ups. Free boxes, the UFO and
-the gold-pop timers are not restarted by merges (a rebuild that restarted them would starve an
-active player of free boxes).
+UFO, watches one speed-up video at the start of the session, buys the next privilege card of
+each kind as soon as the gold is there (checked each minute), and takes the offline gold doubled
+by the video (offlineAdGain) on return. When the board is full of different cats, the lowest
+cat is sold. Diamonds (level-ups, the daily sign-in) buy auto merge once a session from its
+unlock level, the rest buys speed-ups. Free boxes, the UFO and the gold-pop timers are not
+restarted by merges (a rebuild that restarted them would starve an active player of boxes).
 
     python3 tools/content/simulate.py                 # the two player types, 35 days
     python3 tools/content/simulate.py --days 28 --plot content/tables/pacing.png
@@ -76,6 +76,9 @@ class Game:
         self.bands = M.offline_bands()
         self.checkin = M.CHECKIN_DIAMONDS
         self.bought = [0] * len(self.cats)
+        self.cards = M.card_rows()
+        self.income_card = 0    # percent of the best owned income card
+        self.price_card = 0     # percent of the best owned price card
         # A new player: cat 1 in cell 0 and 100 gold.
         self.board = [None] * M.BOARD_FULL  # cell -> [cat level, opens at second or None]
         self.board[0] = [1, None]
@@ -111,7 +114,8 @@ class Game:
 
     def price(self, lv):
         row = self.cats[lv]
-        return scale(int(row["PriceGold"]), f32(row["PriceGoldGowthFactor"]) ** self.bought[lv - 1])
+        p = scale(int(row["PriceGold"]), f32(row["PriceGoldGowthFactor"]) ** self.bought[lv - 1])
+        return scale(p, 1 - self.price_card / 100) if self.price_card > 0 else p
 
     def offer(self):
         """The one-click offer: candidates up to the top cat's gold level, the advert cat left
@@ -141,15 +145,15 @@ class Game:
         return randoms[self.draw([d["RandWeight"] for d in randoms])]["RandLv"]
 
     def income(self, online):
-        """Gold a second: the opened cats (offline: every record), times the speed-up and the
-        income bonus."""
+        """Gold a second: the opened cats (offline: every record, no bonus: the server knows only
+        the cats), times the speed-up and the income bonus."""
         base = sum(self.cats[c[0]]["ProduceGoldPreSecond"] for c in self.board[:self.space()]
                    if c is not None and (not online or c[1] is None))
         if not online:
             return base
         speed = int(self.config["speedUpGain"]) if self.speedup_left > 0 else 1
         gain = self.config["airdropGain"] if self.clock < self.airdrop_gain_until else 0
-        return scale(base * speed, f32(f32(gain) + 1))
+        return scale(base * speed, f32(f32(gain) + 1) + self.income_card / 100)
 
     def store_box(self, lv, opens_at):
         i = self.free_cell()
@@ -184,6 +188,21 @@ class Game:
             new = self.levels[self.level]
             self.gold += new["RewardGold"]
             self.diamonds += new["RewardDiamond"]
+
+    def buy_cards(self):
+        """The next card of each kind, in rank order, when the gold is there."""
+        for kind in (1, 2):
+            owned = self.income_card if kind == 1 else self.price_card
+            for card in self.cards:
+                if card["Type"] != kind or card["Value"] <= owned:
+                    continue
+                if self.gold >= card["PriceGold"]:
+                    self.gold -= card["PriceGold"]
+                    if kind == 1:
+                        self.income_card = card["Value"]
+                    else:
+                        self.price_card = card["Value"]
+                break
 
     def sell(self, i):
         self.gold += int(self.cats[self.board[i][0]]["RecoverGold"])
@@ -245,6 +264,8 @@ class Game:
                     self.waiting += [self.free_cat_level() for _ in range(4)]
                 else:
                     self.airdrop_gain_until = self.clock + int(cfg["airdropSpeedUpTime"])
+            if s % 60 == 0:
+                self.buy_cards()
             auto = self.clock < self.auto_until
             for c in self.board[:self.space()]:
                 if c is not None and c[1] is not None and (auto or c[1] <= self.clock):
