@@ -346,8 +346,32 @@ LEVEL_2_WITHIN = 60
 TOP_CAT_DAYS = {"3 x 15 min a day": (21, 28), "1 hour a day": (18, 28)}
 
 
-def check(days):
+def rule_faults():
+    """The rules of this model against small worked examples, so it cannot drift from the game."""
     faults = []
+    for value, factor, want in ((1000, 1.0625, 1062), (1000, 1.0005, 1000), (7, 0.5, 3), (100, 2.25, 225), (225, 0.9, 202)):
+        if scale(value, factor) != want:
+            faults.append("scale(%d, %g) = %d, not %d" % (value, factor, scale(value, factor), want))
+    g = Game(1)
+    g.cats = {lv: {"ID": lv, "PriceGold": str(100 * lv), "PriceGoldGowthFactor": 1.5,
+                   "UnlockGoldPurchaseLv": 10, "AdCatLv": 8} for lv in range(1, 13)}
+    g.cats[10]["PriceGold"], g.cats[9]["PriceGold"] = "500", "300"
+    g.bought = [0] * 12
+    g.top = 12
+    g.config = dict(g.config, oneClickBuyLimit=2)
+    if {g.offer() for _ in range(20)} != {10}:
+        faults.append("one-click offer of 500 against 2 x 300 is not the level-10 cat")
+    g.cats[9]["PriceGold"] = "250"  # 500 against 2 x 250: both heaviest, none left
+    if g.offer() != 1:
+        faults.append("one-click offer with every candidate the heaviest is not the first cat")
+    g.bought[0] = 2
+    if g.price(1) != 225:
+        faults.append("price of a cat bought twice at 1.5 is %d, not 225" % g.price(1))
+    return faults
+
+
+def check(days):
+    faults = rule_faults()
     for name, sessions in PLAYERS.items():
         g, _ = play(sessions, days)
         o = g.origin
