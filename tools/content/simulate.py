@@ -15,8 +15,8 @@ UFO, watches one speed-up video at the start of the session, buys the next privi
 each kind as soon as the gold is there (checked each minute), and takes the offline gold doubled
 by the video (offlineAdGain) on return. When the board is full of different cats, the lowest
 cat is sold. Diamonds (level-ups, the daily sign-in) buy auto merge once a session from its
-unlock level, the rest buys speed-ups. Free boxes, the UFO and the gold-pop timers are not
-restarted by merges (a rebuild that restarted them would starve an active player of boxes).
+unlock level, the rest buys speed-ups. The free-box and UFO timers run from the start of a
+session; merges do not restart them (a merge stores the board without rebuilding it).
 
     python3 tools/content/simulate.py                 # the two player types, 35 days
     python3 tools/content/simulate.py --days 28 --plot content/tables/pacing.png
