@@ -40,6 +40,25 @@ S "$tmp/b1.wav" synth 0.12 pinknoise fade q 0.005 0.12 0.08 highpass 1500 vol 0.
 S "$tmp/b2.wav" synth 0.35 sine 1200:2400 sine 1800:3600 remix - fade q 0.005 0.35 0.3 vol 0.3
 sox -R -q "$tmp/b1.wav" "$tmp/b2.wav" "$out/boxopen.wav"
 
+# buy: the drawer's clack, then the register's bright two-bell "ching"
+S "$tmp/y1.wav" synth 0.06 whitenoise vol 0.4 fade q 0.001 0.06 0.05 highpass 1800 lowpass 5000
+S "$tmp/y2.wav" synth 0.04 sine 1 vol 0
+S "$tmp/y3.wav" synth 0.09 sine %27 sine %34 remix - fade q 0.001 0.09 0.04 vol 0.45
+S "$tmp/y4.wav" synth 0.6 sine %31 sine %36 sine %43 remix - tremolo 14 30 fade q 0.001 0.6 0.55 vol 0.5
+sox -R -q "$tmp/y1.wav" "$tmp/y2.wav" "$tmp/y3.wav" "$tmp/y4.wav" "$out/buy.wav"
+
+# sell: a coin dropped on the table, bouncing to rest (falling pitch, shorter gaps, softer)
+pings=()
+k=0
+for at in "0 0.5 0" "0.17 0.38 -1" "0.29 0.28 -2" "0.37 0.2 -3" "0.42 0.13 -4" "0.455 0.08 -5"; do
+  set -- $at
+  S "$tmp/s$k.wav" synth 0.16 sine %$((31 + $3)) sine %$((38 + $3)) remix - \
+    fade q 0.001 0.16 0.14 vol "$2" pad "$1" 0
+  pings+=(-v 1 "$tmp/s$k.wav")
+  k=$((k + 1))
+done
+sox -R -q -m "${pings[@]}" "$out/sell.wav" fade q 0 0.615 0.05
+
 # error: two low, short "nope" tones
 S "$tmp/e1.wav" synth 0.12 square %-14 vol 0.3 fade q 0.003 0.12 0.03 lowpass 1200
 S "$tmp/e2.wav" synth 0.05 sine 1 vol 0

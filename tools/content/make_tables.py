@@ -4,7 +4,8 @@
 The economy is a handful of formulas (cat income, cat price, player experience, board size);
 change the constants below and run the script again:
 
-    python3 tools/content/make_tables.py
+    python3 tools/content/make_tables.py [--out FOLDER]
+    python3 tools/content/make_tables.py --check   # are the committed tables this output?
 
 Every table file is {"JsonUtility": [rows]}; a row's keys are its row class's field names.
 """
@@ -26,7 +27,8 @@ PLAYER_LEVELS = 50
 INCOME_BASE = 5          # gold per second of a level-1 cat
 INCOME_GROWTH = 2.1      # per level; above 2 so a merge always pays more than the two cats did
 PAYBACK_BASE = 20        # seconds of its own income a level-1 cat costs
-PAYBACK_GROWTH = 1.26    # higher cats take longer to pay back: the top cats take hours
+PAYBACK_GROWTH = 1.7    # per level at level 1: higher cats take longer to pay back ...
+PAYBACK_GROWTH_TOP = 1.3  # ... growing by this per level at the top cat
 GROWTH_FACTOR_LOW = 1.15   # price growth per purchase for level 1 ...
 GROWTH_FACTOR_HIGH = 1.07  # ... falling to this for the top cat
 RECOVER_SHARE = 0.3      # share of the base price paid back when a cat is sold
@@ -41,6 +43,8 @@ CAT_EXP_GROWTH = 1.5     # per cat level
 EXP_BASE = 20            # experience to leave player level 1
 EXP_GROWTH = 1.383       # per player level: CAT_EXP_GROWTH ** 0.8
 REWARD_SECONDS = 120     # level-up gold: two minutes of the expected top cat's income
+FREE_BOX_OFFSETS = (9, 8, 7, 6)   # a free box (and an airdrop cat) is this far below the top cat
+FREE_BOX_WEIGHTS = (40, 30, 20, 10)
 BOARD_START = 8          # cells at level 1
 BOARD_FULL = 12          # cells of the full board (3 columns x 4 rows)
 BOARD_STEPS = (1, 5, 12, 20, 30)  # levels where the board gains a cell (8 at 1 ... 12 at 30)
@@ -64,9 +68,18 @@ def cat_income(lv):
     return max(nice(below * INCOME_GROWTH), 2 * below + 1)
 
 
+def payback(lv):
+    """Seconds of its own income a cat of this level costs."""
+    seconds = PAYBACK_BASE
+    for step in range(1, lv):
+        t = (step - 1) / (CAT_LEVELS - 2)
+        seconds *= PAYBACK_GROWTH + (PAYBACK_GROWTH_TOP - PAYBACK_GROWTH) * t
+    return seconds
+
+
 def cat_price(lv):
     # Integer arithmetic past the first three digits keeps long prices exact.
-    return nice(cat_income(lv) * PAYBACK_BASE * PAYBACK_GROWTH ** (lv - 1))
+    return nice(cat_income(lv) * payback(lv))
 
 
 def growth_factor(lv):
@@ -122,8 +135,7 @@ def cats():
         rows.append({
             "ID": lv, "Lv": lv, "Note": CAT_NAMES[lv - 1][0],
             "Name": CAT_NAME_ID + lv, "Description": CAT_LINE_ID + lv,
-            # Eight drawings so far; higher cats wear them again until theirs arrive.
-            "Icon": "cats/cat_%02d.svg" % ((lv - 1) % 8 + 1),
+            "Icon": "cats/cat_%02d.svg" % lv,
             "Model": "Prefabs/Cats/Cat%02d" % lv, "RunModel": "Prefabs/RunCats/RunCat%02d" % lv,
             "PreviousCatID": lv - 1, "NextCatID": lv + 1 if lv < CAT_LEVELS else 0,
             "AdCatLv": max(1, gold_lv - 1),
@@ -187,7 +199,7 @@ def tasks(texts):
         texts[TASK_LINE_ID + tid] = tuple(t[4:8])
     for lv, count, gold, diamond in ACHIEVEMENTS:
         tid += 1
-        rows.append({"ID": tid, "Type": 2, "SubType": 3, "Icon": "cats/cat_%02d.svg" % ((lv - 1) % 8 + 1),
+        rows.append({"ID": tid, "Type": 2, "SubType": 3, "Icon": "cats/cat_%02d.svg" % lv,
                      "Name": TASK_NAME_ID + tid, "Description": TASK_LINE_ID + tid,
                      "Condition": {"DailyMergeTarget": 0, "ADTarget": 0,
                                    "TotalMerge": {"Lv": lv, "Count": count}},
@@ -213,8 +225,10 @@ def weighted_levels(top, offsets, weights):
 
 
 def free_cats():
-    # Free boxes hold cats a few levels below the top cat; the lower, the likelier.
-    return [{"ID": top, "Lv": top, "Randoms": weighted_levels(top, (7, 6, 5, 4), (40, 30, 20, 10))}
+    # Free boxes hold cats a few levels below the top cat; the lower, the likelier. A box is
+    # worth a fixed share of the top cat whatever its level, so boxes alone give a fixed number
+    # of cat levels a day of play: these offsets keep that share small against gold.
+    return [{"ID": top, "Lv": top, "Randoms": weighted_levels(top, FREE_BOX_OFFSETS, FREE_BOX_WEIGHTS)}
             for top in range(1, CAT_LEVELS + 1)]
 
 
@@ -223,20 +237,24 @@ def ad_cats():
             for top in range(1, CAT_LEVELS + 1)]
 
 
-CARDS = [  # (type, rank, value percent, price)
-    (1, 1, 10, 50000), (1, 2, 20, 5000000), (1, 3, 30, 500000000), (1, 4, 50, 50000000000),
-    (1, 5, 80, 5000000000000),
-    (2, 1, 5, 30000), (2, 2, 10, 3000000), (2, 3, 15, 300000000), (2, 4, 20, 30000000000),
-    (2, 5, 25, 3000000000000),
+# (type, rank, value percent, priced as the base price of this cat level). A card costs what
+# a handful of buy-button cats cost a few levels after that cat: worth saving for, never free.
+CARDS = [
+    (1, 1, 10, 8), (1, 2, 20, 14), (1, 3, 30, 20), (1, 4, 50, 26), (1, 5, 80, 32),
+    (2, 1, 5, 10), (2, 2, 10, 16), (2, 3, 15, 22), (2, 4, 20, 28), (2, 5, 25, 33),
 ]
 
 
+def card_rows():
+    return [{"ID": i, "Lv": rank, "Name": CARD_NAME_ID + i, "Description": CARD_LINE_ID + i,
+             "Icon": "ui/icons/coin.svg" if typ == 1 else "ui/icons/shop.svg",
+             "Type": typ, "Value": value, "PriceGold": cat_price(lv)}  # int64: cat 34 at most
+            for i, (typ, rank, value, lv) in enumerate(CARDS, start=1)]
+
+
 def cards(texts):
-    rows = []
-    for i, (typ, rank, value, price) in enumerate(CARDS, start=1):
-        rows.append({"ID": i, "Lv": rank, "Name": CARD_NAME_ID + i, "Description": CARD_LINE_ID + i,
-                     "Icon": "ui/icons/coin.svg" if typ == 1 else "ui/icons/shop.svg",
-                     "Type": typ, "Value": value, "PriceGold": price})
+    rows = card_rows()
+    for i, (typ, rank, value, _) in enumerate(CARDS, start=1):
         roman = ["I", "II", "III", "IV", "V"][rank - 1]
         if typ == 1:
             texts[CARD_NAME_ID + i] = ("Golden Paw %s" % roman, "金爪特权 %s" % roman, "金爪特權 %s" % roman,
@@ -269,12 +287,16 @@ def timers(texts):
     return rows
 
 
+def airdrop_rows():
+    return [{"ID": 1, "type": 0, "weight": 40, "description": AIRDROP_LINE_ID + 1, "priceDiamond": 10},
+            {"ID": 2, "type": 1, "weight": 60, "description": AIRDROP_LINE_ID + 2, "priceDiamond": 10}]
+
+
 def airdrops(texts):
     texts[AIRDROP_LINE_ID + 1] = ("Four cats fall from the sky!", "天降四只猫咪！", "天降四隻貓咪！",
                                   "Bốn chú mèo từ trên trời rơi xuống!")
     texts[AIRDROP_LINE_ID + 2] = ("A big bag of gold!", "一大袋金币！", "一大袋金幣！", "Một túi vàng to!")
-    return [{"ID": 1, "type": 0, "weight": 40, "description": AIRDROP_LINE_ID + 1, "priceDiamond": 10},
-            {"ID": 2, "type": 1, "weight": 60, "description": AIRDROP_LINE_ID + 2, "priceDiamond": 10}]
+    return airdrop_rows()
 
 
 WORSHIP_CATS = [(5, 1, 5), (10, 2, 5), (15, 1, 10), (20, 2, 10), (25, 1, 15), (30, 2, 15),
@@ -294,6 +316,15 @@ def worship(texts):
     return rows
 
 
+CHECKIN_DIAMONDS = [10, 15, 20, 25, 30, 40, 60]  # the seven days of the sign-in cycle
+
+
+def offline_bands():
+    """(from, to, share) of the gold earned while away, in seconds away; the server pays
+    the board's income by these bands up to offlineTime."""
+    return [(0, 7200, 1.0), (7200, 14400, 0.8), (14400, 28800, 0.5)]
+
+
 def config():
     return [{
         "ID": 0,
@@ -302,7 +333,7 @@ def config():
         "offlineTime": 28800, "offlineShowUITime": 300, "maxPlayerLv": PLAYER_LEVELS,
         "maxCatLv": CAT_LEVELS, "numOfChallengesForendlessMode": 3, "normalModeSceneNum": 3,
         "speedBarTime": 150, "speedUpTime": 150, "speedUpGain": 2, "airdropSpeedUpTime": 60,
-        "offlinePriceDiamond": 10, "offlineAdGain": 2, "offlineDiamondGain": 3, "airdropGain": 0.5,
+        "offlinePriceDiamond": 10, "offlineAdGain": 2, "offlineDiamondGain": 3, "airdropGain": 5,
         "timerGain": 1, "bgDecorateCountFactor": 1, "bgDecorateMaxZoomInFactor": 1.2,
         "bgDecorateMinZoomOutFactor": 0.8, "bgDecorateMaxTransparency": 0.9,
         "bgDecorateMinTransparency": 0.4, "bgDecorateMaxSpeed": 60, "bgDecorateMinSpeed": 20,
@@ -387,7 +418,50 @@ def text_rows(texts, lang):
     return [{"ID": k, "txt": texts[k][i]} for k in sorted(texts)]
 
 
+def check(committed):
+    """True when every table in `committed` is what this script writes. Text tables may hold
+    more rows than the script knows (texts added by hand); every row it writes must be there."""
+    import tempfile
+    global OUT
+    with tempfile.TemporaryDirectory() as fresh:
+        OUT = fresh
+        generate()
+        stale = []
+        for name in sorted(os.listdir(fresh)):
+            with open(os.path.join(fresh, name), encoding="utf-8") as f:
+                want = json.load(f)["JsonUtility"]
+            try:
+                with open(os.path.join(committed, name), encoding="utf-8") as f:
+                    have = json.load(f)["JsonUtility"]
+            except (OSError, ValueError, KeyError) as e:
+                stale.append("%s: %s" % (name, e))
+                continue
+            if name.startswith(("language_", "tips_", "announcementText_")):
+                rows = {r["ID"]: r for r in have}
+                missing = [r["ID"] for r in want if rows.get(r["ID"]) != r]
+                if missing:
+                    stale.append("%s: rows %s differ" % (name, missing[:10]))
+            elif have != want:
+                stale.append(name)
+    for s in stale:
+        print("make_tables: not the script's output:", s, file=sys.stderr)
+    if stale:
+        print("make_tables: run python3 tools/content/make_tables.py", file=sys.stderr)
+    return not stale
+
+
 def main():
+    global OUT
+    if sys.argv[1:] == ["--check"]:
+        sys.exit(0 if check(OUT) else 1)
+    if len(sys.argv) == 3 and sys.argv[1] == "--out":
+        OUT = sys.argv[2]
+    elif len(sys.argv) != 1:
+        sys.exit("usage: make_tables.py [--out FOLDER | --check]")
+    generate()
+
+
+def generate():
     os.makedirs(OUT, exist_ok=True)
     texts = dict(UI)
     for lv in range(1, CAT_LEVELS + 1):
@@ -402,15 +476,15 @@ def main():
         (1, "main music", "sounds/music_main.ogg"), (2, "button click", "sounds/click.wav"),
         (2, "coin", "sounds/coin.wav"), (2, "merge", "sounds/merge.wav"),
         (2, "level up", "sounds/levelup.wav"), (2, "box opens", "sounds/boxopen.wav"),
-        (2, "refused", "sounds/error.wav")], start=1)])
+        (2, "refused", "sounds/error.wav"), (2, "cat bought", "sounds/buy.wav"),
+        (2, "cat sold", "sounds/sell.wav")], start=1)])
     write("config", config())
     write("dailyCheckIn", [{"ID": d, "RewardDiamond": r} for d, r in
-                           enumerate([10, 15, 20, 25, 30, 40, 60], start=1)])
+                           enumerate(CHECKIN_DIAMONDS, start=1)])
     write("freeCat", free_cats())
     write("functionCard", cards(texts))
-    write("offlineRevenue", [{"ID": 1, "StartTime": 0, "EndTime": 7200, "Modulus": 1.0},
-                             {"ID": 2, "StartTime": 7200, "EndTime": 14400, "Modulus": 0.8},
-                             {"ID": 3, "StartTime": 14400, "EndTime": 28800, "Modulus": 0.5}])
+    write("offlineRevenue", [{"ID": i, "StartTime": a, "EndTime": b, "Modulus": m}
+                             for i, (a, b, m) in enumerate(offline_bands(), start=1)])
     write("timer", timers(texts))
     write("airdrop", airdrops(texts))
     write("freeCatLvUp", [{"ID": i, "LevelDifference": d, "Probability": p, "UpgradeLv": u}

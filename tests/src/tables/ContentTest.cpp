@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <set>
 #include <string>
 
@@ -15,6 +16,7 @@
 #include "src/tables/airdropData.h"
 #include "src/tables/announcementConfigData.h"
 #include "src/tables/announcementTextData.h"
+#include "src/tables/audioData.h"
 #include "src/tables/backgroundData.h"
 #include "src/tables/boxData.h"
 #include "src/tables/catData.h"
@@ -304,6 +306,36 @@ TEST_F(ContentTest, TasksCardsDrawsAndRewardsAreWellFormed) {
         EXPECT_GT(row.PriceDiamond, 0);
     }
     for (int32_t box : {0, 1, 2}) EXPECT_TRUE(rows<boxData>().contains(box)) << box;
+}
+
+// Every cat level has its own picture: a player must tell the cats apart at a glance.
+TEST_F(ContentTest, PicturesAndSoundsTheTablesNameAreInTheContentFolder) {
+    const std::filesystem::path content(CATS_CONTENT_DIR);
+    auto exists = [&](const std::string& path) {
+        return !path.empty() && std::filesystem::is_regular_file(content / path);
+    };
+    std::set<std::string> catIcons;
+    for (const auto& [id, cat] : rows<catData>()) {
+        EXPECT_TRUE(exists(cat.Icon)) << "cat " << id << ": " << cat.Icon;
+        EXPECT_TRUE(catIcons.insert(cat.Icon).second) << "cat " << id << " shares " << cat.Icon;
+    }
+    for (const auto& [id, r] : rows<missionAndAchievementData>())
+        EXPECT_TRUE(exists(r.Icon)) << "task " << id << ": " << r.Icon;
+    for (const auto& [id, r] : rows<functionCardData>())
+        EXPECT_TRUE(exists(r.Icon)) << "card " << id << ": " << r.Icon;
+    for (const auto& [id, r] : rows<spinData>())
+        EXPECT_TRUE(exists(r.Icon)) << "spin " << id << ": " << r.Icon;
+    for (const auto& [id, r] : rows<timerData>())
+        EXPECT_TRUE(exists(r.Icon)) << "timer " << id << ": " << r.Icon;
+    for (const auto& [id, r] : rows<announcementConfigData>())
+        EXPECT_TRUE(exists(r.Background)) << "notice " << id << ": " << r.Background;
+    std::set<std::string> sounds;
+    for (const auto& [id, r] : rows<audioData>()) {
+        EXPECT_TRUE(exists(r.Path)) << "audio " << id << ": " << r.Path;
+        sounds.insert(std::filesystem::path(r.Path).stem().string());
+    }
+    for (const char* clip : {"click", "coin", "buy", "merge", "sell", "boxopen", "levelup"})
+        EXPECT_TRUE(sounds.contains(clip)) << "no sound " << clip;
 }
 
 TEST_F(ContentTest, RunMapsNameExistingTerrainsTilesAndBackdrops) {
