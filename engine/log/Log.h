@@ -67,7 +67,8 @@ public:
 
     // Messages below this kind are not printed to stderr (subscribers still get them).
     static void setPrintLevel(LogKind minimum);
-    // Environment CATS_LOG=quiet|warning|all sets the print level at start.
+    // Environment CATS_LOG=quiet|warning|error sets the print level at start (quiet: exceptions
+    // only); unset or any other value prints every kind.
 };
 
 // Collects messages while alive; for tests.
