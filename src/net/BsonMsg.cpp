@@ -370,11 +370,6 @@ JsonData* BsonMsg::Deserialize_obj(const uint8_t* buffer, int& offset, int end, 
                 JsonData::Release(value);
                 throw BsonException("bson object member has no key when deserialize");
             }
-            std::string repaired;
-            if (!engine::json::isValidUtf8(key)) {
-                repaired = engine::json::repairUtf8(key);
-                key = repaired;
-            }
             int at = obj->inst_object.empty() ? -1 : obj->FindKey(key);
             if (at >= 0) {
                 JsonData::Release(obj->inst_object[at].second);

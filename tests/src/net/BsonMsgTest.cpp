@@ -382,20 +382,17 @@ TEST(BsonMsgTest, TooSmallBufferIsAnErrorNotAnOverrun) {
 }
 
 // A peer's text goes on into the player's records, whose writer refuses what is not UTF-8.
-TEST(BsonMsgTest, TextThatIsNotUtf8IsRepairedInValuesAndKeys) {
+// (Keys stay as sent: a handler looks them up, a record never stores them.)
+TEST(BsonMsgTest, TextThatIsNotUtf8IsRepaired) {
     const std::string fffd = "\xEF\xBF\xBD";
-    // {"n\xFF": "Tom", "ok": 1, then "n\xFF" again by its index: "ab"}
-    const Bytes body = {0xBC, 0x02, 'n',  0xFF, 0x01, 0x03, 'T',  'o',  'm', 0x02,
-                        'o',  'k',  0x07, 0x01, 0xFB, 0x01, 0x01, 0x02, 'a', 'b'};
     BsonMsg bson;
-    Tree t(Decode(bson, body));
-    ASSERT_EQ(t->Keys(), (std::vector<std::string>{"n" + fffd, "ok"}));
-    EXPECT_EQ(t->Get("n" + fffd)->StringValue(), "ab");  // the repeat by index is the same key
+    Tree cut(Decode(bson, WithKeyV({0x01, 0x04, 'T', 'o', 'm', 0xC3})));
+    EXPECT_EQ(cut->Get("v")->StringValue(), "Tom" + fffd);
+    Tree stray(Decode(bson, WithKeyV({0x01, 0x05, 0xFF, 'a', 0x80, 0x80, 'b'})));
+    EXPECT_EQ(stray->Get("v")->StringValue(), fffd + "a" + fffd + fffd + "b");
     // Valid text, including the largest code point, is taken as it is.
     Tree ok(Decode(bson, WithKeyV({0x01, 0x06, 'a', 0xF4, 0x8F, 0xBF, 0xBF, 'z'})));
     EXPECT_EQ(ok->Get("v")->StringValue(), "a\xF4\x8F\xBF\xBFz");
-    Tree cut(Decode(bson, WithKeyV({0x01, 0x04, 'T', 'o', 'm', 0xC3})));
-    EXPECT_EQ(cut->Get("v")->StringValue(), "Tom" + fffd);
 }
 
 TEST(BsonMsgTest, StringLengthForms) {
