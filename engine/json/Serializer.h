@@ -4,6 +4,8 @@
 //   CATS_JSON_FIELDS_DERIVED(catData, Tid, Lv, PriceGold, Slowdown)   // after the struct
 //   std::string text = engine::json::serialize(row);         // {"ID":3,"Lv":3,...}
 //   auto back = engine::json::deserialize<catData>(text);     // throws engine::JsonError
+//   text = engine::json::serializeSalvaging(row, problems);   // for stores: never fails on a
+//                                                             // field, notes what it changed
 //
 // Writing emits every listed field in the listed order (base fields first). Reading is
 // forgiving about shape and strict about types: keys that are missing or null leave the field

@@ -126,11 +126,11 @@ TEST(JsonTest, RepairGivesOneReplacementPerIllFormedPart) {
         {"\x80", r},
         {"a\xe5\x96", "a" + r},  // cut short: one for the whole prefix
         {"\xe5\x96z\xe5\x96\xb5", r + "z\xe5\x96\xb5"},
-        {"\xc0\x80", r + r},                  // never a lead byte
-        {"\xed\xa0\x80", r + r + r},          // a surrogate
-        {"\xf4\x90\x80\x80", r + r + r + r},  // past U+10FFFF
-        {"\xf0\x9f\x90", r},                  // cut short
-        {"12345678\xff" "12345678", "12345678" + r + "12345678"},
+        {"\xc0\x80", r + r},                                    // never a lead byte
+        {"\xed\xa0\x80", r + r + r},                            // a surrogate
+        {"\xf4\x90\x80\x80", r + r + r + r},                    // past U+10FFFF
+        {"\xf0\x9f\x90", r},                                    // cut short
+        {"abcdefgh\xffijklmnop", "abcdefgh" + r + "ijklmnop"},  // past the ASCII fast path
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(repairUtf8(in), out) << in;
 }
