@@ -1,11 +1,11 @@
 #include "src/net/BsonMsg.h"
 
-#include "engine/json/Utf8.h"
-
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+
+#include "engine/json/Utf8.h"
 
 namespace {
 

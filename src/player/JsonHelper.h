@@ -41,7 +41,7 @@ public:
             engine::Log::errorf("JsonHelper.Save {}: {}", key, e.what());
             return;
         }
-        for (const std::string& p : problems) engine::Log::errorf("JsonHelper.Save {}: {}", key, p);
+        for (const std::string& p : problems) ReportSalvaged(key, p);
         StoreText(key, text);
     }
 
@@ -70,6 +70,9 @@ public:
     }
 
 private:
+    // Logs what a save had to change, once per record and kind of change: the same record is
+    // saved again and again while the bad field stays in memory.
+    static void ReportSalvaged(std::string_view key, const std::string& problem);
     static void StoreText(std::string_view key, const std::string& text);
     static std::string LoadText(std::string_view key);
 };

@@ -76,10 +76,12 @@ TEST_F(JsonHelperTest, OneFieldThatCannotBeWrittenDoesNotStopTheRecordFromBeingS
     EXPECT_EQ(back->CurGold().toString(), "1234");
     EXPECT_EQ(back->CurrentMaxLv, 7);
 
-    // And every later save is stored as well.
+    // And every later save is stored as well, without saying the same again.
     p.CurrentMaxLv = 8;
+    engine::LogCapture again;
     JsonHelper::Save(CacheKey::PlayerData, p);
     EXPECT_EQ(JsonHelper::Read<Player::PlayerData>(CacheKey::PlayerData)->CurrentMaxLv, 8);
+    EXPECT_EQ(again.count(engine::LogKind::Error), 0u);
 }
 
 }  // namespace
