@@ -1,39 +1,18 @@
 // Bodies from the network: decoding never crashes or reads outside the body, and whatever
-// decodes encodes again to a body that decodes to an equal tree.
+// decodes encodes again to a body that decodes to an equal tree (Oracles.h).
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
-#include <exception>
-#include <string_view>
-#include <vector>
+#include <string>
 
-#include "src/net/BsonMsg.h"
+#include "fuzz/Oracles.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static BsonMsg bson;
     if (size > 600000) return 0;
-    // An exact-size copy so that ASan sees any read past the body.
-    std::vector<uint8_t> body(data, data + size);
-    JsonData* tree = nullptr;
-    try {
-        tree = bson.Deserialize(body.data(), 0, static_cast<int>(body.size()));
-    } catch (const BsonException&) {
-        return 0;
+    const std::string problem = fuzz_oracle::CheckBson(data, size);
+    if (!problem.empty()) {
+        std::fprintf(stderr, "fuzz_bson: %s\n", problem.c_str());
+        std::abort();
     }
-    std::vector<uint8_t> again(size * 4 + 64);
-    int end = 0;
-    try {
-        end = bson.Serialize(tree, again.data(), static_cast<int>(again.size()), 0);
-    } catch (const BsonException& e) {
-        // A wide integer beyond the safe range decodes but may not be sent on.
-        if (std::string_view(e.what()) != "bson object number is exceed double safe value")
-            std::abort();
-        JsonData::Release(tree);
-        return 0;
-    }
-    again.resize(end);
-    JsonData* back = bson.Deserialize(again.data(), 0, end);
-    if (!JsonData::DeepEquals(tree, back)) std::abort();
-    JsonData::Release(tree);
-    JsonData::Release(back);
     return 0;
 }

@@ -1,32 +1,18 @@
-// JSON text: parsing never crashes, and a parsed tree written with toJson parses to an equal tree.
+// JSON text: parsing never crashes, and a parsed tree written with toJson parses to an equal
+// tree whose text is then a fixed point (Oracles.h).
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <string_view>
 
-#include "src/net/JsonExt.h"
+#include "fuzz/Oracles.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 200000) return 0;
-    std::string text(reinterpret_cast<const char*>(data), size);
-    JsonData* tree = nullptr;
-    try {
-        tree = JsonExt::Parse(text);
-    } catch (const JsonException&) {
-        return 0;
-    } catch (const JsonInvalidCast&) {
-        return 0;
+    const std::string problem = fuzz_oracle::CheckJson(data, size);
+    if (!problem.empty()) {
+        std::fprintf(stderr, "fuzz_json: %s\n", problem.c_str());
+        std::abort();
     }
-    if (!tree) return 0;
-    std::string written = tree->toJson();
-    JsonData* back = JsonExt::Parse(written);
-    if (!JsonData::DeepEquals(tree, back)) std::abort();
-    // After one round the text is a fixed point.
-    std::string again = back->toJson();
-    JsonData* third = JsonExt::Parse(again);
-    if (third->toJson() != again) std::abort();
-    JsonData::Release(tree);
-    JsonData::Release(back);
-    JsonData::Release(third);
     return 0;
 }

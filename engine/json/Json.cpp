@@ -1,9 +1,12 @@
 #include "engine/json/Json.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
 #include <vector>
+
+#include "engine/json/Utf8.h"
 
 namespace engine::json {
 namespace {
@@ -106,32 +109,42 @@ private:
     std::string key_;
 };
 
-// Length of the UTF-8 sequence starting at s[i], or 0 when it is not valid UTF-8 (overlong
-// forms, surrogates and code points past U+10FFFF included).
-size_t utf8Length(std::string_view s, size_t i) {
-    auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-    unsigned char c = byte(i);
-    size_t n = c < 0xC2 ? 0 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : c < 0xF5 ? 4 : 0;
-    if (n == 0 || i + n > s.size()) return 0;
-    for (size_t k = 1; k < n; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80) return 0;
-    }
-    unsigned char c1 = byte(i + 1);
-    if (c == 0xE0 && c1 < 0xA0) return 0;   // overlong
-    if (c == 0xED && c1 >= 0xA0) return 0;  // surrogate
-    if (c == 0xF0 && c1 < 0x90) return 0;   // overlong
-    if (c == 0xF4 && c1 >= 0x90) return 0;  // past U+10FFFF
-    return n;
-}
+// Writes compact text. Strict, it refuses what JSON cannot hold; salvaging (problems set), it
+// writes the nearest thing it can instead and notes what it changed: U+FFFD for ill-formed
+// text, null for a number that is not finite or a foreign binary node.
+struct Writer {
+    std::string& out;
+    std::vector<std::string>* problems = nullptr;
 
-void writeString(std::string& out, std::string_view s) {
+    void refuse(const char* problem) {
+        if (!problems) throw JsonError(problem);
+        note(problem);
+        out += "null";
+    }
+    void note(std::string problem) {
+        if (std::find(problems->begin(), problems->end(), problem) == problems->end())
+            problems->push_back(std::move(problem));
+    }
+    void string(std::string_view s) {
+        if (problems && !isValidUtf8(s)) {
+            note("a text that is not valid UTF-8 was repaired with U+FFFD");
+            escaped(repairUtf8(s));
+            return;
+        }
+        escaped(s);
+    }
+    void escaped(std::string_view s);
+    void value(const Document& doc);
+};
+
+void Writer::escaped(std::string_view s) {
     static constexpr char kHex[] = "0123456789abcdef";
     out += '"';
     size_t i = 0;
     while (i < s.size()) {
         auto c = static_cast<unsigned char>(s[i]);
         if (c >= 0x80) {
-            size_t n = utf8Length(s, i);
+            size_t n = utf8SequenceLength(s, i);
             if (n == 0) throw JsonError("string is not valid UTF-8");
             out.append(s.substr(i, n));
             i += n;
@@ -173,7 +186,7 @@ void writeString(std::string& out, std::string_view s) {
     out += '"';
 }
 
-void write(std::string& out, const Document& doc) {
+void Writer::value(const Document& doc) {
     switch (doc.type()) {
         case Document::value_t::null:
             out += "null";
@@ -189,15 +202,21 @@ void write(std::string& out, const Document& doc) {
             return;
         case Document::value_t::number_float: {
             double v = doc.get<double>();
-            if (!std::isfinite(v)) throw JsonError("cannot write a number that is not finite");
+            if (!std::isfinite(v)) {
+                refuse("cannot write a number that is not finite");
+                return;
+            }
             out += doc.dump();
             return;
         }
         case Document::value_t::string:
-            writeString(out, doc.get_ref<const std::string&>());
+            string(doc.get_ref<const std::string&>());
             return;
         case Document::value_t::binary: {
-            if (!isRawInteger(doc)) throw JsonError("cannot write a binary value as JSON");
+            if (!isRawInteger(doc)) {
+                refuse("cannot write a binary value as JSON");
+                return;
+            }
             const auto& bytes = doc.get_binary();
             out.append(bytes.begin(), bytes.end());
             return;
@@ -208,7 +227,7 @@ void write(std::string& out, const Document& doc) {
             for (const auto& item : doc) {
                 if (!first) out += ',';
                 first = false;
-                write(out, item);
+                value(item);
             }
             out += ']';
             return;
@@ -216,24 +235,29 @@ void write(std::string& out, const Document& doc) {
         case Document::value_t::object: {
             out += '{';
             bool first = true;
-            for (const auto& [key, value] : doc.items()) {
+            for (const auto& [key, item] : doc.items()) {
                 if (!first) out += ',';
                 first = false;
-                writeString(out, key);
+                string(key);
                 out += ':';
-                write(out, value);
+                value(item);
             }
             out += '}';
             return;
         }
         case Document::value_t::discarded:
-            throw JsonError("cannot write a discarded value");
+            refuse("cannot write a discarded value");
+            return;
     }
 }
 
 }  // namespace
 
 Document parse(std::string_view text) {
+    // The lexer takes a NUL for the end of the input, which would hide whatever follows it.
+    if (size_t nul = text.find('\0'); nul != std::string_view::npos) {
+        throw JsonError("invalid JSON: a NUL byte at offset " + std::to_string(nul));
+    }
     DomBuilder builder;
     bool ok = Document::sax_parse(text.begin(), text.end(), &builder);
     if (!ok) {
@@ -245,7 +269,13 @@ Document parse(std::string_view text) {
 
 std::string dump(const Document& doc) {
     std::string out;
-    write(out, doc);
+    Writer{out}.value(doc);
+    return out;
+}
+
+std::string dumpSalvaging(const Document& doc, std::vector<std::string>& problems) {
+    std::string out;
+    Writer{out, &problems}.value(doc);
     return out;
 }
 

@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -33,12 +34,17 @@ inline constexpr std::uint8_t kRawIntegerSubtype = 0xB1;
 // Deeper documents are refused when parsing; nothing the game stores comes close.
 inline constexpr int kMaxDepth = 256;
 
-// Parses JSON text (the whole text, nothing after it). Throws JsonError with the position.
+// Parses JSON text (the whole text, nothing after it; a NUL byte anywhere is refused). Throws
+// JsonError with the position.
 Document parse(std::string_view text);
 
 // Compact text without white space. Throws JsonError for NaN/infinity or invalid UTF-8,
 // which would otherwise be written as null or garbage.
 std::string dump(const Document& doc);
+// The same text for a document dump() accepts; for one it refuses, ill-formed text is repaired
+// with U+FFFD and a number that is not finite (or a foreign binary node) is written as null,
+// each kind of change noted once in `problems`. Never throws for the document's content.
+std::string dumpSalvaging(const Document& doc, std::vector<std::string>& problems);
 
 // An integer node from decimal text ("-?[0-9]+"): a plain number when it fits 64 bits, a raw
 // integer node otherwise. Leading zeros are dropped. Throws JsonError for any other text.

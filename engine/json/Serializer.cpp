@@ -12,6 +12,16 @@ std::string shorten(std::string_view text) {
     return std::string(text.substr(0, kMax)) + "...";
 }
 
+// Built by appending: g++ 12 at -O3 flags `"[" + std::string(...)` with a false -Wrestrict.
+std::string bracketed(std::string_view inside) {
+    std::string out;
+    out.reserve(inside.size() + 2);
+    out += '[';
+    out += inside;
+    out += ']';
+    return out;
+}
+
 }  // namespace
 
 FieldError::FieldError(std::string problem)
@@ -51,11 +61,11 @@ void FieldError::enterField(std::string_view owner, std::string_view field) {
 }
 
 void FieldError::enterIndex(size_t index) {
-    prepend("[" + std::to_string(index) + "]");
+    prepend(bracketed(std::to_string(index)));
 }
 
 void FieldError::enterKey(std::string_view key) {
-    prepend("[" + shorten(key) + "]");
+    prepend(bracketed(shorten(key)));
 }
 
 std::string FieldError::describe(std::string_view topName) const {

@@ -4,6 +4,8 @@
 //   ENGINE_JSON_FIELDS_DERIVED(Item, Row, Level, Price, Speed)   // after the struct
 //   std::string text = engine::json::serialize(item);    // {"ID":3,"Level":3,...}
 //   auto back = engine::json::deserialize<Item>(text);    // throws engine::JsonError
+//   text = engine::json::serializeSalvaging(item, problems);  // for stores: never fails on a
+//                                                             // field, notes what it changed
 //
 // Writing emits every listed field in the listed order (base fields first). Reading is
 // forgiving about shape and strict about types: keys that are missing or null leave the field
@@ -38,6 +40,7 @@
 #include <concepts>
 #include <cstdint>
 #include <cstdlib>
+#include <exception>
 #include <limits>
 #include <map>
 #include <optional>
@@ -270,20 +273,32 @@ template <typename Owner>
     }
 }
 
+// Set on this thread while serializeSalvaging runs: a field that cannot be written is noted
+// here and written as null (which reading skips) instead of failing the whole value.
+inline thread_local std::vector<std::string>* salvageNotes = nullptr;
+
 template <typename Owner, typename F>
 void writeField(Document& obj, const Owner& value, const F& f) {
+    Document encoded;
     try {
-        // Straight onto the underlying vector: names are unique, so skip the map's search.
-        auto& items = static_cast<std::vector<std::pair<const std::string, Document>>&>(
-            obj.get_ref<Document::object_t&>());
         if constexpr (requires { f.member; }) {
-            items.emplace_back(std::string(f.name), encode(value.*(f.member)));
+            encoded = encode(value.*(f.member));
         } else {
-            items.emplace_back(std::string(f.name), encode(f.get(value)));
+            encoded = encode(f.get(value));
         }
-    } catch (const JsonError&) {
-        rethrowInField<Owner>(f.name);
+    } catch (const std::exception& e) {
+        if (!salvageNotes) {
+            if (dynamic_cast<const JsonError*>(&e)) rethrowInField<Owner>(f.name);
+            throw;
+        }
+        salvageNotes->push_back("field '" + std::string(f.name) + "' of " +
+                                std::string(ownerName<Owner>()) + " left out: " + e.what());
+        encoded = nullptr;
     }
+    // Straight onto the underlying vector: names are unique, so skip the map's search.
+    auto& items = static_cast<std::vector<std::pair<const std::string, Document>>&>(
+        obj.get_ref<Document::object_t&>());
+    items.emplace_back(std::string(f.name), std::move(encoded));
 }
 
 template <typename Owner, typename F>
@@ -514,6 +529,21 @@ T fromDocument(const Document& doc) {
 template <typename T>
 std::string serialize(const T& value) {
     return dump(toDocument(value));
+}
+
+// For stores that must keep what they can: a field that cannot be written (a number that is
+// not finite, a hook that throws) is left out, so reading it back keeps the field's default,
+// and ill-formed UTF-8 is repaired with U+FFFD. Each change is noted in `problems`. Throws
+// only when the failure is not inside any described field (e.g. a bare vector of NaN).
+template <typename T>
+std::string serializeSalvaging(const T& value, std::vector<std::string>& problems) {
+    struct Scope {
+        std::vector<std::string>* outer;
+        ~Scope() { detail::salvageNotes = outer; }
+    } scope{std::exchange(detail::salvageNotes, &problems)};
+    Document doc = toDocument(value);
+    detail::salvageNotes = scope.outer;
+    return dumpSalvaging(doc, problems);
 }
 
 template <typename T>

@@ -68,7 +68,8 @@ public:
     // Messages below this kind are not printed to stderr (subscribers still get them).
     static void setPrintLevel(LogKind minimum);
     // The environment's <prefix>LOG=quiet|warning|error (prefix from the program's Identity)
-    // sets the print level at start.
+    // sets the print level at start (quiet: exceptions only); unset or any other value prints
+    // every kind.
 };
 
 // Collects messages while alive; for tests.

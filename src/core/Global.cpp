@@ -7,6 +7,7 @@
 #include <fstream>
 #include <limits>
 #include <random>
+#include <stdexcept>
 #include <system_error>
 
 #include "engine/log/Log.h"
@@ -75,7 +76,9 @@ int weightedDraw(std::vector<Item*>& items, Weight weightOf) {
 }
 
 std::string twoDigits(int32_t v) {
-    return v <= 9 ? "0" + std::to_string(v) : std::to_string(v);
+    std::string out(v <= 9 ? "0" : "");
+    out += std::to_string(v);
+    return out;
 }
 
 int32_t toInt32(double s) {
@@ -198,9 +201,17 @@ const catData* Global::GetBuyCatData() {
     for (size_t k = 0; k < candidates.size(); ++k) {
         const catData* c = candidates[k];
         if (c->ID < 1 || static_cast<size_t>(c->ID) > player.ShopBuyNumList.size()) continue;
+        BigGold price;
+        try {
+            price = GetCatPrice(*c);
+        } catch (const std::domain_error& e) {
+            // Its price grew past what a double holds: only this cat cannot be offered.
+            engine::Log::warningf("one-click offer: cat {} has no price ({})", c->ID, e.what());
+            continue;
+        }
         mpz_class twoToK;
         mpz_ui_pow_ui(twoToK.get_mpz_t(), 2, k);
-        weighted.push_back({c, GetCatPrice(*c) * BigGold(std::move(twoToK))});
+        weighted.push_back({c, price * BigGold(std::move(twoToK))});
     }
     const catData* first = all.empty() ? nullptr : all.front();
     if (weighted.empty()) return first;

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/json/Utf8.h"
+
 namespace {
 
 // Resets the key tables however the call ends.
@@ -237,7 +239,8 @@ int BsonMsg::Serialize_value(const JsonData* val, uint8_t* buffer, int offset, i
             double v = val->inst_double;
             char text[32];
             int n = 99;
-            if (!std::isnan(v)) {
+            // Infinity too goes as the raw double: "inf" is no number text a peer must read.
+            if (std::isfinite(v)) {
                 auto res =
                     std::to_chars(text, text + sizeof text, v, std::chars_format::general, 15);
                 n = static_cast<int>(res.ptr - text);
@@ -404,7 +407,15 @@ JsonData* BsonMsg::Deserialize_value(const uint8_t* buffer, int& offset, int end
     uint8_t code = ReadUInt8(buffer, offset++);
     auto string = [&](int len) {
         Have(offset, len, end);
-        JsonData* d = JsonData::Create(ReadString(buffer, offset, len));
+        std::string_view text = ReadString(buffer, offset, len);
+        JsonData* d;
+        if (engine::json::isValidUtf8(text)) {
+            d = JsonData::Create(text);
+        } else {
+            // A peer's text goes on into records, whose writer refuses what is not UTF-8.
+            d = JsonData::Create(std::string_view());
+            engine::json::appendRepairedUtf8(d->inst_string, text);
+        }
         offset += len;
         return d;
     };

@@ -153,6 +153,15 @@ JsonData* JsonData::Get(std::string_view key) {
     return inst_object[i].second;
 }
 
+JsonData& JsonData::operator[](std::string_view key) {
+    JsonData* value = Get(key);
+    if (value) return *value;
+    // The reader stores a JSON null as no node; a reference needs one.
+    value = Create();
+    inst_object[FindKey(key)].second = value;
+    return *value;
+}
+
 void JsonData::Set(std::string_view key, JsonData* value) {
     EnsureObject();
     int i = FindKey(key);
@@ -227,6 +236,8 @@ int32_t JsonData::ToInt() const {
             return Truncate<int32_t>(inst_double);
         case JsonType::Boolean:
             return inst_boolean ? 1 : 0;
+        case JsonType::None:
+            return 0;
         default:
             throw JsonInvalidCast("Instance of JsonData doesn't hold a int");
     }
@@ -248,6 +259,8 @@ int64_t JsonData::ToLong() const {
             return Truncate<int64_t>(inst_double);
         case JsonType::Boolean:
             return inst_boolean ? 1 : 0;
+        case JsonType::None:
+            return 0;
         default:
             throw JsonInvalidCast("Instance of JsonData doesn't hold a long");
     }
@@ -269,6 +282,8 @@ double JsonData::ToDouble() const {
             return inst_double;
         case JsonType::Boolean:
             return inst_boolean ? 1.0 : 0.0;
+        case JsonType::None:
+            return 0.0;
         default:
             throw JsonInvalidCast("Instance of JsonData doesn't hold a double");
     }
@@ -284,6 +299,8 @@ bool JsonData::ToBool() const {
             return inst_double != 0.0;
         case JsonType::Boolean:
             return inst_boolean;
+        case JsonType::None:
+            return false;
         default:
             throw JsonInvalidCast("Instance of JsonData doesn't hold a Boolean");
     }
@@ -304,6 +321,8 @@ std::string JsonData::ToString() const {
         }
         case JsonType::Boolean:
             return inst_boolean ? "True" : "False";
+        case JsonType::None:
+            return {};
         default:
             throw JsonInvalidCast("Instance of JsonData doesn't hold a string");
     }

@@ -102,9 +102,11 @@ public:
     bool IsArray() const { return type == JsonType::Array; }
 
     // --- structure --------------------------------------------------------------------------
-    // Reading by key converts a fresh node to an object; an absent key is an error.
+    // Reading by key converts a fresh node to an object; an absent key is an error. Get gives
+    // null for a member holding a JSON null; operator[] puts a None node in its place, which
+    // converts like null (a null string, 0, false).
     JsonData* Get(std::string_view key);
-    JsonData& operator[](std::string_view key) { return *Get(key); }
+    JsonData& operator[](std::string_view key);
     // Adds the key at the end or replaces the value in place; the replaced value is not
     // released (the caller may still hold it).
     void Set(std::string_view key, JsonData* value);
@@ -139,6 +141,7 @@ public:
     const std::vector<JsonData*>& Elements() const { return inst_array; }
 
     // --- conversions --------------------------------------------------------------------------
+    // A None node (a JSON null) gives the empty string, 0 and false.
     int32_t ToInt() const;
     int64_t ToLong() const;
     double ToDouble() const;

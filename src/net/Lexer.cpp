@@ -1,9 +1,23 @@
 #include "src/net/Lexer.h"
 
+#include "engine/json/Utf8.h"
+
 const char* const Lexer::kIncomplete = "Input doesn't evaluate to proper JSON text";
 
 std::string Lexer::InvalidCharacter(char c) {
-    return std::string("Invalid character '") + c + "' in input string";
+    // Shown escaped unless printable: a NUL would end the message, a newline split the log line.
+    const auto b = static_cast<unsigned char>(c);
+    std::string out = "Invalid character '";
+    if (b >= 0x20 && b < 0x7F) {
+        out += c;
+    } else {
+        static constexpr char kHex[] = "0123456789ABCDEF";
+        out += "\\x";
+        out += kHex[b >> 4];
+        out += kHex[b & 0xF];
+    }
+    out += "' in input string";
+    return out;
 }
 
 namespace {
@@ -170,7 +184,11 @@ void Lexer::ReadString(char quote) {
     for (;;) {
         if (m_pos >= m_text.size()) throw JsonException(kIncomplete);
         char c = m_text[m_pos++];
-        if (c == quote) return;
+        if (c == quote) {
+            // Raw bytes are taken as they stand; text that is not UTF-8 must not reach a record.
+            if (!engine::json::isValidUtf8(m_string)) m_string = engine::json::repairUtf8(m_string);
+            return;
+        }
         if (static_cast<unsigned char>(c) < 0x20) throw JsonException(InvalidCharacter(c));
         if (c != '\\') {
             m_string.push_back(c);

@@ -1,6 +1,16 @@
 #include "src/player/JsonHelper.h"
 
+#include <set>
+#include <utility>
+
 #include "engine/prefs/Prefs.h"
+
+void JsonHelper::ReportSalvaged(std::string_view key, const std::string& problem) {
+    static std::set<std::pair<std::string, std::string>> told;
+    if (told.emplace(std::string(key), problem).second) {
+        engine::Log::errorf("JsonHelper.Save {}: {}", key, problem);
+    }
+}
 
 void JsonHelper::StoreText(std::string_view key, const std::string& text) {
     engine::Prefs::setString(key, text);

@@ -1,15 +1,17 @@
 // Player records in the key-value store, one JSON text per record under a fixed key.
 //
 // The derived record is rebuilt every run and must never come back from the store, so its key is
-// refused both ways. A record that cannot be written leaves the stored text as it was; a stored
-// text that cannot be read gives nothing (the text is kept under "<key>.unreadable"), and the
-// accessor starts a fresh record.
+// refused both ways. A field that cannot be written is repaired (U+FFFD for text that is not
+// UTF-8) or left out, and the rest of the record is stored. A stored text that cannot be read
+// gives nothing (the text is kept under "<key>.unreadable"), and the accessor starts a fresh
+// record.
 #pragma once
 
 #include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/json/Serializer.h"
 #include "engine/log/Log.h"
@@ -29,13 +31,17 @@ public:
     template <class T>
     static void Save(std::string_view key, const T& record) {
         if (key == CacheKey::PlayerInfoData) return;
+        // One bad field (text from outside that is not UTF-8, a number that overflowed) must not
+        // stop the whole record from being stored from then on: it is repaired or left out.
         std::string text;
+        std::vector<std::string> problems;
         try {
-            text = engine::json::serialize(record);
+            text = engine::json::serializeSalvaging(record, problems);
         } catch (const std::exception& e) {
             engine::Log::errorf("JsonHelper.Save {}: {}", key, e.what());
             return;
         }
+        for (const std::string& p : problems) ReportSalvaged(key, p);
         StoreText(key, text);
     }
 
@@ -64,6 +70,9 @@ public:
     }
 
 private:
+    // Logs what a save had to change, once per record and kind of change: the same record is
+    // saved again and again while the bad field stays in memory.
+    static void ReportSalvaged(std::string_view key, const std::string& problem);
     static void StoreText(std::string_view key, const std::string& text);
     static std::string LoadText(std::string_view key);
 };

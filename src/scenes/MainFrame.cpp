@@ -96,8 +96,9 @@ void MainFrame::RefreshPlayerInfo() {
     }
     RefreshGoldAndDiamond();
     if (m_ProduceGoldPreSecond)
-        m_ProduceGoldPreSecond->setText("+" + Global::SetCurrencyShow(pd.FinalProfitOneSec()) +
-                                        Global::GetString(40035));
+        m_ProduceGoldPreSecond->setText(std::string("+")
+                                            .append(Global::SetCurrencyShow(pd.FinalProfitOneSec()))
+                                            .append(Global::GetString(40035)));
     if (m_BuyCatGold) {
         const catData* offer = Global::GetBuyCatData();
         if (offer) m_BuyCatGold->setText(Global::SetCurrencyShow(Global::GetCatPrice(*offer)));

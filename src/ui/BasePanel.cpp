@@ -91,8 +91,14 @@ engine::Tween BasePanel::makeOpenTween(engine::Vec3 to, float seconds) {
 }
 
 void BasePanel::rebuildOpenAnimation(float seconds) {
+    // The scale the panel has now is where its next opening ends, unless it is still growing
+    // from an opening, which ends at that opening's scale.
+    const bool growing = _tween.valid() && _tween.isPlaying() && openScaleKnown_;
+    const engine::Vec3 rest = growing ? openScale_ : transform().localScale();
+    openScale_ = rest;
+    openScaleKnown_ = true;
     if (_tween.valid()) _tween.kill();
-    _tween = makeOpenTween(transform().localScale(), seconds);
+    _tween = makeOpenTween(rest, seconds);
 }
 
 void BasePanel::playOpen() {

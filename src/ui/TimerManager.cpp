@@ -131,12 +131,15 @@ bool TimerManager::IsRefreshEventTimer(int64_t id) const {
 
 void TimerManager::report(Timer& t) {
     if (!t.cb || !ownerAlive(t.ui)) return;
+    // Copy: the callback may replace or detach itself (SetTimer on this very id) while it runs.
+    const CountdownFn fn = t.cb.fn;
+    const int64_t id = t.id;
     if (t.curTime != 0) {
         const int64_t left = t.curTime;
-        guarded([&] { t.cb.fn(left, t.id); });
+        guarded([&] { fn(left, id); });
     } else if (t.changed) {
         t.changed = false;
-        guarded([&] { t.cb.fn(0, t.id); });
+        guarded([&] { fn(0, id); });
     }
 }
 

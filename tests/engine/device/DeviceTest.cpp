@@ -2,10 +2,13 @@
 #include "engine/device/Device.h"
 
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -190,10 +193,17 @@ TEST_F(DeviceTest, ReachabilityCanBeFixedByTests) {
     EXPECT_TRUE(Device::isNetworkReachable());
 }
 
+// The opener is started through two forks and so would be adopted by init, out of sight. As a
+// subreaper this test process adopts it instead and can wait for every opener launched, so a
+// check that none was launched is proven rather than merely not yet contradicted.
 class OpenUrlTest : public DeviceTest {
 protected:
+    static void SetUpTestSuite() { ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0); }
+    static void TearDownTestSuite() { ::prctl(PR_SET_CHILD_SUBREAPER, 0); }
+
     void SetUp() override {
         DeviceTest::SetUp();
+        ASSERT_EQ(reapOpeners(), 0) << "a process left over from before";
         opener_ = root_ / "opener";
         output_ = root_ / "opened";
         writeFile(opener_, "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > '" + output_.string() +
@@ -203,12 +213,22 @@ protected:
         ::chmod(opener_.c_str(), 0755);
         Device::setUrlOpener(opener_.string());
     }
-    // The opener runs in its own process; give it a moment.
-    std::string waitForOutput() {
-        for (int i = 0; i < 400 && !fs::exists(output_); ++i) {
+    // Waits until every process started since the last call has ended (at most 10 s) and
+    // returns how many there were.
+    static int reapOpeners() {
+        int reaped = 0;
+        for (int i = 0; i < 2000; ++i) {
+            int status = 0;
+            pid_t pid = ::waitpid(-1, &status, WNOHANG);
+            if (pid > 0) {
+                ++reaped;
+                continue;
+            }
+            if (pid < 0 && errno == ECHILD) return reaped;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        return readFile(output_);
+        ADD_FAILURE() << "an opener did not end";
+        return reaped;
     }
     fs::path opener_;
     fs::path output_;
@@ -223,6 +243,7 @@ TEST_F(OpenUrlTest, OnlyWebAddressesAreOpened) {
         EXPECT_FALSE(Device::openUrl(url)) << url;
         EXPECT_EQ(log.count(LogKind::Warning), 1u) << url;
     }
+    EXPECT_EQ(reapOpeners(), 0);
     EXPECT_FALSE(fs::exists(output_));
 }
 
@@ -230,6 +251,7 @@ TEST_F(OpenUrlTest, NothingOpensWithoutADisplay) {
     LogCapture log;
     EXPECT_FALSE(Device::openUrl("https://example.com/update"));
     EXPECT_TRUE(log.contains("https://example.com/update"));
+    EXPECT_EQ(reapOpeners(), 0);
     EXPECT_FALSE(fs::exists(output_));
 }
 
@@ -243,7 +265,8 @@ TEST_F(OpenUrlTest, TheAddressReachesTheOpenerAsOneUntouchedArgument) {
         LogCapture log;
         EXPECT_TRUE(Device::openUrl(url));
         EXPECT_TRUE(log.contains(url));
-        EXPECT_EQ(waitForOutput(), "1|" + url);
+        EXPECT_EQ(reapOpeners(), 1);
+        EXPECT_EQ(readFile(output_), "1|" + url);
         EXPECT_FALSE(fs::exists(root_ / "pwned"));
         ::unsetenv(display);
     }
@@ -255,6 +278,7 @@ TEST_F(OpenUrlTest, AMissingOpenerIsReported) {
     LogCapture log;
     EXPECT_FALSE(Device::openUrl("https://example.com/"));
     EXPECT_EQ(log.count(LogKind::Error), 1u);
+    EXPECT_EQ(reapOpeners(), 0);
 }
 
 }  // namespace

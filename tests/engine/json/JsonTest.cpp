@@ -1,10 +1,15 @@
-// Tests engine/json/Json.h: parsing, compact writing and integers of any length.
+// Tests engine/json/Json.h and Utf8.h: parsing, compact writing, integers of any length and
+// the repair of text that is not UTF-8.
 #include "engine/json/Json.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/json/Utf8.h"
 
 namespace engine::json {
 namespace {
@@ -60,7 +65,10 @@ TEST(JsonTest, DumpIsCompactAndKeepsInsertionOrder) {
 TEST(JsonTest, BadTextIsRefusedWithAClearError) {
     std::string deep(kMaxDepth + 1, '[');
     deep += std::string(kMaxDepth + 1, ']');
-    const std::string cases[] = {"", "{", R"({"a":})", "[1,]", "{} x", "tru", R"({"a" 1})", deep};
+    const std::string cases[] = {"", "{", R"({"a":})", "[1,]", "{} x", "tru", R"({"a" 1})", deep,
+                                 // A NUL ends the input for the lexer; nothing may hide behind it.
+                                 std::string("{\"gold\":1}\0{\"gold\":999}", 23),
+                                 std::string("[1]\0", 4), std::string("\0", 1)};
     for (const auto& text : cases) {
         try {
             parse(text);
@@ -102,7 +110,50 @@ TEST(JsonTest, StringsAreEscapedLikeTheLibraryDoes) {
     for (const char* text : invalid) {
         EXPECT_THROW(dump(Document(std::string(text))), JsonError) << text;
         EXPECT_THROW(Document(std::string(text)).dump(), nlohmann::json::exception) << text;
+        EXPECT_FALSE(isValidUtf8(text)) << text;
+        EXPECT_FALSE(isValidUtf8(std::string("eight ok") + text)) << text;  // past a word
+        EXPECT_TRUE(isValidUtf8(repairUtf8(text))) << text;
     }
+    for (const auto& text : cases) {
+        EXPECT_TRUE(isValidUtf8(text));
+        EXPECT_EQ(repairUtf8(text), text);
+    }
+}
+
+TEST(JsonTest, RepairGivesOneReplacementPerIllFormedPart) {
+    const std::string r = "\xef\xbf\xbd";
+    const std::pair<std::string, std::string> cases[] = {
+        {"\x80", r},
+        {"a\xe5\x96", "a" + r},  // cut short: one for the whole prefix
+        {"\xe5\x96z\xe5\x96\xb5", r + "z\xe5\x96\xb5"},
+        {"\xc0\x80", r + r},                                    // never a lead byte
+        {"\xed\xa0\x80", r + r + r},                            // a surrogate
+        {"\xf4\x90\x80\x80", r + r + r + r},                    // past U+10FFFF
+        {"\xf0\x9f\x90", r},                                    // cut short
+        {"abcdefgh\xffijklmnop", "abcdefgh" + r + "ijklmnop"},  // past the ASCII fast path
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(repairUtf8(in), out) << in;
+}
+
+TEST(JsonTest, SalvagingDumpWritesTheNearestThingAndSaysWhat) {
+    Document doc = Document::object();
+    doc["name"] = std::string("\xff ok");
+    doc["n"] = std::nan("");
+    doc["list"] = Document::array({INFINITY, std::string("\xe5\x96")});
+    doc["bin"] = Document::binary({1, 2, 3});
+    doc["fine"] = rawInteger("123456789012345678901234567890");
+    std::vector<std::string> problems;
+    EXPECT_EQ(dumpSalvaging(doc, problems),
+              "{\"name\":\"\xef\xbf\xbd ok\",\"n\":null,\"list\":[null,\"\xef\xbf\xbd\"],"
+              "\"bin\":null,\"fine\":123456789012345678901234567890}");
+    EXPECT_EQ(problems,
+              (std::vector<std::string>{"a text that is not valid UTF-8 was repaired with U+FFFD",
+                                        "cannot write a number that is not finite",
+                                        "cannot write a binary value as JSON"}));
+    problems.clear();
+    doc = parse(R"({"a":[1,2.5,"x\u00e9"],"b":null})");
+    EXPECT_EQ(dumpSalvaging(doc, problems), dump(doc));
+    EXPECT_TRUE(problems.empty());
 }
 
 TEST(JsonTest, DumpRefusesWhatJsonCannotHold) {

@@ -342,5 +342,38 @@ TEST(SerializerTest, UnwritableValuesFailInsteadOfWritingNull) {
     EXPECT_THROW(deserialize<catData>(R"({"Lv":)"), JsonError);
 }
 
+// What a store uses: one field that cannot be written must not cost the rest of the record.
+TEST(SerializerTest, SalvagingLeavesOutOrRepairsOnlyTheFieldsThatCannotBeWritten) {
+    PlayerData p = samplePlayer();
+    p.Name = "Mao \xff";          // not UTF-8
+    p.CurGoldString = "12 cats";  // the hook refuses it
+    p.CatAllDataList[1].Cell = 4;
+    p.Spot = {std::nanf(""), 1.0f};  // inside a hooked type
+    p.Counters["broken \xc3"] = 1;   // a key that is not UTF-8
+    std::vector<std::string> problems;
+    const std::string text = serializeSalvaging(p, problems);
+
+    PlayerData back = deserialize<PlayerData>(text);
+    EXPECT_EQ(back.Name, "Mao \xef\xbf\xbd");
+    EXPECT_EQ(back.CurGoldString, "0");  // left out: the fresh value
+    EXPECT_EQ(back.Spot, fixture::Vec2{});
+    EXPECT_EQ(back.Counters.count("broken \xef\xbf\xbd"), 1u);
+    EXPECT_EQ(back.Lv, p.Lv);
+    EXPECT_EQ(back.CatAllDataList, p.CatAllDataList);
+    EXPECT_EQ(back.Extra, p.Extra);
+    EXPECT_EQ(problems,
+              (std::vector<std::string>{
+                  "field 'CurGold' of PlayerData left out: not a decimal integer: '12 cats'",
+                  "field 'Spot' of PlayerData left out: cannot write nan as a JSON number",
+                  "a text that is not valid UTF-8 was repaired with U+FFFD"}));
+
+    // A record that can be written comes out as serialize() writes it, with nothing noted, and
+    // the strict writer is strict again afterwards.
+    problems.clear();
+    EXPECT_EQ(serializeSalvaging(samplePlayer(), problems), serialize(samplePlayer()));
+    EXPECT_TRUE(problems.empty());
+    EXPECT_THROW(serialize(p), JsonError);
+}
+
 }  // namespace
 }  // namespace engine::json

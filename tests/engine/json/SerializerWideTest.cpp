@@ -235,7 +235,8 @@ TEST(SerializerWideTest, TwoHundredFieldsKeepTheirOrderAndValues) {
     Document doc = toDocument(w);
     ASSERT_EQ(doc.size(), 200u);
     size_t i = 0;
-    for (const auto& [key, value] : doc.items()) EXPECT_EQ(key, "f" + std::to_string(i++));
+    for (const auto& [key, value] : doc.items())
+        EXPECT_EQ(key, std::string("f").append(std::to_string(i++)));
     wide::Wide back = deserialize<wide::Wide>(serialize(w));
     EXPECT_EQ(back.f0, 1);
     EXPECT_EQ(back.f99, 100);

@@ -25,8 +25,10 @@ bool deletedAt(int32_t step, int k) {
     return (step + k) % 5 == 0;
 }
 std::string textAt(int32_t step, int k) {
-    return std::to_string(k) + "-" + std::to_string(step) +
-           std::string(static_cast<size_t>(step % 50), 'x');
+    return std::to_string(k)
+        .append("-")
+        .append(std::to_string(step))
+        .append(static_cast<size_t>(step % 50), 'x');
 }
 int32_t intAt(int32_t step, int k) {
     return step * 16 + k;

@@ -172,7 +172,8 @@ TEST_F(PrefsStoreTest, BrokenFilesAreKeptAsideAndReplacedByAFreshStore) {
              {
                  PrefsStore store(f);
                  for (int i = 0; i < 400; ++i)
-                     store.setString("k" + std::to_string(i), std::string(300, 'v'));
+                     store.setString(std::string("k").append(std::to_string(i)),
+                                     std::string(300, 'v'));
                  store.save();
              }
              std::string bytes = readFile(f);

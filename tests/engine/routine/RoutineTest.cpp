@@ -102,6 +102,30 @@ TEST_F(RoutineTest, ScaledWaitsHoldWhileTimeIsPausedRealtimeWaitsDoNot) {
     EXPECT_TRUE(late);
 }
 
+// Scaled and unscaled time agree only until the first pause or change of speed, so these
+// waits start after one.
+TEST_F(RoutineTest, ScaledWaitsCountGameTimeFromWhereTheyStart) {
+    struct Case {
+        const char* name;
+        float scale;
+        int frames;  // of 0.1 s real time until a 2 s wait ends
+    };
+    for (const Case c : {Case{"after a pause", 1.0f, 20}, Case{"at double speed", 2.0f, 10},
+                         Case{"at half speed", 0.5f, 40}}) {
+        SCOPED_TRACE(c.name);
+        engine_.time().setTimeScale(0);
+        run(3.0f);  // 3 s of real time pass, no game time
+        engine_.time().setTimeScale(c.scale);
+        frame();
+        bool done = false;
+        runner()->startRoutine(waitScaled(2.0f, done));
+        for (int i = 0; i < c.frames - 1; ++i) frame();
+        EXPECT_FALSE(done);
+        frame();
+        EXPECT_TRUE(done);
+    }
+}
+
 Routine yieldsAWait(int kind, float seconds, int& resumed) {
     if (kind == 0) co_yield WaitForSeconds{seconds};
     if (kind == 1) co_yield WaitForSecondsRealtime{seconds};

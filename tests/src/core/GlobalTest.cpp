@@ -115,6 +115,26 @@ TEST_F(GlobalTest, OneClickOfferFallsBackToTheFirstCat) {
     EXPECT_EQ(player.ShopBuyNumList[30], 0);
 }
 
+TEST_F(GlobalTest, ACatWhosePriceOverflowsIsLeftOutOfTheOfferAlone) {
+    // 1.5^6000 is past the double range: cat 1 has no price. The others still weigh
+    // 500, 400·2, 300·4, 200·8 (dearest, skipped).
+    installTable<catData>(cats(5, 5, 0));
+    GameConfigData::oneClickBuyLimit = 5;
+    auto& player = records.PlayerData();
+    player.CurrentMaxLv = 5;
+    player.ShopBuyNumList = {6000, 0, 0, 0, 0};
+    engine::LogCapture log;
+    std::set<int32_t> offered;
+    for (int i = 0; i < 100; ++i) {
+        const catData* offer = nullptr;
+        ASSERT_NO_THROW(offer = Global::GetBuyCatData());
+        ASSERT_NE(offer, nullptr);
+        offered.insert(offer->ID);
+    }
+    EXPECT_EQ(offered, (std::set<int32_t>{3, 4, 5}));
+    EXPECT_TRUE(log.contains("cat 1 has no price"));
+}
+
 TEST_F(GlobalTest, FreeBoxDrawFollowsTheWeights) {
     installTable<freeCatData>(R"([{"ID":1,"Lv":6,"Randoms":[{"RandLv":3,"RandWeight":70},
                                                              {"RandLv":5,"RandWeight":30}]},

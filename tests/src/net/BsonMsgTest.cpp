@@ -130,6 +130,23 @@ TEST(BsonMsgTest, LongAndDoubleForms) {
     EXPECT_EQ(back->Get("v")->DoubleValue(), 0.1 + 0.2);
 }
 
+// "inf" would be a short text that reads back, but not one a peer's number reader must take.
+TEST(BsonMsgTest, EveryNonFiniteDoubleGoesAsTheRawDouble) {
+    for (double v : {HUGE_VAL, -HUGE_VAL, std::nan("")}) {
+        Bytes body = Single(JsonData::Create(v));
+        ASSERT_EQ(body.size(), 3u + 9u) << v;
+        EXPECT_EQ(body[3], BsonMsg::Double) << v;
+        BsonMsg bson;
+        Tree back(Decode(bson, body));
+        const double got = back->Get("v")->DoubleValue();
+        if (std::isnan(v)) {
+            EXPECT_TRUE(std::isnan(got));
+        } else {
+            EXPECT_EQ(got, v);
+        }
+    }
+}
+
 TEST(BsonMsgTest, LongCodeDecodesAnyWholeNumberOfSixtyFourBits) {
     auto body = [](double v) {
         Bytes b = WithKeyV({BsonMsg::Long});
@@ -192,7 +209,7 @@ TEST(BsonMsgTest, EmptyRootAndKeyDictionary) {
 TEST(BsonMsgTest, KeysBeyondTheShortIndexUseTheLongForm) {
     BsonMsg bson;
     Tree t;
-    for (int i = 0; i < 300; ++i) t->Set("k" + std::to_string(i), i);
+    for (int i = 0; i < 300; ++i) t->Set(std::string("k").append(std::to_string(i)), i);
     JsonData* again = JsonData::Create();
     again->Set("k0", 1);
     again->Set("k254", 2);
@@ -210,7 +227,7 @@ TEST(BsonMsgTest, KeysBeyondTheShortIndexUseTheLongForm) {
 TEST(BsonMsgTest, ManyDifferentKeysRoundTripAndTheIndexLimitHolds) {
     BsonMsg bson;
     Tree t;
-    for (int i = 0; i < 65536; ++i) t->Set("k" + std::to_string(i), i % 3);
+    for (int i = 0; i < 65536; ++i) t->Set(std::string("k").append(std::to_string(i)), i % 3);
     JsonData* inner = JsonData::Create();
     inner->Set("k3000", 1);   // a long index
     inner->Set("k65534", 2);  // index 65535, the last one the format can name
@@ -362,6 +379,20 @@ TEST(BsonMsgTest, TooSmallBufferIsAnErrorNotAnOverrun) {
     Bytes exact(full.size());
     EXPECT_EQ(bson.Serialize(t.root, exact.data(), static_cast<int>(exact.size()), 0),
               static_cast<int>(full.size()));
+}
+
+// A peer's text goes on into the player's records, whose writer refuses what is not UTF-8.
+// (Keys stay as sent: a handler looks them up, a record never stores them.)
+TEST(BsonMsgTest, TextThatIsNotUtf8IsRepaired) {
+    const std::string fffd = "\xEF\xBF\xBD";
+    BsonMsg bson;
+    Tree cut(Decode(bson, WithKeyV({0x01, 0x04, 'T', 'o', 'm', 0xC3})));
+    EXPECT_EQ(cut->Get("v")->StringValue(), "Tom" + fffd);
+    Tree stray(Decode(bson, WithKeyV({0x01, 0x05, 0xFF, 'a', 0x80, 0x80, 'b'})));
+    EXPECT_EQ(stray->Get("v")->StringValue(), fffd + "a" + fffd + fffd + "b");
+    // Valid text, including the largest code point, is taken as it is.
+    Tree ok(Decode(bson, WithKeyV({0x01, 0x06, 'a', 0xF4, 0x8F, 0xBF, 0xBF, 'z'})));
+    EXPECT_EQ(ok->Get("v")->StringValue(), "a\xF4\x8F\xBF\xBFz");
 }
 
 TEST(BsonMsgTest, StringLengthForms) {

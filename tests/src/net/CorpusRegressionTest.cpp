@@ -1,105 +1,95 @@
-// Inputs that once broke a decoder (found by the fuzz targets) stay decodable or cleanly
-// refused, and whatever decodes survives encoding again. File names start with the decoder:
-// bson-, frame- or json-.
+// Every seed of the fuzz targets (fuzz/corpus/) and every input that once broke one
+// (corpus-regressions/, named bson-*, frame-* or json-*) goes through the targets' own checks
+// (fuzz/Oracles.h): decoded or refused with the decoder's own error, and whatever decodes
+// survives encoding again.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
-#include "src/net/BsonMsg.h"
-#include "src/net/JsonExt.h"
-#include "src/net/NetJsonMsg.h"
+#include "fuzz/Oracles.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+
+using Check = std::string (*)(const uint8_t*, size_t);
 
 std::vector<uint8_t> ReadFile(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-void CheckBson(std::vector<uint8_t> body) {
-    BsonMsg bson;
-    JsonData* tree = nullptr;
-    try {
-        tree = bson.Deserialize(body.data(), 0, static_cast<int>(body.size()));
-    } catch (const BsonException&) {
-        return;
-    }
-    std::vector<uint8_t> again(body.size() * 4 + 64);
-    int end = 0;
-    try {
-        end = bson.Serialize(tree, again.data(), static_cast<int>(again.size()), 0);
-    } catch (const BsonException& e) {
-        // A wide integer beyond the safe range decodes but may not be sent on.
-        EXPECT_STREQ(e.what(), "bson object number is exceed double safe value");
-        JsonData::Release(tree);
-        return;
-    }
-    JsonData* back = bson.Deserialize(again.data(), 0, end);
-    EXPECT_TRUE(JsonData::DeepEquals(tree, back));
-    JsonData::Release(tree);
-    JsonData::Release(back);
+const std::map<std::string, Check>& Checks() {
+    static const std::map<std::string, Check> checks = {{"bson", fuzz_oracle::CheckBson},
+                                                        {"frame", fuzz_oracle::CheckFrames},
+                                                        {"json", fuzz_oracle::CheckJson}};
+    return checks;
 }
 
-void CheckJson(const std::vector<uint8_t>& bytes) {
-    std::string text(bytes.begin(), bytes.end());
-    JsonData* tree = nullptr;
-    try {
-        tree = JsonExt::Parse(text);
-    } catch (const std::exception&) {
-        return;
-    }
-    if (!tree) return;
-    JsonData* back = JsonExt::Parse(tree->toJson());
-    EXPECT_TRUE(JsonData::DeepEquals(tree, back)) << text << " -> " << tree->toJson();
-    JsonData::Release(tree);
-    JsonData::Release(back);
-}
-
-void CheckFrames(std::vector<uint8_t> stream) {
-    NetJsonMsg codec(1024, 8);
-    std::array<uint8_t, 16> zero{};
-    codec.change_darr(zero.data(), 16);
-    int at = 0;
-    try {
-        for (;;) {
-            int size = 0;
-            JsonData* m =
-                codec.Decode(stream.data(), at, static_cast<int>(stream.size()) - at, size);
-            if (!m) break;
-            ASSERT_GT(size, 0);
-            at += size;
-            JsonData::Release(m);
-        }
-    } catch (const std::exception&) {
-    }
-    EXPECT_LE(at, static_cast<int>(stream.size()));
+void Replay(const fs::path& file, Check check) {
+    SCOPED_TRACE(file.string());
+    const std::vector<uint8_t> bytes = ReadFile(file);
+    EXPECT_EQ(check(bytes.data(), bytes.size()), "");
 }
 
 TEST(CorpusRegressionTest, EveryKeptInputIsHandled) {
-    fs::path dir = fs::path(CATS_SOURCE_DIR) / "tests/src/net/corpus-regressions";
+    const fs::path dir = fs::path(CATS_SOURCE_DIR) / "tests/src/net/corpus-regressions";
     ASSERT_TRUE(fs::is_directory(dir));
-    int files = 0;
+    std::map<std::string, int> replayed;
     for (const auto& entry : fs::directory_iterator(dir)) {
-        std::string name = entry.path().filename().string();
-        SCOPED_TRACE(name);
-        auto bytes = ReadFile(entry.path());
-        if (name.rfind("bson-", 0) == 0)
-            CheckBson(bytes);
-        else if (name.rfind("json-", 0) == 0)
-            CheckJson(bytes);
-        else if (name.rfind("frame-", 0) == 0)
-            CheckFrames(bytes);
-        else
-            ADD_FAILURE() << "unknown kind of regression input";
-        ++files;
+        const std::string name = entry.path().filename().string();
+        const std::string kind = name.substr(0, name.find('-'));
+        auto it = Checks().find(kind);
+        if (it == Checks().end() || name.find('-') == std::string::npos) {
+            ADD_FAILURE() << name << ": unknown kind of regression input";
+            continue;
+        }
+        Replay(entry.path(), it->second);
+        ++replayed[kind];
     }
-    EXPECT_GT(files, 0);
+    EXPECT_GE(replayed["frame"], 1);
+    EXPECT_GE(replayed["json"], 1);
+}
+
+TEST(CorpusRegressionTest, EverySeedOfTheFuzzTargetsIsHandled) {
+    const fs::path root = fs::path(CATS_SOURCE_DIR) / "fuzz/corpus";
+    for (const auto& [kind, check] : Checks()) {
+        const fs::path dir = root / kind;
+        ASSERT_TRUE(fs::is_directory(dir)) << dir;
+        int files = 0;
+        for (const auto& entry : fs::directory_iterator(dir)) {
+            Replay(entry.path(), check);
+            ++files;
+        }
+        EXPECT_GT(files, 0) << kind;
+    }
+}
+
+// The checks must be able to fail: a decoded tree holding a Long that may be sent, and one
+// with a Long the encoder must refuse.
+TEST(CorpusRegressionTest, TheReencodingCheckAllowsOnlyTheUnsafeLongRefusal) {
+    BsonMsg bson;
+    fuzz_oracle::Trees t;
+    JsonData* safe = t.keep(JsonData::Create());
+    safe->Set("n", int64_t{BsonMsg::double_safe_max});
+    EXPECT_EQ(fuzz_oracle::CheckReencoding(bson, safe, 64), "");
+
+    JsonData* unsafe = t.keep(JsonData::Create());
+    unsafe->Set("list", JsonData::Create());
+    (*unsafe)["list"].Add(int64_t{1} << 60);
+    EXPECT_FALSE(fuzz_oracle::HoldsUnsafeLong(safe));
+    EXPECT_TRUE(fuzz_oracle::HoldsUnsafeLong(unsafe));
+    EXPECT_EQ(fuzz_oracle::CheckReencoding(bson, unsafe, 64), "");
+
+    // Too small a room for the body is a failure, not the allowed refusal.
+    JsonData* big = t.keep(JsonData::Create());
+    big->Set("s", std::string(5000, 'x'));
+    EXPECT_NE(fuzz_oracle::CheckReencoding(bson, big, 0), "");
 }
 
 }  // namespace

@@ -116,12 +116,12 @@ TEST(JsonDataTest, KeysKeepInsertionOrderAndReplacementKeepsThePlace) {
 
 TEST(JsonDataTest, LargeObjectsFindEveryKey) {
     Tree t;
-    for (int i = 0; i < 200; ++i) t->Set("k" + std::to_string(i), i);
+    for (int i = 0; i < 200; ++i) t->Set(std::string("k").append(std::to_string(i)), i);
     JsonData::Release(t->Get("k150"));
     t->Set("k150", -1);
     EXPECT_EQ(t->Count(), 200);
     for (int i = 0; i < 200; ++i)
-        EXPECT_EQ(t->Get("k" + std::to_string(i))->ToInt(), i == 150 ? -1 : i);
+        EXPECT_EQ(t->Get(std::string("k").append(std::to_string(i)))->ToInt(), i == 150 ? -1 : i);
     EXPECT_EQ(t->Keys().front(), "k0");
     EXPECT_EQ(t->Keys().back(), "k199");
 }
@@ -195,6 +195,29 @@ TEST(JsonDataTest, ConversionFailureTexts) {
     EXPECT_EQ(FailureText([&] { obj->ToDouble(); }), "Instance of JsonData doesn't hold a double");
     EXPECT_EQ(FailureText([&] { obj->ToBool(); }), "Instance of JsonData doesn't hold a Boolean");
     EXPECT_EQ(FailureText([&] { obj->ToString(); }), "Instance of JsonData doesn't hold a string");
+}
+
+// The reader keeps a JSON null member as no node; a server may send one in any field.
+TEST(JsonDataTest, ANullMemberConvertsLikeNull) {
+    Tree t;
+    t->Set("name", nullptr);
+    t->Set("n", 5);
+    JsonData& name = (*t.root)["name"];
+    EXPECT_EQ(name.Type(), JsonType::None);
+    EXPECT_EQ(name.ToString(), "");
+    EXPECT_EQ(name.ToInt(), 0);
+    EXPECT_EQ(name.ToLong(), 0);
+    EXPECT_EQ(name.ToDouble(), 0.0);
+    EXPECT_FALSE(name.ToBool());
+    EXPECT_EQ(name.ToUInt16(), 0u);
+    // Still null to everything else: the text, a comparison, a second reading.
+    EXPECT_EQ(t->toJson(), R"({"name":null,"n":5})");
+    EXPECT_EQ(&(*t.root)["name"], &name);
+    EXPECT_EQ(Tree(JsonData::Create())->ToString(), "");
+    // Writing through it builds the member in place.
+    (*t.root)["name"].Set("first", "Tom");
+    EXPECT_EQ(t->toJson(), R"({"name":{"first":"Tom"},"n":5})");
+    EXPECT_THROW((*t.root)["absent"], JsonKeyNotFound);
 }
 
 TEST(JsonDataTest, ToJsonWritesNoWhiteSpaceAndEscapes) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -85,7 +86,11 @@ TEST(JsonExtTest, ErrorTexts) {
         {"{} {}", "Invalid token '{' in input string"},
         {"[tru]", "Invalid character ']' in input string"},
         {"[#]", "Invalid character '#' in input string"},
-        {"\"a\x01\"", "Invalid character '\x01' in input string"},
+        // Characters that are not printable are shown escaped, so the text stays whole.
+        {"\"a\x01\"", "Invalid character '\\x01' in input string"},
+        {"[\t\x7f]", "Invalid character '\\x7F' in input string"},
+        {"\"a\nb\"", "Invalid character '\\x0A' in input string"},
+        {"[\xC3\xA9]", "Invalid character '\\xC3' in input string"},
         {"[01]", "Invalid token '1' in input string"},
         {"", "Input doesn't evaluate to proper JSON text"},
         {"{\"a\":[1,2", "Input doesn't evaluate to proper JSON text"},
@@ -93,6 +98,7 @@ TEST(JsonExtTest, ErrorTexts) {
         {"/* open", "Input doesn't evaluate to proper JSON text"},
     };
     for (const auto& c : cases) EXPECT_EQ(ParseError(c.text), c.error) << c.text;
+    EXPECT_EQ(ParseError(std::string("[\0]", 3)), "Invalid character '\\x00' in input string");
 }
 
 TEST(JsonExtTest, ExtensionsCanBeTurnedOff) {
@@ -133,6 +139,57 @@ TEST(JsonExtTest, DeepNestingIsRefusedNotOverflowed) {
     std::string ok(200, '[');
     ok += std::string(200, ']');
     EXPECT_EQ(ParseError(ok), "<parsed>");
+}
+
+// Every ASCII character, alone and between others, and text beyond the ASCII range up to
+// U+10FFFF: the writer's escapes and the reader's must match exactly.
+TEST(JsonExtTest, EveryCharacterSurvivesWriterAndReader) {
+    std::vector<std::string> texts;
+    std::string all;
+    for (int c = 0; c < 0x80; ++c) {
+        texts.push_back(std::string(1, static_cast<char>(c)));
+        texts.push_back(std::string("a").append(1, static_cast<char>(c)).append("z"));
+        all += static_cast<char>(c);
+    }
+    texts.push_back(all);
+    texts.push_back("\xC3\xA9 \xE4\xB8\xAD \xEF\xBF\xBF");  // U+00E9 U+4E2D U+FFFF
+    texts.push_back(
+        "\xF0\x90\x80\x80 \xF0\x9F\x98\x80 \xF4\x8F\xBF\xBF");  // U+10000 U+1F600 U+10FFFF
+    for (const std::string& text : texts) {
+        JsonData* node = JsonData::Create(text);
+        const std::string written = node->toJson();
+        JsonData* back = nullptr;
+        ASSERT_NO_THROW(back = JsonExt::Parse(written)) << testing::PrintToString(written);
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(back->Type(), JsonType::String);
+        EXPECT_EQ(back->StringValue(), text) << testing::PrintToString(written);
+        JsonData::Release(node);
+        JsonData::Release(back);
+    }
+    // Escaped forms of what lies past U+FFFF read as the same text, keys included.
+    JsonData* escaped = JsonExt::Parse(R"({"\ud83d\ude00":"\udbff\udfff\ud800\udc00"})");
+    ASSERT_EQ(escaped->Keys(), (std::vector<std::string>{"\xF0\x9F\x98\x80"}));
+    EXPECT_EQ((*escaped)["\xF0\x9F\x98\x80"].ToString(), "\xF4\x8F\xBF\xBF\xF0\x90\x80\x80");
+    JsonData::Release(escaped);
+}
+
+TEST(JsonExtTest, TextThatIsNotUtf8IsRepaired) {
+    struct Case {
+        const char* raw;
+        const char* repaired;
+    } cases[] = {
+        {"\xFF", "\xEF\xBF\xBD"},
+        {"a\xC3", "a\xEF\xBF\xBD"},                                                // cut short
+        {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                                  // overlong
+        {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},                  // a surrogate
+        {"\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // past U+10FFFF
+        {"\xE4\xB8x\xC3\xA9", "\xEF\xBF\xBDx\xC3\xA9"},  // one U+FFFD for the cut sequence
+    };
+    for (const auto& c : cases) {
+        JsonData* d = JsonExt::Parse(std::string("[\"").append(c.raw).append("\"]"));
+        EXPECT_EQ((*d)[0].StringValue(), c.repaired) << testing::PrintToString(c.raw);
+        JsonData::Release(d);
+    }
 }
 
 TEST(JsonExtTest, WrittenTextReadsBackEqual) {

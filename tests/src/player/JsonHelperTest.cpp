@@ -1,6 +1,9 @@
 // Tests src/player/JsonHelper.h: records in the key-value store.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "engine/log/Log.h"
 #include "engine/prefs/Prefs.h"
 #include "src/player/JsonHelper.h"
@@ -51,17 +54,34 @@ TEST_F(JsonHelperTest, UnreadableTextGivesNothingAndIsLogged) {
     EXPECT_EQ(records.PlayerData().Level(), 1);
 }
 
-TEST_F(JsonHelperTest, RecordThatCannotBeWrittenKeepsThePreviousText) {
+// A name from the server that is not UTF-8, or a number that overflowed, once stopped every
+// later save of the record: the player's progress silently stopped being stored.
+TEST_F(JsonHelperTest, OneFieldThatCannotBeWrittenDoesNotStopTheRecordFromBeingStored) {
     Player::PlayerData p;
-    p.Name = "Good";
-    JsonHelper::Save(CacheKey::PlayerData, p);
-    const std::string before = engine::Prefs::getString("PlayerData");
-
-    p.Name = "\xff\xfe broken";  // not UTF-8: the writer refuses it
+    p.Name = "\xff\xfe Tom";  // not UTF-8
+    p.ProfitSpeedUp = std::numeric_limits<double>::infinity();
+    p.AirdropGain = std::nanf("");
+    p.SetCurGold(BigGold::parse("1234"));
+    p.CurrentMaxLv = 7;
     engine::LogCapture log;
     JsonHelper::Save(CacheKey::PlayerData, p);
-    EXPECT_EQ(engine::Prefs::getString("PlayerData"), before);
     EXPECT_TRUE(log.contains("PlayerData"));
+    EXPECT_TRUE(log.contains("'ProfitSpeedUp'"));
+
+    auto back = JsonHelper::Read<Player::PlayerData>(CacheKey::PlayerData);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->Name, "\xef\xbf\xbd\xef\xbf\xbd Tom");
+    EXPECT_EQ(back->ProfitSpeedUp, 0.0);
+    EXPECT_EQ(back->AirdropGain, 0.0f);
+    EXPECT_EQ(back->CurGold().toString(), "1234");
+    EXPECT_EQ(back->CurrentMaxLv, 7);
+
+    // And every later save is stored as well, without saying the same again.
+    p.CurrentMaxLv = 8;
+    engine::LogCapture again;
+    JsonHelper::Save(CacheKey::PlayerData, p);
+    EXPECT_EQ(JsonHelper::Read<Player::PlayerData>(CacheKey::PlayerData)->CurrentMaxLv, 8);
+    EXPECT_EQ(again.count(engine::LogKind::Error), 0u);
 }
 
 }  // namespace

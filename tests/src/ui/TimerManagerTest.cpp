@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -128,6 +129,43 @@ TEST_F(TimerManagerTest, SameTargetReplacesTheCallback) {
     run(1.0f);
     EXPECT_EQ(values(), (std::vector<int64_t>{5}));
     EXPECT_EQ(other, 2);  // 4 at once, 3 a second later
+}
+
+// The callback's own state lives on the heap (a long text in the closure), so a closure freed
+// while it runs is seen by ASan at the next use of that state.
+TEST_F(TimerManagerTest, ACallbackMayRefillOrDetachItsOwnCountdownWhileItRuns) {
+    struct Refill {
+        TimerManager* timers;
+        BasePanel* panel;
+        std::vector<Heard>* heard;
+        int* refills;
+        std::string note = std::string(64, 'r');
+        void operator()(int64_t s, int64_t id) const {
+            if (s == 0 && *refills == 0) {
+                ++*refills;
+                // Same target: replaces this very callback.
+                timers->SetTimer(id, 2, CountdownCallback(panel, *this));
+            }
+            heard->push_back({0, s});
+            EXPECT_EQ(note.size(), 64u);
+        }
+    };
+    int refills = 0;
+    timers_.SetTimer(7, 2, CountdownCallback(panel_, Refill{&timers_, panel_, &heard_, &refills}));
+    run(4.0f);
+    // The refill reports its 2 at once, inside the callback that reported 0.
+    EXPECT_EQ(values(), (std::vector<int64_t>{2, 1, 2, 0, 1, 0}));
+
+    heard_.clear();
+    std::string note(64, 'd');
+    timers_.SetTimer(8, 3, CountdownCallback(label_, [this, note](int64_t s, int64_t id) {
+                         if (s == 2) timers_.SetTimer(id, CountdownCallback{});  // detach
+                         heard_.push_back({now_, s});
+                         EXPECT_EQ(note.size(), 64u);
+                     }));
+    run(3.0f);
+    EXPECT_EQ(values(), (std::vector<int64_t>{3, 2}));
+    EXPECT_EQ(timers_.countdown(8)->curTime, 0);  // it counts on unheard
 }
 
 TEST_F(TimerManagerTest, CallbacksWithoutOwnerAreRefusedWithTheirTexts) {

@@ -254,6 +254,23 @@ TEST_F(UIManagerTest, ReenteringWhileItPopsOpenStillEndsAtFullSize) {
     EXPECT_EQ(ui.stack().size(), 1u);
 }
 
+TEST_F(UIManagerTest, AReopenFromThePoolGrowsToTheScaleThePanelHad) {
+    auto& ui = UIManager::Instance();
+    ui.PushPanel(UIPanelType::SHOPPANEL);
+    run(0.3f);
+    CountingPanel* shop = panel(UIPanelType::SHOPPANEL);
+    ASSERT_FLOAT_EQ(shop->transform().localScale().x, 1.0f);
+    ui.BackToLasePanel();
+
+    // Resized while hidden (a new screen size): the next opening ends there, not at 1.
+    shop->transform().setLocalScale({0.8f, 0.8f, 1.0f});
+    ui.PushPanel(UIPanelType::SHOPPANEL);
+    EXPECT_FLOAT_EQ(shop->transform().localScale().x, 0.0f);
+    run(0.4f);
+    EXPECT_FLOAT_EQ(shop->transform().localScale().x, 0.8f);
+    EXPECT_FLOAT_EQ(shop->transform().localScale().y, 0.8f);
+}
+
 TEST_F(UIManagerTest, TutorialOpensOnlyForPlayersWhoHaveNotFinishedIt) {
     Player::PlayerRecords records;
     Player::PlayerRecords::SetCurrent(&records);

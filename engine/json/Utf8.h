@@ -1,0 +1,22 @@
+// UTF-8 checks and repair for text that comes from outside (the network, stored files): a
+// record must never hold bytes that its JSON writer refuses.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace engine::json {
+
+// Length of the well-formed UTF-8 sequence at s[i], or 0 when there is none (overlong forms,
+// surrogates and code points past U+10FFFF included). i < s.size().
+size_t utf8SequenceLength(std::string_view s, size_t i);
+
+bool isValidUtf8(std::string_view s);
+
+// The text with every ill-formed part replaced by U+FFFD, one per maximal ill-formed
+// subsequence (the Unicode recommendation); valid text comes back unchanged.
+std::string repairUtf8(std::string_view s);
+void appendRepairedUtf8(std::string& out, std::string_view s);
+
+}  // namespace engine::json
