@@ -3,6 +3,9 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 #include "engine/audio/AudioBackend.h"
 #include "engine/core/Engine.h"
@@ -47,7 +50,10 @@ bool AppHost::start() {
     bool wantPixels = !options_.screenshot.empty();
     for (const BotAction& a : bot_.actions())
         wantPixels = wantPixels || a.kind == BotAction::Kind::Screenshot;
+    if (!checkPaths()) return false;
     auto backend = engine::render::makeBackend(options_.headless, wantPixels);
+    if (backend && !options_.headless && !windowDriverAllowed(SDL_GetCurrentVideoDriver()))
+        backend.reset();  // an invisible "window" that would run unthrottled and unseen
     if (!backend) {
         error_ = "no window could be opened (no display?); run with --headless";
         return false;
@@ -65,6 +71,7 @@ bool AppHost::start() {
 
 bool AppHost::start(std::unique_ptr<engine::render::Backend> backend) {
     if (!options_.botScript.empty() && !bot_.load(options_.botScript, error_)) return false;
+    if (!checkPaths()) return false;
     backend_ = std::move(backend);
     return finishStart();
 }
@@ -91,6 +98,71 @@ bool AppHost::finishStart() {
     return true;
 }
 
+bool AppHost::windowDriverAllowed(const char* driver) {
+    const std::string name = driver ? driver : "";
+    if (name != "offscreen" && name != "dummy") return true;
+    // Only when someone asked for exactly that driver.
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    return asked && name == asked;
+}
+
+namespace {
+
+// Whether a file can be written at `path`, found out by writing it (and removing it again when
+// it was not there before), so that a run never ends on a screenshot that cannot be saved.
+bool writable(const std::string& path) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) return false;
+    const bool existed = std::filesystem::exists(path, ec);
+    {
+        std::ofstream probe(path, std::ios::binary | std::ios::app);
+        if (!probe) return false;
+    }
+    if (!existed) std::filesystem::remove(path, ec);
+    return true;
+}
+
+}  // namespace
+
+bool AppHost::checkPaths() {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (!options_.contentDir.empty() && !fs::is_directory(options_.contentDir, ec)) {
+        error_ = "the content folder \"" + options_.contentDir + "\" does not exist";
+        return false;
+    }
+    if (!options_.dataDir.empty()) {
+        const fs::path dir = options_.dataDir;
+        if (fs::exists(dir, ec) && !fs::is_directory(dir, ec)) {
+            error_ = "the data folder \"" + options_.dataDir + "\" is a file, not a folder";
+            return false;
+        }
+        if (!fs::is_directory(dir, ec) && (fs::create_directories(dir, ec), ec)) {
+            error_ =
+                "the data folder \"" + options_.dataDir + "\" cannot be created: " + ec.message();
+            return false;
+        }
+        const fs::path probe = dir / ".cats_write_test";
+        if (!writable(probe.string())) {
+            error_ = "the data folder \"" + options_.dataDir + "\" cannot be written";
+            return false;
+        }
+    }
+    std::vector<std::string> shots;
+    if (!options_.screenshot.empty()) shots.push_back(options_.screenshot);
+    for (const BotAction& a : bot_.actions())
+        if (a.kind == BotAction::Kind::Screenshot) shots.push_back(a.path);
+    for (const std::string& path : shots) {
+        if (!writable(path)) {
+            error_ = "the screenshot \"" + path + "\" cannot be written";
+            return false;
+        }
+    }
+    return true;
+}
+
+std::atomic<bool> AppHost::s_stopRequested{false};
+
 void AppHost::deliver(const InputEvent& e) {
     if (e.type == InputEvent::Type::Quit) {
         quit_ = true;
@@ -105,6 +177,7 @@ void AppHost::deliver(const InputEvent& e) {
 }
 
 bool AppHost::frame() {
+    if (s_stopRequested.load()) quit_ = true;
     if (!backend_ || quit_ || (lastFrame_ > 0 && frame_ >= lastFrame_)) return false;
     ++frame_;
     float dt = kFixedStep;
@@ -133,12 +206,14 @@ bool AppHost::frame() {
     if (update_) update_(dt);
     engine::audio::AudioSystem::instance().update(dt);
 
+    const bool last = quit_ || (lastFrame_ > 0 && frame_ >= lastFrame_);
+    if (last && !options_.screenshot.empty()) shots.push_back(options_.screenshot);
+    // The draw list is still built (it lays the interface out, which pointer hits rely on), but
+    // a headless run rasterises only the frames it captures.
     backend_->beginFrame();
     list_.clear();
     if (draw_) draw_(list_);
-    backend_->submit(list_);
-    const bool last = quit_ || (lastFrame_ > 0 && frame_ >= lastFrame_);
-    if (last && !options_.screenshot.empty()) shots.push_back(options_.screenshot);
+    if (!options_.headless || !shots.empty()) backend_->submit(list_);
     for (const std::string& path : shots) {
         if (backend_->screenshot(path)) {
             engine::Log::infof("screenshot of frame {} written to {}", frame_, path);

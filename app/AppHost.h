@@ -11,6 +11,7 @@
 // time between frames (vsync paces them); headless frames are exactly 1/60 s and never wait.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -57,6 +58,11 @@ public:
     // One frame; false once the run is over.
     bool frame();
     void quit() { quit_ = true; }
+    // Safe from a signal handler: the run ends after the current frame, like a closed window.
+    static void requestStop() { s_stopRequested.store(true); }
+    static bool stopRequested() { return s_stopRequested.load(); }
+    // Window mode takes SDL's offscreen and dummy drivers only when SDL_VIDEODRIVER names them.
+    static bool windowDriverAllowed(const char* driver);
 
     const AppOptions& options() const { return options_; }
     engine::render::Backend& backend() { return *backend_; }
@@ -70,6 +76,8 @@ public:
 
 private:
     bool finishStart();
+    // Content and data folders and screenshot paths, checked before the first frame.
+    bool checkPaths();
     void deliver(const engine::render::InputEvent& e);
 
     AppOptions options_;
@@ -89,6 +97,7 @@ private:
     bool quit_ = false;
     bool screenshotFailed_ = false;
     uint64_t lastTicks_ = 0;
+    static std::atomic<bool> s_stopRequested;
 };
 
 }  // namespace cats::app

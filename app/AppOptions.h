@@ -22,4 +22,7 @@ bool parseOptions(const std::vector<std::string>& args, AppOptions& out, std::st
 
 const char* usageText();
 
+// Screenshots are PNG files; a name that promises another format is refused.
+bool isPngName(const std::string& path);
+
 }  // namespace cats::app
