@@ -97,6 +97,24 @@ public:
     // SIGTERM).
     static void StoreAllRecords();
 
+    // ---- board cells (src/board/GameManagerBoard.cpp, library game_board) ----
+    // A cat / a closed box in the lowest empty cell of the board on `obj` (null: the live
+    // board); false, and no record made, when there is no empty cell or no such cat.
+    static bool CreateCatCell(engine::GameObject* obj, int32_t itemId);
+    static bool StoreItem(engine::GameObject* obj, const Player::AirdropCat& data);
+    // Shows one record in one cell; the cell of a merge just made plays the merge presentation.
+    static void CreateNewCatCell(engine::GameObject* parent, const Player::CatAllData& catalldata,
+                                 int32_t boxType);
+    static engine::GameObject* CreateEffect(engine::GameObject* parent, const std::string& path);
+    static engine::GameObject* CreateAnimatorEffect(engine::GameObject* parent,
+                                                    const std::string& path);
+    // The hand-offs after a merge presentation: the get-cat panel and the player level-up.
+    static void ShowGetCatPanel();
+    static void ShowLevelUp();
+    // Ends the program after this frame (the reset dialog); the program sets how.
+    static void QuitApplication();
+    static void SetQuitHandler(std::function<void()> quit);
+
     // ---- reconnect handlers (safe to change from any thread) ----
     using reconnectDelegate = std::function<void()>;
     using HandlerId = uint64_t;
