@@ -287,9 +287,8 @@ void UI_Main::GoldIncrease() {
     const std::string perSecond = pd.FinalProfitOneSec();
     SetText(m_ProduceGoldPreSecond,
             "+" + Global::SetCurrencyShow(perSecond) + uiText(kGoldPerSecondUnit));
-    pd.SetCurGold(pd.CurGold() + BigGold::FromString(perSecond));
-    RefreshGoldAndDiamond();
-    JsonHelper::Save(CacheKey::PlayerData, pd);
+    // Credits, stores the record and refreshes the counters.
+    Global::AddGold(perSecond);
 }
 
 void UI_Main::FreeCat() {
@@ -463,7 +462,7 @@ void UI_Main::CheckWorshipRedPoint() {
     bool due = false;
     if (const auto* rows = TableWrapper<worshipData>::Instance)
         for (const auto& [id, row] : rows->GetDictionary())
-            due = due || row->CatID == GameConfigData::currentMaxLv;
+            due = due || row.CatID == GameConfigData::currentMaxLv;
     Show(m_WorshipRedPoint, due);
 }
 
@@ -542,8 +541,7 @@ void UI_Main::ClickBuyBtn() {
     if (!oneKeyBuyCatdata) ShowOneKeyBuyCatdata(true);
     if (!oneKeyBuyCatdata) return;
     auto& pd = Pd();
-    const BigGold price =
-        BigGold::FromString(m_OneKeyBuyCatPrice.empty() ? "0" : m_OneKeyBuyCatPrice);
+    const BigGold price = BigGold::parse(m_OneKeyBuyCatPrice.empty() ? "0" : m_OneKeyBuyCatPrice);
     if (pd.CurGold() < price) {
         TopTips::ShowTopTips(kNotEnoughGold);
         return;

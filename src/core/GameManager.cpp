@@ -273,6 +273,21 @@ void GameManager::SendSaveToServer() {
     }
 }
 
+namespace {
+std::function<void()>& quitHandler() {
+    static std::function<void()> quit;
+    return quit;
+}
+}  // namespace
+
+void GameManager::SetQuitHandler(std::function<void()> quit) {
+    quitHandler() = std::move(quit);
+}
+
+void GameManager::QuitApplication() {
+    if (auto& quit = quitHandler()) quit();
+}
+
 void GameManager::StoreAllRecords() {
     auto& r = Records();
     JsonHelper::Save(CacheKey::PlayerData, r.PlayerData());

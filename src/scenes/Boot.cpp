@@ -16,12 +16,14 @@
 #include "engine/ui/Screen.h"
 #include "engine/ui/Template.h"
 #include "engine/ui/UiSystem.h"
+#include "src/board/BoardComponents.h"
+#include "src/board/UI_GridPanel.h"
+#include "src/board/UI_Main.h"
 #include "src/core/GameHooks.h"
 #include "src/core/GameManager.h"
 #include "src/core/Global.h"
 #include "src/core/ServerLinks.h"
 #include "src/net/NetSpecial.h"
-#include "src/scenes/MainFrame.h"
 #include "src/sound/SoundManager.h"
 #include "src/tables/TableManager.h"
 #include "src/tables/TableWrapper.h"
@@ -112,7 +114,8 @@ bool GameBoot::start() {
     started_ = true;
     ok_ = true;
     registerGameUiComponents();
-    engine::ui::ComponentRegistry::registerType<MainFrame>("MainFrame");
+    registerBoardComponents();
+    engine::ui::ComponentRegistry::registerType<UI_Main>("UI_Main");
 
     // The game manager ticks the panel timers and opens panels through these.
     auto& hooks = GameHooks::current();
@@ -126,6 +129,7 @@ bool GameBoot::start() {
     GameManager* gm = GameManager::Manager();
     if (!gm) return fail("the game manager could not be made");
     gm->SetTimerManager(&timers_);
+    UI_GridPanel::SetTimers(&timers_);
     Global::GetLanguageSetting();
 
     TableManager::FirstLoadTablesNow();
