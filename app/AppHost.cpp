@@ -11,6 +11,7 @@
 #include "engine/core/Engine.h"
 #include "engine/device/Device.h"
 #include "engine/log/Log.h"
+#include "engine/time/Clock.h"
 #include "engine/ui/Screen.h"
 #include "engine/ui/UiSystem.h"
 
@@ -36,6 +37,7 @@ AppHost::AppHost(AppOptions options) : options_(std::move(options)) {
 }
 
 AppHost::~AppHost() {
+    if (manualClock_ && &engine::clock() == manualClock_.get()) engine::setClock(nullptr);
     engine::audio::AudioSystem::instance().setBackend(nullptr);
     if (content_) engine::render::setDefaultAssetSource(nullptr);
 }
@@ -88,6 +90,12 @@ bool AppHost::finishStart() {
     }
     const engine::render::Size out = backend_->outputSize();
     engine::ui::Screen::setResolution(out.w, out.h);
+    // A headless frame is exactly 1/60 s of game time, so the wall clock the game reads (play
+    // seconds, stored times, day changes) moves with the frames, not with how fast they run.
+    if (options_.headless && !manualClock_) {
+        manualClock_ = std::make_unique<engine::ManualClock>(engine::clock().nowMs());
+        engine::setClock(manualClock_.get());
+    }
     lastFrame_ = options_.frames;
     if (lastFrame_ == 0 && options_.headless) {
         // A headless run needs an end: the bot's last action, or one second.
@@ -181,6 +189,7 @@ bool AppHost::frame() {
     if (!backend_ || quit_ || (lastFrame_ > 0 && frame_ >= lastFrame_)) return false;
     ++frame_;
     float dt = kFixedStep;
+    if (manualClock_) manualClock_->advanceSeconds(kFixedStep);
     if (!options_.headless) {
         const uint64_t now = SDL_GetPerformanceCounter();
         if (lastTicks_ != 0) {

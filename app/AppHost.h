@@ -8,7 +8,8 @@
 // Frame n, counted from 1: window events and the bot's actions for n go to the input callback,
 // update(dt) runs, audio advances, the DrawList is drawn and shown; when n is the last frame and
 // a screenshot is wanted it is written before the frame is shown. Windowed frames take the real
-// time between frames (vsync paces them); headless frames are exactly 1/60 s and never wait.
+// time between frames (vsync paces them); headless frames are exactly 1/60 s and never wait, and
+// the clock the game reads advances by that 1/60 s a frame.
 #pragma once
 
 #include <atomic>
@@ -23,6 +24,9 @@
 #include "engine/render/Backend.h"
 #include "engine/render/DrawList.h"
 
+namespace engine {
+class ManualClock;
+}
 namespace engine::audio {
 class AudioBackend;
 }
@@ -85,6 +89,7 @@ private:
     std::unique_ptr<engine::audio::AudioBackend> audio_;
     std::unique_ptr<engine::render::FolderAssetSource> content_;
     BotScript bot_;
+    std::unique_ptr<engine::ManualClock> manualClock_;  // headless: game time follows the frames
     engine::render::DrawList list_;
     std::vector<engine::render::InputEvent> events_;
     std::vector<const BotAction*> actions_;

@@ -27,9 +27,12 @@
 #include "src/sound/SoundManager.h"
 #include "src/tables/TableManager.h"
 #include "src/tables/TableWrapper.h"
+#include "src/tables/UIFormData.h"
 #include "src/tables/catData.h"
 #include "src/tables/configData.h"
+#include "src/tables/languageData.h"
 #include "src/tables/playerData.h"
+#include "src/tables/tipsData.h"
 #include "src/ui/BasePanel.h"
 #include "src/ui/GlobalUI.h"
 #include "src/ui/UIManager.h"
@@ -120,8 +123,13 @@ bool GameBoot::start() {
     // The game manager ticks the panel timers and opens panels through these.
     auto& hooks = GameHooks::current();
     hooks.tickPanelTimers = [this] { timers_.tick(); };
+    // A panel the content does not have yet (level-up, new cat) is skipped quietly: pushing it
+    // would only pause auto merge for good.
     hooks.pushPanel = [](int32_t kind) {
-        UIManager::Instance().PushPanel(static_cast<UIPanelType>(kind));
+        const auto* forms = TableWrapper<UIFormData>::Instance;
+        const UIFormData* row = forms ? forms->GetData(kind) : nullptr;
+        if (row && engine::ui::TemplateLibrary::shared().load(row->Path))
+            UIManager::Instance().PushPanel(static_cast<UIPanelType>(kind));
     };
     hooks.loadThroughLoadingScreen = [this](const std::string&) { openMainScene(); };
 
@@ -132,6 +140,9 @@ bool GameBoot::start() {
     UI_GridPanel::SetTimers(&timers_);
     Global::GetLanguageSetting();
 
+    // Every start loads the texts of the language chosen now (a language change starts again).
+    TableWrapper<languageData>::Unload();
+    TableWrapper<tipsData>::Unload();
     TableManager::FirstLoadTablesNow();
     TableManager::LoadTablesNow();
     if (!hasRows<catData>() || !hasRows<playerData>() || !hasRows<configData>())

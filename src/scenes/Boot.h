@@ -13,6 +13,7 @@
 
 #include "engine/render/Backend.h"
 #include "engine/render/DrawList.h"
+#include "src/core/GameManager.h"
 #include "src/ui/TimerManager.h"
 
 namespace engine {
@@ -77,6 +78,8 @@ GameBoot& bootGame(Host& host, BootOptions options = {}) {
     const auto size = host.backend().outputSize();
     game.setScreen(size.w, size.h);
     if (!game.start()) return game;
+    // The reset dialog ends the program like a closed window.
+    GameManager::SetQuitHandler([&host] { host.quit(); });
     host.onInput([](const engine::render::InputEvent& e) { game.input(e); });
     host.onUpdate([&host](float dt) {
         const auto s = host.backend().outputSize();
