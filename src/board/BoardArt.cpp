@@ -10,6 +10,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Template.h"
+#include "engine/ui/TemplateData.h"
 #include "src/board/UI_GridPanel.h"
 #include "src/tables/catData.h"
 
@@ -25,7 +26,7 @@ std::string numbered(int32_t id) {
 
 }  // namespace
 
-bool HasPicture(std::string_view name) {
+bool HasAsset(std::string_view name) {
     static std::unordered_map<std::string, bool> known;
     std::string key(name);
     if (auto it = known.find(key); it != known.end()) return it->second;
@@ -35,13 +36,17 @@ bool HasPicture(std::string_view name) {
     return found;
 }
 
+bool HasTemplate(std::string_view path) {
+    return HasAsset(engine::ui::normalizeTemplatePath(path) + ".json");
+}
+
 const std::string& CatSprite(int32_t catId) {
     static std::unordered_map<int32_t, std::string> chosen;
     if (auto it = chosen.find(catId); it != chosen.end()) return it->second;
     std::string path = numbered(catId);
-    if (!HasPicture(path)) {
+    if (!HasAsset(path)) {
         const catData* row = Board::CatRow(catId);
-        path = row && HasPicture(row->Icon) ? row->Icon : numbered(1);
+        path = row && HasAsset(row->Icon) ? row->Icon : numbered(1);
     }
     return chosen.emplace(catId, std::move(path)).first->second;
 }
@@ -62,7 +67,7 @@ engine::GameObject* LoadModel(int32_t catId, engine::Transform* parent) {
 
 void FallBackPictures(engine::GameObject& root, std::string_view fallbackSprite) {
     for (auto* img : root.getComponentsInChildren<engine::ui::Image>(true)) {
-        if (!img->sprite().empty() && !HasPicture(img->sprite()))
+        if (!img->sprite().empty() && !HasAsset(img->sprite()))
             img->setSprite(std::string(fallbackSprite));
     }
 }

@@ -1,6 +1,7 @@
 // The board's cell-creating operations of GameManager: cats and boxes into empty cells, one
 // record into one cell, effects, and the merge presentation with its get-cat and level-up
 // hand-offs. They live with the board (game_board) so that the game core needs no interface.
+#include <functional>
 #include <string>
 
 #include "engine/core/GameObject.h"
@@ -19,6 +20,7 @@
 #include "src/player/JsonHelper.h"
 #include "src/tables/GameConfigData.h"
 #include "src/tables/TableWrapper.h"
+#include "src/tables/UIFormData.h"
 #include "src/tables/catData.h"
 #include "src/tables/playerData.h"
 #include "src/ui/UIManager.h"
@@ -53,8 +55,16 @@ bool panelShows(UIPanelType kind) {
     return p && p->gameObject().activeInHierarchy();
 }
 
+// A panel of a later feature is not asked for before its template exists.
+bool panelExists(UIPanelType kind) {
+    const auto* forms = TableWrapper<UIFormData>::Instance;
+    const UIFormData* row = forms ? forms->GetData(static_cast<int32_t>(kind)) : nullptr;
+    return row && BoardArt::HasTemplate(row->Path);
+}
+
 void pushPanel(UIPanelType kind) {
-    if (auto& push = GameHooks::current().pushPanel) push(static_cast<int32_t>(kind));
+    auto& push = GameHooks::current().pushPanel;
+    if (push && panelExists(kind)) push(static_cast<int32_t>(kind));
 }
 
 engine::GameObject* makeCatView(UI_GridPanel* board, engine::GameObject* cell, int32_t index,
@@ -225,7 +235,12 @@ void GameManager::ShowLevelUp() {
     auto& pd = PlayerData();
     const playerData* row = TableWrapper<playerData>::Instance->GetData(pd.Level());
     pd.Exp -= row->NextLvExp;
+    // The level-up pushes its panel itself: only when there is one.
+    auto& hooks = GameHooks::current();
+    std::function<void(int32_t)> push = hooks.pushPanel;
+    if (!panelExists(UIPanelType::PLAYERLVLPANEL)) hooks.pushPanel = nullptr;
     PlayerControl::LevelUp();
+    if (!hooks.pushPanel) hooks.pushPanel = std::move(push);
     if (board) board->RefreshLeaveButtons();
     if (panelShows(UIPanelType::PLAYERLVLPANEL)) return;
     // No level-up panel (yet): what its plain "get" would do, so the reward and the wider board

@@ -23,7 +23,7 @@
 #include "src/ui/UIPrefab.h"
 
 namespace {
-constexpr float kPopRise = 100.0f;
+constexpr float kPopRise = 90.0f;
 constexpr float kPopRiseSeconds = 0.5f;
 constexpr float kPopFadeSeconds = 0.3f;
 constexpr float kPopRestSeconds = 1.0f;

@@ -27,8 +27,8 @@ public:
     static constexpr float kChangeBoxSeconds = 2.0f;
     static constexpr float kBoxEffectSeconds = 1.0f;
     static constexpr int64_t kBoxTimerOffset = 10000;
-    // Where the pop starts (the template's y grows downwards).
-    static constexpr engine::Vec3 kPopStart{-60.9f, -35.0f, 0.0f};
+    // Where the pop starts: over the cat's head, clear of the level badge (y grows downwards).
+    static constexpr engine::Vec3 kPopStart{12.0f, -40.0f, 0.0f};
 
     // Fills the view from a record (kept as a copy; the list may move).
     void ShowCatUI(int32_t index, const Player::CatAllData& data, int32_t boxType);

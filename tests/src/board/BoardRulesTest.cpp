@@ -9,14 +9,21 @@
 #include "engine/log/Log.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
+#include "src/board/BoardArt.h"
 #include "src/core/BigGold.h"
 #include "src/player/JsonHelper.h"
+#include "src/tables/UIFormData.h"
 #include "tests/src/board/BoardFixture.h"
 
 namespace {
 
 using board_test::BoardTest;
 using board_test::Cat;
+
+bool panelExists(UIPanelType kind) {
+    const UIFormData* row = TableWrapper<UIFormData>::Instance->GetData(static_cast<int32_t>(kind));
+    return row && BoardArt::HasTemplate(row->Path);
+}
 
 TEST_F(BoardTest, TwoFreeCellsTakeTheOldestTwoOfFiveWaitingBoxesNewestFirst) {
     const int32_t cells = level(pd().Level()).SpaceNum;
@@ -179,13 +186,17 @@ TEST_F(BoardTest, LevelUpComesHalfASecondAfterTheResultAndTheButtonsWaitForIt) {
     run(0.2f);
     EXPECT_EQ(pd().Level(), 2);
     EXPECT_EQ(pd().Exp, 0);
-    EXPECT_EQ(pushed, 1);
     EXPECT_TRUE(grid->screen().startGameBtn->interactable());
     EXPECT_TRUE(grid->screen().challengeBtn->interactable());
-    // No level-up panel to hand the reward to: the plain reward is paid, the board takes the
-    // new level's cells.
-    EXPECT_EQ(pd().CurGold(), BigGold(level(2).RewardGold));
-    EXPECT_EQ(grid->SpaceNum(), level(2).SpaceNum);
+    if (panelExists(UIPanelType::PLAYERLVLPANEL)) {
+        EXPECT_EQ(pushed, 1);
+    } else {
+        // No level-up panel to hand the reward to: nothing is asked of the panel manager, the
+        // plain reward is paid and the board takes the new level's cells.
+        EXPECT_EQ(pushed, 0);
+        EXPECT_EQ(pd().CurGold(), BigGold(level(2).RewardGold));
+        EXPECT_EQ(grid->SpaceNum(), level(2).SpaceNum);
+    }
     EXPECT_TRUE(agree());
 }
 
@@ -210,7 +221,7 @@ TEST_F(BoardTest, ANewTopCatIsHandedToTheGetCatPanelOnceAndTheTopLevelNeverLevel
     EXPECT_EQ(topLevels, 1);
     EXPECT_TRUE(GameConfigData::mIsGetNewCat);
     run(1.5f);
-    EXPECT_EQ(pushed, 1);
+    EXPECT_EQ(pushed, panelExists(UIPanelType::GETCATPANEL) ? 1 : 0);
     EXPECT_FALSE(GameConfigData::mIsGetNewCat);
     EXPECT_EQ(pd().Level(), top);
     EXPECT_EQ(pd().Exp, 2 * row(3).Exp);
