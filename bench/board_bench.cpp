@@ -66,7 +66,10 @@ struct BoardScene {
     engine::render::DrawList list;
     UI_GridPanel* grid = nullptr;
 
-    explicit BoardScene(bool full) {
+    // kind 1: a full board; 0: an empty one; 2: a full board after an hour of merges and sales
+    // (3600 rounds), whose cats' timers the panel timers keep.
+    explicit BoardScene(int64_t kind) {
+        const bool full = kind != 0;
         static const bool once = [] {
             engine::Log::setPrintLevel(engine::LogKind::Error);
             registerGameUiComponents();
@@ -103,6 +106,15 @@ struct BoardScene {
         auto& pd = GameManager::PlayerData();
         pd.SetLevel(GameConfigData::maxPlayerLv);
         grid->RefreshCatData();
+        if (kind == 2) {
+            for (int round = 0; round < 3600; ++round) {
+                GameManager::CreateCatCell(&grid->gameObject(), 1);
+                GameManager::CreateCatCell(&grid->gameObject(), 1);
+                grid->MergePair(0, 1);
+                for (int i = 0; i < 30; ++i) simulate();
+                if (const auto* merged = grid->RecordAt(1)) grid->SellRecord(merged->Guid);
+            }
+        }
         if (full) {
             for (int32_t i = 0; i < grid->SpaceNum(); ++i) {
                 if (i % 5 == 4)
@@ -146,7 +158,7 @@ void report(benchmark::State& state, const BoardScene& scene) {
 }
 
 void BM_BoardSimulation(benchmark::State& state) {
-    BoardScene scene(state.range(0) != 0);
+    BoardScene scene(state.range(0));
     // Past the boxes' falling models and every cat's first pop before measuring.
     for (int i = 0; i < 6 * 60; ++i) scene.simulate();
     cats::bench::measureFrames(state, [&] { scene.simulate(); });
@@ -154,16 +166,17 @@ void BM_BoardSimulation(benchmark::State& state) {
 }
 
 void BM_BoardFrameNullBackend(benchmark::State& state) {
-    BoardScene scene(state.range(0) != 0);
+    BoardScene scene(state.range(0));
     engine::render::NullBackend backend;
     for (int i = 0; i < 6 * 60; ++i) scene.frame(&backend);
     cats::bench::measureFrames(state, [&] { scene.frame(&backend); });
     report(state, scene);
 }
 
-// Argument 1: the full board; 0: the same screen with an empty board (the peer).
-BENCHMARK(BM_BoardSimulation)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BoardFrameNullBackend)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+// Argument 1: the full board; 0: the same screen with an empty board (the peer); 2: the full
+// board after an hour of merges.
+BENCHMARK(BM_BoardSimulation)->Arg(1)->Arg(0)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BoardFrameNullBackend)->Arg(1)->Arg(0)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
