@@ -12,6 +12,7 @@
 #include "engine/ui/Slider.h"
 #include "engine/ui/SoundPlayer.h"
 #include "engine/ui/Template.h"
+#include "engine/ui/TemplateData.h"
 #include "src/board/BoardArt.h"
 #include "src/board/UI_CatItem.h"
 #include "src/board/UI_GridPanel.h"
@@ -75,6 +76,24 @@ void ShowModel(engine::GameObject* holder, int32_t catId) {
 }
 
 }  // namespace
+
+// ---- bar ends ----
+
+void UIBarGradient::readTemplate(const nlohmann::json& props, engine::ui::InstantiateContext&) {
+    auto read = [&](const char* key, engine::render::Rgba& into) {
+        auto it = props.find(key);
+        if (it == props.end() || !it->is_string()) return;
+        if (auto c = engine::ui::parseColor(it->get<std::string>()))
+            into = {c->r, c->g, c->b, c->a};
+    };
+    read("topColor", top_);
+    read("bottomColor", bottom_);
+}
+
+void UIBarGradient::awake() {
+    if (auto* g = gameObject().getComponent<engine::ui::Graphic>())
+        g->setVerticalGradient(top_, bottom_);
+}
 
 // ---- fields -------------------------------------------------------------------------------------
 

@@ -20,6 +20,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/Behaviour.h"
+#include "engine/render/Types.h"
 #include "engine/routine/Routine.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/Template.h"
@@ -37,6 +39,19 @@ struct catData;
 struct playerData;
 class UICurrencyCollect;
 class UI_GridPanel;
+
+// The main screen's bar ends: a vertical gradient set once on the graphic (template keys
+// "topColor", "bottomColor"), so a steady frame reshapes no mesh and allocates nothing.
+class UIBarGradient : public engine::Behaviour, public engine::ui::ITemplateReadable {
+public:
+    void readTemplate(const nlohmann::json& props, engine::ui::InstantiateContext& ctx) override;
+
+protected:
+    void awake() override;
+
+private:
+    engine::render::Rgba top_{255, 255, 255, 255}, bottom_{255, 255, 255, 255};
+};
 
 class UI_Main : public BasePanel, public engine::ui::IBindable {
 public:

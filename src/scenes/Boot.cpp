@@ -119,6 +119,7 @@ bool GameBoot::start() {
     registerGameUiComponents();
     registerBoardComponents();
     engine::ui::ComponentRegistry::registerType<UI_Main>("UI_Main");
+    engine::ui::ComponentRegistry::registerType<UIBarGradient>("UIBarGradient");
 
     // The game manager ticks the panel timers and opens panels through these.
     auto& hooks = GameHooks::current();

@@ -3,12 +3,20 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
+#include <tuple>
+#include <vector>
+
+#include "engine/prefs/Prefs.h"
+#include "src/player/JsonHelper.h"
+#include "src/player/PlayerData.h"
 
 namespace fs = std::filesystem;
 
@@ -112,6 +120,41 @@ TEST_F(ProgramTest, WindowModeWithoutADisplayRefusesTheInvisibleDrivers) {
     // Asked for by name, the offscreen driver runs.
     const Result asked = run("--frames 2 " + data(), "SDL_VIDEODRIVER=offscreen");
     EXPECT_EQ(asked.code, 0) << asked.output;
+}
+
+// The board of a stored record: (cell, cat, closed box) sorted by cell.
+std::vector<std::tuple<int32_t, int32_t, bool>> boardIn(const fs::path& dataDir) {
+    engine::Prefs::open(dataDir / "prefs.db");
+    auto pd = JsonHelper::Read<Player::PlayerData>(CacheKey::PlayerData);
+    engine::Prefs::close();
+    std::vector<std::tuple<int32_t, int32_t, bool>> out;
+    if (!pd) return out;
+    for (const auto& r : pd->CatAllDataList) out.emplace_back(r.Index, r.CatId, r.IsBox);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// A fresh player played by the bot headless reaches cat level 8, and the next start of the
+// program on the same data folder finds the same board.
+TEST_F(ProgramTest, TheBotPlaysAFreshPlayerToLevelEightAndTheBoardSurvivesARestart) {
+    const fs::path data = dir_ / "data";
+    const Result played = run("--headless --bot " CATS_SOURCE_DIR "/app/bots/new_player.bot " +
+                              std::string("--data-dir ") + data.string());
+    ASSERT_EQ(played.code, 0) << played.output;
+    const auto board = boardIn(data);
+    ASSERT_FALSE(board.empty());
+    int32_t top = 0;
+    std::set<int32_t> levels;
+    for (const auto& [cell, cat, box] : board) {
+        top = std::max(top, cat);
+        levels.insert(cat);
+    }
+    EXPECT_GE(top, 8);
+    EXPECT_GE(levels.size(), 3u);
+
+    const Result again = run("--headless --frames 30 --data-dir " + data.string());
+    ASSERT_EQ(again.code, 0) << again.output;
+    EXPECT_EQ(boardIn(data), board);
 }
 
 TEST_F(ProgramTest, BadCommandLinesReturnTwo) {
