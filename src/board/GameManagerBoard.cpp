@@ -18,6 +18,7 @@
 #include "src/core/Global.h"
 #include "src/core/Utility.h"
 #include "src/player/JsonHelper.h"
+#include "src/sound/SoundManager.h"
 #include "src/tables/GameConfigData.h"
 #include "src/tables/TableWrapper.h"
 #include "src/tables/UIFormData.h"
@@ -32,6 +33,7 @@ constexpr float kMergeSeconds = 0.4f;    // the merge animation before the resul
 constexpr float kHandOffSeconds = 0.5f;  // result shown .. get-cat / level-up
 constexpr float kHeChengSeconds = 2.0f;  // result shown .. its sparkle goes
 constexpr engine::Vec3 kCatScale{1.2f, 1.2f, 1.0f};
+constexpr const char* kLevelUpSound = "levelup";  // the level-up panel's, while it is missing
 
 UI_GridPanel* boardOf(engine::GameObject* obj) {
     if (obj) {
@@ -106,7 +108,7 @@ engine::Routine MergePresentation(engine::Handle<UI_GridPanel> board,
             GameManager::CreateEffect(&pos->gameObject(), UIPrefab::Hecheng);
         const Player::CatAllData shown = *rec;
         if (engine::GameObject* view = makeCatView(board.get(), c, index, shown, boxType)) {
-            if (auto* sound = view->getComponent<engine::ui::SoundPlayer>()) sound->play(0);
+            Board::PlaySound(view->getComponent<engine::ui::SoundPlayer>());
         }
     }
     // The hand-offs run even when the cell went: the buttons they free must come back.
@@ -248,6 +250,7 @@ void GameManager::ShowLevelUp() {
     const playerData* reached = TableWrapper<playerData>::Instance->GetData(pd.Level());
     if (reached && reached->RewardGold > 0) Global::AddGold(std::to_string(reached->RewardGold));
     if (reached && reached->RewardDiamond > 0) Global::AddDiamond(reached->RewardDiamond);
+    if (SoundManager::Active) SoundManager::Active->PlaySoundEffect(std::string(kLevelUpSound));
     GameConfigData::stopAuto = false;
     Global::SaveDataAndRefreshUI(false);
     if (board) board->RefreshCatData();

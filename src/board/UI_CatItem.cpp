@@ -162,8 +162,7 @@ void UI_CatItem::SetBoxState() {
     Player::CatAllData* rec = UI_GridPanel::FindRecord(mcat.Guid);
     // A view whose record went away shows nothing new.
     if (!rec) return;
-    if (auto* sound = m_BoxObj->gameObject().getComponent<engine::ui::SoundPlayer>())
-        sound->play(0);
+    Board::PlaySound(m_BoxObj->gameObject().getComponent<engine::ui::SoundPlayer>());
     if (m_BoxEffectts) {
         GameManager::CreateEffect(m_BoxEffectts, UIPrefab::Hecheng);
         if (engine::Transform* first = m_BoxEffectts->transform().child(0))

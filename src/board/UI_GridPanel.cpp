@@ -20,6 +20,7 @@
 #include "src/core/GameManager.h"
 #include "src/core/Global.h"
 #include "src/player/JsonHelper.h"
+#include "src/sound/SoundManager.h"
 #include "src/tables/GameConfigData.h"
 #include "src/tables/TableWrapper.h"
 #include "src/tables/catData.h"
@@ -93,6 +94,11 @@ void Discard(engine::GameObject* go) {
     if (!go || go->isDestroyed()) return;
     go->setActive(false);
     engine::destroy(go);
+}
+
+void PlaySound(engine::ui::SoundPlayer* player) {
+    if (!player || player->clips().empty() || player->play(0)) return;
+    if (SoundManager::Active) SoundManager::Active->PlaySoundEffect(player->clips()[0]);
 }
 
 int64_t NewGuid() {
@@ -410,7 +416,7 @@ bool UI_GridPanel::SellRecord(int64_t guid) {
     eraseRecord(guid);
     DiscardView(guid);
     if (m_Screen.exists()) {
-        if (auto* sound = m_Screen.deleteSound.get()) sound->play(0);
+        Board::PlaySound(m_Screen.deleteSound.get());
         if (auto* holder = m_Screen.deleteEffects.get()) {
             GameManager::CreateEffect(holder, UIPrefab::Destroy);
             if (engine::Transform* first = holder->transform().child(0))

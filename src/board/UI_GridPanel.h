@@ -154,6 +154,8 @@ const catData* CatRow(int32_t id);
 size_t LiveChildCount(const engine::Transform& t);
 // Hides the object at once and destroys it at the end of the frame.
 void Discard(engine::GameObject* go);
+// Plays the player's first clip; through the sound manager when no handler took the request.
+void PlaySound(engine::ui::SoundPlayer* player);
 // A record id no record of the board carries yet.
 int64_t NewGuid();
 // The experience of the current level is full (the top level never is).

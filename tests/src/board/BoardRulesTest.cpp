@@ -6,12 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/AudioBackend.h"
 #include "engine/log/Log.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/SoundPlayer.h"
 #include "src/board/BoardArt.h"
 #include "src/core/BigGold.h"
 #include "src/player/JsonHelper.h"
+#include "src/sound/SoundManager.h"
 #include "src/tables/UIFormData.h"
 #include "tests/src/board/BoardFixture.h"
 
@@ -342,6 +345,46 @@ TEST_F(BoardTest, TheBoardComesBackTheSameAfterARestart) {
     EXPECT_EQ(catAt(7), 1);
     EXPECT_TRUE(agree());
     Player::PlayerRecords::SetCurrent(&records);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BoardTest, MergeBoxAndSaleSoundsReachTheSoundManager) {
+    using engine::audio::AudioClip;
+    engine::audio::AudioSystem::instance().setBackend(nullptr);
+    SoundManager::flags().enableSF = [] { return true; };
+    auto* go = engine::GameObject::create("SoundManager");
+    go->setActive(false);
+    auto* sm = go->addComponent<SoundManager>();
+    sm->m_myac = {{AudioClip::silent("merge", 0.5), "", 1.0f},
+                  {AudioClip::silent("boxopen", 0.4), "", 1.0f},
+                  {AudioClip::silent("coin", 0.3), "", 1.0f}};
+    go->setActive(true);
+    auto* sale = deleteArea->addComponent<engine::ui::SoundPlayer>();
+    sale->setClips({"coin"});
+    grid->screen().deleteSound = engine::Handle<engine::ui::SoundPlayer>(sale);
+    auto playing = [&](const std::string& name) {
+        for (int i = 0; i < SoundManager::m_sfxChannelsNumber; ++i) {
+            const auto& c = sm->sfxChannel(i);
+            if (c.isPlaying() && c.clip() && c.clip()->name() == name) return true;
+        }
+        return false;
+    };
+
+    setBoard({{0, 2}, {1, 2}, {2, 4, true}, {3, 5}});
+    grid->RefreshCatData();
+    frame();
+    dragCell(0, 1);
+    EXPECT_FALSE(playing("merge"));  // the result's sound comes with the result
+    run(0.45f);
+    EXPECT_TRUE(playing("merge"));
+    tap(cellCentre(2));
+    EXPECT_TRUE(playing("boxopen"));
+    drag(cellCentre(3), centre(deleteArea));
+    EXPECT_TRUE(playing("coin"));
+    SoundManager::flags() = {};
 }
 
 }  // namespace
