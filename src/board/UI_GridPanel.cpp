@@ -267,7 +267,9 @@ void UI_GridPanel::RefreshCatData() {
     cells = std::clamp(cells, 0, kMaxCells);
     CreatePos(cells);
     GameConfigData::currentSpaceNum = cells;
-    if (MendRecords(cells)) JsonHelper::Save(CacheKey::PlayerData, pd);
+    // Without the tables nothing can be judged; the records stay as they are.
+    if (row && TableWrapper<catData>::Instance && MendRecords(cells))
+        JsonHelper::Save(CacheKey::PlayerData, pd);
     // By position: showing a box may open it, which touches the list's flags (never its size).
     for (size_t i = 0; i < pd.CatAllDataList.size(); ++i) {
         const Player::CatAllData rec = pd.CatAllDataList[i];

@@ -261,6 +261,17 @@ TEST_F(BoardTest, StoredRecordsThatCannotStandAreMendedAndNoCatIsLost) {
     EXPECT_EQ(stored->CatAllDataList.size(), 6u);
 }
 
+TEST_F(BoardTest, WithoutTheLevelRowTheStoredRecordsAreLeftAlone) {
+    // A level the tables do not know: the board cannot say where its edge is, so nothing is
+    // moved to the queue and nothing is stored over the player's records.
+    pd().SetLevel(9999);
+    setBoard({{0, 2}, {10, 5}, {30, 7}});
+    grid->RefreshCatData();
+    EXPECT_EQ(pd().CatAllDataList.size(), 3u);
+    EXPECT_TRUE(pd().AirdropCatIdList.empty());
+    EXPECT_FALSE(JsonHelper::Read<Player::PlayerData>(CacheKey::PlayerData).has_value());
+}
+
 TEST_F(BoardTest, ABoardTooFullForItsStoredRecordsQueuesTheRest) {
     const int32_t cells = level(1).SpaceNum;
     std::vector<Cat> cats;
