@@ -71,6 +71,8 @@ void pushPanel(UIPanelType kind) {
 
 engine::GameObject* makeCatView(UI_GridPanel* board, engine::GameObject* cell, int32_t index,
                                 const Player::CatAllData& record, int32_t boxType) {
+    // No row, nothing to show (and no view without a record behind it).
+    if (!Board::CatRow(record.CatId)) return nullptr;
     engine::GameObject* go =
         engine::ui::TemplateLibrary::shared().instantiate(UIPrefab::Cat, &cell->transform());
     if (!go) return nullptr;
