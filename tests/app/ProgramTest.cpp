@@ -1,7 +1,10 @@
 // Tests the `cats` program from outside: what a start that cannot work says and returns, and that
 // a run keeps the player's records in its data folder.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -19,6 +22,7 @@
 #include "src/player/PlayerData.h"
 
 namespace fs = std::filesystem;
+extern char** environ;
 
 namespace {
 
@@ -155,6 +159,32 @@ TEST_F(ProgramTest, TheBotPlaysAFreshPlayerToLevelEightAndTheBoardSurvivesAResta
     const Result again = run("--headless --frames 30 --data-dir " + data.string());
     ASSERT_EQ(again.code, 0) << again.output;
     EXPECT_EQ(boardIn(data), board);
+}
+
+// SIGTERM ends a run like a closed window: exit code 0 and the records in the store.
+TEST_F(ProgramTest, SigtermStoresTheRecordsAndEndsCleanly) {
+    const fs::path data = dir_ / "data";
+    const std::string dataArg = data.string();
+    const char* argv[] = {CATS_PROGRAM, "--headless",    "--frames", "100000000",
+                          "--data-dir", dataArg.c_str(), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(
+        ::posix_spawn(&pid, CATS_PROGRAM, nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+    // Until the new player's first cat is in the store, at most 20 s.
+    bool started = false;
+    for (int i = 0; i < 200 && !started; ++i) {
+        ::usleep(100'000);
+        started = fs::exists(data / "prefs.db");
+    }
+    ::usleep(500'000);
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const auto board = boardIn(data);
+    ASSERT_EQ(board.size(), 1u);
+    EXPECT_EQ(board[0], std::make_tuple(0, 1, false));
 }
 
 TEST_F(ProgramTest, BadCommandLinesReturnTwo) {

@@ -128,3 +128,38 @@ TEST_F(BootTest, TallScreenKeepsBarsAtTheEdgesAndTheBackgroundCovering) {
 }
 
 }  // namespace
+
+namespace {
+
+// On a tablet and a landscape screen the curved top and bottom bars go on to the screen's edges
+// in their own colours (the bar ends), with no flat step where the picture ends.
+TEST_F(BootTest, WideScreensCarryTheBarsToTheEdges) {
+    for (const auto& [w, h] : {std::pair{1440, 1920}, std::pair{1920, 1080}}) {
+        engine::ui::Screen::setResolution(w, h);
+        cats::GameBoot game;
+        ASSERT_TRUE(game.start()) << game.error();
+        frames(game, 3);
+        engine::render::DrawList list;
+        game.draw(list);
+        auto* main = UIManager::Instance().current();
+        ASSERT_NE(main, nullptr);
+        const auto canvas = engine::ui::RectTransform::of(*game.canvas())->worldBounds();
+        auto bounds = [&](const char* path) {
+            engine::Transform* t = main->transform().find(path);
+            EXPECT_NE(t, nullptr) << path;
+            return engine::ui::RectTransform::of(t->gameObject())->worldBounds();
+        };
+        for (const char* bar : {"TopBar", "Bottom"}) {
+            const auto picture = bounds((std::string(bar) + "/BarBg").c_str());
+            const auto left = bounds((std::string(bar) + "/WingL").c_str());
+            const auto right = bounds((std::string(bar) + "/WingR").c_str());
+            // The ends meet the picture and reach past the screen's sides.
+            EXPECT_NEAR(left.right(), picture.x, 1.0f) << w << "x" << h << " " << bar;
+            EXPECT_NEAR(right.x, picture.right(), 1.0f) << w << "x" << h << " " << bar;
+            EXPECT_LE(left.x, canvas.x) << w << "x" << h << " " << bar;
+            EXPECT_GE(right.right(), canvas.right()) << w << "x" << h << " " << bar;
+        }
+    }
+}
+
+}  // namespace

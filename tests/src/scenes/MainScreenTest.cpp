@@ -290,6 +290,71 @@ TEST_F(MainScreenTest, AutoMergeTakesTheLowestPairAndLeavesDraggedAndTopLevelCat
     EXPECT_FALSE(main.NextAutoPair().has_value());  // 2, 3, 4: nothing left below the top
 }
 
+TEST_F(MainScreenTest, TheSpeedUpCountsDownThroughRestartsAndEndsAtZero) {
+    Player::PlayerData pd;
+    pd.guide = 1;
+    pd.SpeedUpAllTime = 3;
+    pd.ProfitSpeedUp = 2;
+    JsonHelper::Save(CacheKey::PlayerData, pd);
+    UI_Main& main = boot();
+    EXPECT_EQ(main.m_SpeedUpTime->text(), Global::ShowTimeBySecond(3));
+    seconds(1.2);
+    EXPECT_EQ(GameManager::PlayerData().SpeedUpAllTime, 2);  // the rest survives a restart
+    EXPECT_EQ(JsonHelper::Read<Player::PlayerData>(CacheKey::PlayerData)->SpeedUpAllTime, 2);
+    seconds(2.5);
+    EXPECT_EQ(GameManager::PlayerData().SpeedUpAllTime, 0);
+    EXPECT_EQ(GameManager::PlayerData().ProfitSpeedUp, 1.0);
+    EXPECT_EQ(main.m_SpeedUpTime->text(), "");
+}
+
+TEST_F(MainScreenTest, OfflineEverySecondOfPlayCounts) {
+    boot();
+    ASSERT_TRUE(GameManager::Manager()->IsOffline());
+    const int64_t before = GameManager::OfflineProfitData().m_Time;
+    seconds(3.05);
+    EXPECT_EQ(GameManager::OfflineProfitData().m_Time - before, 3);
+}
+
+TEST_F(MainScreenTest, TheSideMenuPausesAutoMergeWhileOpen) {
+    store({{0, 1}});
+    UI_Main& main = boot();
+    const float closed = main.m_root->transform().localPosition().x;
+    main.ClickFunctionBtn();
+    EXPECT_TRUE(GameConfigData::stopAuto);
+    EXPECT_TRUE(main.m_CloseFunctionBtn->gameObject().activeSelf());
+    seconds(0.5);
+    EXPECT_NEAR(main.m_root->transform().localPosition().x,
+                main.m_Functiontargetpos->transform().localPosition().x, 1.0f);
+    main.ClickFunctionBtn();
+    EXPECT_FALSE(GameConfigData::stopAuto);
+    EXPECT_FALSE(main.m_CloseFunctionBtn->gameObject().activeSelf());
+    seconds(0.5);
+    EXPECT_NEAR(main.m_root->transform().localPosition().x, closed, 1.0f);
+}
+
+TEST_F(MainScreenTest, ResetWipesTheProgressAndQuitsWithEitherButton) {
+    for (bool confirm : {true, false}) {
+        store({{0, 4}});
+        engine::Prefs::setInt("enableMusic", 1);
+        UI_Main& main = boot();
+        int quits = 0, told = 0;
+        GameManager::SetQuitHandler([&] { ++quits; });
+        UI_Main::sendClear = [&] { ++told; };
+        main.ClickClearBtn();
+        SysDialog* dialog = SysDialog::mInstance;
+        ASSERT_TRUE(dialog->gameObject().activeInHierarchy());
+        EXPECT_EQ(dialog->m_Des->text(), GameText::GetString(UI_Main::kResetQuestion));
+        (confirm ? dialog->m_OkBtn : dialog->m_CancelBtn)->onClick().invoke();
+        EXPECT_EQ(quits, 1);
+        EXPECT_EQ(told, confirm ? 1 : 0);
+        EXPECT_FALSE(engine::Prefs::hasKey("PlayerData"));
+        EXPECT_TRUE(engine::Prefs::hasKey("enableMusic"));
+        GameManager::SetQuitHandler(nullptr);
+        UI_Main::sendClear = nullptr;
+        game_.reset();
+    }
+}
+
 TEST_F(MainScreenTest, LockedAndLaterButtonsSayWhyAndOpenNothing) {
     store({{0, 1}}, 1);
     UI_Main& main = boot();
