@@ -355,6 +355,38 @@ TEST_F(MainScreenTest, ResetWipesTheProgressAndQuitsWithEitherButton) {
     }
 }
 
+TEST_F(MainScreenTest, RedPointsAndTheUfoBoostFollowTheRecords) {
+    store({{0, 1}});
+    UI_Main& main = boot();
+    EXPECT_FALSE(main.m_SigninRedPoint->activeSelf());
+    EXPECT_FALSE(main.m_TaskRedPoint->activeSelf());
+    EXPECT_FALSE(main.m_FunctionRedPoint->activeSelf());
+    GameManager::LoginSignInData().curStatus = 1;
+    main.RefreshRedPoiint();
+    EXPECT_TRUE(main.m_SigninRedPoint->activeSelf());
+    EXPECT_TRUE(main.m_FunctionRedPoint->activeSelf());
+    GameManager::LoginSignInData().curStatus = 0;
+    GameManager::MissionAndAchievement().missionAndAchievementList.push_back({1, 0, 0, 1});
+    main.RefreshRedPoiint();
+    EXPECT_FALSE(main.m_SigninRedPoint->activeSelf());
+    EXPECT_TRUE(main.m_TaskRedPoint->activeSelf());
+    EXPECT_TRUE(main.m_FunctionRedPoint->activeSelf());
+
+    // The boost mark shows while the UFO's gain is exactly 5, and goes with its reset.
+    EXPECT_FALSE(main.m_CatufoEffects->activeSelf());
+    GameManager::PlayerData().AirdropGain = 5;
+    main.RefreshCatData();
+    EXPECT_TRUE(main.m_CatufoEffects->activeSelf());
+    GameManager::PlayerData().AirdropGain = 4.5f;
+    main.RefreshCatData();
+    EXPECT_FALSE(main.m_CatufoEffects->activeSelf());
+    GameManager::PlayerData().AirdropGain = 5;
+    main.RefreshCatData();
+    main.ResetProfitPersent();
+    EXPECT_EQ(GameManager::PlayerData().AirdropGain, 0.0f);
+    EXPECT_FALSE(main.m_CatufoEffects->activeSelf());
+}
+
 TEST_F(MainScreenTest, LockedAndLaterButtonsSayWhyAndOpenNothing) {
     store({{0, 1}}, 1);
     UI_Main& main = boot();
