@@ -19,6 +19,8 @@ const char* usageText() {
            "                      \"ip\" and \"port\"); default: GameConfig.json of the\n"
            "                      config folder (CATS_CONFIG_DIR)\n"
            "  --content DIR       built-in content folder\n"
+           "  --panel NAME        open this panel over the main screen at start (a UIForm\n"
+           "                      name, e.g. ShopPanel)\n"
            "  --help              this text\n";
 }
 
@@ -66,6 +68,8 @@ bool parseOptions(const std::vector<std::string>& args, AppOptions& out, std::st
             if (!value(out.configFile)) return false;
         } else if (a == "--content") {
             if (!value(out.contentDir)) return false;
+        } else if (a == "--panel") {
+            if (!value(out.panel)) return false;
         } else if (a == "--frames") {
             std::string n;
             if (!value(n)) return false;

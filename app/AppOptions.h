@@ -14,6 +14,7 @@ struct AppOptions {
     std::string botScript;
     std::string configFile;
     std::string contentDir;
+    std::string panel;  // a panel opened over the main screen at start (UIForm name)
     bool help = false;
 };
 

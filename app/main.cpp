@@ -39,6 +39,7 @@ int main(int argc, char** argv) {
     }
     cats::BootOptions boot;
     boot.configFile = options.configFile;
+    boot.panel = options.panel;
     cats::GameBoot& game = cats::bootGame(host, boot);
     if (!game.ok()) {
         std::fprintf(stderr, "cats: %s\n", game.error().c_str());

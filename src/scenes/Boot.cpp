@@ -174,8 +174,22 @@ bool GameBoot::start() {
         if (!mainOpened_)
             return fail("the main screen did not open (is its template missing from " +
                         engine::Device::contentFolder().string() + "?)");
+        if (!options_.panel.empty() && !openPanel(options_.panel)) return false;
     }
     return ok_;
+}
+
+bool GameBoot::openPanel(const std::string& name) {
+    const auto* forms = TableWrapper<UIFormData>::Instance;
+    const UIFormData* row = nullptr;
+    if (forms)
+        for (const auto& [id, r] : forms->GetDictionary())
+            if (r.Name == name) row = &r;
+    if (!row) return fail("there is no panel named \"" + name + "\"");
+    if (!engine::ui::TemplateLibrary::shared().load(row->Path))
+        return fail("the panel \"" + name + "\" is not in the content yet (" + row->Path + ")");
+    UIManager::Instance().PushPanel(static_cast<UIPanelType>(row->ID));
+    return true;
 }
 
 void GameBoot::openMainScene() {

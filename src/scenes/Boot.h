@@ -27,6 +27,8 @@ struct BootOptions {
     // The launch server address (JSON with "ip" and "port"); empty: GameConfig.json of the
     // config folder.
     std::string configFile;
+    // A panel to open over the main screen at start, by its UIForm name ("" for none).
+    std::string panel;
 };
 
 class GameBoot {
@@ -59,6 +61,7 @@ private:
     bool loadSettings();
     // The main scene: the interface root, the pop-up backdrop and the main screen.
     void openMainScene();
+    bool openPanel(const std::string& name);
 
     BootOptions options_;
     std::unique_ptr<engine::Engine> engine_;

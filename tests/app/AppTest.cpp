@@ -37,9 +37,10 @@ std::string writeFile(const std::string& name, const std::string& text) {
 TEST(OptionsTest, ParsesEveryOptionAndRefusesBadOnes) {
     AppOptions o;
     std::string error;
-    ASSERT_TRUE(parseOptions({"--headless", "--screenshot", "s.png", "--frames", "60", "--bot",
-                              "b.txt", "--data-dir", "d", "--config", "c.json", "--content", "k"},
-                             o, error))
+    ASSERT_TRUE(parseOptions(
+        {"--headless", "--screenshot", "s.png", "--frames", "60", "--bot", "b.txt", "--data-dir",
+         "d", "--config", "c.json", "--content", "k", "--panel", "ShopPanel"},
+        o, error))
         << error;
     EXPECT_TRUE(o.headless);
     EXPECT_EQ(o.screenshot, "s.png");
@@ -48,6 +49,7 @@ TEST(OptionsTest, ParsesEveryOptionAndRefusesBadOnes) {
     EXPECT_EQ(o.dataDir, "d");
     EXPECT_EQ(o.configFile, "c.json");
     EXPECT_EQ(o.contentDir, "k");
+    EXPECT_EQ(o.panel, "ShopPanel");
     ASSERT_TRUE(parseOptions({}, o, error));
     EXPECT_FALSE(o.headless);
     EXPECT_EQ(o.frames, 0);

@@ -98,6 +98,7 @@ TEST_F(ProgramTest, AStartThatCannotWorkSaysWhyAndReturnsOne) {
         {"--content /nonexistent", "", "content folder \"/nonexistent\" does not exist"},
         {"--content " + emptyContent, "", "design tables could not be loaded"},
         {"--content " + noTemplate, "", "main screen did not open"},
+        {"--panel NoSuchPanel", "", "there is no panel named \"NoSuchPanel\""},
     };
     for (const Case& c : cases) {
         const Result r = run("--headless --frames 3 " + data() + " " + c.args,
