@@ -3,11 +3,15 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 #include "engine/audio/AudioBackend.h"
 #include "engine/core/Engine.h"
 #include "engine/device/Device.h"
 #include "engine/log/Log.h"
+#include "engine/time/Clock.h"
 #include "engine/ui/Screen.h"
 #include "engine/ui/UiSystem.h"
 
@@ -33,6 +37,7 @@ AppHost::AppHost(AppOptions options) : options_(std::move(options)) {
 }
 
 AppHost::~AppHost() {
+    if (manualClock_ && &engine::clock() == manualClock_.get()) engine::setClock(nullptr);
     engine::audio::AudioSystem::instance().setBackend(nullptr);
     if (content_) engine::render::setDefaultAssetSource(nullptr);
 }
@@ -47,7 +52,10 @@ bool AppHost::start() {
     bool wantPixels = !options_.screenshot.empty();
     for (const BotAction& a : bot_.actions())
         wantPixels = wantPixels || a.kind == BotAction::Kind::Screenshot;
+    if (!checkPaths()) return false;
     auto backend = engine::render::makeBackend(options_.headless, wantPixels);
+    if (backend && !options_.headless && !windowDriverAllowed(SDL_GetCurrentVideoDriver()))
+        backend.reset();  // an invisible "window" that would run unthrottled and unseen
     if (!backend) {
         error_ = "no window could be opened (no display?); run with --headless";
         return false;
@@ -65,6 +73,7 @@ bool AppHost::start() {
 
 bool AppHost::start(std::unique_ptr<engine::render::Backend> backend) {
     if (!options_.botScript.empty() && !bot_.load(options_.botScript, error_)) return false;
+    if (!checkPaths()) return false;
     backend_ = std::move(backend);
     return finishStart();
 }
@@ -81,6 +90,12 @@ bool AppHost::finishStart() {
     }
     const engine::render::Size out = backend_->outputSize();
     engine::ui::Screen::setResolution(out.w, out.h);
+    // A headless frame is exactly 1/60 s of game time, so the wall clock the game reads (play
+    // seconds, stored times, day changes) moves with the frames, not with how fast they run.
+    if (options_.headless && !manualClock_) {
+        manualClock_ = std::make_unique<engine::ManualClock>(engine::clock().nowMs());
+        engine::setClock(manualClock_.get());
+    }
     lastFrame_ = options_.frames;
     if (lastFrame_ == 0 && options_.headless) {
         // A headless run needs an end: the bot's last action, or one second.
@@ -90,6 +105,71 @@ bool AppHost::finishStart() {
     quit_ = false;
     return true;
 }
+
+bool AppHost::windowDriverAllowed(const char* driver) {
+    const std::string name = driver ? driver : "";
+    if (name != "offscreen" && name != "dummy") return true;
+    // Only when someone asked for exactly that driver.
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    return asked && name == asked;
+}
+
+namespace {
+
+// Whether a file can be written at `path`, found out by writing it (and removing it again when
+// it was not there before), so that a run never ends on a screenshot that cannot be saved.
+bool writable(const std::string& path) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) return false;
+    const bool existed = std::filesystem::exists(path, ec);
+    {
+        std::ofstream probe(path, std::ios::binary | std::ios::app);
+        if (!probe) return false;
+    }
+    if (!existed) std::filesystem::remove(path, ec);
+    return true;
+}
+
+}  // namespace
+
+bool AppHost::checkPaths() {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (!options_.contentDir.empty() && !fs::is_directory(options_.contentDir, ec)) {
+        error_ = "the content folder \"" + options_.contentDir + "\" does not exist";
+        return false;
+    }
+    if (!options_.dataDir.empty()) {
+        const fs::path dir = options_.dataDir;
+        if (fs::exists(dir, ec) && !fs::is_directory(dir, ec)) {
+            error_ = "the data folder \"" + options_.dataDir + "\" is a file, not a folder";
+            return false;
+        }
+        if (!fs::is_directory(dir, ec) && (fs::create_directories(dir, ec), ec)) {
+            error_ =
+                "the data folder \"" + options_.dataDir + "\" cannot be created: " + ec.message();
+            return false;
+        }
+        const fs::path probe = dir / ".cats_write_test";
+        if (!writable(probe.string())) {
+            error_ = "the data folder \"" + options_.dataDir + "\" cannot be written";
+            return false;
+        }
+    }
+    std::vector<std::string> shots;
+    if (!options_.screenshot.empty()) shots.push_back(options_.screenshot);
+    for (const BotAction& a : bot_.actions())
+        if (a.kind == BotAction::Kind::Screenshot) shots.push_back(a.path);
+    for (const std::string& path : shots) {
+        if (!writable(path)) {
+            error_ = "the screenshot \"" + path + "\" cannot be written";
+            return false;
+        }
+    }
+    return true;
+}
+
+std::atomic<bool> AppHost::s_stopRequested{false};
 
 void AppHost::deliver(const InputEvent& e) {
     if (e.type == InputEvent::Type::Quit) {
@@ -105,9 +185,11 @@ void AppHost::deliver(const InputEvent& e) {
 }
 
 bool AppHost::frame() {
+    if (s_stopRequested.load()) quit_ = true;
     if (!backend_ || quit_ || (lastFrame_ > 0 && frame_ >= lastFrame_)) return false;
     ++frame_;
     float dt = kFixedStep;
+    if (manualClock_) manualClock_->advanceSeconds(kFixedStep);
     if (!options_.headless) {
         const uint64_t now = SDL_GetPerformanceCounter();
         if (lastTicks_ != 0) {
@@ -133,12 +215,14 @@ bool AppHost::frame() {
     if (update_) update_(dt);
     engine::audio::AudioSystem::instance().update(dt);
 
+    const bool last = quit_ || (lastFrame_ > 0 && frame_ >= lastFrame_);
+    if (last && !options_.screenshot.empty()) shots.push_back(options_.screenshot);
+    // The draw list is still built (it lays the interface out, which pointer hits rely on), but
+    // a headless run rasterises only the frames it captures.
     backend_->beginFrame();
     list_.clear();
     if (draw_) draw_(list_);
-    backend_->submit(list_);
-    const bool last = quit_ || (lastFrame_ > 0 && frame_ >= lastFrame_);
-    if (last && !options_.screenshot.empty()) shots.push_back(options_.screenshot);
+    if (!options_.headless || !shots.empty()) backend_->submit(list_);
     for (const std::string& path : shots) {
         if (backend_->screenshot(path)) {
             engine::Log::infof("screenshot of frame {} written to {}", frame_, path);

@@ -8,9 +8,11 @@
 // Frame n, counted from 1: window events and the bot's actions for n go to the input callback,
 // update(dt) runs, audio advances, the DrawList is drawn and shown; when n is the last frame and
 // a screenshot is wanted it is written before the frame is shown. Windowed frames take the real
-// time between frames (vsync paces them); headless frames are exactly 1/60 s and never wait.
+// time between frames (vsync paces them); headless frames are exactly 1/60 s and never wait, and
+// the clock the game reads advances by that 1/60 s a frame.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,6 +24,9 @@
 #include "engine/render/Backend.h"
 #include "engine/render/DrawList.h"
 
+namespace engine {
+class ManualClock;
+}
 namespace engine::audio {
 class AudioBackend;
 }
@@ -57,6 +62,11 @@ public:
     // One frame; false once the run is over.
     bool frame();
     void quit() { quit_ = true; }
+    // Safe from a signal handler: the run ends after the current frame, like a closed window.
+    static void requestStop() { s_stopRequested.store(true); }
+    static bool stopRequested() { return s_stopRequested.load(); }
+    // Window mode takes SDL's offscreen and dummy drivers only when SDL_VIDEODRIVER names them.
+    static bool windowDriverAllowed(const char* driver);
 
     const AppOptions& options() const { return options_; }
     engine::render::Backend& backend() { return *backend_; }
@@ -70,6 +80,8 @@ public:
 
 private:
     bool finishStart();
+    // Content and data folders and screenshot paths, checked before the first frame.
+    bool checkPaths();
     void deliver(const engine::render::InputEvent& e);
 
     AppOptions options_;
@@ -77,6 +89,7 @@ private:
     std::unique_ptr<engine::audio::AudioBackend> audio_;
     std::unique_ptr<engine::render::FolderAssetSource> content_;
     BotScript bot_;
+    std::unique_ptr<engine::ManualClock> manualClock_;  // headless: game time follows the frames
     engine::render::DrawList list_;
     std::vector<engine::render::InputEvent> events_;
     std::vector<const BotAction*> actions_;
@@ -89,6 +102,7 @@ private:
     bool quit_ = false;
     bool screenshotFailed_ = false;
     uint64_t lastTicks_ = 0;
+    static std::atomic<bool> s_stopRequested;
 };
 
 }  // namespace cats::app

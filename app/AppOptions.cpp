@@ -1,20 +1,35 @@
 #include "app/AppOptions.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
+#include <limits>
 
 namespace cats::app {
 
 const char* usageText() {
     return "usage: cats [options]\n"
            "  --headless          run without a window (fixed 1/60 s frames)\n"
-           "  --screenshot PATH   write the last frame to a PNG\n"
+           "  --screenshot PATH   write the last frame to a PNG (PATH ends in .png)\n"
            "  --frames N          run N frames and exit (with --screenshot: the frame written;\n"
            "                      headless without it: 60, or until the bot script ends)\n"
            "  --bot FILE          replay scripted pointer input (see app/README.md)\n"
            "  --data-dir DIR      writable data folder (settings, records)\n"
-           "  --config FILE       deployment settings (server addresses)\n"
+           "  --config FILE       deployment settings: the launch server address (JSON with\n"
+           "                      \"ip\" and \"port\"); default: GameConfig.json of the\n"
+           "                      config folder (CATS_CONFIG_DIR)\n"
            "  --content DIR       built-in content folder\n"
+           "  --panel NAME        open this panel over the main screen at start (a UIForm\n"
+           "                      name, e.g. ShopPanel)\n"
            "  --help              this text\n";
+}
+
+bool isPngName(const std::string& path) {
+    if (path.size() < 4) return false;
+    std::string ext = path.substr(path.size() - 4);
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return ext == ".png";
 }
 
 bool parseOptions(const std::vector<std::string>& args, AppOptions& out, std::string& error) {
@@ -26,6 +41,11 @@ bool parseOptions(const std::vector<std::string>& args, AppOptions& out, std::st
                 error = a + " needs a value";
                 return false;
             }
+            // "--screenshot --headless" is a forgotten value, not a file named "--headless".
+            if (args[i + 1].starts_with("--")) {
+                error = a + " needs a value, not the option \"" + args[i + 1] + "\"";
+                return false;
+            }
             into = args[++i];
             return true;
         };
@@ -35,6 +55,11 @@ bool parseOptions(const std::vector<std::string>& args, AppOptions& out, std::st
             out.help = true;
         } else if (a == "--screenshot") {
             if (!value(out.screenshot)) return false;
+            if (!isPngName(out.screenshot)) {
+                error = "--screenshot writes a PNG; give a name ending in .png, not \"" +
+                        out.screenshot + "\"";
+                return false;
+            }
         } else if (a == "--bot") {
             if (!value(out.botScript)) return false;
         } else if (a == "--data-dir") {
@@ -43,11 +68,19 @@ bool parseOptions(const std::vector<std::string>& args, AppOptions& out, std::st
             if (!value(out.configFile)) return false;
         } else if (a == "--content") {
             if (!value(out.contentDir)) return false;
+        } else if (a == "--panel") {
+            if (!value(out.panel)) return false;
         } else if (a == "--frames") {
             std::string n;
             if (!value(n)) return false;
             int frames = 0;
             const auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), frames);
+            if (ec == std::errc::result_out_of_range && end == n.data() + n.size() &&
+                n.front() != '-') {
+                error = "--frames " + n + " is too many (at most " +
+                        std::to_string(std::numeric_limits<int>::max()) + ")";
+                return false;
+            }
             if (ec != std::errc() || end != n.data() + n.size() || frames <= 0) {
                 error = "--frames needs a positive whole number, not \"" + n + "\"";
                 return false;

@@ -14,6 +14,7 @@ struct AppOptions {
     std::string botScript;
     std::string configFile;
     std::string contentDir;
+    std::string panel;  // a panel opened over the main screen at start (UIForm name)
     bool help = false;
 };
 
@@ -21,5 +22,8 @@ struct AppOptions {
 bool parseOptions(const std::vector<std::string>& args, AppOptions& out, std::string& error);
 
 const char* usageText();
+
+// Screenshots are PNG files; a name that promises another format is refused.
+bool isPngName(const std::string& path);
 
 }  // namespace cats::app

@@ -1,8 +1,11 @@
 #include "app/BotScript.h"
 
+#include "app/AppOptions.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -44,10 +47,29 @@ bool coordinate(std::string_view s, float& out) {
     return true;
 }
 
+// Script text quoted in an error: control and high bytes shown as \xNN, so a NUL cannot cut the
+// message short and a stray byte cannot garble the terminal.
+std::string shown(std::string_view s) {
+    static const char* hex = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : s) {
+        if (c < 0x20 || c >= 0x7f || c == '\\') {
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 bool BotScript::parse(std::string_view text, std::string& error, double fps) {
     actions_.clear();
+    // Editors on some systems start UTF-8 files with a byte-order mark.
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     std::vector<BotAction> parsed;
     int lineNo = 0;
     size_t pos = 0;
@@ -72,11 +94,11 @@ bool BotScript::parse(std::string_view text, std::string& error, double fps) {
         if (w[0].size() > 1 && w[0].back() == 's') {
             double seconds;
             if (!number(w[0].substr(0, w[0].size() - 1), seconds) || seconds < 0 || seconds > 1e6)
-                return fail("bad time \"" + std::string(w[0]) + "\"");
+                return fail("bad time \"" + shown(w[0]) + "\"");
             frame = 1 + static_cast<int>(std::lround(seconds * fps));
         } else if (!whole(w[0], frame) || frame < 1) {
             return fail("a line starts with a frame (1, 2, ...) or a time (2.5s), not \"" +
-                        std::string(w[0]) + "\"");
+                        shown(w[0]) + "\"");
         }
         if (frame > kMaxFrame) return fail("frame past " + std::to_string(kMaxFrame));
         if (w.size() < 2) return fail("missing action");
@@ -120,6 +142,9 @@ bool BotScript::parse(std::string_view text, std::string& error, double fps) {
             pointer(InputEvent::Type::PointerUp, frame + steps + 1, x1, y1, 0);
         } else if (verb == "screenshot") {
             if (w.size() != 3) return fail("screenshot takes one path (no spaces)");
+            if (!isPngName(std::string(w[2])))
+                return fail("screenshot writes a PNG; the path must end in .png, not \"" +
+                            shown(w[2]) + "\"");
             BotAction a;
             a.frame = frame;
             a.kind = BotAction::Kind::Screenshot;
@@ -132,7 +157,7 @@ bool BotScript::parse(std::string_view text, std::string& error, double fps) {
             a.kind = BotAction::Kind::Quit;
             parsed.push_back(a);
         } else {
-            return fail("unknown action \"" + std::string(verb) +
+            return fail("unknown action \"" + shown(verb) +
                         "\" (down, move, up, click, drag, screenshot, quit)");
         }
         if (end == text.size()) break;
@@ -144,6 +169,12 @@ bool BotScript::parse(std::string_view text, std::string& error, double fps) {
 }
 
 bool BotScript::load(const std::string& path, std::string& error) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        actions_.clear();
+        error = "bot script \"" + path + "\" is a folder, not a file";
+        return false;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         actions_.clear();

@@ -1,4 +1,5 @@
 // cats: the game client. Opens the window by default; see usageText() for the options.
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -6,13 +7,17 @@
 #include "app/AppHost.h"
 #include "app/AppIdentity.h"
 #include "app/AppOptions.h"
-#include "engine/log/Log.h"
-
-#if defined(CATS_HAVE_BOOT)
 #include "src/scenes/Boot.h"
-#else
-#include "app/UiDemo.h"
-#endif
+
+namespace {
+
+// SIGTERM (a logout, a service stop) and Ctrl+C end the run like a closed window, so the
+// records are stored on the way out.
+void stopOnSignal(int) {
+    cats::app::AppHost::requestStop();
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     using namespace cats::app;
@@ -27,17 +32,22 @@ int main(int argc, char** argv) {
         std::fputs(usageText(), stdout);
         return 0;
     }
+    std::signal(SIGTERM, stopOnSignal);
+    std::signal(SIGINT, stopOnSignal);
     AppHost host(options);
     if (!host.start()) {
         std::fprintf(stderr, "cats: %s\n", host.error().c_str());
         return 1;
     }
-#if defined(CATS_HAVE_BOOT)
-    cats::bootGame(host);
-#else
-    // Until the game's boot sequence is linked in: the stand-in main screen, run by the host's
-    // default frame (engine step, interface events and drawing).
-    UiDemo demo;
-#endif
-    return host.run();
+    cats::BootOptions boot;
+    boot.configFile = options.configFile;
+    boot.panel = options.panel;
+    cats::GameBoot& game = cats::bootGame(host, boot);
+    if (!game.ok()) {
+        std::fprintf(stderr, "cats: %s\n", game.error().c_str());
+        return 1;
+    }
+    const int rc = host.run();
+    game.shutdown();
+    return rc;
 }

@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "app/DemoFrame.h"
-#include "app/UiDemo.h"
 #include "bench/FrameTimer.h"
+#include "bench/demo/DemoFrame.h"
+#include "bench/demo/UiDemo.h"
 #include "engine/core/Engine.h"
 #include "engine/render/Backend.h"
 #include "engine/render/Drawer.h"

@@ -273,6 +273,30 @@ void GameManager::SendSaveToServer() {
     }
 }
 
+namespace {
+std::function<void()>& quitHandler() {
+    static std::function<void()> quit;
+    return quit;
+}
+}  // namespace
+
+void GameManager::SetQuitHandler(std::function<void()> quit) {
+    quitHandler() = std::move(quit);
+}
+
+void GameManager::QuitApplication() {
+    if (auto& quit = quitHandler()) quit();
+}
+
+void GameManager::StoreAllRecords() {
+    auto& r = Records();
+    JsonHelper::Save(CacheKey::PlayerData, r.PlayerData());
+    JsonHelper::Save(CacheKey::MissionAndAchievement, r.MissionAndAchievement());
+    JsonHelper::Save(CacheKey::PlayerMapInfo, r.PlayMapInfoData());
+    JsonHelper::Save(CacheKey::OfflineProfitInfo, r.OfflineProfitData());
+    if (!engine::Prefs::save()) engine::Log::error("the player records could not be saved");
+}
+
 // ---- reconnect handlers -------------------------------------------------------------------------
 
 GameManager::HandlerId GameManager::AddReconnectHandler(reconnectDelegate handler) {
@@ -335,7 +359,8 @@ void GameManager::update() {
     if (auto& timers = GameHooks::current().tickPanelTimers) engine::Log::guard(timers);
     if (m_gamenet) engine::Log::guard([this] { m_gamenet->Tick(); });
     if (m_launch) engine::Log::guard([this] { m_launch->Tick(); });
-    if (!m_gamenet || !m_gamenet->IsInGame()) return;
+    const bool inGame = m_gamenet && m_gamenet->IsInGame();
+    if (!inGame && !m_offline) return;
 
     const int64_t now = engine::clock().nowMs();
     const int64_t e = now - m_starttime;

@@ -22,6 +22,10 @@
 #include "src/player/PlayerRecords.h"
 #include "src/tables/GameData.h"
 
+namespace MyTimer {
+class TimerManager;
+}
+
 class GameManager : public engine::Behaviour {
 public:
     // ---- constants ----
@@ -66,6 +70,14 @@ public:
     IGameConnection* GameNet() { return m_gamenet.get(); }
     ILaunchConnection* Launch() { return m_launch.get(); }
     ::GameData& GameData() { return *m_gamedata; }
+    // The panel timers. The interface layer owns them and hands them over at start (the timers
+    // live with the interface, which this layer does not link); null until then.
+    MyTimer::TimerManager* TimerManager() { return m_TimerManager; }
+    void SetTimerManager(MyTimer::TimerManager* timers) { m_TimerManager = timers; }
+    // The live object's timers, or null.
+    static MyTimer::TimerManager* Timers() {
+        return s_instance ? s_instance->m_TimerManager : nullptr;
+    }
 
     // ---- game phase ----
     void StartGame();
@@ -76,6 +88,32 @@ public:
     void SendException(const std::string& name, const std::string& stack);
     static bool isTestVersion();
     void SendSaveToServer();
+    // Offline continuation: no server to enter (or none reachable), the local record is the
+    // truth. Seconds of play still count and the periodic save still flushes the store; the
+    // messages it would send go nowhere until a connection is installed.
+    void ContinueOffline(bool on) { m_offline = on; }
+    bool IsOffline() const { return m_offline; }
+    // Every record that is kept, written to the store and flushed to disk (closing the window,
+    // SIGTERM).
+    static void StoreAllRecords();
+
+    // ---- board cells (src/board/GameManagerBoard.cpp, library game_board) ----
+    // A cat / a closed box in the lowest empty cell of the board on `obj` (null: the live
+    // board); false, and no record made, when there is no empty cell or no such cat.
+    static bool CreateCatCell(engine::GameObject* obj, int32_t itemId);
+    static bool StoreItem(engine::GameObject* obj, const Player::AirdropCat& data);
+    // Shows one record in one cell; the cell of a merge just made plays the merge presentation.
+    static void CreateNewCatCell(engine::GameObject* parent, const Player::CatAllData& catalldata,
+                                 int32_t boxType);
+    static engine::GameObject* CreateEffect(engine::GameObject* parent, const std::string& path);
+    static engine::GameObject* CreateAnimatorEffect(engine::GameObject* parent,
+                                                    const std::string& path);
+    // The hand-offs after a merge presentation: the get-cat panel and the player level-up.
+    static void ShowGetCatPanel();
+    static void ShowLevelUp();
+    // Ends the program after this frame (the reset dialog); the program sets how.
+    static void QuitApplication();
+    static void SetQuitHandler(std::function<void()> quit);
 
     // ---- reconnect handlers (safe to change from any thread) ----
     using reconnectDelegate = std::function<void()>;
@@ -122,6 +160,8 @@ private:
     std::atomic<HandlerId> m_nextHandler{1};
     uint64_t m_sceneLoadedSubscription = 0;
     bool m_sending = false;
+    bool m_offline = false;
+    MyTimer::TimerManager* m_TimerManager = nullptr;
 };
 
 // The player's level-up, called when a merge fills the level's experience.

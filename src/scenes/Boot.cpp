@@ -1,8 +1,14 @@
 #include "src/scenes/Boot.h"
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/device/Device.h"
 #include "engine/log/Log.h"
+#include "engine/prefs/Prefs.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
@@ -10,32 +16,39 @@
 #include "engine/ui/Screen.h"
 #include "engine/ui/Template.h"
 #include "engine/ui/UiSystem.h"
+#include "src/board/BoardComponents.h"
+#include "src/board/UI_GridPanel.h"
+#include "src/board/UI_Main.h"
 #include "src/core/GameHooks.h"
 #include "src/core/GameManager.h"
-#include "src/scenes/MainFrame.h"
+#include "src/core/Global.h"
+#include "src/core/ServerLinks.h"
+#include "src/net/NetSpecial.h"
 #include "src/sound/SoundManager.h"
 #include "src/tables/TableManager.h"
+#include "src/tables/TableWrapper.h"
+#include "src/tables/UIFormData.h"
+#include "src/tables/catData.h"
+#include "src/tables/configData.h"
+#include "src/tables/languageData.h"
+#include "src/tables/playerData.h"
+#include "src/tables/tipsData.h"
 #include "src/ui/BasePanel.h"
 #include "src/ui/GlobalUI.h"
-#include "src/ui/SysDialog.h"
-#include "src/ui/TopTips.h"
 #include "src/ui/UIManager.h"
 #include "src/ui/UIPrefab.h"
 #include "src/ui/UiComponents.h"
 
 namespace cats {
 
-namespace {
-constexpr int32_t kWelcomeText = 40061;  // "your cats kept earning while you were away"
-constexpr int32_t kWelcomeTip = 40104;   // "cats earn gold every second"
-}  // namespace
-
 GameBoot::GameBoot(BootOptions options)
-    : options_(options), engine_(std::make_unique<engine::Engine>()) {}
+    : options_(std::move(options)), engine_(std::make_unique<engine::Engine>()) {}
 
 GameBoot::~GameBoot() {
-    GameHooks::current().tickPanelTimers = nullptr;
-    GameHooks::current().pushPanel = nullptr;
+    auto& hooks = GameHooks::current();
+    hooks.tickPanelTimers = nullptr;
+    hooks.pushPanel = nullptr;
+    hooks.loadThroughLoadingScreen = nullptr;
 }
 
 void GameBoot::setScreen(int width, int height) {
@@ -44,20 +57,106 @@ void GameBoot::setScreen(int width, int height) {
         engine::ui::Screen::setResolution(width, height);
 }
 
+bool GameBoot::fail(std::string reason) {
+    error_ = std::move(reason);
+    engine::Log::errorf("boot: {}", error_);
+    ok_ = false;
+    return false;
+}
+
+template <class T>
+static bool hasRows() {
+    const auto* table = TableWrapper<T>::Instance;
+    return table && !table->GetDictionary().empty();
+}
+
+bool GameBoot::loadSettings() {
+    // The launch server address: the --config file, else the one shipped in the config folder.
+    std::optional<std::string> text;
+    std::string where = "GameConfig.json of the config folder";
+    if (!options_.configFile.empty()) {
+        where = options_.configFile;
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(options_.configFile, ec))
+            return fail("settings file \"" + where + "\" " +
+                        (std::filesystem::exists(options_.configFile, ec) ? "is not a file"
+                                                                          : "does not exist"));
+        std::ifstream in(options_.configFile, std::ios::binary);
+        std::ostringstream buffer;
+        buffer << in.rdbuf();
+        if (!in && !in.eof()) return fail("settings file \"" + where + "\" cannot be read");
+        text = std::move(buffer).str();
+    } else {
+        text = ::GameData::ReadBuiltinResource("GameConfig");
+        if (!text) return fail("settings file " + where + " is missing");
+    }
+    gameconfig config;
+    try {
+        config = engine::json::deserialize<gameconfig>(*text);
+    } catch (const std::exception& e) {
+        return fail("settings file \"" + where + "\" is broken: " + e.what());
+    }
+    if (config.ip.empty() || config.port <= 0 || config.port > 65535)
+        return fail("settings file \"" + where +
+                    "\" needs \"ip\" (a host) and \"port\" (1 to 65535)");
+    auto& data = GameManager::Manager()->GameData();
+    data.m_gconfig = config;
+    data.loadconfig([](std::string_view key) { return engine::Prefs::getString(key); });
+
+    // The built-in scramble keys: every connection needs them, so a broken file stops here.
+    try {
+        (void)NetKeys::Load(NetKeys::ConfigPath());
+    } catch (const std::exception& e) {
+        return fail(e.what());
+    }
+    return true;
+}
+
 bool GameBoot::start() {
-    if (started_) return true;
+    if (started_) return ok_;
     started_ = true;
+    ok_ = true;
     registerGameUiComponents();
-    engine::ui::ComponentRegistry::registerType<MainFrame>("MainFrame");
+    registerBoardComponents();
+    engine::ui::ComponentRegistry::registerType<UI_Main>("UI_Main");
+    engine::ui::ComponentRegistry::registerType<UIBarGradient>("UIBarGradient");
 
     // The game manager ticks the panel timers and opens panels through these.
-    GameHooks::current().tickPanelTimers = [this] { timers_.tick(); };
-    GameHooks::current().pushPanel = [](int32_t kind) {
-        UIManager::Instance().PushPanel(static_cast<UIPanelType>(kind));
+    auto& hooks = GameHooks::current();
+    hooks.tickPanelTimers = [this] { timers_.tick(); };
+    // A panel the content does not have yet (level-up, new cat) is skipped quietly: pushing it
+    // would only pause auto merge for good.
+    hooks.pushPanel = [](int32_t kind) {
+        const auto* forms = TableWrapper<UIFormData>::Instance;
+        const UIFormData* row = forms ? forms->GetData(kind) : nullptr;
+        if (row && engine::ui::TemplateLibrary::shared().load(row->Path))
+            UIManager::Instance().PushPanel(static_cast<UIPanelType>(kind));
     };
+    hooks.loadThroughLoadingScreen = [this](const std::string&) { openMainScene(); };
 
+    GameManager::Create();
+    GameManager* gm = GameManager::Manager();
+    if (!gm) return fail("the game manager could not be made");
+    gm->SetTimerManager(&timers_);
+    UI_GridPanel::SetTimers(&timers_);
+    Global::GetLanguageSetting();
+
+    // Every start loads the texts of the language chosen now (a language change starts again).
+    TableWrapper<languageData>::Unload();
+    TableWrapper<tipsData>::Unload();
     TableManager::FirstLoadTablesNow();
     TableManager::LoadTablesNow();
+    if (!hasRows<catData>() || !hasRows<playerData>() || !hasRows<configData>())
+        return fail("the design tables could not be loaded from " +
+                    (engine::Device::contentFolder() / "tables").string());
+    if (!loadSettings()) return false;
+    if (!engine::Prefs::store().isPersistent())
+        return fail("the data folder " + engine::Device::dataFolder().string() +
+                    " cannot keep the player records");
+
+    Global::SetconfigData();
+    gm->StartGame();
+    Global::ResetCatBoxShowTime();
     SoundManager::flags().enableMusic = [] { return GameManager::enableMusic(); };
     SoundManager::flags().enableSF = [] { return GameManager::enableSF(); };
 
@@ -67,6 +166,34 @@ bool GameBoot::start() {
         if (auto* g = global->getComponent<GlobalUI>()) g->startRoutine(g->Preload());
     }
 
+    // Without a server connection there is no entry to wait for: the game goes on offline with
+    // the local record at once. A connection finishes the game phase on its first entry.
+    if (!ServerLinks::current().makeGameConnection) {
+        gm->ContinueOffline(true);
+        gm->FinishGame();
+        if (!mainOpened_)
+            return fail("the main screen did not open (is its template missing from " +
+                        engine::Device::contentFolder().string() + "?)");
+        if (!options_.panel.empty() && !openPanel(options_.panel)) return false;
+    }
+    return ok_;
+}
+
+bool GameBoot::openPanel(const std::string& name) {
+    const auto* forms = TableWrapper<UIFormData>::Instance;
+    const UIFormData* row = nullptr;
+    if (forms)
+        for (const auto& [id, r] : forms->GetDictionary())
+            if (r.Name == name) row = &r;
+    if (!row) return fail("there is no panel named \"" + name + "\"");
+    if (!engine::ui::TemplateLibrary::shared().load(row->Path))
+        return fail("the panel \"" + name + "\" is not in the content yet (" + row->Path + ")");
+    UIManager::Instance().PushPanel(static_cast<UIPanelType>(row->ID));
+    return true;
+}
+
+void GameBoot::openMainScene() {
+    if (canvas_) return;
     // The scene's interface root, and the dark layer behind pop-ups.
     canvas_ = engine::GameObject::create("Canvas");
     engine::ui::ensureRect(*canvas_);
@@ -85,15 +212,18 @@ bool GameBoot::start() {
     BasePanel::setPopupBackdrop(black);
 
     UIManager::Instance().PushPanel(UIPanelType::MAINPANEL);
-    const bool opened = UIManager::Instance().current() != nullptr;
-    if (!opened) engine::Log::error("boot: the main screen did not open");
+    mainOpened_ = UIManager::Instance().current() != nullptr;
+    if (!mainOpened_) engine::Log::error("boot: the main screen did not open");
     // The backdrop stays above the main screen and below the pop-ups that follow.
     black->transform().setAsLastSibling();
-
     if (SoundManager::Active) SoundManager::Active->PlayBGM("music_main", true, 0.0f, 1.0f);
-    if (options_.welcomeDialog) SysDialog::ShowMsgBox1(kWelcomeText);
-    if (options_.welcomeTip) TopTips::ShowTopTips(kWelcomeTip);
-    return opened;
+    Global::OfflineProfit();
+}
+
+void GameBoot::shutdown() {
+    if (!ok_) return;
+    if (GameManager* gm = GameManager::Manager()) gm->OnApplicationQuit();
+    GameManager::StoreAllRecords();
 }
 
 void GameBoot::input(const engine::render::InputEvent& e) {

@@ -1,15 +1,19 @@
-// Sets up the game side for the program around it: the design tables, the sound manager, the
-// global interface (dialog, tips, waiting indicator), the interface root and the main screen's
-// frame, and a welcome message with a top tip.
+// Starts the game for the program around it: the game manager and its process set-up, the
+// language, the design tables, the deployment settings, the stored player records, the sound
+// manager, the global interface (dialog, tips, waiting indicator) and, once the game phase is
+// finished, the main scene with the main screen. Until a server connection is installed the
+// game goes straight on in its offline continuation with the local record.
 //
 // The program (app/) calls cats::bootGame(host) with its host; the host is used only through
 // onInput / onUpdate / onDraw and backend().outputSize(), so this folder never includes app/.
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "engine/render/Backend.h"
 #include "engine/render/DrawList.h"
+#include "src/core/GameManager.h"
 #include "src/ui/TimerManager.h"
 
 namespace engine {
@@ -20,8 +24,11 @@ class GameObject;
 namespace cats {
 
 struct BootOptions {
-    bool welcomeDialog = true;  // the "welcome back" dialog at start
-    bool welcomeTip = true;     // a top tip at start
+    // The launch server address (JSON with "ip" and "port"); empty: GameConfig.json of the
+    // config folder.
+    std::string configFile;
+    // A panel to open over the main screen at start, by its UIForm name ("" for none).
+    std::string panel;
 };
 
 class GameBoot {
@@ -31,34 +38,51 @@ public:
     GameBoot(const GameBoot&) = delete;
     GameBoot& operator=(const GameBoot&) = delete;
 
-    // Builds the scene; false (logged) when the main screen could not open.
+    // Builds the game; false, with the reason in error(), when it cannot run (no tables, broken
+    // settings, a store that cannot keep the records, no main screen).
     bool start();
+    bool ok() const { return ok_; }
+    const std::string& error() const { return error_; }
     void input(const engine::render::InputEvent& e);
     void update(float dt);
     void draw(engine::render::DrawList& list);
     // The output's size in pixels; the interface adapts to its shape.
     void setScreen(int width, int height);
+    // The run is over (window closed, SIGTERM, end of a headless run): every record is stored
+    // and the store flushed.
+    void shutdown();
 
     engine::Engine& engine() { return *engine_; }
     MyTimer::TimerManager& timers() { return timers_; }
     engine::GameObject* canvas() const { return canvas_; }
 
 private:
+    bool fail(std::string reason);
+    bool loadSettings();
+    // The main scene: the interface root, the pop-up backdrop and the main screen.
+    void openMainScene();
+    bool openPanel(const std::string& name);
+
     BootOptions options_;
     std::unique_ptr<engine::Engine> engine_;
     MyTimer::TimerManager timers_;
     engine::GameObject* canvas_ = nullptr;
+    std::string error_;
     bool started_ = false;
+    bool ok_ = false;
+    bool mainOpened_ = false;
 };
 
 template <class Host>
-void bootGame(Host& host, BootOptions options = {}) {
+GameBoot& bootGame(Host& host, BootOptions options = {}) {
     // Lives until the process ends and is never torn down: the host's callbacks use it for the
     // whole run, and the process-wide services its objects touch on destruction are gone by then.
     static GameBoot& game = *new GameBoot(options);
     const auto size = host.backend().outputSize();
     game.setScreen(size.w, size.h);
-    game.start();
+    if (!game.start()) return game;
+    // The reset dialog ends the program like a closed window.
+    GameManager::SetQuitHandler([&host] { host.quit(); });
     host.onInput([](const engine::render::InputEvent& e) { game.input(e); });
     host.onUpdate([&host](float dt) {
         const auto s = host.backend().outputSize();
@@ -66,6 +90,7 @@ void bootGame(Host& host, BootOptions options = {}) {
         game.update(dt);
     });
     host.onDraw([](engine::render::DrawList& list) { game.draw(list); });
+    return game;
 }
 
 }  // namespace cats

@@ -1,10 +1,13 @@
 #include "src/ui/TopTips.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
 #include "src/ui/GlobalUI.h"
 #include "src/ui/UiText.h"
 
@@ -53,8 +56,12 @@ void TopTips::build(engine::Vec3 position, float rotation) {
             y = y0 - kRise - kRise * k;
             alpha = 1.0f - k;
         }
+        // Pushed up by newer tips, easing there rather than jumping.
+        const float dt = gameObject().engine().time().unscaledDeltaTime();
+        stackShown_ += (stackTarget_ - stackShown_) * std::min(1.0f, dt * 14.0f);
+        if (std::abs(stackTarget_ - stackShown_) < 0.5f) stackShown_ = stackTarget_;
         auto p = transform().localPosition();
-        transform().setLocalPosition({p.x, y, p.z});
+        transform().setLocalPosition({p.x, y - stackShown_, p.z});
         if (group_) group_->setAlpha(alpha);
     });
     _tween.setEase(engine::Ease::Linear)
@@ -70,6 +77,25 @@ void TopTips::StartTip(const std::string& text) {
     transform().setLocalPosition(startPos_);
     transform().setLocalRotationZ(startRot_);
     if (group_) group_->setAlpha(0);
-    _tween.restart();
     if (m_TextLabel) m_TextLabel->setText(text);
+    // The bubble as tall as the wrapped text needs.
+    height_ = kMinHeight;
+    if (m_TextLabel) {
+        if (auto* rect = engine::ui::RectTransform::of(gameObject())) {
+            const float need = m_TextLabel->preferredSize().y + 2 * kPadding;
+            height_ = std::max(kMinHeight, need);
+            if (std::abs(rect->rect().h - height_) > 0.5f) rect->setSize(rect->rect().w, height_);
+        }
+    }
+    stackTarget_ = stackShown_ = 0;
+    // Tips still showing move up to make room.
+    if (auto* parent = transform().parent()) {
+        for (size_t k = 0; k < parent->childCount(); ++k) {
+            auto* other = parent->child(k)->gameObject().getComponent<TopTips>();
+            if (!other || other == this || !other->gameObject().activeSelf() || !other->playing())
+                continue;
+            other->stackTarget_ += (height_ + other->height_) / 2 + kGap;
+        }
+    }
+    _tween.restart();
 }

@@ -4,14 +4,15 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include "app/AppHost.h"
 #include "app/AppOptions.h"
 #include "app/BotScript.h"
-#include "app/DemoFrame.h"
-#include "app/UiDemo.h"
+#include "bench/demo/DemoFrame.h"
+#include "bench/demo/UiDemo.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Engine.h"
 
@@ -36,9 +37,10 @@ std::string writeFile(const std::string& name, const std::string& text) {
 TEST(OptionsTest, ParsesEveryOptionAndRefusesBadOnes) {
     AppOptions o;
     std::string error;
-    ASSERT_TRUE(parseOptions({"--headless", "--screenshot", "s.png", "--frames", "60", "--bot",
-                              "b.txt", "--data-dir", "d", "--config", "c.json", "--content", "k"},
-                             o, error))
+    ASSERT_TRUE(parseOptions(
+        {"--headless", "--screenshot", "s.png", "--frames", "60", "--bot", "b.txt", "--data-dir",
+         "d", "--config", "c.json", "--content", "k", "--panel", "ShopPanel"},
+        o, error))
         << error;
     EXPECT_TRUE(o.headless);
     EXPECT_EQ(o.screenshot, "s.png");
@@ -47,6 +49,7 @@ TEST(OptionsTest, ParsesEveryOptionAndRefusesBadOnes) {
     EXPECT_EQ(o.dataDir, "d");
     EXPECT_EQ(o.configFile, "c.json");
     EXPECT_EQ(o.contentDir, "k");
+    EXPECT_EQ(o.panel, "ShopPanel");
     ASSERT_TRUE(parseOptions({}, o, error));
     EXPECT_FALSE(o.headless);
     EXPECT_EQ(o.frames, 0);
@@ -59,7 +62,10 @@ TEST(OptionsTest, ParsesEveryOptionAndRefusesBadOnes) {
         {{"--frames", "0"}, "positive whole number"},
         {{"--frames", "-3"}, "positive whole number"},
         {{"--frames", "12x"}, "positive whole number"},
-        {{"--frames", "99999999999"}, "positive whole number"},
+        {{"--frames", "99999999999"}, "is too many"},
+        {{"--screenshot", "--headless"}, "needs a value, not the option \"--headless\""},
+        {{"--bot", "--frames", "3"}, "--bot needs a value"},
+        {{"--screenshot", "x.jpg"}, "name ending in .png"},
         {{"--screenshot"}, "--screenshot needs a value"},
         {{"--bot", ""}, "--bot needs a value"},
         {{"--window"}, "unknown option \"--window\""},
@@ -128,6 +134,27 @@ TEST(BotScriptTest, ParsesActionsIntoFrames) {
     at10.clear();
     bot.actionsAt(13, at10);
     EXPECT_TRUE(at10.empty());
+}
+
+TEST(BotScriptTest, TakesAByteOrderMarkAndShowsStrayBytesEscaped) {
+    BotScript bot;
+    std::string error;
+    ASSERT_TRUE(
+        bot.parse("\xEF\xBB\xBF"
+                  "3 click 10 20\n",
+                  error))
+        << error;
+    ASSERT_EQ(bot.actions().size(), 2u);
+    EXPECT_EQ(bot.actions()[0].frame, 3);
+
+    const std::string nul("5 cl\0ick 1 2\n", 14);
+    EXPECT_FALSE(bot.parse(nul, error));
+    EXPECT_EQ(error,
+              "line 1: unknown action \"cl\\x00ick\" (down, move, up, click, drag, "
+              "screenshot, quit)");
+    EXPECT_EQ(error.find('\0'), std::string::npos);
+    EXPECT_FALSE(bot.parse("2 screenshot shot.jpg\n", error));
+    EXPECT_NE(error.find("must end in .png"), std::string::npos) << error;
 }
 
 TEST(BotScriptTest, RefusesBadLinesWithTheirNumberAndKeepsNothing) {
@@ -228,10 +255,9 @@ TEST(AppHostTest, RunEndsAtQuitOrDefaultsAndReportsFailedScreenshots) {
         int wantFrames;
         int wantCode;
     } cases[] = {
-        {"", 0, "", 60, 0},                             // headless default: one second
-        {"30 move 1 1", 0, "", 31, 0},                  // until the script is done
-        {"5 quit", 100, "", 5, 0},                      // the bot quits
-        {"", 3, "/nonexistent-folder/shot.png", 3, 1},  // the picture cannot be written
+        {"", 0, "", 60, 0},             // headless default: one second
+        {"30 move 1 1", 0, "", 31, 0},  // until the script is done
+        {"5 quit", 100, "", 5, 0},      // the bot quits
     };
     for (const Case& c : cases) {
         AppOptions o;
@@ -253,6 +279,93 @@ TEST(AppHostTest, RunEndsAtQuitOrDefaultsAndReportsFailedScreenshots) {
     AppHost host(bad);
     EXPECT_FALSE(host.start());
     EXPECT_NE(host.error().find("line 1: unknown action"), std::string::npos) << host.error();
+}
+
+// Everything a run needs is checked before its first frame: nothing runs for minutes and then
+// fails on a path, and nothing that cannot be kept is reported as success.
+TEST(AppHostTest, RefusesPathsItCannotUseBeforeTheFirstFrame) {
+    const std::string file = writeFile("plain_file", "x");
+    const std::string folder = tempPath("a_folder");
+    std::filesystem::create_directories(folder);
+    struct Case {
+        std::string content, dataDir, screenshot, bot;
+        const char* error;
+    } cases[] = {
+        {"/nonexistent", "", "", "", "content folder \"/nonexistent\" does not exist"},
+        {"", file, "", "", "is a file, not a folder"},
+        {"", file + "/sub", "", "", "cannot be created"},
+        {"", "", "/nonexistent-folder/shot.png", "", "cannot be written"},
+        {"", "", folder + "/x.png/", "", "cannot be written"},
+        {"", "", "", "1 screenshot /nonexistent-folder/s.png\n", "cannot be written"},
+    };
+    for (const Case& c : cases) {
+        AppOptions o;
+        o.headless = true;
+        o.frames = 2;
+        o.contentDir = c.content;
+        o.dataDir = c.dataDir;
+        o.screenshot = c.screenshot;
+        if (!c.bot.empty()) o.botScript = writeFile("bot_paths.txt", c.bot);
+        AppHost host(o);
+        int updates = 0;
+        host.onUpdate([&](float) { ++updates; });
+        EXPECT_FALSE(host.start()) << c.error;
+        EXPECT_NE(host.error().find(c.error), std::string::npos) << host.error();
+        EXPECT_FALSE(host.frame());
+        EXPECT_EQ(updates, 0);
+    }
+    AppOptions o;
+    o.headless = true;
+    o.botScript = folder;
+    AppHost host(o);
+    EXPECT_FALSE(host.start());
+    EXPECT_NE(host.error().find("is a folder"), std::string::npos) << host.error();
+}
+
+TEST(AppHostTest, WindowModeTakesAnInvisibleDriverOnlyWhenAskedForIt) {
+    const char* before = std::getenv("SDL_VIDEODRIVER");
+    const std::string saved = before ? before : "";
+    unsetenv("SDL_VIDEODRIVER");
+    EXPECT_TRUE(AppHost::windowDriverAllowed("x11"));
+    EXPECT_TRUE(AppHost::windowDriverAllowed("wayland"));
+    EXPECT_FALSE(AppHost::windowDriverAllowed("offscreen"));
+    EXPECT_FALSE(AppHost::windowDriverAllowed("dummy"));
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    EXPECT_TRUE(AppHost::windowDriverAllowed("offscreen"));
+    EXPECT_FALSE(AppHost::windowDriverAllowed("dummy"));
+    if (before)
+        setenv("SDL_VIDEODRIVER", saved.c_str(), 1);
+    else
+        unsetenv("SDL_VIDEODRIVER");
+}
+
+// Only the captured frame is rasterised in a headless run: the pixels of the frame before the
+// capture never reach the backend.
+TEST(AppHostTest, HeadlessRunDrawsOnlyTheFramesItCaptures) {
+    class CountingBackend final : public engine::render::Backend {
+    public:
+        int* submits;
+        explicit CountingBackend(int* n) : submits(n) {}
+        void beginFrame() override {}
+        void submit(const engine::render::DrawList&) override { ++*submits; }
+        void endFrame() override {}
+        engine::render::Size outputSize() const override { return {1080, 1920}; }
+        bool screenshot(const std::string&) override { return true; }
+        void pollEvents(std::vector<InputEvent>&) override {}
+    };
+    int submits = 0, draws = 0;
+    AppOptions o;
+    o.headless = true;
+    o.frames = 30;
+    o.screenshot = tempPath("only_last.png");
+    o.botScript = writeFile("bot_shots.txt", "10 screenshot " + tempPath("tenth.png") + "\n");
+    AppHost host(o);
+    ASSERT_TRUE(host.start(std::make_unique<CountingBackend>(&submits))) << host.error();
+    host.onUpdate([](float) {});
+    host.onDraw([&](engine::render::DrawList&) { ++draws; });
+    EXPECT_EQ(host.run(), 0);
+    EXPECT_EQ(draws, 30);   // the interface is still laid out every frame
+    EXPECT_EQ(submits, 2);  // frames 10 and 30
 }
 
 TEST(AppHostTest, AudioTimeFollowsTheFrames) {

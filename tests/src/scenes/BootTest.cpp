@@ -18,11 +18,12 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Screen.h"
+#include "src/board/UI_Main.h"
 #include "src/core/GameManager.h"
 #include "src/core/GameText.h"
 #include "src/core/Global.h"
+#include "src/player/JsonHelper.h"
 #include "src/player/PlayerRecords.h"
-#include "src/scenes/MainFrame.h"
 #include "src/sound/SoundManager.h"
 #include "src/ui/BasePanel.h"
 #include "src/ui/GlobalUI.h"
@@ -59,78 +60,47 @@ protected:
     Player::PlayerRecords records_;
 };
 
-TEST_F(BootTest, OpensTheMainFrameWithDialogAndTipAndAClickClosesTheDialog) {
-    auto& pd = GameManager::PlayerData();
-    pd.CurGoldString = "12345";
-    pd.CurDiamond = 42;
-    pd.CatAllDataList.push_back({});
-    pd.CatAllDataList.back().Index = 2;
-    pd.CatAllDataList.back().CatId = 3;
+TEST_F(BootTest, ReadsTheStoredRecordsOpensTheMainScreenAndGreetsNobody) {
+    Player::PlayerData stored;
+    stored.CurGoldString = "12345";
+    stored.CurDiamond = 42;
+    stored.guide = 1;
+    stored.CatAllDataList.push_back({});
+    stored.CatAllDataList.back().Index = 2;
+    stored.CatAllDataList.back().CatId = 3;
+    JsonHelper::Save(CacheKey::PlayerData, stored);
 
     cats::GameBoot game;
-    ASSERT_TRUE(game.start());
+    ASSERT_TRUE(game.start()) << game.error();
     frames(game, 30);
+    ASSERT_NE(GameManager::Manager(), nullptr);
+    EXPECT_TRUE(GameManager::Manager()->IsOffline());
+    EXPECT_EQ(GameManager::PlayerData().CurGoldString.substr(0, 3), "123");
 
-    auto* main = dynamic_cast<MainFrame*>(UIManager::Instance().current());
+    auto* main = UIManager::Instance().current();
     ASSERT_NE(main, nullptr);
-    EXPECT_EQ(main->m_GoldNum->text(), "12K");  // the currency text
-    EXPECT_EQ(main->m_DiamondNum->text(), "42");
-    EXPECT_EQ(main->m_Level->text(), "1");
-    // The cat of the record sits in its cell.
-    engine::Transform* cell = main->m_GridPanelUI->transform().child(2)->find("Pos");
-    ASSERT_NE(cell, nullptr);
-    ASSERT_EQ(cell->childCount(), 1u);
-    EXPECT_EQ(cell->child(0)->gameObject().getComponent<engine::ui::Image>()->sprite(),
-              "cats/cat_03.svg");
-
     ASSERT_NE(SoundManager::Active, nullptr);
     EXPECT_NE(SoundManager::Active->clip("music_main"), nullptr);
-    EXPECT_NE(SoundManager::Active->clip("click"), nullptr);
-
-    SysDialog* dialog = SysDialog::mInstance;
-    ASSERT_NE(dialog, nullptr);
-    EXPECT_TRUE(dialog->gameObject().activeInHierarchy());
-    EXPECT_EQ(dialog->m_Des->text(), GameText::GetString(40061));
-    bool tipShown = false;
+    // No welcome dialog and no tip of a later feature.
+    ASSERT_NE(SysDialog::mInstance, nullptr);
+    EXPECT_FALSE(SysDialog::mInstance->gameObject().activeInHierarchy());
     for (auto* tip : GlobalUI::Active->gameObject().getComponentsInChildren<TopTips>())
-        tipShown |= tip->text() == GameText::GetString(40104);
-    EXPECT_TRUE(tipShown);
+        EXPECT_FALSE(tip->playing()) << tip->text();
 
     engine::render::DrawList list;
     game.draw(list);
     EXPECT_GT(list.quads().size(), 40u);
     EXPECT_GT(list.texts().size(), 10u);
 
-    // A press and release on the OK button's centre, in layout coordinates.
-    const auto bounds =
-        engine::ui::RectTransform::of(dialog->m_OneOkBtn->gameObject())->worldBounds();
-    engine::render::InputEvent e;
-    e.pos = {bounds.x + bounds.w / 2, bounds.y + bounds.h / 2};
-    e.type = engine::render::InputEvent::Type::PointerDown;
-    game.input(e);
-    e.type = engine::render::InputEvent::Type::PointerUp;
-    game.input(e);
-    EXPECT_FALSE(dialog->gameObject().activeInHierarchy());
-
-    // Money changes anywhere refresh the counters.
-    Global::AddGold("9000000");
-    EXPECT_EQ(main->m_GoldNum->text(), Global::SetCurrencyShow("9012345"));
-    EXPECT_NE(main->m_GoldNum->text(), "12K");
-
-    // The panel timers run with the frames.
-    std::vector<int64_t> heard;
-    game.timers().SetTimer(
-        -8, 2, MyTimer::CountdownCallback(main, [&](int64_t s, int64_t) { heard.push_back(s); }));
-    frames(game, 130);
-    EXPECT_EQ(heard, (std::vector<int64_t>{2, 1, 0}));
+    // The records reach the store on the way out.
+    GameManager::PlayerData().CurDiamond = 77;
+    game.shutdown();
+    EXPECT_EQ(JsonHelper::Read<Player::PlayerData>(CacheKey::PlayerData)->CurDiamond, 77);
 }
 
 TEST_F(BootTest, TallScreenKeepsBarsAtTheEdgesAndTheBackgroundCovering) {
     engine::ui::Screen::setResolution(1080, 2340);
-    cats::BootOptions quiet;
-    quiet.welcomeDialog = false;
-    quiet.welcomeTip = false;
-    cats::GameBoot game(quiet);
+    cats::GameBoot game;
     ASSERT_TRUE(game.start());
     frames(game, 3);
     engine::render::DrawList list;
@@ -155,6 +125,41 @@ TEST_F(BootTest, TallScreenKeepsBarsAtTheEdgesAndTheBackgroundCovering) {
     // Without the edge adaptation the top bar would sit 190 units below the top.
     EXPECT_LT(bounds("TopBar").y - canvas.y, 40.0f);
     EXPECT_LT(canvas.bottom() - bounds("Bottom").bottom(), 40.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// On a tablet and a landscape screen the curved top and bottom bars go on to the screen's edges
+// in their own colours (the bar ends), with no flat step where the picture ends.
+TEST_F(BootTest, WideScreensCarryTheBarsToTheEdges) {
+    for (const auto& [w, h] : {std::pair{1440, 1920}, std::pair{1920, 1080}}) {
+        engine::ui::Screen::setResolution(w, h);
+        cats::GameBoot game;
+        ASSERT_TRUE(game.start()) << game.error();
+        frames(game, 3);
+        engine::render::DrawList list;
+        game.draw(list);
+        auto* main = UIManager::Instance().current();
+        ASSERT_NE(main, nullptr);
+        const auto canvas = engine::ui::RectTransform::of(*game.canvas())->worldBounds();
+        auto bounds = [&](const char* path) {
+            engine::Transform* t = main->transform().find(path);
+            EXPECT_NE(t, nullptr) << path;
+            return engine::ui::RectTransform::of(t->gameObject())->worldBounds();
+        };
+        for (const char* bar : {"TopBar", "Bottom"}) {
+            const auto picture = bounds((std::string(bar) + "/BarBg").c_str());
+            const auto left = bounds((std::string(bar) + "/WingL").c_str());
+            const auto right = bounds((std::string(bar) + "/WingR").c_str());
+            // The ends meet the picture and reach past the screen's sides.
+            EXPECT_NEAR(left.right(), picture.x, 1.0f) << w << "x" << h << " " << bar;
+            EXPECT_NEAR(right.x, picture.right(), 1.0f) << w << "x" << h << " " << bar;
+            EXPECT_LE(left.x, canvas.x) << w << "x" << h << " " << bar;
+            EXPECT_GE(right.right(), canvas.right()) << w << "x" << h << " " << bar;
+        }
+    }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "app/UiDemo.h"
+#include "bench/demo/UiDemo.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,4 +1,4 @@
-#include "app/DemoFrame.h"
+#include "bench/demo/DemoFrame.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,0 +1,251 @@
+// The main screen as the game runs it (the real boot, templates and tables, on the manual clock):
+// a full board of twelve cats with their gold pops, every timer of the screen, auto merge on.
+//
+//   BM_MainScreen_Sim            one frame of simulation and layout, null backend
+//   BM_MainScreen_Software540    the same frame drawn on the offscreen software backend, 540 x 960
+//   BM_MainScreen_Software1080   ... at 1080 x 1920
+//   BM_MainScreen_Busy           frames with auto merge merging and a bot buying into the freed
+//                                cells (allocations expected: cells and records are made)
+//   BM_HourOfPlay                3600 s of play, frame by frame at 1/60 s, auto merge on and a bot
+//                                buying whenever it can; "speedup" is game time over wall time
+//
+// Counters: mean and p99 frame time against the 16.7 ms budget of 60 fps, heap allocations per
+// frame. The steady frames have no pair on the board, so auto merge looks every second and finds
+// nothing, and should allocate nothing.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "bench/FrameTimer.h"
+#include "engine/prefs/Prefs.h"
+#include "engine/render/Backend.h"
+#include "engine/time/Clock.h"
+#include "engine/ui/Screen.h"
+#include "src/board/UI_GridPanel.h"
+#include "src/board/UI_Main.h"
+#include "src/core/GameManager.h"
+#include "src/core/Global.h"
+#include "src/player/JsonHelper.h"
+#include "src/scenes/Boot.h"
+#include "src/tables/GameConfigData.h"
+#include "src/tables/TableWrapper.h"
+#include "src/tables/playerData.h"
+
+namespace {
+
+using namespace engine::render;
+
+constexpr float kStep = 1.0f / 60.0f;
+
+// The first player level with the largest board.
+int32_t biggestBoardLevel(int32_t& cells) {
+    int32_t level = 1;
+    cells = 0;
+    for (const auto& [id, row] : TableWrapper<playerData>::Instance->GetDictionary()) {
+        if (row.SpaceNum > cells) {
+            cells = row.SpaceNum;
+            level = row.ID;
+        }
+    }
+    return level;
+}
+
+// Different cats in every cell (no pair), plenty of auto-merge time.
+Player::PlayerData fullBoard() {
+    Player::PlayerData pd;
+    int32_t cells = 12;
+    if (TableWrapper<playerData>::Instance) pd.SetLevel(biggestBoardLevel(cells));
+    pd.guide = 1;
+    pd.CurGoldString = "0";
+    pd.AutoAllTime = 1'000'000;
+    for (int i = 0; i < cells; ++i) {
+        Player::CatAllData r;
+        r.Guid = Global::GenerateId();
+        r.Index = i;
+        r.CatId = 1 + 2 * i;
+        pd.CatAllDataList.push_back(r);
+    }
+    pd.CurrentMaxLv = 1 + 2 * (cells - 1);
+    return pd;
+}
+
+struct Game {
+    engine::ManualClock clock;
+    std::unique_ptr<cats::GameBoot> boot;
+
+    Game() {
+        engine::setClock(&clock);
+        const auto dir = std::filesystem::temp_directory_path() / "cats_main_screen_bench";
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        engine::Prefs::open(dir / "prefs.db");
+        engine::Prefs::setInt("language", static_cast<int32_t>(Language::English));
+        JsonHelper::Save(CacheKey::PlayerData, fullBoard());
+        engine::ui::Screen::setResolution(1080, 1920);
+        boot = std::make_unique<cats::GameBoot>();
+        if (!boot->start()) std::abort();
+        for (int i = 0; i < 120; ++i) step();
+    }
+    void step() {
+        clock.advanceSeconds(kStep);
+        boot->update(kStep);
+    }
+    UI_Main& main() { return *UI_Main::mInstance; }
+    // Back to the full board of different cats.
+    void reset() {
+        GameManager::Records().SetPlayerData(fullBoard());
+        main().RefreshCatData();
+        for (int i = 0; i < 60; ++i) step();
+    }
+    // The bot: buys while it can pay and a cell is free.
+    void buyWhatItCan() {
+        auto& pd = GameManager::PlayerData();
+        auto& m = main();
+        for (int tries = 0; tries < 12; ++tries) {
+            if (!m.oneKeyBuyCatdata || m.m_OneKeyBuyCatPrice.empty()) return;
+            if (pd.CurGold() < BigGold::parse(m.m_OneKeyBuyCatPrice)) return;
+            if (!m.Grid() || !m.Grid()->GetEmptyGrid()) return;
+            const size_t before = pd.CatAllDataList.size();
+            m.ClickBuyBtn();
+            if (pd.CatAllDataList.size() == before) return;
+        }
+    }
+};
+
+Game& game() {
+    static Game g;
+    return g;
+}
+
+// Like measureFrames, and also counts the frames that allocate nothing: every frame but the
+// once-a-second ones (income credited and stored, the play counter stored, the auto-merge look).
+template <class Frame>
+void measureSteady(benchmark::State& state, Frame&& frame) {
+    for (int i = 0; i < 120; ++i) frame();
+    std::vector<double> ms;
+    ms.reserve(1 << 16);
+    size_t total = 0, quiet = 0, frames = 0;
+    for (auto _ : state) {
+        const size_t a0 = cats::testing::allocationCount();
+        const auto t0 = std::chrono::steady_clock::now();
+        frame();
+        const auto t1 = std::chrono::steady_clock::now();
+        const size_t n = cats::testing::allocationCount() - a0;
+        total += n;
+        quiet += n == 0;
+        ++frames;
+        if (ms.size() < ms.capacity())
+            ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+    }
+    std::sort(ms.begin(), ms.end());
+    double sum = 0;
+    for (double v : ms) sum += v;
+    state.counters["mean_ms"] = ms.empty() ? 0 : sum / static_cast<double>(ms.size());
+    state.counters["p99_ms"] = ms.empty() ? 0 : ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+    state.counters["budget_ms"] = 1000.0 / 60.0;
+    state.counters["allocs_per_frame"] =
+        frames ? static_cast<double>(total) / static_cast<double>(frames) : 0;
+    state.counters["alloc_free_frames_pct"] =
+        frames ? 100.0 * static_cast<double>(quiet) / static_cast<double>(frames) : 0;
+}
+
+void frames(benchmark::State& state, Backend& backend, int w, int h) {
+    Game& g = game();
+    g.boot->setScreen(w, h);
+    g.reset();
+    DrawList list;
+    measureSteady(state, [&] {
+        g.step();
+        backend.beginFrame();
+        // buildDrawList starts the list again, keeping its buffers
+        g.boot->draw(list);
+        backend.submit(list);
+        backend.endFrame();
+    });
+    state.counters["quads"] = backend.stats().quads;
+}
+
+void BM_MainScreen_Sim(benchmark::State& state) {
+    NullBackend backend({1080, 1920});
+    frames(state, backend, 1080, 1920);
+}
+void BM_MainScreen_Software540(benchmark::State& state) {
+    SoftwareBackend backend({540, 960});
+    frames(state, backend, 540, 960);
+}
+void BM_MainScreen_Software1080(benchmark::State& state) {
+    SoftwareBackend backend({1080, 1920});
+    frames(state, backend, 1080, 1920);
+}
+
+void BM_MainScreen_Busy(benchmark::State& state) {
+    Game& g = game();
+    g.boot->setScreen(1080, 1920);
+    g.reset();
+    GameManager::PlayerData().CurGoldString = "1000000000000000000000";
+    NullBackend backend({1080, 1920});
+    DrawList list;
+    int frame = 0;
+    cats::bench::measureFrames(state, [&] {
+        if (++frame % 30 == 0) g.buyWhatItCan();
+        g.step();
+        backend.beginFrame();
+        // buildDrawList starts the list again, keeping its buffers
+        g.boot->draw(list);
+        backend.submit(list);
+        backend.endFrame();
+    });
+}
+
+void BM_HourOfPlay(benchmark::State& state) {
+    Game& g = game();
+    g.boot->setScreen(1080, 1920);
+    NullBackend backend({1080, 1920});
+    DrawList list;
+    double wall = 0;
+    int64_t topCat = 0;
+    for (auto _ : state) {
+        // A fresh start: cat 1 on the board, auto merge on, the bot buys whenever it can.
+        Player::PlayerData pd;
+        pd.guide = 1;
+        pd.CurGoldString = "100";
+        pd.AutoAllTime = 1'000'000;
+        Player::CatAllData first;
+        first.Guid = Global::GenerateId();
+        first.CatId = 1;
+        pd.CatAllDataList.push_back(first);
+        GameManager::Records().SetPlayerData(pd);
+        g.main().RefreshCatData();
+        g.main().ShowOneKeyBuyCatdata(true);
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int f = 0; f < 3600 * 60; ++f) {
+            if (f % 30 == 0) g.buyWhatItCan();
+            g.step();
+            backend.beginFrame();
+            // buildDrawList starts the list again, keeping its buffers
+            g.boot->draw(list);
+            backend.submit(list);
+            backend.endFrame();
+        }
+        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        topCat += GameManager::PlayerData().CurrentMaxLv;
+    }
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["wall_s"] = wall / runs;
+    state.counters["speedup"] = 3600.0 / (wall / runs);
+    state.counters["top_cat"] = static_cast<double>(topCat) / runs;
+    state.counters["player_level"] = GameManager::PlayerData().Level();
+}
+
+}  // namespace
+
+BENCHMARK(BM_MainScreen_Sim)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_MainScreen_Software540)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_MainScreen_Software1080)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_MainScreen_Busy)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_HourOfPlay)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK_MAIN();

@@ -1,0 +1,80 @@
+// UI_CatItem: the view of one board record, a copy of "Prefabs/UI/Cat" in its cell: the cat's
+// level, its picture or its closed box, and the gold pop on the cat's interval. A box counts down
+// `freeRoleBoxShowTime` seconds (or opens when tapped, or at once while auto merge runs).
+// It is a panel so that the panel timers accept its callbacks; they stop with the view.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/tween/Tween.h"
+#include "engine/ui/Template.h"
+#include "src/player/PlayerData.h"
+#include "src/ui/BasePanel.h"
+
+namespace engine::ui {
+class Text;
+class Button;
+class Canvas;
+class Graphic;
+}  // namespace engine::ui
+struct catData;
+struct boxData;
+class MoveCat;
+class UI_GridPanel;
+
+class UI_CatItem : public BasePanel, public engine::ui::IBindable {
+public:
+    static constexpr float kChangeBoxSeconds = 2.0f;
+    static constexpr float kBoxEffectSeconds = 1.0f;
+    static constexpr int64_t kBoxTimerOffset = 10000;
+    // Where the pop starts: over the cat's head, clear of the level badge (y grows downwards).
+    static constexpr engine::Vec3 kPopStart{12.0f, -40.0f, 0.0f};
+
+    // Fills the view from a record (kept as a copy; the list may move).
+    void ShowCatUI(int32_t index, const Player::CatAllData& data, int32_t boxType);
+    // Opens a closed box; a second call does nothing.
+    void SetBoxState();
+    // Countdown callback of the box.
+    void ShowTime(int64_t time, int64_t id);
+    // The gold pop, from its start.
+    void StartAnimation();
+
+    int64_t Guid() const { return mcat.Guid; }
+    bool IsBox() const;
+    MoveCat* Drag() const { return m_Drag; }
+    engine::ui::Graphic* RayCatcher() const { return m_Ray; }
+    engine::ui::Canvas* OwnCanvas() const { return m_Canvas; }
+    UI_GridPanel* Board() const { return m_Board.get(); }
+    void SetBoard(UI_GridPanel* board) { m_Board = engine::Handle<UI_GridPanel>(board); }
+    // Box countdown id of a record: Guid + 10000, wrapping instead of overflowing.
+    static int64_t BoxTimerId(int64_t guid);
+
+    void describeRefs(engine::ui::RefBinder& b) override;
+
+    const catData* m_CatData = nullptr;
+    engine::ui::Text* m_Lvl = nullptr;
+    engine::ui::Text* m_ProduceGold = nullptr;
+    engine::ui::Button* m_BoxObj = nullptr;
+    engine::GameObject* m_CatObj = nullptr;
+    int32_t m_Index = -1;
+    Player::CatAllData mcat;
+    engine::GameObject* m_BoxEffectts = nullptr;
+    float m_ProduceGoldInterval = 0;
+
+protected:
+    void awake() override;
+    void onDestroy() override;
+
+private:
+    void ChangeBox();
+    void LoadBoxModel(const std::string& path);
+    void BuildPop();
+
+    const boxData* m_BoxData = nullptr;
+    MoveCat* m_Drag = nullptr;
+    engine::ui::Graphic* m_Ray = nullptr;
+    engine::ui::Canvas* m_Canvas = nullptr;
+    engine::Handle<UI_GridPanel> m_Board;
+    engine::Sequence m_Pop;
+    bool m_Registered = false;
+};

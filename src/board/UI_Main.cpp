@@ -1,0 +1,888 @@
+#include "src/board/UI_Main.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/log/Log.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Slider.h"
+#include "engine/ui/SoundPlayer.h"
+#include "engine/ui/Template.h"
+#include "engine/ui/TemplateData.h"
+#include "src/board/BoardArt.h"
+#include "src/board/UI_CatItem.h"
+#include "src/board/UI_GridPanel.h"
+#include "src/core/GameHooks.h"
+#include "src/core/GameManager.h"
+#include "src/core/Global.h"
+#include "src/core/Utility.h"
+#include "src/player/JsonHelper.h"
+#include "src/tables/GameConfigData.h"
+#include "src/tables/TableWrapper.h"
+#include "src/tables/UIFormData.h"
+#include "src/tables/announcementConfigData.h"
+#include "src/tables/catData.h"
+#include "src/tables/playerData.h"
+#include "src/tables/worshipData.h"
+#include "src/ui/SysDialog.h"
+#include "src/ui/TimerManager.h"
+#include "src/ui/TopTips.h"
+#include "src/ui/UICurrencyCollect.h"
+#include "src/ui/UIManager.h"
+#include "src/ui/UiText.h"
+
+UI_Main* UI_Main::mInstance = nullptr;
+std::function<void()> UI_Main::sendClear;
+
+namespace {
+
+// "{0}", "{1}" of a language text replaced by the values.
+std::string Format(std::string text, const std::vector<std::string>& values) {
+    for (size_t k = 0; k < values.size(); ++k) {
+        const std::string key = "{" + std::to_string(k) + "}";
+        for (size_t at = text.find(key); at != std::string::npos;
+             at = text.find(key, at + values[k].size()))
+            text.replace(at, key.size(), values[k]);
+    }
+    return text;
+}
+
+MyTimer::TimerManager* Timers() {
+    return GameManager::Timers();
+}
+
+Player::PlayerData& Pd() {
+    return GameManager::PlayerData();
+}
+
+void SetText(engine::ui::Text* t, const std::string& s) {
+    if (t && t->text() != s) t->setText(s);
+}
+
+void Show(engine::GameObject* go, bool on) {
+    if (go && go->activeSelf() != on) go->setActive(on);
+}
+
+void ShowModel(engine::GameObject* holder, int32_t catId) {
+    if (!holder) return;
+    if (auto* img = holder->getComponent<engine::ui::Image>()) {
+        const std::string sprite = BoardArt::CatSprite(catId);
+        if (img->sprite() != sprite) img->setSprite(sprite);
+    }
+}
+
+}  // namespace
+
+// ---- bar ends ----
+
+void UIBarGradient::readTemplate(const nlohmann::json& props, engine::ui::InstantiateContext&) {
+    auto read = [&](const char* key, engine::render::Rgba& into) {
+        auto it = props.find(key);
+        if (it == props.end() || !it->is_string()) return;
+        if (auto c = engine::ui::parseColor(it->get<std::string>()))
+            into = {c->r, c->g, c->b, c->a};
+    };
+    read("topColor", top_);
+    read("bottomColor", bottom_);
+}
+
+void UIBarGradient::awake() {
+    if (auto* g = gameObject().getComponent<engine::ui::Graphic>())
+        g->setVerticalGradient(top_, bottom_);
+}
+
+// ---- fields -------------------------------------------------------------------------------------
+
+void UI_Main::describeRefs(engine::ui::RefBinder& b) {
+    b.bind("m_Level", m_Level);
+    b.bind("m_LvlSlider", m_LvlSlider);
+    b.bind("m_GoldNum", m_GoldNum);
+    b.bind("m_DiamondNum", m_DiamondNum);
+    b.bind("m_Profit", m_Profit);
+    b.bind("m_ProduceGoldPreSecond", m_ProduceGoldPreSecond);
+    b.bind("m_SpeedUp", m_SpeedUp);
+    b.bind("m_SpeedUpTime", m_SpeedUpTime);
+    b.bind("m_BuyCatGold", m_BuyCatGold);
+    b.bind("m_BuyCatModel", m_BuyCatModel);
+    b.bind("m_CurrentCatPos", m_CurrentCatPos);
+    b.bind("m_SigninText", m_SigninText);
+    b.bind("m_TaskText", m_TaskText);
+    b.bind("m_SettingText", m_SettingText);
+    b.bind("m_TimeText", m_TimeText);
+    b.bind("m_FightText", m_FightText);
+    b.bind("m_StartGameText", m_StartGameText);
+    b.bind("m_ShopText", m_ShopText);
+    b.bind("m_NoticeBtnText", m_NoticeBtnText);
+    b.bind("m_MailBtnText", m_MailBtnText);
+    b.bind("m_SpinBtnText", m_SpinBtnText);
+    b.bind("m_MapRankBtnText", m_MapRankBtnText);
+    b.bind("m_WorshipBtnText", m_WorshipBtnText);
+    b.bind("m_SpeedUpBtnText", m_SpeedUpBtnText);
+    b.bind("m_AutoBtnText", m_AutoBtnText);
+    b.bind("m_BuyBtnText", m_BuyBtnText);
+    b.bind("m_CheckpointText", m_CheckpointText);
+    b.bind("m_Challengenum", m_Challengenum);
+    b.bind("m_Checkpoint", m_Checkpoint);
+    b.bind("m_PlayerName", m_PlayerName);
+    b.bind("m_ClearBtn", m_ClearBtn);
+    b.bind("m_StartGameBtn", m_StartGameBtn);
+    b.bind("m_BuyBtn", m_BuyBtn);
+    b.bind("m_EarningsSpeedUpBtn", m_EarningsSpeedUpBtn);
+    b.bind("m_ShopBtn", m_ShopBtn);
+    b.bind("m_SigninBtn", m_SigninBtn);
+    b.bind("m_TaskBtn", m_TaskBtn);
+    b.bind("m_SettingBtn", m_SettingBtn);
+    b.bind("m_FunctionBtn", m_FunctionBtn);
+    b.bind("m_CloseFunctionBtn", m_CloseFunctionBtn);
+    b.bind("m_ChangeBtn", m_ChangeBtn);
+    b.bind("m_ChangeBtn1", m_ChangeBtn1);
+    b.bind("m_CatufoBtn", m_CatufoBtn);
+    b.bind("m_TimeBtn", m_TimeBtn);
+    b.bind("m_SelectMapBtn", m_SelectMapBtn);
+    b.bind("m_AutoBtn", m_AutoBtn);
+    b.bind("m_NoticeBtn", m_NoticeBtn);
+    b.bind("m_MailBtn", m_MailBtn);
+    b.bind("m_SpinBtn", m_SpinBtn);
+    b.bind("m_MapRankBtn", m_MapRankBtn);
+    b.bind("m_WorshipBtn", m_WorshipBtn);
+    b.bind("m_ChallengeBtn", m_ChallengeBtn);
+    b.bind("m_DeleteObj", m_DeleteObj);
+    b.bind("m_DeleteEffectsObj", m_DeleteEffectsObj);
+    b.bind("m_DelectBtn", m_DelectBtn);
+    b.bind("m_GridPanelUI", m_GridPanelUI);
+    b.bind("m_CatufoObj", m_CatufoObj);
+    b.bind("m_CatufoEffects", m_CatufoEffects);
+    b.bind("m_root", m_root);
+    b.bind("m_Functionbeginningpos", m_Functionbeginningpos);
+    b.bind("m_Functiontargetpos", m_Functiontargetpos);
+    b.bind("m_Catufobeginningpos", m_Catufobeginningpos);
+    b.bind("m_Catufotargetpos", m_Catufotargetpos);
+    b.bind("m_EffectsObj", m_EffectsObj);
+    b.bind("m_DiamondEffectsObj", m_DiamondEffectsObj);
+    b.bind("m_SigninRedPoint", m_SigninRedPoint);
+    b.bind("m_TaskRedPoint", m_TaskRedPoint);
+    b.bind("m_FunctionRedPoint", m_FunctionRedPoint);
+    b.bind("m_NoticeRedPoint", m_NoticeRedPoint);
+    b.bind("m_MailRedPoint", m_MailRedPoint);
+    b.bind("m_SpinRedPoint", m_SpinRedPoint);
+    b.bind("m_WorshipRedPoint", m_WorshipRedPoint);
+}
+
+// ---- board --------------------------------------------------------------------------------------
+
+UI_GridPanel* UI_Main::Grid() const {
+    return m_GridPanelUI ? m_GridPanelUI->getComponent<UI_GridPanel>() : nullptr;
+}
+
+void UI_Main::RefreshCatData() {
+    if (auto* grid = Grid()) grid->RefreshCatData();
+}
+
+void UI_Main::GenerateNewCat() {
+    if (auto* grid = Grid()) grid->GenerateNewCat();
+}
+
+bool UI_Main::Compound(int32_t fromIndex, int32_t toIndex) {
+    auto* grid = Grid();
+    if (!grid || !grid->MergePair(fromIndex, toIndex)) return false;
+    invoke([this] { GenerateNewCat(); }, kBoxesAfterMerge);
+    return true;
+}
+
+void UI_Main::LinkBoard() {
+    auto* grid = Grid();
+    if (!grid) return;
+    BoardScreen& s = grid->screen();
+    s.deleteArea = engine::Handle<engine::GameObject>(m_DeleteObj);
+    s.deleteEffects = engine::Handle<engine::GameObject>(m_DeleteEffectsObj);
+    s.deleteSound = engine::Handle<engine::ui::SoundPlayer>(m_DelectBtn);
+    s.startGameBtn = engine::Handle<engine::ui::Button>(m_StartGameBtn);
+    s.challengeBtn = engine::Handle<engine::ui::Button>(m_ChallengeBtn);
+    s.changeBtn1 = engine::Handle<engine::ui::Button>(m_ChangeBtn1);
+    s.panel = engine::Handle<engine::GameObject>(&gameObject());
+    s.onNewTopLevel = [this] {
+        CheckWorshipRedPoint();
+        ShowOneKeyBuyCatdata(true);
+    };
+    s.refreshPlayerInfo = [this](bool refreshCat) { RefreshPlayerInfo(refreshCat); };
+    s.onRebuilt = [this] {
+        if (auto* row = TableWrapper<playerData>::Instance
+                            ? TableWrapper<playerData>::Instance->GetData(Pd().Level())
+                            : nullptr)
+            playerTabledata = row;
+        m_IsTimer = true;
+        ShowUfoEffect();
+        RefreshRedPoiint();
+    };
+}
+
+// ---- player line and offer ----------------------------------------------------------------------
+
+void UI_Main::RefreshGoldAndDiamond() {
+    const auto& pd = Pd();
+    SetText(m_GoldNum, Global::SetCurrencyShow(pd.CurGoldString.empty() ? "0" : pd.CurGoldString));
+    SetText(m_DiamondNum, std::to_string(pd.CurDiamond));
+}
+
+void UI_Main::RefreshPlayerInfo(bool IsRefreshCat) {
+    const auto& pd = Pd();
+    SetText(m_Level, std::to_string(pd.Level()));
+    SetText(m_PlayerName, pd.Name);
+    const auto* levels = TableWrapper<playerData>::Instance;
+    if (const playerData* row = levels ? levels->GetData(pd.Level()) : nullptr) {
+        playerTabledata = row;
+        if (m_LvlSlider) {
+            const float fill =
+                row->NextLvExp == -1 || row->NextLvExp <= 0
+                    ? 1.0f
+                    : std::clamp(static_cast<float>(pd.Exp) / static_cast<float>(row->NextLvExp),
+                                 0.0f, 1.0f);
+            m_LvlSlider->setValue(fill);
+        }
+    }
+    RefreshGoldAndDiamond();
+    SetText(m_Profit, pd.ProfitPersentString());
+    SetText(m_SpeedUp, pd.ProfitSpeedUpString());
+    SetText(m_ProduceGoldPreSecond,
+            "+" + Global::SetCurrencyShow(pd.FinalProfitOneSec()) + uiText(kGoldPerSecondUnit));
+    if (IsRefreshCat && !GameConfigData::mIsGetNewCat) ShowModel(m_CurrentCatPos, pd.CurCatid());
+    MapInfo();
+    ShowOneKeyBuyCatdata(false);
+    // A locked feature's button is dimmed; tapping it names the unlock level.
+    auto dim = [](engine::ui::Button* button, bool locked) {
+        auto* img = button ? button->gameObject().getComponent<engine::ui::Image>() : nullptr;
+        if (!img) return;
+        const engine::Color want =
+            locked ? engine::Color{0.55f, 0.55f, 0.55f, 1.0f} : engine::Color{1, 1, 1, 1};
+        if (img->color() != want) img->setColor(want);
+    };
+    dim(m_TimeBtn, pd.Level() < GameConfigData::timerUnlocked);
+    dim(m_SpinBtn, pd.Level() < GameConfigData::spinUnlocked);
+    dim(m_AutoBtn, pd.Level() < GameConfigData::automaticMergeUnlocked);
+    CheckSpinRedPoint();
+}
+
+void UI_Main::ShowOneKeyBuyCatdata(bool m_IsRefreshOneBuyCat) {
+    if (m_IsRefreshOneBuyCat) oneKeyBuyCatdata = Global::GetBuyCatData();
+    if (!oneKeyBuyCatdata) return;
+    // The price follows the purchases so far and the owned price reduction.
+    m_OneKeyBuyCatPrice = Global::GetCatPrice(*oneKeyBuyCatdata).toString();
+    SetText(m_BuyCatGold, Global::SetCurrencyShow(m_OneKeyBuyCatPrice));
+    ShowModel(m_BuyCatModel, oneKeyBuyCatdata->ID);
+}
+
+void UI_Main::MapInfo() {
+    SetText(m_CheckpointText, Format(uiText(kMapLevel), {std::to_string(Global::GetMapId())}));
+}
+
+// ---- timed events -------------------------------------------------------------------------------
+
+void UI_Main::SetEventTimer() {
+    auto* timers = Timers();
+    if (!timers) return;
+    timers->SetEventTimer(GameConfigData::mFinalProfitOneSecTime, 1.0f,
+                          MyTimer::EventCallback(this, [this] { GoldIncrease(); }), true);
+    if (Pd().Level() >= GameConfigData::airdropOpenPlayerLv)
+        timers->SetEventTimer(GameConfigData::mairdropInterval, GameConfigData::airdropInterval,
+                              MyTimer::EventCallback(this, [this] { Catufo(); }), false);
+    timers->SetEventTimer(GameConfigData::mfreeRoleBoxInterval, GameConfigData::freeRoleBoxInterval,
+                          MyTimer::EventCallback(this, [this] { FreeCat(); }), true);
+}
+
+void UI_Main::SpeedUpTime() {
+    auto* timers = Timers();
+    if (!timers) return;
+    timers->SetTimer(
+        GameConfigData::mMainSpeedUpTime, Pd().SpeedUpAllTime,
+        MyTimer::CountdownCallback(this, [this](int64_t t, int64_t id) { ShowTime(t, id); }));
+}
+
+void UI_Main::GoldIncrease() {
+    auto& pd = Pd();
+    const std::string perSecond = pd.FinalProfitOneSec();
+    SetText(m_ProduceGoldPreSecond,
+            "+" + Global::SetCurrencyShow(perSecond) + uiText(kGoldPerSecondUnit));
+    // Credits, stores the record and refreshes the counters.
+    Global::AddGold(perSecond);
+}
+
+void UI_Main::FreeCat() {
+    const auto& pd = Pd();
+    if (pd.guide != 1 || !playerTabledata) return;
+    if (static_cast<int32_t>(pd.CatAllDataList.size()) >= playerTabledata->SpaceNum) return;
+    GameManager::StoreItem(m_GridPanelUI,
+                           Player::AirdropCat{Global::GetFreeCatLevel(GameConfigData::currentMaxLv),
+                                              1 /* BoxType::Free */});
+}
+
+void UI_Main::ShowTime(int64_t time, int64_t) {
+    auto& pd = Pd();
+    pd.SpeedUpAllTime = time;
+    if (time <= 0) {
+        SetText(m_SpeedUpTime, "");
+        pd.ProfitSpeedUp = 1;
+        GameManager::PlayerInfoData().SpeedUpTime = 0;
+        SetText(m_SpeedUp, pd.ProfitSpeedUpString());
+    } else {
+        SetText(m_SpeedUpTime, Global::ShowTimeBySecond(static_cast<double>(time)));
+    }
+    JsonHelper::Save(CacheKey::PlayerData, pd);
+}
+
+void UI_Main::ResetProfitPersent() {
+    auto& pd = Pd();
+    if (pd.AirdropGain <= 0) return;
+    pd.AirdropGain = 0;
+    Global::SaveDataAndRefreshUI(true);
+}
+
+// ---- UFO ----------------------------------------------------------------------------------------
+
+void UI_Main::Catufo() {
+    if (Pd().guide != 1 || !m_CatufoObj) return;
+    m_CatufoObj->transform().setLocalPosition(
+        m_Catufobeginningpos ? m_Catufobeginningpos->transform().localPosition()
+                             : m_CatufoObj->transform().localPosition());
+    Show(m_CatufoObj, true);
+    if (m_UfoFlight.valid()) m_UfoFlight.restart();
+    if (auto* timers = Timers())
+        timers->SetEventTimer(GameConfigData::mairdropShow, GameConfigData::airdropShow,
+                              MyTimer::EventCallback(this, [this] { CatufoShow(); }), false);
+}
+
+void UI_Main::CatufoShow() {
+    SetActive();
+    if (auto* timers = Timers())
+        timers->SetEventTimer(GameConfigData::mairdropInterval, GameConfigData::airdropInterval,
+                              MyTimer::EventCallback(this, [this] { Catufo(); }), false);
+}
+
+void UI_Main::SetActive() {
+    Show(m_CatufoObj, false);
+    if (m_UfoFlight.valid()) m_UfoFlight.pause();
+}
+
+bool UI_Main::UfoFlying() const {
+    return m_CatufoObj && m_CatufoObj->activeSelf();
+}
+
+void UI_Main::ShowUfoEffect() {
+    Show(m_CatufoEffects, Pd().AirdropGain == 5.0f);
+}
+
+// ---- auto merge ---------------------------------------------------------------------------------
+
+std::map<int32_t, std::vector<Player::CatAllData>> UI_Main::GetLevelList() const {
+    std::map<int32_t, std::vector<Player::CatAllData>> levels;
+    const auto& pd = Pd();
+    const auto* cats = TableWrapper<catData>::Instance;
+    for (const auto& record : pd.CatAllDataList) {
+        const catData* row = cats ? cats->GetData(record.CatId) : nullptr;
+        if (!row || record.IsBox) continue;
+        if (std::to_string(record.Index) == pd.OnDragName) continue;
+        levels[row->Lv].push_back(record);
+    }
+    return levels;
+}
+
+std::optional<std::pair<int32_t, int32_t>> UI_Main::NextAutoPair() const {
+    for (const auto& [level, list] : GetLevelList()) {
+        if (list.size() < 2) continue;
+        // Only the lowest level with a pair is tried; a top-level pair never merges.
+        if (list[0].CatId == GameConfigData::maxCatLv || list[1].CatId == GameConfigData::maxCatLv)
+            return std::nullopt;
+        return std::make_pair(list[0].Index, list[1].Index);
+    }
+    return std::nullopt;
+}
+
+void UI_Main::Auto() {
+    Utility::StartRoutine(AutoRun(kAutoWait));
+}
+
+engine::Routine UI_Main::AutoRun(float wait) {
+    if (Pd().AutoAllTime <= 0) co_return;
+    if (isAuto) co_await engine::WaitForSeconds{wait};
+    if (!mInstance || mInstance != this) co_return;
+    bool slid = false;
+    if (!GameConfigData::stopAuto && !isAuto) {
+        if (auto pair = NextAutoPair()) {
+            auto* grid = Grid();
+            if (grid && grid->ViewAt(pair->first) && grid->ViewAt(pair->second) &&
+                grid->CanMergePair(pair->first, pair->second)) {
+                isAuto = true;
+                StartAutoSlide(pair->first, pair->second);
+                slid = true;
+            }
+        }
+    }
+    if (slid) co_await engine::WaitForSeconds{wait};
+    if (mInstance == this) isAuto = false;
+}
+
+void UI_Main::StartAutoSlide(int32_t fromIndex, int32_t toIndex) {
+    auto* grid = Grid();
+    UI_CatItem* moving = grid->ViewAt(fromIndex);
+    engine::GameObject* target = grid->Cell(toIndex);
+    engine::GameObject* from = grid->Cell(fromIndex);
+    if (!moving || !target || !from) {
+        isAuto = false;
+        return;
+    }
+    if (auto* canvas = moving->OwnCanvas()) canvas->setSortingOrder(3);
+    // Above every cell while it slides.
+    if (engine::Transform* up =
+            from->transform().parent() ? from->transform().parent()->parent() : nullptr)
+        moving->transform().setParent(up, true);
+    const engine::Handle<UI_CatItem> view(moving);
+    m_AutoTween =
+        engine::tween::move(moving->transform(), target->transform().position(), kAutoSlide);
+    m_AutoTween.setEase(engine::Ease::Linear)
+        .setLink(&moving->gameObject())
+        .onComplete([this, view, fromIndex, toIndex] {
+            if (!view.alive()) {
+                isAuto = false;
+                return;
+            }
+            // The board checks the pair again and puts the views back when it refuses.
+            if (!Compound(fromIndex, toIndex)) {
+                if (auto* g = Grid()) {
+                    g->RestoreCell(fromIndex);
+                    g->RestoreCell(toIndex);
+                }
+            }
+            isAuto = false;
+        });
+}
+
+// ---- red points and lines -----------------------------------------------------------------------
+
+void UI_Main::RefreshRedPoiint() {
+    const bool signin = GameManager::LoginSignInData().curStatus == 1;
+    bool task = false;
+    for (const auto& t : GameManager::MissionAndAchievement().missionAndAchievementList)
+        task =
+            task || t.State == static_cast<int32_t>(Player::MissionAndAchievementState::CanReceive);
+    Show(m_SigninRedPoint, signin);
+    Show(m_TaskRedPoint, task);
+    Show(m_FunctionRedPoint, signin || task);
+}
+
+void UI_Main::CheckSpinRedPoint() {
+    if (Pd().Level() < GameConfigData::spinUnlocked) return;
+    Show(m_SpinRedPoint, GameConfigData::m_spinfree - GameConfigData::m_freecount > 0);
+}
+
+void UI_Main::CheckWorshipRedPoint() {
+    bool due = false;
+    if (const auto* rows = TableWrapper<worshipData>::Instance)
+        for (const auto& [id, row] : rows->GetDictionary())
+            due = due || row.CatID == GameConfigData::currentMaxLv;
+    Show(m_WorshipRedPoint, due);
+}
+
+void UI_Main::CheckNoticeRedPoint() {
+    const auto* rows = TableWrapper<announcementConfigData>::Instance;
+    const int32_t count = rows ? static_cast<int32_t>(rows->GetDictionary().size()) : 0;
+    auto& pd = Pd();
+    if (count != pd.NoticeCount) {
+        Show(m_NoticeRedPoint, true);
+        pd.NoticeCount = count;
+        JsonHelper::Save(CacheKey::PlayerData, pd);
+    }
+}
+
+void UI_Main::CheckMailRedPoint(bool State) {
+    Show(m_MailRedPoint, State);
+}
+
+void UI_Main::ChallengeDes() {
+    auto& map = GameManager::PlayMapInfoData();
+    const int32_t tickets = map.challengeNumber + map.adNumber;
+    map.m_freenum = tickets > 0 ? tickets : 0;
+    SetText(m_Challengenum,
+            Format(uiText(kTickets), {std::to_string(map.m_freenum),
+                                      std::to_string(GameConfigData::challengeNumber)}));
+    if (GameConfigData::challengeUnlocked < Global::GetMapId()) {
+        if (map.challengenLv == 0) {
+            map.challengenLv = 1;
+            map.challengenCp = 1;
+        }
+        SetText(m_Checkpoint,
+                Format(uiText(kChallengeProgress),
+                       {std::to_string(map.challengenLv), std::to_string(map.challengenCp)}));
+    } else {
+        SetText(m_Checkpoint, uiText(kEndlessChallenge));
+    }
+}
+
+void UI_Main::ShowOfflineRecenueEffects() {
+    if (m_EffectsObj) m_EffectsObj->BoombToCollectCurrency();
+}
+
+void UI_Main::SpinRewards(int32_t m_Currencytype, const std::string& m_RewardGold,
+                          int32_t m_RewardDiamond) {
+    if (m_Currencytype == 1) {
+        Global::AddDiamond(m_RewardDiamond);
+        if (m_DiamondEffectsObj) m_DiamondEffectsObj->BoombToCollectCurrency();
+    } else if (m_Currencytype == 0) {
+        Global::AddGold(m_RewardGold);
+        if (m_EffectsObj) m_EffectsObj->BoombToCollectCurrency();
+    } else {
+        return;
+    }
+    invoke([this] { RefreshGoldAndDiamond(); }, 1.5f);
+}
+
+void UI_Main::StopBursts() {
+    if (m_EffectsObj) m_EffectsObj->StopAni();
+    if (m_DiamondEffectsObj) m_DiamondEffectsObj->StopAni();
+}
+
+// ---- buttons ------------------------------------------------------------------------------------
+
+bool UI_Main::OpenPanel(UIPanelType kind) {
+    const auto* forms = TableWrapper<UIFormData>::Instance;
+    const UIFormData* row = forms ? forms->GetData(static_cast<int32_t>(kind)) : nullptr;
+    if (!row || !engine::ui::TemplateLibrary::shared().load(row->Path)) {
+        TopTips::ShowTopTips(kComingSoon);
+        return false;
+    }
+    UIManager::Instance().PushPanel(kind);
+    return true;
+}
+
+void UI_Main::ClickBuyBtn() {
+    if (!oneKeyBuyCatdata) ShowOneKeyBuyCatdata(true);
+    if (!oneKeyBuyCatdata) return;
+    auto& pd = Pd();
+    const BigGold price = BigGold::parse(m_OneKeyBuyCatPrice.empty() ? "0" : m_OneKeyBuyCatPrice);
+    if (pd.CurGold() < price) {
+        TopTips::ShowTopTips(kNotEnoughGold);
+        return;
+    }
+    const int32_t room =
+        playerTabledata ? playerTabledata->SpaceNum : GameConfigData::currentSpaceNum;
+    if (static_cast<int32_t>(pd.CatAllDataList.size()) >= room || !Grid() ||
+        !Grid()->GetEmptyGrid()) {
+        TopTips::ShowTopTips(kBoardFull);
+        return;
+    }
+    const catData offer = *oneKeyBuyCatdata;
+    Global::ReduceGold(m_OneKeyBuyCatPrice);
+    GameManager::CreateCatCell(m_GridPanelUI, offer.ID);
+    auto& counts = Pd().ShopBuyNumList;
+    if (counts.size() < static_cast<size_t>(offer.ID))
+        counts.resize(static_cast<size_t>(offer.ID), 0);
+    counts[static_cast<size_t>(offer.ID - 1)] += 1;
+    Global::SaveDataAndRefreshUI(false);
+    RefreshGoldAndDiamond();
+    ShowOneKeyBuyCatdata(true);
+}
+
+void UI_Main::ClickSpeedUpBtn() {
+    OpenPanel(UIPanelType::SPEEDUPPANEL);
+}
+void UI_Main::ClickShopBtn() {
+    OpenPanel(UIPanelType::SHOPPANEL);
+}
+void UI_Main::ClickSigninBtn() {
+    // The sign-in state comes from the game server, which the offline game does not have yet.
+    TopTips::ShowTopTips(kComingSoon);
+}
+void UI_Main::ClickTaskBtn() {
+    if (OpenPanel(UIPanelType::TASKPANEL))
+        Show(m_CloseFunctionBtn ? &m_CloseFunctionBtn->gameObject() : nullptr, false);
+}
+void UI_Main::ClickSttingBtn() {
+    if (OpenPanel(UIPanelType::SETTINGPANEL))
+        Show(m_CloseFunctionBtn ? &m_CloseFunctionBtn->gameObject() : nullptr, false);
+}
+
+void UI_Main::ClickFunctionBtn() {
+    engine::GameObject* closer = m_CloseFunctionBtn ? &m_CloseFunctionBtn->gameObject() : nullptr;
+    if (!m_IsShow) {
+        GameConfigData::stopAuto = true;
+        if (m_MenuOpen.valid()) m_MenuOpen.restart();
+        Show(closer, true);
+        m_IsShow = true;
+    } else {
+        GameConfigData::stopAuto = false;
+        if (m_MenuClose.valid()) m_MenuClose.restart();
+        Show(closer, false);
+        m_IsShow = false;
+    }
+}
+
+void UI_Main::ClickChangeBtn() {
+    OpenPanel(UIPanelType::SELECTCATPANEL);
+}
+void UI_Main::ClickCatufoBtn() {
+    if (OpenPanel(UIPanelType::CATUFOPANEL)) SetActive();
+}
+
+void UI_Main::ClickTimeBtn() {
+    if (Pd().Level() >= GameConfigData::timerUnlocked)
+        OpenPanel(UIPanelType::TIMEPROPSPANEL);
+    else
+        TopTips::ShowTopTips(
+            Format(uiText(kUnlocksAtLevel), {std::to_string(GameConfigData::timerUnlocked)}));
+}
+
+void UI_Main::ClickAutoBtn() {
+    if (Pd().Level() >= GameConfigData::automaticMergeUnlocked)
+        OpenPanel(UIPanelType::AUTOPANEL);
+    else
+        TopTips::ShowTopTips(Format(uiText(kUnlocksAtLevel),
+                                    {std::to_string(GameConfigData::automaticMergeUnlocked)}));
+}
+
+void UI_Main::ClickSpinBtn() {
+    if (Pd().Level() >= GameConfigData::spinUnlocked)
+        TopTips::ShowTopTips(kComingSoon);  // the wheel's state comes from the game server
+    else
+        TopTips::ShowTopTips(
+            Format(uiText(kUnlocksAtLevel), {std::to_string(GameConfigData::spinUnlocked)}));
+}
+
+void UI_Main::ClickNoticeBtn() {
+    OpenPanel(UIPanelType::NOTICEPANEL);
+}
+void UI_Main::ClickMailBtn() {
+    TopTips::ShowTopTips(kComingSoon);  // mail comes from the game server
+}
+void UI_Main::ClickMapRankBtn() {
+    TopTips::ShowTopTips(kComingSoon);  // rank lists come from the game server
+}
+void UI_Main::ClickWorshipBtn() {
+    OpenPanel(UIPanelType::WORSHIPPANEL);
+}
+
+void UI_Main::ClickStartGameBtn() {
+    StopBursts();
+    GameConfigData::mCurrentMap = Global::GetMapId();
+    if (OpenPanel(UIPanelType::MAPPANEL)) OnPause();
+}
+
+void UI_Main::SelectMapBtn() {
+    StopBursts();
+    const auto* forms = TableWrapper<UIFormData>::Instance;
+    const UIFormData* row =
+        forms ? forms->GetData(static_cast<int32_t>(UIPanelType::SELECTMAPS)) : nullptr;
+    if (!row || !engine::ui::TemplateLibrary::shared().load(row->Path)) {
+        TopTips::ShowTopTips(kComingSoon);
+        return;
+    }
+    UIManager::Instance().PushPanel(UIPanelType::SELECTMAPS, true);
+}
+
+void UI_Main::ClickChallengeBtn() {
+    GameConfigData::mCurrentMap = Global::GetMapId();
+    if (GameConfigData::challengeUnlocked >= GameConfigData::mCurrentMap) {
+        TopTips::ShowTopTips(
+            Format(uiText(kChallengeClosed), {std::to_string(GameConfigData::challengeUnlocked)}));
+        return;
+    }
+    auto& map = GameManager::PlayMapInfoData();
+    if (map.challengeNumber + map.adNumber < 1) {
+        OpenPanel(UIPanelType::GETCHALLENGECOUPONPANEL);
+        return;
+    }
+    // The run itself comes later: no ticket is spent on a panel that cannot open.
+    const auto* forms = TableWrapper<UIFormData>::Instance;
+    const UIFormData* row =
+        forms ? forms->GetData(static_cast<int32_t>(UIPanelType::CHALLENGEPANEL)) : nullptr;
+    if (!row || !engine::ui::TemplateLibrary::shared().load(row->Path)) {
+        TopTips::ShowTopTips(kComingSoon);
+        return;
+    }
+    StopBursts();
+    if (map.challengeNumber > 0) {
+        map.challengeNumber -= 1;
+    } else {
+        map.adNumber -= 1;
+        Global::PlayerInfo();
+    }
+    map.alreadychallenged = true;
+    UIManager::Instance().PushPanel(UIPanelType::CHALLENGEPANEL);
+    JsonHelper::Save(CacheKey::PlayerMapInfo, map);
+}
+
+void UI_Main::ClickClearBtn() {
+    auto wipe = [] {
+        Global::ResetLocalProgress();
+        GameManager::QuitApplication();
+    };
+    SysDialog::ShowMsgBox2(
+        kResetQuestion,
+        [wipe] {
+            if (sendClear) sendClear();
+            wipe();
+        },
+        wipe);
+}
+
+// ---- panel life ---------------------------------------------------------------------------------
+
+void UI_Main::Bind(engine::ui::Button* button, void (UI_Main::*handler)()) {
+    if (button) button->onClick().addListener([this, handler] { (this->*handler)(); });
+}
+
+void UI_Main::InstallHooks() {
+    auto& hooks = GameHooks::current();
+    hooks.hasMainScreen = [] { return mInstance != nullptr; };
+    hooks.refreshCounters = [] {
+        if (mInstance) mInstance->RefreshGoldAndDiamond();
+    };
+    hooks.refreshPlayerInfo = [] {
+        if (mInstance) mInstance->RefreshPlayerInfo(false);
+    };
+    hooks.rebuildBoard = [] {
+        if (mInstance) mInstance->RefreshCatData();
+    };
+    hooks.refreshChallengeLine = [] {
+        if (mInstance) mInstance->ChallengeDes();
+    };
+    hooks.startAirdropTimer = [](int64_t id, float seconds) {
+        if (!mInstance) return;
+        if (auto* timers = Timers())
+            timers->SetEventTimer(id, seconds,
+                                  MyTimer::EventCallback(mInstance,
+                                                         [] {
+                                                             if (mInstance) mInstance->Catufo();
+                                                         }),
+                                  false);
+    };
+}
+
+void UI_Main::awake() {
+    BasePanel::awake();
+    m_needAnimation = false;
+    if (!mInstance) {
+        mInstance = this;
+        InstallHooks();
+    }
+}
+
+void UI_Main::onDestroy() {
+    if (mInstance == this) {
+        mInstance = nullptr;
+        auto& hooks = GameHooks::current();
+        hooks.hasMainScreen = nullptr;
+        hooks.refreshCounters = nullptr;
+        hooks.refreshPlayerInfo = nullptr;
+        hooks.rebuildBoard = nullptr;
+        hooks.refreshChallengeLine = nullptr;
+        hooks.startAirdropTimer = nullptr;
+    }
+    BasePanel::onDestroy();
+}
+
+void UI_Main::start() {
+    if (m_Started) return;
+    m_Started = true;
+    Bind(m_BuyBtn, &UI_Main::ClickBuyBtn);
+    Bind(m_EarningsSpeedUpBtn, &UI_Main::ClickSpeedUpBtn);
+    Bind(m_ShopBtn, &UI_Main::ClickShopBtn);
+    Bind(m_SigninBtn, &UI_Main::ClickSigninBtn);
+    Bind(m_TaskBtn, &UI_Main::ClickTaskBtn);
+    Bind(m_SettingBtn, &UI_Main::ClickSttingBtn);
+    Bind(m_FunctionBtn, &UI_Main::ClickFunctionBtn);
+    Bind(m_CloseFunctionBtn, &UI_Main::ClickFunctionBtn);
+    Bind(m_ChangeBtn, &UI_Main::ClickChangeBtn);
+    Bind(m_ChangeBtn1, &UI_Main::ClickChangeBtn);
+    Bind(m_CatufoBtn, &UI_Main::ClickCatufoBtn);
+    Bind(m_TimeBtn, &UI_Main::ClickTimeBtn);
+    Bind(m_SelectMapBtn, &UI_Main::SelectMapBtn);
+    Bind(m_AutoBtn, &UI_Main::ClickAutoBtn);
+    Bind(m_NoticeBtn, &UI_Main::ClickNoticeBtn);
+    Bind(m_MailBtn, &UI_Main::ClickMailBtn);
+    Bind(m_SpinBtn, &UI_Main::ClickSpinBtn);
+    Bind(m_MapRankBtn, &UI_Main::ClickMapRankBtn);
+    Bind(m_WorshipBtn, &UI_Main::ClickWorshipBtn);
+    Bind(m_StartGameBtn, &UI_Main::ClickStartGameBtn);
+    Bind(m_ChallengeBtn, &UI_Main::ClickChallengeBtn);
+    Bind(m_ClearBtn, &UI_Main::ClickClearBtn);
+    const std::pair<engine::ui::Text*, int32_t> captions[] = {
+        {m_SigninText, 40008},  {m_TaskText, 40009},       {m_SettingText, 40010},
+        {m_TimeText, 40011},    {m_FightText, 40012},      {m_StartGameText, 40013},
+        {m_ShopText, 40015},    {m_NoticeBtnText, 40074},  {m_MailBtnText, 40081},
+        {m_SpinBtnText, 70007}, {m_MapRankBtnText, 40085}, {m_WorshipBtnText, 80004},
+    };
+    for (const auto& [text, id] : captions) SetText(text, uiText(id));
+
+    // The side menu slides between its two marks, the UFO between its turning points.
+    if (m_root && m_Functiontargetpos && m_Functionbeginningpos) {
+        m_MenuOpen = engine::tween::localMoveX(
+            m_root->transform(), m_Functiontargetpos->transform().localPosition().x, kMenuSeconds);
+        m_MenuOpen.setEase(engine::Ease::Linear).setAutoKill(false).setLink(m_root);
+        m_MenuOpen.pause();
+        m_MenuClose = engine::tween::localMoveX(
+            m_root->transform(), m_Functionbeginningpos->transform().localPosition().x,
+            kMenuSeconds);
+        m_MenuClose.setEase(engine::Ease::Linear).setAutoKill(false).setLink(m_root);
+        m_MenuClose.pause();
+    }
+    if (m_CatufoObj && m_Catufotargetpos) {
+        m_UfoFlight = engine::tween::localMoveX(
+            m_CatufoObj->transform(), m_Catufotargetpos->transform().localPosition().x, kUfoFlight);
+        m_UfoFlight.setEase(engine::Ease::InOutQuad)
+            .setLoops(-1, engine::LoopType::Yoyo)
+            .setAutoKill(false)
+            .setLink(m_CatufoObj);
+        m_UfoFlight.pause();
+    }
+
+    LinkBoard();
+    UI_GridPanel::SetTimers(Timers());
+    SetActive();
+    RefreshCatData();
+    ShowOneKeyBuyCatdata(true);
+
+    auto& pd = Pd();
+    if (pd.guide != 1) {
+        if (m_ChangeBtn1) m_ChangeBtn1->setInteractable(false);
+        if (pd.CatAllDataList.empty()) {
+            // A brand-new player: the first cat and 100 gold.
+            GameManager::CreateCatCell(m_GridPanelUI, 1);
+            Global::AddGold("100");
+            Global::SaveInfo();
+        }
+    }
+    ChallengeDes();
+    Show(m_ClearBtn ? &m_ClearBtn->gameObject() : nullptr, false);
+    RefreshPlayerInfo(true);
+}
+
+void UI_Main::OnEnter() {
+    BasePanel::OnEnter();
+    MapInfo();
+    if (auto* timers = Timers()) {
+        timers->SetEventTimer(GameConfigData::mAirdropSpeedUpTime,
+                              GameConfigData::airdropSpeedUpTime,
+                              MyTimer::EventCallback(this, [this] { ResetProfitPersent(); }), true);
+        timers->SetEventTimer(GameConfigData::mCheckAutoTime, 1.0f,
+                              MyTimer::EventCallback(this, [this] { Auto(); }), true);
+    }
+    ChallengeDes();
+    CheckSpinRedPoint();
+    CheckNoticeRedPoint();
+}
+
+void UI_Main::update() {
+    if (m_IsTimer) {
+        SetEventTimer();
+        SpeedUpTime();
+        m_IsTimer = false;
+    }
+    i += gameObject().engine().time().deltaTime();
+    if (i >= 1.0f) {
+        Global::CheckDiffDay();
+        Global::PlayInfoRelivetime();
+        i = 0;
+    }
+}

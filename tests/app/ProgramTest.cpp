@@ -1,0 +1,200 @@
+// Tests the `cats` program from outside: what a start that cannot work says and returns, and that
+// a run keeps the player's records in its data folder.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "engine/prefs/Prefs.h"
+#include "src/player/JsonHelper.h"
+#include "src/player/PlayerData.h"
+
+namespace fs = std::filesystem;
+extern char** environ;
+
+namespace {
+
+struct Result {
+    int code = -1;
+    std::string output;  // stdout and stderr
+};
+
+// Runs cats headless with `args` (already quoted), the environment prefix `env` before it.
+Result run(const std::string& args, const std::string& env = "") {
+    const std::string command = env + " " CATS_PROGRAM " " + args + " 2>&1";
+    Result r;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return r;
+    std::array<char, 4096> buffer{};
+    size_t n;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+        r.output.append(buffer.data(), n);
+    const int status = ::pclose(pipe);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("cats_program_" +
+                std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    std::string file(const std::string& name, const std::string& text) {
+        const fs::path p = dir_ / name;
+        fs::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary) << text;
+        return p.string();
+    }
+    std::string data() const { return "--data-dir " + (dir_ / "data").string(); }
+    fs::path dir_;
+};
+
+TEST_F(ProgramTest, AStartThatCannotWorkSaysWhyAndReturnsOne) {
+    const std::string goodKeys = std::string("{\"encode\": \"") + std::string(32, 'a') +
+                                 "\", \"decode\": \"" + std::string(32, 'b') + "\"}";
+    const std::string configDir = (dir_ / "conf").string();
+    file("conf/netkeys.json", goodKeys);
+    file("conf/GameConfig.json", "{\"ip\": \"127.0.0.1\", \"port\": 27100}");
+    const std::string broken = file("broken.json", "{\"ip\": ");
+    const std::string badKeysDir = (dir_ / "badkeys").string();
+    file("badkeys/netkeys.json", "{\"encode\": \"abcd\", \"decode\": \"abcd\"}");
+    file("badkeys/GameConfig.json", "{\"ip\": \"127.0.0.1\", \"port\": 27100}");
+    const std::string brokenDir = (dir_ / "brokenconf").string();
+    file("brokenconf/netkeys.json", goodKeys);
+    file("brokenconf/GameConfig.json", "not json");
+    const std::string emptyContent = (dir_ / "empty_content").string();
+    fs::create_directories(emptyContent);
+    // Tables but no main screen template.
+    const std::string noTemplate = (dir_ / "no_template").string();
+    fs::create_directories(noTemplate);
+    fs::copy(fs::path(CATS_SOURCE_DIR) / "content" / "tables", fs::path(noTemplate) / "tables",
+             fs::copy_options::recursive);
+
+    struct Case {
+        std::string args, env;
+        const char* says;
+    } cases[] = {
+        {"--config /nonexistent.json", "", "settings file \"/nonexistent.json\" does not exist"},
+        {"--config " + broken, "", "is broken"},
+        {"--config " + dir_.string(), "", "is not a file"},
+        {"", "CATS_CONFIG_DIR=" + brokenDir, "is broken"},
+        {"", "CATS_CONFIG_DIR=" + badKeysDir, "must be a text of 32 hex digits"},
+        {"--content /nonexistent", "", "content folder \"/nonexistent\" does not exist"},
+        {"--content " + emptyContent, "", "design tables could not be loaded"},
+        {"--content " + noTemplate, "", "main screen did not open"},
+        {"--panel NoSuchPanel", "", "there is no panel named \"NoSuchPanel\""},
+    };
+    for (const Case& c : cases) {
+        const Result r = run("--headless --frames 3 " + data() + " " + c.args,
+                             c.env.empty() ? "CATS_CONFIG_DIR=" + configDir : c.env);
+        EXPECT_EQ(r.code, 1) << c.args << c.env << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << c.args << c.env << "\n" << r.output;
+    }
+    const std::string aFile = file("a_file", "x");
+    const Result r = run("--headless --frames 3 --data-dir " + aFile);
+    EXPECT_EQ(r.code, 1) << r.output;
+    EXPECT_NE(r.output.find("is a file, not a folder"), std::string::npos) << r.output;
+
+    const Result ok = run("--headless --frames 3 " + data(), "CATS_CONFIG_DIR=" + configDir);
+    EXPECT_EQ(ok.code, 0) << ok.output;
+}
+
+TEST_F(ProgramTest, WindowModeWithoutADisplayRefusesTheInvisibleDrivers) {
+    for (const char* env : {"env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER",
+                            "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER= "}) {
+        const Result r = run("--frames 2 " + data(), env);
+        EXPECT_EQ(r.code, 1) << r.output;
+        EXPECT_NE(r.output.find("no window could be opened"), std::string::npos) << r.output;
+    }
+    // Asked for by name, the offscreen driver runs.
+    const Result asked = run("--frames 2 " + data(), "SDL_VIDEODRIVER=offscreen");
+    EXPECT_EQ(asked.code, 0) << asked.output;
+}
+
+// The board of a stored record: (cell, cat, closed box) sorted by cell.
+std::vector<std::tuple<int32_t, int32_t, bool>> boardIn(const fs::path& dataDir) {
+    engine::Prefs::open(dataDir / "prefs.db");
+    auto pd = JsonHelper::Read<Player::PlayerData>(CacheKey::PlayerData);
+    engine::Prefs::close();
+    std::vector<std::tuple<int32_t, int32_t, bool>> out;
+    if (!pd) return out;
+    for (const auto& r : pd->CatAllDataList) out.emplace_back(r.Index, r.CatId, r.IsBox);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// A fresh player played by the bot headless reaches cat level 8, and the next start of the
+// program on the same data folder finds the same board.
+TEST_F(ProgramTest, TheBotPlaysAFreshPlayerToLevelEightAndTheBoardSurvivesARestart) {
+    const fs::path data = dir_ / "data";
+    const Result played = run("--headless --bot " CATS_SOURCE_DIR "/app/bots/new_player.bot " +
+                              std::string("--data-dir ") + data.string());
+    ASSERT_EQ(played.code, 0) << played.output;
+    const auto board = boardIn(data);
+    ASSERT_FALSE(board.empty());
+    int32_t top = 0;
+    std::set<int32_t> levels;
+    for (const auto& [cell, cat, box] : board) {
+        top = std::max(top, cat);
+        levels.insert(cat);
+    }
+    EXPECT_GE(top, 8);
+    EXPECT_GE(levels.size(), 3u);
+
+    const Result again = run("--headless --frames 30 --data-dir " + data.string());
+    ASSERT_EQ(again.code, 0) << again.output;
+    EXPECT_EQ(boardIn(data), board);
+}
+
+// SIGTERM ends a run like a closed window: exit code 0 and the records in the store.
+TEST_F(ProgramTest, SigtermStoresTheRecordsAndEndsCleanly) {
+    const fs::path data = dir_ / "data";
+    const std::string dataArg = data.string();
+    const char* argv[] = {CATS_PROGRAM, "--headless",    "--frames", "100000000",
+                          "--data-dir", dataArg.c_str(), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(
+        ::posix_spawn(&pid, CATS_PROGRAM, nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+    // Until the new player's first cat is in the store, at most 20 s.
+    bool started = false;
+    for (int i = 0; i < 200 && !started; ++i) {
+        ::usleep(100'000);
+        started = fs::exists(data / "prefs.db");
+    }
+    ::usleep(500'000);
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const auto board = boardIn(data);
+    ASSERT_EQ(board.size(), 1u);
+    EXPECT_EQ(board[0], std::make_tuple(0, 1, false));
+}
+
+TEST_F(ProgramTest, BadCommandLinesReturnTwo) {
+    for (const char* args : {"--screenshot --headless", "--frames 99999999999",
+                             "--screenshot shot.jpg", "--nonsense"}) {
+        const Result r = run(args);
+        EXPECT_EQ(r.code, 2) << args << "\n" << r.output;
+        EXPECT_NE(r.output.find("usage: cats"), std::string::npos) << r.output;
+    }
+}
+
+}  // namespace

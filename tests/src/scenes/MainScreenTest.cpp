@@ -1,0 +1,449 @@
+// Tests src/board/UI_Main.h through the real boot: the main screen on the real templates and
+// tables, headless, on the manual clock. A new player's start, the one-click offer and its prices,
+// income, the free-box and UFO cycles and their restart by a rebuild, auto merge, locked and
+// later buttons, the language.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/prefs/Prefs.h"
+#include "engine/time/Clock.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Screen.h"
+#include "src/board/UI_GridPanel.h"
+#include "src/board/UI_Main.h"
+#include "src/core/GameManager.h"
+#include "src/core/GameText.h"
+#include "src/core/Global.h"
+#include "src/player/JsonHelper.h"
+#include "src/scenes/Boot.h"
+#include "src/tables/GameConfigData.h"
+#include "src/tables/TableWrapper.h"
+#include "src/tables/catData.h"
+#include "src/tables/playerData.h"
+#include "src/ui/GlobalUI.h"
+#include "src/ui/SysDialog.h"
+#include "src/ui/TopTips.h"
+#include "src/ui/UIManager.h"
+
+namespace {
+
+struct Cat {
+    int32_t index, catId;
+    bool box = false;
+};
+
+class MainScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("cats_main_" +
+                std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+        std::filesystem::create_directories(dir_);
+        engine::setClock(&clock_);
+        engine::Prefs::open(dir_ / "prefs.db");
+        engine::Prefs::setInt("language", static_cast<int32_t>(Language::English));
+        engine::ui::Screen::setResolution(1080, 1920);
+    }
+    void TearDown() override {
+        game_.reset();
+        engine::Prefs::close();
+        engine::setClock(nullptr);
+        std::filesystem::remove_all(dir_);
+    }
+
+    // A stored record to start from; the boot reads it as a returning player's.
+    static void store(std::vector<Cat> cats, int32_t level = 1, const char* gold = "0",
+                      int32_t guide = 1) {
+        Player::PlayerData pd;
+        pd.SetLevel(level);
+        pd.CurGoldString = gold;
+        pd.guide = guide;
+        for (const Cat& c : cats) {
+            Player::CatAllData r;
+            r.Guid = Global::GenerateId();
+            r.Index = c.index;
+            r.CatId = c.catId;
+            r.IsBox = c.box;
+            r.BoxType = 1;
+            pd.CatAllDataList.push_back(r);
+            pd.CurrentMaxLv = std::max(pd.CurrentMaxLv, c.catId);
+        }
+        JsonHelper::Save(CacheKey::PlayerData, pd);
+    }
+
+    UI_Main& boot() {
+        game_ = std::make_unique<cats::GameBoot>();
+        EXPECT_TRUE(game_->start()) << game_->error();
+        frames(2);
+        EXPECT_NE(UI_Main::mInstance, nullptr);
+        return *UI_Main::mInstance;
+    }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) {
+            clock_.advanceSeconds(1.0 / 60.0);
+            game_->update(1.0f / 60.0f);
+        }
+    }
+    void seconds(double s) { frames(static_cast<int>(s * 60.0 + 0.5)); }
+
+    static std::vector<std::string> tipsShown() {
+        std::vector<std::string> out;
+        if (!GlobalUI::Active) return out;
+        for (auto* tip : GlobalUI::Active->gameObject().getComponentsInChildren<TopTips>())
+            if (tip->playing()) out.push_back(tip->text());
+        return out;
+    }
+    static bool tipShown(const std::string& text) {
+        for (const auto& t : tipsShown())
+            if (t == text) return true;
+        return false;
+    }
+    static int32_t count(int32_t catId, bool boxes = false) {
+        int32_t n = 0;
+        for (const auto& r : GameManager::PlayerData().CatAllDataList)
+            n += r.CatId == catId && r.IsBox == boxes;
+        return n;
+    }
+
+    std::filesystem::path dir_;
+    engine::ManualClock clock_;
+    std::unique_ptr<cats::GameBoot> game_;
+};
+
+TEST_F(MainScreenTest, ANewPlayerGetsTheFirstCatAndAHundredGoldAndNoPopUps) {
+    UI_Main& main = boot();
+    const auto& pd = GameManager::PlayerData();
+    ASSERT_EQ(pd.CatAllDataList.size(), 1u);
+    EXPECT_EQ(pd.CatAllDataList[0].CatId, 1);
+    EXPECT_EQ(pd.CatAllDataList[0].Index, 0);
+    EXPECT_FALSE(pd.CatAllDataList[0].IsBox);
+    EXPECT_EQ(pd.CurGoldString, "100");
+    EXPECT_EQ(main.m_GoldNum->text(), "100");
+    ASSERT_NE(main.Grid(), nullptr);
+    EXPECT_NE(main.Grid()->ViewAt(0), nullptr);
+    // The offer is cat 1 at its table price.
+    ASSERT_NE(main.oneKeyBuyCatdata, nullptr);
+    EXPECT_EQ(main.oneKeyBuyCatdata->ID, 1);
+    EXPECT_EQ(main.m_OneKeyBuyCatPrice, main.oneKeyBuyCatdata->PriceGold);
+    // Nothing of a later feature greets a new player.
+    EXPECT_FALSE(SysDialog::mInstance->gameObject().activeInHierarchy());
+    EXPECT_TRUE(tipsShown().empty());
+    EXPECT_FALSE(main.m_ClearBtn->gameObject().activeSelf());
+    EXPECT_FALSE(main.UfoFlying());
+    // The record is in the store at once.
+    EXPECT_EQ(JsonHelper::Read<Player::PlayerData>(CacheKey::PlayerData)->CatAllDataList.size(),
+              1u);
+}
+
+TEST_F(MainScreenTest, BuyingPaysTheOfferedPriceAndEachPurchaseRaisesIt) {
+    store({{0, 1}});
+    UI_Main& main = boot();
+    auto& pd = GameManager::PlayerData();
+    const catData& row = *TableWrapper<catData>::Instance->GetData(1);
+
+    std::vector<std::string> prices;
+    for (int n = 0; n < 4; ++n) {
+        ASSERT_EQ(main.oneKeyBuyCatdata->ID, 1) << n;
+        const std::string price = main.m_OneKeyBuyCatPrice;
+        // The price compounds with the purchases so far.
+        EXPECT_EQ(price, Global::Calculationresults(BigGold::parse(row.PriceGold),
+                                                    std::pow(row.PriceGoldGowthFactor, n))
+                             .toString());
+        prices.push_back(price);
+        pd.CurGoldString = price;  // exactly the price
+        main.ClickBuyBtn();
+        EXPECT_EQ(pd.CurGoldString, "0") << n;
+        EXPECT_EQ(pd.ShopBuyNumList.at(0), n + 1);
+        EXPECT_EQ(count(1), n + 2);
+        EXPECT_EQ(main.m_BuyCatGold->text(), Global::SetCurrencyShow(main.m_OneKeyBuyCatPrice));
+    }
+    EXPECT_LT(BigGold::parse(prices[0]), BigGold::parse(prices[3]));
+
+    // Not enough gold: a tip, nothing changes.
+    pd.CurGoldString = "1";
+    main.ClickBuyBtn();
+    EXPECT_EQ(count(1), 5);
+    EXPECT_EQ(pd.CurGoldString, "1");
+    frames(2);
+    EXPECT_TRUE(tipShown(GameText::GetString(UI_Main::kNotEnoughGold)));
+
+    // A full board: a tip, nothing is paid.
+    const int32_t cells = TableWrapper<playerData>::Instance->GetData(1)->SpaceNum;
+    pd.CurGoldString = "999999999999";
+    while (static_cast<int32_t>(pd.CatAllDataList.size()) < cells) main.ClickBuyBtn();
+    const std::string before = pd.CurGoldString;
+    main.ClickBuyBtn();
+    EXPECT_EQ(static_cast<int32_t>(pd.CatAllDataList.size()), cells);
+    EXPECT_EQ(pd.CurGoldString, before);
+    frames(10);
+    EXPECT_TRUE(tipShown(GameText::GetString(UI_Main::kBoardFull)));
+}
+
+TEST_F(MainScreenTest, GoldRisesByTheIncomeEverySecondAndIsStored) {
+    store({{0, 3}, {1, 5}, {2, 2, true}});
+    UI_Main& main = boot();
+    auto& pd = GameManager::PlayerData();
+    const std::string perSecond = pd.FinalProfitOneSec();
+    // Open cats earn, closed boxes do not.
+    const int64_t expected = TableWrapper<catData>::Instance->GetData(3)->ProduceGoldPreSecond +
+                             TableWrapper<catData>::Instance->GetData(5)->ProduceGoldPreSecond;
+    EXPECT_EQ(perSecond, std::to_string(expected));
+    const BigGold start = pd.CurGold();
+    seconds(5.5);  // five credits, whatever the phase of the timer
+    EXPECT_EQ(pd.CurGold().toString(), (start + BigGold::parse(perSecond) * 5).toString());
+    EXPECT_EQ(main.m_ProduceGoldPreSecond->text(),
+              "+" + Global::SetCurrencyShow(perSecond) + GameText::GetString(40035));
+    EXPECT_EQ(JsonHelper::Read<Player::PlayerData>(CacheKey::PlayerData)->CurGoldString,
+              pd.CurGoldString);
+    EXPECT_EQ(main.m_GoldNum->text(), Global::SetCurrencyShow(pd.CurGoldString));
+}
+
+TEST_F(MainScreenTest, FreeBoxesAndTheUfoComeAFullIntervalAfterEveryRebuild) {
+    store({{0, 1}}, 5);
+    UI_Main& main = boot();
+    const float box = GameConfigData::freeRoleBoxInterval;
+    const float ufo = GameConfigData::airdropInterval;
+    const float show = GameConfigData::airdropShow;
+    ASSERT_GT(box, 2.0f);
+    ASSERT_GT(ufo, box);
+    ASSERT_GE(GameManager::PlayerData().Level(), GameConfigData::airdropOpenPlayerLv);
+
+    seconds(box - 1.0);
+    EXPECT_EQ(GameManager::PlayerData().CatAllDataList.size(), 1u);
+    // A rebuild restarts the cycles from their full durations.
+    main.RefreshCatData();
+    seconds(box - 1.0);
+    EXPECT_EQ(GameManager::PlayerData().CatAllDataList.size(), 1u);
+    seconds(1.5);
+    ASSERT_EQ(GameManager::PlayerData().CatAllDataList.size(), 2u);
+    const auto& boxRecord = GameManager::PlayerData().CatAllDataList.back();
+    EXPECT_TRUE(boxRecord.IsBox);
+    EXPECT_EQ(boxRecord.BoxType, 1);
+    EXPECT_EQ(boxRecord.Index, 1);  // the lowest empty cell
+
+    // The UFO: airdropInterval after the last rebuild, for airdropShow seconds, then again.
+    EXPECT_FALSE(main.UfoFlying());
+    const double sinceRebuild = box + 0.5;
+    seconds(ufo - sinceRebuild - 1.0);
+    EXPECT_FALSE(main.UfoFlying());
+    seconds(1.5);
+    EXPECT_TRUE(main.UfoFlying());
+    seconds(show - 1.0);
+    EXPECT_TRUE(main.UfoFlying());
+    seconds(1.5);
+    EXPECT_FALSE(main.UfoFlying());
+}
+
+TEST_F(MainScreenTest, TheUfoStaysAwayBelowItsLevelAndBeforeTheFirstMerge) {
+    store({{0, 1}}, 1);
+    UI_Main& main = boot();
+    ASSERT_GT(GameConfigData::airdropOpenPlayerLv, 1);
+    seconds(GameConfigData::airdropInterval + 2.0);
+    EXPECT_FALSE(main.UfoFlying());
+    // Its arrival does nothing for a player who has not merged yet.
+    GameManager::PlayerData().guide = 0;
+    main.Catufo();
+    EXPECT_FALSE(main.UfoFlying());
+    GameManager::PlayerData().guide = 1;
+    main.Catufo();
+    EXPECT_TRUE(main.UfoFlying());
+}
+
+TEST_F(MainScreenTest, AutoMergeTakesTheLowestPairAndLeavesDraggedAndTopLevelCatsAlone) {
+    const int32_t top = 40;  // the tables' top cat level
+    store({{0, 3}, {1, 2}, {2, 3}, {3, 2}, {4, 2}, {5, top}, {6, top}}, 12);
+    UI_Main& main = boot();
+    auto& pd = GameManager::PlayerData();
+    ASSERT_EQ(GameConfigData::maxCatLv, top);
+
+    // The dragged cell's cat is no candidate: of the three level-2 cats, 3 and 4 pair up.
+    pd.OnDragName = "1";
+    auto pair = main.NextAutoPair();
+    ASSERT_TRUE(pair.has_value());
+    EXPECT_EQ(*pair, std::make_pair(3, 4));
+    pd.OnDragName.clear();
+    EXPECT_EQ(main.NextAutoPair(), std::make_pair(1, 3));
+
+    // Running: level 2 first (cells 1 and 3), then the new 3 with a 3, and so on upwards; the
+    // top-level pair never merges.
+    pd.AutoAllTime = 600;
+    std::vector<std::vector<int32_t>> levels;
+    for (int step = 0; step < 12; ++step) {
+        seconds(1.0);
+        std::vector<int32_t> ids;
+        for (const auto& r : pd.CatAllDataList) ids.push_back(r.CatId);
+        std::sort(ids.begin(), ids.end());
+        if (levels.empty() || levels.back() != ids) levels.push_back(ids);
+    }
+    ASSERT_GE(levels.size(), 3u);
+    EXPECT_EQ(levels[1], (std::vector<int32_t>{2, 3, 3, 3, top, top}));  // a 2 + 2
+    EXPECT_EQ(levels[2], (std::vector<int32_t>{2, 3, 4, top, top}));     // then a 3 + 3
+    EXPECT_EQ(count(top), 2);
+    EXPECT_FALSE(main.NextAutoPair().has_value());  // 2, 3, 4: nothing left below the top
+}
+
+TEST_F(MainScreenTest, TheSpeedUpCountsDownThroughRestartsAndEndsAtZero) {
+    Player::PlayerData pd;
+    pd.guide = 1;
+    pd.SpeedUpAllTime = 3;
+    pd.ProfitSpeedUp = 2;
+    JsonHelper::Save(CacheKey::PlayerData, pd);
+    UI_Main& main = boot();
+    EXPECT_EQ(main.m_SpeedUpTime->text(), Global::ShowTimeBySecond(3));
+    seconds(1.2);
+    EXPECT_EQ(GameManager::PlayerData().SpeedUpAllTime, 2);  // the rest survives a restart
+    EXPECT_EQ(JsonHelper::Read<Player::PlayerData>(CacheKey::PlayerData)->SpeedUpAllTime, 2);
+    seconds(2.5);
+    EXPECT_EQ(GameManager::PlayerData().SpeedUpAllTime, 0);
+    EXPECT_EQ(GameManager::PlayerData().ProfitSpeedUp, 1.0);
+    EXPECT_EQ(main.m_SpeedUpTime->text(), "");
+}
+
+TEST_F(MainScreenTest, OfflineEverySecondOfPlayCounts) {
+    boot();
+    ASSERT_TRUE(GameManager::Manager()->IsOffline());
+    const int64_t before = GameManager::OfflineProfitData().m_Time;
+    seconds(3.05);
+    EXPECT_EQ(GameManager::OfflineProfitData().m_Time - before, 3);
+}
+
+TEST_F(MainScreenTest, TheSideMenuPausesAutoMergeWhileOpen) {
+    store({{0, 1}});
+    UI_Main& main = boot();
+    const float closed = main.m_root->transform().localPosition().x;
+    main.ClickFunctionBtn();
+    EXPECT_TRUE(GameConfigData::stopAuto);
+    EXPECT_TRUE(main.m_CloseFunctionBtn->gameObject().activeSelf());
+    seconds(0.5);
+    EXPECT_NEAR(main.m_root->transform().localPosition().x,
+                main.m_Functiontargetpos->transform().localPosition().x, 1.0f);
+    main.ClickFunctionBtn();
+    EXPECT_FALSE(GameConfigData::stopAuto);
+    EXPECT_FALSE(main.m_CloseFunctionBtn->gameObject().activeSelf());
+    seconds(0.5);
+    EXPECT_NEAR(main.m_root->transform().localPosition().x, closed, 1.0f);
+}
+
+TEST_F(MainScreenTest, ResetWipesTheProgressAndQuitsWithEitherButton) {
+    for (bool confirm : {true, false}) {
+        store({{0, 4}});
+        engine::Prefs::setInt("enableMusic", 1);
+        UI_Main& main = boot();
+        int quits = 0, told = 0;
+        GameManager::SetQuitHandler([&] { ++quits; });
+        UI_Main::sendClear = [&] { ++told; };
+        main.ClickClearBtn();
+        SysDialog* dialog = SysDialog::mInstance;
+        ASSERT_TRUE(dialog->gameObject().activeInHierarchy());
+        EXPECT_EQ(dialog->m_Des->text(), GameText::GetString(UI_Main::kResetQuestion));
+        (confirm ? dialog->m_OkBtn : dialog->m_CancelBtn)->onClick().invoke();
+        EXPECT_EQ(quits, 1);
+        EXPECT_EQ(told, confirm ? 1 : 0);
+        EXPECT_FALSE(engine::Prefs::hasKey("PlayerData"));
+        EXPECT_TRUE(engine::Prefs::hasKey("enableMusic"));
+        GameManager::SetQuitHandler(nullptr);
+        UI_Main::sendClear = nullptr;
+        game_.reset();
+    }
+}
+
+TEST_F(MainScreenTest, RedPointsAndTheUfoBoostFollowTheRecords) {
+    store({{0, 1}});
+    UI_Main& main = boot();
+    EXPECT_FALSE(main.m_SigninRedPoint->activeSelf());
+    EXPECT_FALSE(main.m_TaskRedPoint->activeSelf());
+    EXPECT_FALSE(main.m_FunctionRedPoint->activeSelf());
+    GameManager::LoginSignInData().curStatus = 1;
+    main.RefreshRedPoiint();
+    EXPECT_TRUE(main.m_SigninRedPoint->activeSelf());
+    EXPECT_TRUE(main.m_FunctionRedPoint->activeSelf());
+    GameManager::LoginSignInData().curStatus = 0;
+    GameManager::MissionAndAchievement().missionAndAchievementList.push_back({1, 0, 0, 1});
+    main.RefreshRedPoiint();
+    EXPECT_FALSE(main.m_SigninRedPoint->activeSelf());
+    EXPECT_TRUE(main.m_TaskRedPoint->activeSelf());
+    EXPECT_TRUE(main.m_FunctionRedPoint->activeSelf());
+
+    // The boost mark shows while the UFO's gain is exactly 5, and goes with its reset.
+    EXPECT_FALSE(main.m_CatufoEffects->activeSelf());
+    GameManager::PlayerData().AirdropGain = 5;
+    main.RefreshCatData();
+    EXPECT_TRUE(main.m_CatufoEffects->activeSelf());
+    GameManager::PlayerData().AirdropGain = 4.5f;
+    main.RefreshCatData();
+    EXPECT_FALSE(main.m_CatufoEffects->activeSelf());
+    GameManager::PlayerData().AirdropGain = 5;
+    main.RefreshCatData();
+    main.ResetProfitPersent();
+    EXPECT_EQ(GameManager::PlayerData().AirdropGain, 0.0f);
+    EXPECT_FALSE(main.m_CatufoEffects->activeSelf());
+}
+
+TEST_F(MainScreenTest, LockedAndLaterButtonsSayWhyAndOpenNothing) {
+    store({{0, 1}}, 1);
+    UI_Main& main = boot();
+    main.ClickTimeBtn();
+    main.ClickAutoBtn();
+    main.ClickSpinBtn();
+    main.ClickShopBtn();
+    frames(60);
+    auto unlocks = [](int32_t level) {
+        std::string t = GameText::GetString(UI_Main::kUnlocksAtLevel);
+        t.replace(t.find("{0}"), 3, std::to_string(level));
+        return t;
+    };
+    EXPECT_TRUE(tipShown(unlocks(GameConfigData::timerUnlocked)));
+    EXPECT_TRUE(tipShown(unlocks(GameConfigData::automaticMergeUnlocked)));
+    EXPECT_TRUE(tipShown(unlocks(GameConfigData::spinUnlocked)));
+    EXPECT_TRUE(tipShown(GameText::GetString(UI_Main::kComingSoon)));
+    // The main screen is still the only panel.
+    EXPECT_EQ(UIManager::Instance().current(), &main);
+    EXPECT_FALSE(GameConfigData::stopAuto);
+}
+
+TEST_F(MainScreenTest, QueuedTipsStackInsteadOfSharingOneSpotAndLongOnesGrow) {
+    boot();
+    TopTips::ShowTopTips("first");
+    TopTips::ShowTopTips(std::string(
+        "a much longer tip that cannot fit on one line of the bubble and has to wrap onto "
+        "the next ones instead of spilling out"));
+    frames(30);
+    std::vector<TopTips*> live;
+    for (auto* tip : GlobalUI::Active->gameObject().getComponentsInChildren<TopTips>())
+        if (tip->playing()) live.push_back(tip);
+    ASSERT_EQ(live.size(), 2u);
+    TopTips* first = live[0]->text() == "first" ? live[0] : live[1];
+    TopTips* second = first == live[0] ? live[1] : live[0];
+    EXPECT_GT(second->height(), TopTips::kMinHeight);
+    // The older tip moved up by more than half of both bubbles: they do not overlap.
+    EXPECT_GE(first->stackOffset(), (first->height() + second->height()) / 2);
+    const float y1 = first->transform().position().y, y2 = second->transform().position().y;
+    EXPECT_GE(y2 - y1, (first->height() + second->height()) / 2 - 1.0f);
+}
+
+TEST_F(MainScreenTest, AChineseSystemShowsChineseAndTheChoiceIsStored) {
+    engine::Prefs::deleteKey("language");
+    const char* lcAll = std::getenv("LC_ALL");
+    const std::string saved = lcAll ? lcAll : "";
+    setenv("LC_ALL", "zh_CN.UTF-8", 1);
+    UI_Main& main = boot();
+    if (lcAll)
+        setenv("LC_ALL", saved.c_str(), 1);
+    else
+        unsetenv("LC_ALL");
+    EXPECT_EQ(Global::CurrLanguage, Language::ChineseSimplified);
+    EXPECT_EQ(engine::Prefs::getInt("language", -1),
+              static_cast<int32_t>(Language::ChineseSimplified));
+    EXPECT_EQ(main.m_ShopText->text(), "商店");
+    Global::CurrLanguage = Language::English;
+}
+
+}  // namespace
