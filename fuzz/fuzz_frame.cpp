@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <exception>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "src/net/NetJsonMsg.h"
@@ -17,7 +18,7 @@
 namespace {
 
 struct Outcome {
-    std::vector<JsonData*> messages;
+    std::vector<JsonPtr> messages;
     std::string error;
 };
 
@@ -46,10 +47,10 @@ Outcome Run(const uint8_t* stream, size_t size, const uint8_t* chunks, size_t nc
         try {
             for (;;) {
                 int framesize = 0;
-                JsonData* msg = codec.Decode(buf.data(), off, len - off, framesize);
+                JsonPtr msg = codec.Decode(buf.data(), off, len - off, framesize);
                 if (!msg) break;
                 if (framesize <= 0 || framesize > len - off) std::abort();
-                out.messages.push_back(msg);
+                out.messages.push_back(std::move(msg));
                 off += framesize;
             }
         } catch (const std::exception& e) {
@@ -85,14 +86,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     BsonMsg bson;
     std::vector<uint8_t> again(8192);
     for (size_t i = 0; i < common; ++i) {
-        if (!JsonData::DeepEquals(split.messages[i], whole.messages[i])) std::abort();
-        int end =
-            bson.Serialize(split.messages[i], again.data(), static_cast<int>(again.size()), 0);
-        JsonData* back = bson.Deserialize(again.data(), 0, end);
-        if (!JsonData::DeepEquals(back, split.messages[i])) std::abort();
-        JsonData::Release(back);
+        if (!JsonData::DeepEquals(split.messages[i].get(), whole.messages[i].get())) std::abort();
+        int end = bson.Serialize(split.messages[i].get(), again.data(),
+                                 static_cast<int>(again.size()), 0);
+        JsonPtr back = bson.Deserialize(again.data(), 0, end);
+        if (!JsonData::DeepEquals(back.get(), split.messages[i].get())) std::abort();
     }
-    for (JsonData* m : split.messages) JsonData::Release(m);
-    for (JsonData* m : whole.messages) JsonData::Release(m);
     return 0;
 }

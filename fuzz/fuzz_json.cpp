@@ -9,7 +9,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 200000) return 0;
     std::string text(reinterpret_cast<const char*>(data), size);
-    JsonData* tree = nullptr;
+    JsonPtr tree;
     try {
         tree = JsonExt::Parse(text);
     } catch (const JsonException&) {
@@ -19,14 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (!tree) return 0;
     std::string written = tree->toJson();
-    JsonData* back = JsonExt::Parse(written);
-    if (!JsonData::DeepEquals(tree, back)) std::abort();
+    JsonPtr back = JsonExt::Parse(written);
+    if (!JsonData::DeepEquals(tree.get(), back.get())) std::abort();
     // After one round the text is a fixed point.
     std::string again = back->toJson();
-    JsonData* third = JsonExt::Parse(again);
+    JsonPtr third = JsonExt::Parse(again);
     if (third->toJson() != again) std::abort();
-    JsonData::Release(tree);
-    JsonData::Release(back);
-    JsonData::Release(third);
     return 0;
 }

@@ -24,7 +24,7 @@ std::vector<uint8_t> ReadFile(const fs::path& p) {
 
 void CheckBson(std::vector<uint8_t> body) {
     BsonMsg bson;
-    JsonData* tree = nullptr;
+    JsonPtr tree;
     try {
         tree = bson.Deserialize(body.data(), 0, static_cast<int>(body.size()));
     } catch (const BsonException&) {
@@ -33,32 +33,27 @@ void CheckBson(std::vector<uint8_t> body) {
     std::vector<uint8_t> again(body.size() * 4 + 64);
     int end = 0;
     try {
-        end = bson.Serialize(tree, again.data(), static_cast<int>(again.size()), 0);
+        end = bson.Serialize(tree.get(), again.data(), static_cast<int>(again.size()), 0);
     } catch (const BsonException& e) {
         // A wide integer beyond the safe range decodes but may not be sent on.
         EXPECT_STREQ(e.what(), "bson object number is exceed double safe value");
-        JsonData::Release(tree);
         return;
     }
-    JsonData* back = bson.Deserialize(again.data(), 0, end);
-    EXPECT_TRUE(JsonData::DeepEquals(tree, back));
-    JsonData::Release(tree);
-    JsonData::Release(back);
+    JsonPtr back = bson.Deserialize(again.data(), 0, end);
+    EXPECT_TRUE(JsonData::DeepEquals(tree.get(), back.get()));
 }
 
 void CheckJson(const std::vector<uint8_t>& bytes) {
     std::string text(bytes.begin(), bytes.end());
-    JsonData* tree = nullptr;
+    JsonPtr tree;
     try {
         tree = JsonExt::Parse(text);
     } catch (const std::exception&) {
         return;
     }
     if (!tree) return;
-    JsonData* back = JsonExt::Parse(tree->toJson());
-    EXPECT_TRUE(JsonData::DeepEquals(tree, back)) << text << " -> " << tree->toJson();
-    JsonData::Release(tree);
-    JsonData::Release(back);
+    JsonPtr back = JsonExt::Parse(tree->toJson());
+    EXPECT_TRUE(JsonData::DeepEquals(tree.get(), back.get())) << text << " -> " << tree->toJson();
 }
 
 void CheckFrames(std::vector<uint8_t> stream) {
@@ -69,12 +64,10 @@ void CheckFrames(std::vector<uint8_t> stream) {
     try {
         for (;;) {
             int size = 0;
-            JsonData* m =
-                codec.Decode(stream.data(), at, static_cast<int>(stream.size()) - at, size);
+            JsonPtr m = codec.Decode(stream.data(), at, static_cast<int>(stream.size()) - at, size);
             if (!m) break;
             ASSERT_GT(size, 0);
             at += size;
-            JsonData::Release(m);
         }
     } catch (const std::exception&) {
     }
