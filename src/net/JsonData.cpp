@@ -1,5 +1,7 @@
 #include "src/net/JsonData.h"
 
+#include <unistd.h>
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -39,8 +41,18 @@ I Truncate(double v) {
 }  // namespace
 
 ObjectPool<JsonData>& JsonData::pool() {
-    static ObjectPool<JsonData>* g_jd_pool = new ObjectPool<JsonData>(20);
-    return *g_jd_pool;
+    // One pool per thread, so the server's loop threads never share a free list. The main
+    // thread's pool is never freed (trees held by statics may be released late); another
+    // thread's pool goes with its thread.
+    struct Holder {
+        ObjectPool<JsonData>* pool = new ObjectPool<JsonData>(20);
+        bool owned = gettid() != getpid();
+        ~Holder() {
+            if (owned) delete pool;
+        }
+    };
+    thread_local Holder holder;
+    return *holder.pool;
 }
 
 JsonPtr JsonData::Create() {
