@@ -40,6 +40,7 @@ struct LocalServer {
             cv.wait_for(lock, std::chrono::seconds(10), [this] { return released; });
             res.set_content(std::string(100000, 'x'), "text/plain");
         });
+        server.set_keep_alive_max_count(1);  // no idle connection holds up the stop
         port = server.bind_to_any_port("127.0.0.1");
         thread = std::thread([this] { server.listen_after_bind(); });
         while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
