@@ -1,0 +1,220 @@
+// One table of storage cases, run against SQLite and against a throwaway PostgreSQL
+// cluster. The concurrent cases use one Store per thread, as separate processes would.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+#include "server/GameRules.h"
+#include "server/PgCluster.h"
+#include "server/Random.h"
+#include "server/Store.h"
+#include "src/net/JsonExt.h"
+#include "tests/server/ServerFixture.h"
+
+namespace catsrv::test {
+namespace {
+
+// Started by the first PostgreSQL case of the program, stopped when the program ends.
+PgCluster* g_cluster = nullptr;
+PgCluster& Cluster() {
+    if (!g_cluster) g_cluster = new PgCluster();
+    return *g_cluster;
+}
+
+class PgEnvironment : public ::testing::Environment {
+public:
+    void TearDown() override {
+        delete g_cluster;
+        g_cluster = nullptr;
+    }
+};
+::testing::Environment* const g_pg = ::testing::AddGlobalTestEnvironment(new PgEnvironment);
+
+int g_dbCounter = 0;
+
+class StoreTest : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override {
+        if (GetParam() == "postgresql") {
+            if (Cluster().url().empty())
+                GTEST_SKIP() << "PostgreSQL tests skipped: " << Cluster().why();
+            // A database per test keeps the cases apart.
+            std::string name = "t" + std::to_string(getpid()) + "_" + std::to_string(++g_dbCounter);
+            auto admin = OpenPgStore(Cluster().url());
+            admin.reset();
+            std::string cmd = "psql \"" + Cluster().url() + "\" -q -c \"CREATE DATABASE " + name +
+                              "\" >/dev/null 2>&1";
+            ASSERT_EQ(std::system(cmd.c_str()), 0) << "createdb failed";
+            address = Cluster().url();
+            address.replace(address.find("/postgres?"), 10, "/" + name + "?");
+        } else {
+            address = (dir.path / "store.sqlite").string();
+        }
+        store = OpenStore(address);
+    }
+    std::unique_ptr<Store> Another() { return OpenStore(address); }
+    int64_t NewAccount(int64_t now = 1000) {
+        return store->CreateAccount(HashHex(NewAccountName()), now);
+    }
+
+    // Runs `fn(store, i)` on `n` threads at once, each with its own Store.
+    void Together(int n, const std::function<void(Store&, int)>& fn) {
+        std::vector<std::unique_ptr<Store>> stores;
+        for (int i = 0; i < n; ++i) stores.push_back(Another());
+        std::atomic<int> ready{0};
+        std::vector<std::thread> threads;
+        for (int i = 0; i < n; ++i)
+            threads.emplace_back([&, i] {
+                ready++;
+                while (ready < n) std::this_thread::yield();
+                fn(*stores[i], i);
+            });
+        for (auto& t : threads) t.join();
+    }
+
+    TempDir dir;
+    std::string address;
+    std::unique_ptr<Store> store;
+};
+
+TEST_P(StoreTest, AccountsAreFoundByTheirHashOnly) {
+    std::string name = NewAccountName();
+    int64_t id = store->CreateAccount(HashHex(name), 5);
+    EXPECT_EQ(store->FindAccount(HashHex(name)), id);
+    EXPECT_FALSE(store->FindAccount(HashHex(name + "x")));
+    EXPECT_FALSE(store->FindAccount(name));  // the name itself is not what is stored
+    EXPECT_EQ(store->AllAccounts(), std::vector<int64_t>{id});
+}
+
+TEST_P(StoreTest, RecordsAreKeptPerKindAndCleared) {
+    int64_t a = NewAccount(), b = NewAccount();
+    store->SaveRecord(a, RecordKind::AllInfo, R"({"gold":"1"})");
+    store->SaveRecord(a, RecordKind::Tasks, "[]");
+    store->SaveRecord(b, RecordKind::PlayInfo, R"({"parkour":{}})");
+    EXPECT_EQ(store->LoadRecord(a, RecordKind::AllInfo), R"({"gold":"1"})");
+    EXPECT_EQ(store->LoadRecord(a, RecordKind::Tasks), "[]");
+    EXPECT_FALSE(store->LoadRecord(a, RecordKind::PlayInfo));
+    store->SetRank(a, 1, 9, 0);
+    store->ClearAccount(a);
+    EXPECT_FALSE(store->LoadRecord(a, RecordKind::AllInfo));
+    EXPECT_FALSE(store->RankOf(a, 1)->first);
+    EXPECT_EQ(store->LoadRecord(b, RecordKind::PlayInfo), R"({"parkour":{}})");
+}
+
+TEST_P(StoreTest, OfflineTimeIsClaimedOnce) {
+    int64_t a = NewAccount(1000);
+    store->Enter(a, 1100);  // away 100 s
+    EXPECT_EQ(store->ClaimOffline(a, 1105), 105);
+    EXPECT_EQ(store->ClaimOffline(a, 1105), 0);
+    store->Touch(a, 1200);
+    store->Enter(a, 1150);  // a clock going back gains nothing
+    EXPECT_EQ(store->ClaimOffline(a, 1200), 0);
+    // Many claims at once: the time is paid out once in total.
+    store->Touch(a, 2000);
+    store->Enter(a, 5000);
+    std::atomic<int64_t> total{0};
+    Together(6, [&](Store& s, int) { total += s.ClaimOffline(a, 5000); });
+    EXPECT_EQ(total.load(), 3000);
+}
+
+TEST_P(StoreTest, SignInIsTakenOncePerDayEvenWhenRacing) {
+    int64_t a = NewAccount();
+    std::atomic<int> wins{0};
+    Together(8, [&](Store& s, int) { wins += s.TakeSignIn(a, 20000) ? 1 : 0; });
+    EXPECT_EQ(wins.load(), 1);
+    EXPECT_EQ(store->GetSignIn(a).count, 1);
+    EXPECT_FALSE(store->TakeSignIn(a, 20000));
+    EXPECT_TRUE(store->TakeSignIn(a, 20001));
+    EXPECT_EQ(store->GetSignIn(a).count, 2);
+    EXPECT_EQ(store->GetSignIn(a).day, 20001);
+}
+
+TEST_P(StoreTest, FreeSpinsStopAtTheDailyNumberEvenWhenRacing) {
+    int64_t a = NewAccount();
+    std::atomic<int> wins{0};
+    Together(8, [&](Store& s, int) {
+        for (int i = 0; i < 2; ++i) wins += s.UseFreeSpin(a, 300, 3) ? 1 : 0;
+    });
+    EXPECT_EQ(wins.load(), 3);
+    EXPECT_TRUE(store->UseFreeSpin(a, 301, 3));
+    EXPECT_EQ(store->GetSpin(a).used, 1);
+    EXPECT_FALSE(store->UseFreeSpin(a, 302, 0));
+}
+
+TEST_P(StoreTest, MailIsReceivedOnceAndCreditsAreNeverLost) {
+    int64_t a = NewAccount(), b = NewAccount();
+    store->SaveRecord(a, RecordKind::AllInfo, R"({"gold":"5","diamond":1})");
+    MailRow m{0, 1, 0, 2, "10", "t", "x"};
+    int64_t one = store->SendMail(a, m);
+    EXPECT_FALSE(store->ReceiveMail(b, one, CreditRecord));  // not b's mail
+    std::atomic<int> got{0};
+    Together(6, [&](Store& s, int) { got += s.ReceiveMail(a, one, CreditRecord) ? 1 : 0; });
+    EXPECT_EQ(got.load(), 1);
+    // Six mails received on six connections at once: every credit lands.
+    for (int i = 0; i < 6; ++i) store->SendMail(a, m);
+    auto list = store->ListMail(a, 100);
+    ASSERT_EQ(list.size(), 7u);
+    Together(6, [&](Store& s, int i) {
+        s.ReceiveMail(a, list[static_cast<size_t>(i)].id, CreditRecord);
+    });
+    auto rec = JsonExt::Parse(*store->LoadRecord(a, RecordKind::AllInfo));
+    EXPECT_EQ(rec->Get("gold")->ToString(), "75");
+    EXPECT_EQ(rec->Get("diamond")->ToLong(), 15);
+    EXPECT_TRUE(store->ReceiveAllMail(a, CreditRecord).empty());
+    EXPECT_EQ(store->DeleteAllMail(a), 7);
+}
+
+TEST_P(StoreTest, MailStatesAndDeletion) {
+    int64_t a = NewAccount();
+    int64_t gift = store->SendMail(a, MailRow{0, 1, 0, 3, "", "gift", "x"});
+    int64_t note = store->SendMail(a, MailRow{0, 2, 0, 0, "", "note", "y"});
+    EXPECT_TRUE(store->MarkMailRead(a, note));
+    EXPECT_FALSE(store->MarkMailRead(a, note));
+    EXPECT_EQ(store->GetMail(a, note)->state, 1);
+    EXPECT_EQ(store->DeleteAllMail(a), 1);  // the gift still has something to receive
+    EXPECT_TRUE(store->GetMail(a, gift));
+    EXPECT_TRUE(store->DeleteMail(a, gift));
+    EXPECT_FALSE(store->DeleteMail(a, gift));
+}
+
+TEST_P(StoreTest, RanksOrderByLevelThenStageThenAge) {
+    int64_t a = NewAccount(), b = NewAccount(), c = NewAccount(), d = NewAccount();
+    store->SetRank(a, 3, 4, 2);
+    store->SetRank(b, 3, 4, 5);
+    store->SetRank(c, 3, 6, 0);
+    store->SetRank(d, 1, 7, 0);
+    store->SetName(b, "Bea");
+    auto top = store->TopRanks(3, 10);
+    ASSERT_EQ(top.size(), 3u);
+    EXPECT_EQ(top[0].account, c);
+    EXPECT_EQ(top[1].account, b);
+    EXPECT_EQ(top[1].name, "Bea");
+    EXPECT_EQ(top[2].account, a);
+    EXPECT_EQ(store->RankOf(a, 3)->first, 3);
+    EXPECT_EQ(store->RankOf(d, 3)->first, 0);
+    EXPECT_EQ(store->RankOf(d, 1)->first, 1);
+    EXPECT_EQ(store->TopRanks(1, 10).size(), 1u);
+}
+
+TEST_P(StoreTest, KeysAndReportsAreKept) {
+    store->AddKeys({"00112233445566778899aabbccddeeff", "ffeeddccbbaa99887766554433221100"}, 0x00,
+                   1);
+    store->AddKeys({"01112233445566778899aabbccddeeff", "ffeeddccbbaa99887766554433221100"}, 0x01,
+                   2);
+    auto keys = store->FindKeys(0x00, 10);
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_EQ(keys[0].sa1, "00112233445566778899aabbccddeeff");
+    store->AddLaunchLog({"1.0", "phone", "boom", "at x", "127.0.0.1:1", 8002}, 3);
+    store->AddStat({"login", "dev", "os", "{}", "127.0.0.1"}, 4);
+    EXPECT_EQ(store->CountRows("launch_log"), 1);
+    EXPECT_EQ(store->CountRows("stat"), 1);
+    EXPECT_THROW(store->CountRows("accounts; DROP TABLE mail"), std::invalid_argument);
+}
+
+INSTANTIATE_TEST_SUITE_P(Both, StoreTest, ::testing::Values("sqlite", "postgresql"),
+                         [](const auto& info) { return info.param; });
+
+}  // namespace
+}  // namespace catsrv::test
