@@ -7,9 +7,11 @@
 #include <thread>
 
 #include "server/GameRules.h"
+#include "server/Log.h"
 #include "server/PgCluster.h"
 #include "server/Random.h"
 #include "server/Store.h"
+#include "server/WireClient.h"
 #include "src/net/JsonExt.h"
 #include "tests/server/ServerFixture.h"
 
@@ -215,6 +217,84 @@ TEST_P(StoreTest, KeysAndReportsAreKept) {
 
 INSTANTIATE_TEST_SUITE_P(Both, StoreTest, ::testing::Values("sqlite", "postgresql"),
                          [](const auto& info) { return info.param; });
+
+}  // namespace
+}  // namespace catsrv::test
+
+namespace catsrv::test {
+namespace {
+
+// Two game servers on one PostgreSQL database, as two processes would run: keys handed out
+// by one open the other, and one account served by both at once still signs in once and is
+// credited a mail once.
+TEST(SharedDatabaseTest, TwoServersServeOneAccountCorrectly) {
+    if (Cluster().url().empty()) GTEST_SKIP() << "PostgreSQL tests skipped: " << Cluster().why();
+    std::string name = "shared" + std::to_string(getpid());
+    std::string cmd =
+        "psql \"" + Cluster().url() + "\" -q -c \"CREATE DATABASE " + name + "\" >/dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    std::string url = Cluster().url();
+    url.replace(url.find("/postgres?"), 10, "/" + name + "?");
+    SetLogQuiet(true);
+    ServerConfig c;
+    c.launchPort = c.gamePort = c.statPort = 0;
+    c.threads = 2;
+    CatServer a(c, Limits(), url), b(c, Limits(), url);
+    a.Start();
+    b.Start();
+    auto keys = WireClient::Version("127.0.0.1", a.launchPort());
+    ASSERT_TRUE(keys);
+
+    WireClient first;
+    ASSERT_TRUE(first.Connect("127.0.0.1", a.gamePort()));
+    first.UseKeys(*keys);
+    Tree entered = first.Call(*EnterRequest(""), ENTER_GAME);
+    ASSERT_TRUE(entered);
+    std::string acc = entered->Get("acc")->ToString();
+    Tree save = NewMessage(SAVEINFO);
+    save->Set("allInfo", SampleAllInfo("100", {1}));
+    ASSERT_TRUE(first.Call(*save, SAVEINFO));
+    auto store = OpenStore(url);
+    int64_t id = *store->FindAccount(HashHex(acc));
+    int64_t mail = store->SendMail(id, MailRow{0, 1, 0, 0, "50", "t", "x"});
+
+    WireClient onA, onB;
+    for (auto [client, port] : {std::pair{&onA, a.gamePort()}, std::pair{&onB, b.gamePort()}}) {
+        ASSERT_TRUE(client->Connect("127.0.0.1", port));
+        client->UseKeys(*keys);  // b never issued these: it finds them in the database
+        Tree r = client->Call(*EnterRequest(acc), ENTER_GAME);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->Get("isnew")->ToInt(), 0);
+    }
+    Tree sign = NewMessage(SIGNIN);
+    Tree recv = NewMessage(MAILRECEIVE);
+    recv->Set("mailId", mail);
+    ASSERT_TRUE(onA.Send(*sign) && onB.Send(*sign) && onA.Send(*recv) && onB.Send(*recv));
+    int signedIn = 0, received = 0;
+    for (WireClient* w : {&onA, &onB}) {
+        bool gotSign = false, gotMail = false;
+        while (!gotSign || !gotMail) {
+            Tree r = w->Receive(3000);
+            ASSERT_TRUE(r);
+            int rid = MessageId(*r);
+            if (rid == SIGNIN) {
+                gotSign = true;
+                signedIn += r->Get("code")->ToInt() == 0;
+            } else if (rid == MAILRECEIVE) {
+                gotMail = true;
+                received += r->Get("code")->ToInt() == 0;
+            }
+        }
+    }
+    EXPECT_EQ(signedIn, 1);
+    EXPECT_EQ(received, 1);
+    EXPECT_EQ(store->GetSignIn(id).count, 1);
+    EXPECT_EQ(store->GetMail(id, mail)->state, 2);
+    auto rec = JsonExt::Parse(*store->LoadRecord(id, RecordKind::AllInfo));
+    EXPECT_EQ(rec->Get("gold")->ToString(), "150");
+    a.Stop();
+    b.Stop();
+}
 
 }  // namespace
 }  // namespace catsrv::test
