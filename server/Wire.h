@@ -21,6 +21,15 @@ Tree NewMessage(int id);
 Tree NewObject();
 Tree NewArray();
 
+// Sets `key` and releases the value it replaces (JsonData::Set leaves that to the caller).
+template <typename T>
+void Replace(JsonData& obj, std::string_view key, T value) {
+    JsonData* old = nullptr;
+    obj.TryGetValue(key, old);
+    obj.Set(key, std::move(value));
+    if (old) JsonData::Release(old);
+}
+
 // Head of the frame at p[0, n): the body length and the head length, or 0 head bytes while
 // the head is incomplete. Throws NetFrameException-like std::runtime_error texts of the
 // codec for a head longer than 8 bytes or a body above the limit.

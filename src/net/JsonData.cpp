@@ -42,17 +42,19 @@ I Truncate(double v) {
 
 ObjectPool<JsonData>& JsonData::pool() {
     // One pool per thread, so the server's loop threads never share a free list. The main
-    // thread's pool is never freed (trees held by statics may be released late); another
-    // thread's pool goes with its thread.
-    struct Holder {
-        ObjectPool<JsonData>* pool = new ObjectPool<JsonData>(20);
-        bool owned = gettid() != getpid();
-        ~Holder() {
-            if (owned) delete pool;
+    // thread's pool is a global that is never freed (trees held by statics may be released
+    // late); another thread's pool goes with its thread.
+    static ObjectPool<JsonData>* const s_main = new ObjectPool<JsonData>(20);
+    thread_local ObjectPool<JsonData>* t_pool = nullptr;
+    if (!t_pool) {
+        if (gettid() == getpid()) {
+            t_pool = s_main;
+        } else {
+            thread_local ObjectPool<JsonData> own(20);
+            t_pool = &own;
         }
-    };
-    thread_local Holder holder;
-    return *holder.pool;
+    }
+    return *t_pool;
 }
 
 JsonPtr JsonData::Create() {
