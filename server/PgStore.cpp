@@ -306,6 +306,9 @@ public:
         for (int i = 0; i < r.Rows(); ++i) out.push_back({r.Text(i, 0), r.Text(i, 1)});
         return out;
     }
+    int64_t PruneKeys(int64_t before) override {
+        return Run("DELETE FROM conn_keys WHERE issued < $1", {S(before)}).Changed();
+    }
     void AddLaunchLog(const LaunchLogRow& row, int64_t now) override {
         Run("INSERT INTO launch_log (at, ver, cid, device, name, stack, peer) VALUES ($1, $2, $3, "
             "$4, $5, $6, $7)",

@@ -176,6 +176,9 @@ void CatServer::Start() {
 
     m_stat = std::make_unique<Stat>();
     m_stat->store = OpenStore(m_storeAddress);
+    // Keys of version replies older than a month are no longer accepted.
+    int64_t pruned = m_stat->store->PruneKeys(m_clock.Now() - 30 * 86400);
+    if (pruned > 0) Info("forgot {} scramble key pairs older than 30 days", pruned);
     Stat* st = m_stat.get();
     m_stat->http.Get("/stat", [this, st](const httplib::Request& req, httplib::Response& res) {
         StatRow row{Param(req, "event"), Param(req, "did"), Param(req, "os"), Param(req, "other"),

@@ -414,6 +414,12 @@ public:
         while (s.Step()) out.push_back({s.Text(0), s.Text(1)});
         return out;
     }
+    int64_t PruneKeys(int64_t before) override {
+        std::lock_guard lock(m_write);
+        Stmt s = Prep("DELETE FROM conn_keys WHERE issued < ?");
+        s.Bind(before).Run();
+        return s.Changes();
+    }
     void AddLaunchLog(const LaunchLogRow& r, int64_t now) override {
         std::lock_guard lock(m_write);
         Prep(

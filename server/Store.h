@@ -115,6 +115,8 @@ public:
     virtual void AddKeys(const KeyPair& keys, int first, int64_t now) = 0;
     // Most recent first; `first` is the first client-to-server key byte.
     virtual std::vector<KeyPair> FindKeys(int first, int limit) = 0;
+    // Forgets key pairs handed out before `before`; returns how many.
+    virtual int64_t PruneKeys(int64_t before) = 0;
     virtual void AddLaunchLog(const LaunchLogRow& row, int64_t now) = 0;
     virtual void AddStat(const StatRow& row, int64_t now) = 0;
     virtual int64_t CountRows(const std::string& table) = 0;  // for tests and the bench

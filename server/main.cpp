@@ -189,6 +189,9 @@ int Serve(int argc, char** argv) {
 
     std::string address = StoreAddress(c);
     long files = RaiseFileLimit();
+    // Past the open-file limit accept() would fail over and over; refuse cleanly instead.
+    if (files > 0 && c.maxConnections > files - 64)
+        c.maxConnections = static_cast<int>(std::max(16L, files - 64));
     CatServer server(c, limits, address);
     server.Start();
     Info("data in {}; up to {} open files", Redacted(address), files);

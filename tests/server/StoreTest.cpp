@@ -208,6 +208,9 @@ TEST_P(StoreTest, KeysAndReportsAreKept) {
     auto keys = store->FindKeys(0x00, 10);
     ASSERT_EQ(keys.size(), 1u);
     EXPECT_EQ(keys[0].sa1, "00112233445566778899aabbccddeeff");
+    EXPECT_EQ(store->PruneKeys(2), 1);
+    EXPECT_TRUE(store->FindKeys(0x00, 10).empty());
+    EXPECT_EQ(store->FindKeys(0x01, 10).size(), 1u);
     store->AddLaunchLog({"1.0", "phone", "boom", "at x", "127.0.0.1:1", 8002}, 3);
     store->AddStat({"login", "dev", "os", "{}", "127.0.0.1"}, 4);
     EXPECT_EQ(store->CountRows("launch_log"), 1);
