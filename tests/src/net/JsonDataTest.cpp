@@ -246,7 +246,10 @@ TEST(JsonDataTest, HandleGivenToANodeOfTheWrongKindIsStillReleased) {
     arr->Add(1);
     Tree obj;
     obj->Set("a", 1);
+    // Warm the pool so the nodes below are taken from it, not made.
+    { JsonPtr a = JsonData::Create(), b = JsonData::Create(); }
     size_t free = pool.freeCount();
+    size_t made = pool.madeCount();
     JsonPtr value = JsonData::Create("x");
     EXPECT_THROW(arr->Set("k", std::move(value)), JsonInvalidOperation);
     JsonPtr element = JsonData::Create(2);
@@ -254,6 +257,7 @@ TEST(JsonDataTest, HandleGivenToANodeOfTheWrongKindIsStillReleased) {
     value.reset();
     element.reset();
     EXPECT_EQ(pool.freeCount(), free);
+    EXPECT_EQ(pool.madeCount(), made);
     EXPECT_EQ(arr->Count(), 1);
     EXPECT_EQ(obj->Count(), 1);
 }
