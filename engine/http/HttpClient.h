@@ -1,6 +1,7 @@
 // HTTP GET requests that never hold up the frame: libcurl's multi interface, driven with zero
 // wait whenever a request is polled (or tick() is called) from the frame loop. A request is an
-// AsyncOperation, so a routine can co_await it.
+// AsyncOperation, so a routine can co_await it. Host names are looked up by libcurl's threaded
+// resolver (Debian's build has it), so a slow lookup does not hold the frame either.
 //
 //   auto req = engine::http::HttpClient::shared().get("http://127.0.0.1:8080/stat?event=login");
 //   co_await *req;                      // or poll req->isDone() each frame
