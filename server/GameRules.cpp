@@ -160,9 +160,8 @@ std::string GameRules::Enter(GameSession& s, JsonData& msg, std::vector<Tree>& o
         name = NewAccountName();
         id = m_store.CreateAccount(HashHex(name), now);
         isNew = true;
-    } else {
-        m_store.Enter(*id, now);
     }
+    s.number = m_store.Enter(*id, now);
     s.account = *id;
     s.tag = AccountTag(name);
     s.lastTouch = now;
@@ -198,6 +197,12 @@ std::string GameRules::Enter(GameSession& s, JsonData& msg, std::vector<Tree>& o
     return {};
 }
 
+std::string GameRules::Stale(GameSession& s, int id, std::vector<Tree>& out) {
+    Warn("account {}: record from an older connection refused; a newer one has entered", s.tag);
+    out.push_back(Reply(id, kCodeRecordRefused));
+    return {};
+}
+
 std::string GameRules::Save(GameSession& s, JsonData& msg, std::vector<Tree>& out) {
     JsonData* in = nullptr;
     msg.TryGetValue("allInfo", in);
@@ -210,9 +215,10 @@ std::string GameRules::Save(GameSession& s, JsonData& msg, std::vector<Tree>& ou
         out.push_back(Reply(SAVEINFO, kCodeRecordRefused));
         return {};
     }
+    if (!m_store.SaveRecord(s.account, RecordKind::AllInfo, rec->toJson(), s.number))
+        return Stale(s, SAVEINFO, out);
     JsonData* name = nullptr;
     if (rec->TryGetValue("name", name) && name) m_store.SetName(s.account, name->StringValue());
-    m_store.SaveRecord(s.account, RecordKind::AllInfo, rec->toJson());
     Tree reply = NewMessage(SAVEINFO);
     reply->Set("SaveTime", now);
     out.push_back(std::move(reply));
@@ -230,7 +236,8 @@ std::string GameRules::UpdateTask(GameSession& s, JsonData& msg, std::vector<Tre
         out.push_back(Reply(UPDATETASK, kCodeRecordRefused));
         return {};
     }
-    m_store.SaveRecord(s.account, RecordKind::Tasks, list->toJson());
+    if (!m_store.SaveRecord(s.account, RecordKind::Tasks, list->toJson(), s.number))
+        return Stale(s, UPDATETASK, out);
     out.push_back(Reply(UPDATETASK, kCodeOk));
     return {};
 }
@@ -246,7 +253,8 @@ std::string GameRules::PlayInfoUpdate(GameSession& s, JsonData& msg, std::vector
         out.push_back(Reply(PLAYINFOUPDATE, kCodeRecordRefused));
         return {};
     }
-    m_store.SaveRecord(s.account, RecordKind::PlayInfo, rec->toJson());
+    if (!m_store.SaveRecord(s.account, RecordKind::PlayInfo, rec->toJson(), s.number))
+        return Stale(s, PLAYINFOUPDATE, out);
     JsonData& p = *rec->Get("parkour");
     int32_t best = 0;
     for (const JsonData* m : p.Get("maplist")->Elements())

@@ -56,6 +56,7 @@ struct GameSession {
     std::string tag;      // AccountTag of the name, for logs
     std::string peer;
     int64_t lastTouch = 0;
+    int64_t number = 0;  // the account's session number this connection entered with
 };
 
 struct RulesSettings {
@@ -78,6 +79,7 @@ public:
 
 private:
     std::string Enter(GameSession& s, JsonData& msg, std::vector<Tree>& out);
+    std::string Stale(GameSession& s, int id, std::vector<Tree>& out);
     std::string Save(GameSession& s, JsonData& msg, std::vector<Tree>& out);
     std::string UpdateTask(GameSession& s, JsonData& msg, std::vector<Tree>& out);
     std::string PlayInfoUpdate(GameSession& s, JsonData& msg, std::vector<Tree>& out);

@@ -30,7 +30,8 @@ CREATE TABLE IF NOT EXISTS accounts (
   signin_count INTEGER NOT NULL DEFAULT 0,
   signin_day BIGINT NOT NULL DEFAULT -1,
   spin_day BIGINT NOT NULL DEFAULT -1,
-  spin_used INTEGER NOT NULL DEFAULT 0);
+  spin_used INTEGER NOT NULL DEFAULT 0,
+  session BIGINT NOT NULL DEFAULT 0);
 CREATE INDEX IF NOT EXISTS accounts_rank_map ON accounts (rank_map DESC, id);
 CREATE INDEX IF NOT EXISTS accounts_rank_cg ON accounts (rank_cg DESC, rank_cgcp DESC, id);
 CREATE TABLE IF NOT EXISTS mail (
@@ -116,11 +117,14 @@ public:
             {nameHash, S(now)});
         return r.Int(0, 0);
     }
-    void Enter(int64_t account, int64_t now) override {
-        Run("UPDATE accounts SET offline_pending = offline_pending + GREATEST(0, $1::bigint - "
-            "last_seen), "
-            "last_seen = GREATEST(last_seen, $1::bigint) WHERE id = $2",
-            {S(now), S(account)});
+    int64_t Enter(int64_t account, int64_t now) override {
+        Result r =
+            Run("UPDATE accounts SET offline_pending = offline_pending + GREATEST(0, $1::bigint - "
+                "last_seen), "
+                "last_seen = GREATEST(last_seen, $1::bigint), session = session + 1 WHERE id = $2 "
+                "RETURNING session",
+                {S(now), S(account)});
+        return r.Rows() ? r.Int(0, 0) : 0;
     }
     void Touch(int64_t account, int64_t now) override {
         Run("UPDATE accounts SET last_seen = GREATEST(last_seen, $1::bigint) WHERE id = $2",
@@ -152,11 +156,13 @@ public:
         if (r.Rows() == 0 || r.IsNull(0, 0)) return std::nullopt;
         return r.Text(0, 0);
     }
-    void SaveRecord(int64_t account, RecordKind kind, const std::string& json) override {
-        Run(std::string("UPDATE accounts SET ") + RecordColumn(kind) + " = $1" +
-                (kind == RecordKind::AllInfo ? ", allinfo_ver = allinfo_ver + 1" : "") +
-                " WHERE id = $2",
-            {json, S(account)});
+    bool SaveRecord(int64_t account, RecordKind kind, const std::string& json,
+                    int64_t session) override {
+        return Run(std::string("UPDATE accounts SET ") + RecordColumn(kind) + " = $1" +
+                       (kind == RecordKind::AllInfo ? ", allinfo_ver = allinfo_ver + 1" : "") +
+                       " WHERE id = $2 AND ($3::bigint = 0 OR session = $3::bigint)",
+                   {json, S(account), S(session)})
+                   .Changed() == 1;
     }
     void SetName(int64_t account, const std::string& name) override {
         Run("UPDATE accounts SET name = $1 WHERE id = $2 AND name <> $1", {name, S(account)});

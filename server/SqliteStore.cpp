@@ -31,7 +31,8 @@ CREATE TABLE IF NOT EXISTS accounts (
   signin_count INTEGER NOT NULL DEFAULT 0,
   signin_day INTEGER NOT NULL DEFAULT -1,
   spin_day INTEGER NOT NULL DEFAULT -1,
-  spin_used INTEGER NOT NULL DEFAULT 0);
+  spin_used INTEGER NOT NULL DEFAULT 0,
+  session INTEGER NOT NULL DEFAULT 0);
 CREATE INDEX IF NOT EXISTS accounts_rank_map ON accounts (rank_map DESC, id);
 CREATE INDEX IF NOT EXISTS accounts_rank_cg ON accounts (rank_cg DESC, rank_cgcp DESC, id);
 CREATE TABLE IF NOT EXISTS mail (
@@ -164,15 +165,15 @@ public:
         s.Bind(nameHash).Bind(now).Bind(now).Run();
         return sqlite3_last_insert_rowid(m_db);
     }
-    void Enter(int64_t account, int64_t now) override {
+    int64_t Enter(int64_t account, int64_t now) override {
         std::lock_guard lock(m_write);
-        Prep(
+        Stmt s = Prep(
             "UPDATE accounts SET offline_pending = offline_pending + MAX(0, ? - last_seen), "
-            "last_seen = MAX(last_seen, ?) WHERE id = ?")
-            .Bind(now)
-            .Bind(now)
-            .Bind(account)
-            .Run();
+            "last_seen = MAX(last_seen, ?), session = session + 1 WHERE id = ? RETURNING session");
+        s.Bind(now).Bind(now).Bind(account);
+        int64_t session = s.Step() ? s.Int(0) : 0;
+        s.Run();
+        return session;
     }
     void Touch(int64_t account, int64_t now) override {
         std::lock_guard lock(m_write);
@@ -211,12 +212,15 @@ public:
         if (!s.Step() || s.IsNull(0)) return std::nullopt;
         return s.Text(0);
     }
-    void SaveRecord(int64_t account, RecordKind kind, const std::string& json) override {
+    bool SaveRecord(int64_t account, RecordKind kind, const std::string& json,
+                    int64_t session) override {
         std::lock_guard lock(m_write);
         std::string sql = std::string("UPDATE accounts SET ") + RecordColumn(kind) + " = ?" +
                           (kind == RecordKind::AllInfo ? ", allinfo_ver = allinfo_ver + 1" : "") +
-                          " WHERE id = ?";
-        Prep(sql).Bind(json).Bind(account).Run();
+                          " WHERE id = ? AND (? = 0 OR session = ?)";
+        Stmt s = Prep(sql);
+        s.Bind(json).Bind(account).Bind(session).Bind(session).Run();
+        return s.Changes() == 1;
     }
     void SetName(int64_t account, const std::string& name) override {
         std::lock_guard lock(m_write);

@@ -69,8 +69,9 @@ public:
     // --- accounts (by the SHA-256 hex of the account name) -------------------------------
     virtual std::optional<int64_t> FindAccount(const std::string& nameHash) = 0;
     virtual int64_t CreateAccount(const std::string& nameHash, int64_t now) = 0;
-    // Adds the time since the account was last seen to its unclaimed offline time.
-    virtual void Enter(int64_t account, int64_t now) = 0;
+    // Adds the time since the account was last seen to its unclaimed offline time and starts
+    // a new session of the account; returns the session's number (1, 2, ...).
+    virtual int64_t Enter(int64_t account, int64_t now) = 0;
     virtual void Touch(int64_t account, int64_t now) = 0;
     // Takes the unclaimed offline time plus the time since last seen, once: returns seconds.
     virtual int64_t ClaimOffline(int64_t account, int64_t now) = 0;
@@ -78,7 +79,10 @@ public:
 
     // --- records (canonical JSON text) -----------------------------------------------------
     virtual std::optional<std::string> LoadRecord(int64_t account, RecordKind kind) = 0;
-    virtual void SaveRecord(int64_t account, RecordKind kind, const std::string& json) = 0;
+    // With a session number, only while that session is the account's latest: a connection
+    // that a newer enter replaced cannot overwrite what the newer one saved. False when refused.
+    virtual bool SaveRecord(int64_t account, RecordKind kind, const std::string& json,
+                            int64_t session = 0) = 0;
     virtual void SetName(int64_t account, const std::string& name) = 0;
     // type 1: highest map level; type 3: challenge level and stage.
     virtual void SetRank(int64_t account, int type, int32_t num, int32_t cgCp) = 0;

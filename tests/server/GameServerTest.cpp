@@ -177,6 +177,21 @@ TEST_F(GameServerTest, BadRecordsAreRefusedAndTheStoredOneKept) {
     EXPECT_EQ(StoredGold(acc), "1000");
 }
 
+// A connection that a newer enter of the same account replaced (a half-dead socket after a
+// reconnect) cannot overwrite what the newer one saves.
+TEST_F(GameServerTest, ASaveFromAReplacedConnectionIsRefused) {
+    WireClient old;
+    std::string acc = EnterNew(old);
+    ASSERT_TRUE(Save(old, SampleAllInfo("1", {1})));
+    WireClient fresh;
+    EnterAs(fresh, acc);
+    ASSERT_TRUE(Save(fresh, SampleAllInfo("500", {1, 2})));
+    Tree late = Save(old, SampleAllInfo("2", {1}));
+    ASSERT_TRUE(late);
+    EXPECT_EQ(late->Get("code")->ToInt(), kCodeRecordRefused);
+    EXPECT_EQ(StoredGold(acc), "500");
+}
+
 TEST_F(GameServerTest, SignInOncePerServerDayThroughTheCycle) {
     WireClient a;
     EnterNew(a);

@@ -105,6 +105,18 @@ TEST_P(StoreTest, RecordsAreKeptPerKindAndCleared) {
     EXPECT_EQ(store->LoadRecord(b, RecordKind::PlayInfo), R"({"parkour":{}})");
 }
 
+TEST_P(StoreTest, ARecordFromAReplacedSessionIsRefused) {
+    int64_t a = NewAccount();
+    int64_t first = store->Enter(a, 1000);
+    int64_t second = Another()->Enter(a, 1001);
+    EXPECT_GT(second, first);
+    EXPECT_TRUE(store->SaveRecord(a, RecordKind::AllInfo, R"({"gold":"2"})", second));
+    EXPECT_FALSE(store->SaveRecord(a, RecordKind::AllInfo, R"({"gold":"1"})", first));
+    EXPECT_FALSE(store->SaveRecord(a, RecordKind::Tasks, "[]", first));
+    EXPECT_EQ(store->LoadRecord(a, RecordKind::AllInfo), R"({"gold":"2"})");
+    EXPECT_FALSE(store->LoadRecord(a, RecordKind::Tasks));
+}
+
 TEST_P(StoreTest, OfflineTimeIsClaimedOnce) {
     int64_t a = NewAccount(1000);
     store->Enter(a, 1100);  // away 100 s
