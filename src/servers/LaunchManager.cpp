@@ -12,6 +12,7 @@
 #include "src/net/JsonExt.h"
 #include "src/net/NetLaunchClient.h"
 #include "src/platform/SDK.h"
+#include "src/servers/RecordShapes.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ LaunchManager::LaunchManager() : NetShortManager(std::make_unique<NetLaunchClien
 
 void LaunchManager::sendmsg(LAUNCH_MSG_ID id, JsonPtr data) {
     if (!data) return;
-    data->Set("_id", static_cast<int32_t>(id));
+    servers::SetId(*data, static_cast<int32_t>(id));
     m_client->sendmsg(data.get());
 }
 

@@ -9,6 +9,7 @@
 #include "src/core/Global.h"
 #include "src/platform/SDK.h"
 #include "src/servers/GameHandlers.h"
+#include "src/servers/RecordShapes.h"
 #include "src/ui/NetWait.h"
 #include "src/ui/SysDialog.h"
 
@@ -103,7 +104,7 @@ void NetGameManager::sendmsg(GAME_MSG_ID gid, JsonPtr data) {
         if (w) SysDialog::ShowMsgBox1(kOfflineDialog);
         return;
     }
-    data->Set("_id", static_cast<int32_t>(id));
+    servers::SetId(*data, static_cast<int32_t>(id));
     setwaiting(w);
     if (m_client.connected()) {
         m_client.sendmsg(data.get());

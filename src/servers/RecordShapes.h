@@ -11,6 +11,10 @@
 
 namespace servers {
 
+// Sets "_id", releasing a value the message already held there (Set alone would keep the old
+// node out of the pool for good).
+void SetId(JsonData& msg, int32_t id);
+
 // "allInfo". Also stores `nowUnix` as the record's SaveTime, as the save does.
 JsonPtr WriteAllInfo(Player::PlayerData& p, int64_t nowUnix);
 // A complete record from "allInfo"; raises on a missing key or a gold text that is not a

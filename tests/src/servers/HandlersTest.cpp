@@ -232,4 +232,17 @@ TEST_F(HandlersTest, SignInSpinAndRankRepliesUpdateTheRecordsAndOpenTheirPanels)
     EXPECT_EQ(panels, (std::vector<int32_t>{6, 23, 24}));
 }
 
+TEST_F(HandlersTest, ReplacingTheIdGivesTheOldNodeBack) {
+    auto& pool = JsonData::pool();
+    { JsonPtr warm = servertest::Msg(1), more = servertest::Msg(2); }
+    const size_t free = pool.freeCount(), made = pool.madeCount();
+    {
+        JsonPtr m = servertest::Msg(8);
+        servers::SetId(*m, 6);
+        EXPECT_EQ(m->toJson(), R"({"_id":6})");
+    }
+    EXPECT_EQ(pool.freeCount(), free);
+    EXPECT_EQ(pool.madeCount(), made);
+}
+
 }  // namespace
