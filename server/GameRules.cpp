@@ -170,6 +170,8 @@ std::string GameRules::Enter(GameSession& s, JsonData& msg, std::vector<Tree>& o
     if (!isNew) {
         if (baseinfo) {
             if (Tree rec = LoadTree(s.account, RecordKind::AllInfo)) {
+                // The game reads "name" in every base record; one never named gets an empty name.
+                if (rec->IsObject() && !rec->Contains("name")) rec->Set("name", "");
                 Tree push = NewMessage(BASEINFO);
                 push->Set("allInfo", std::move(rec));
                 out.push_back(std::move(push));

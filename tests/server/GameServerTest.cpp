@@ -107,6 +107,17 @@ TEST_F(GameServerTest, SavedRecordsComeBackAfterEnter) {
     EXPECT_EQ(pushes[1]->Get("AchievementTaskList")->At(0)->Get("AccomplishNumber")->ToInt(), 4);
     EXPECT_EQ(MessageId(*pushes[2]), PLAYINFO);
     EXPECT_EQ(pushes[2]->Get("playInfo")->Get("parkour")->Get("maxmetre")->ToInt(), 2);
+
+    // A record saved without a name still comes back with one, as the game reads it always.
+    Tree unnamed = SampleAllInfo("7", {1});
+    unnamed->Remove("name");
+    ASSERT_TRUE(Save(b, std::move(unnamed)));
+    pushes.clear();
+    WireClient c;
+    EnterAs(c, acc, &pushes, true);
+    ASSERT_EQ(pushes.size(), 1u);
+    EXPECT_EQ(pushes[0]->Get("allInfo")->Get("name")->ToString(), "");
+    EXPECT_EQ(pushes[0]->Get("allInfo")->Get("gold")->ToString(), "7");
 }
 
 // Records out of range are refused and the stored one kept; records of the wrong shape cost
