@@ -19,57 +19,57 @@ namespace {
 
 constexpr int kSaveInfoId = 1004;
 
-JsonData* AllInfo(int seed) {
-    JsonData* a = JsonData::Create();
+JsonPtr AllInfo(int seed) {
+    JsonPtr a = JsonData::Create();
     a->Set("gid", int64_t{100000000000LL + seed});
     a->Set("name", "Whiskers");
     a->Set("Level", 37);
     a->Set("Exp", int64_t{1234567});
     a->Set("gold", "98765432109876543210987654321");
     a->Set("diamond", int64_t{4520});
-    JsonData* profit = JsonData::Create();
-    JsonData* price = JsonData::Create();
+    JsonPtr profit = JsonData::Create();
+    JsonPtr price = JsonData::Create();
     for (int i = 0; i < 6; ++i) {
         profit->Add(1000 + i);
         price->Add(2000 + i);
     }
-    a->Set("ProfitPersentList", profit);
-    a->Set("PriceReductionList", price);
+    a->Set("ProfitPersentList", std::move(profit));
+    a->Set("PriceReductionList", std::move(price));
     a->Set("CurCatid", 24);
-    JsonData* boxes = JsonData::Create();
+    JsonPtr boxes = JsonData::Create();
     for (int i = 0; i < 10; ++i) {
-        JsonData* b = JsonData::Create();
+        JsonPtr b = JsonData::Create();
         b->Set("CatId", 10 + i);
         b->Set("BoxType", i % 3);
-        boxes->Add(b);
+        boxes->Add(std::move(b));
     }
-    a->Set("AirdropCatIdList", boxes);
-    JsonData* cats = JsonData::Create();
+    a->Set("AirdropCatIdList", std::move(boxes));
+    JsonPtr cats = JsonData::Create();
     for (int i = 0; i < 30; ++i) {
-        JsonData* c = JsonData::Create();
+        JsonPtr c = JsonData::Create();
         c->Set("Guid", std::to_string(7234567890123456789LL - i * 7919));
         c->Set("Index", i);
         c->Set("CatId", 1 + (i * 7) % 30);
-        cats->Add(c);
+        cats->Add(std::move(c));
     }
-    a->Set("CatAllDataList", cats);
+    a->Set("CatAllDataList", std::move(cats));
     a->Set("SpeedUpAllTime", int64_t{3600});
     a->Set("SaveTime", int64_t{1766450000});
     a->Set("ProfitPersent", static_cast<double>(1.25f));
     a->Set("ProfitSpeedUp", 2.0);
     a->Set("CurrentMaxLv", 31);
-    JsonData* shop = JsonData::Create();
+    JsonPtr shop = JsonData::Create();
     for (int i = 0; i < 30; ++i) shop->Add(i * 3 % 17);
-    a->Set("ShopBuyNumList", shop);
+    a->Set("ShopBuyNumList", std::move(shop));
     a->Set("taskrftime", int64_t{1766448000});
     a->Set("guide", 1);
     a->Set("iscreate", 1);
     a->Set("worshipCatid", 12);
     a->Set("autotime", 0);
     a->Set("finishAutoTime", int64_t{1766451234});
-    JsonData* m = JsonData::Create();
+    JsonPtr m = JsonData::Create();
     m->Set("_id", kSaveInfoId);
-    m->Set("allInfo", a);
+    m->Set("allInfo", std::move(a));
     return m;
 }
 
@@ -104,17 +104,16 @@ nlohmann::json ToNlohmann(const JsonData* d) {
 void BM_Ours_Encode(benchmark::State& state) {
     NetJsonMsg codec(NetGameClient::maxsendsize, 8);
     std::vector<uint8_t> sendbuffer(NetGameClient::maxsendsize + 8);
-    JsonData* msg = AllInfo(1);
+    JsonPtr msg = AllInfo(1);
     int bodysize = 0;
     for (auto _ : state) {
-        uint8_t* body = codec.EncodeBody(msg, bodysize);
+        uint8_t* body = codec.EncodeBody(msg.get(), bodysize);
         int headsize = 0;
         uint8_t* head = codec.EncodeHead(bodysize, headsize);
         std::memcpy(sendbuffer.data(), head, headsize);
         std::memcpy(sendbuffer.data() + headsize, body, bodysize);
         benchmark::DoNotOptimize(sendbuffer.data());
     }
-    JsonData::Release(msg);
     state.counters["body_bytes"] = bodysize;
     state.SetItemsProcessed(state.iterations());
 }
@@ -126,17 +125,16 @@ void BM_Ours_Decode(benchmark::State& state) {
     constexpr int kRing = 256;
     NetJsonMsg writer(NetGameClient::maxsendsize, 8, NetSide::Server);
     NetJsonMsg reader(NetGameClient::maxsendsize, 8);
-    JsonData* msg = AllInfo(1);
+    JsonPtr msg = AllInfo(1);
     std::vector<std::vector<uint8_t>> ring;
     for (int i = 0; i < kRing; ++i) {
         int bodysize = 0, headsize = 0;
-        uint8_t* body = writer.EncodeBody(msg, bodysize);
+        uint8_t* body = writer.EncodeBody(msg.get(), bodysize);
         uint8_t* head = writer.EncodeHead(bodysize, headsize);
         std::vector<uint8_t> f(head, head + headsize);
         f.insert(f.end(), body, body + bodysize);
         ring.push_back(std::move(f));
     }
-    JsonData::Release(msg);
     std::vector<uint8_t> recv(ring[0].size());
     int at = 0;
     for (auto _ : state) {
@@ -147,9 +145,8 @@ void BM_Ours_Decode(benchmark::State& state) {
         std::memcpy(recv.data(), ring[at].data(), recv.size());
         ++at;
         int size = 0;
-        JsonData* got = reader.Decode(recv.data(), 0, static_cast<int>(recv.size()), size);
+        JsonPtr got = reader.Decode(recv.data(), 0, static_cast<int>(recv.size()), size);
         if (!got) state.SkipWithError("frame did not decode");
-        JsonData::Release(got);
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -159,18 +156,16 @@ void BM_Ours_RoundTrip(benchmark::State& state) {
     NetJsonMsg writer(NetGameClient::maxsendsize, 8);
     NetJsonMsg reader(NetGameClient::maxsendsize, 8, NetSide::Server);
     std::vector<uint8_t> wire(NetGameClient::maxsendsize + 8);
-    JsonData* msg = AllInfo(1);
+    JsonPtr msg = AllInfo(1);
     for (auto _ : state) {
         int bodysize = 0, headsize = 0;
-        uint8_t* body = writer.EncodeBody(msg, bodysize);
+        uint8_t* body = writer.EncodeBody(msg.get(), bodysize);
         uint8_t* head = writer.EncodeHead(bodysize, headsize);
         std::memcpy(wire.data(), head, headsize);
         std::memcpy(wire.data() + headsize, body, bodysize);
         int size = 0;
-        JsonData* got = reader.Decode(wire.data(), 0, headsize + bodysize, size);
-        JsonData::Release(got);
+        JsonPtr got = reader.Decode(wire.data(), 0, headsize + bodysize, size);
     }
-    JsonData::Release(msg);
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_Ours_RoundTrip);
@@ -200,9 +195,8 @@ nlohmann::json Read(Format f, const std::vector<uint8_t>& b) {
 }
 
 void BM_Nlohmann_Encode(benchmark::State& state, Format f) {
-    JsonData* msg = AllInfo(1);
-    nlohmann::json j = ToNlohmann(msg);
-    JsonData::Release(msg);
+    JsonPtr msg = AllInfo(1);
+    nlohmann::json j = ToNlohmann(msg.get());
     size_t size = 0;
     for (auto _ : state) {
         std::vector<uint8_t> out = Write(f, j);
@@ -214,9 +208,8 @@ void BM_Nlohmann_Encode(benchmark::State& state, Format f) {
 }
 
 void BM_Nlohmann_Decode(benchmark::State& state, Format f) {
-    JsonData* msg = AllInfo(1);
-    std::vector<uint8_t> bytes = Write(f, ToNlohmann(msg));
-    JsonData::Release(msg);
+    JsonPtr msg = AllInfo(1);
+    std::vector<uint8_t> bytes = Write(f, ToNlohmann(msg.get()));
     for (auto _ : state) {
         nlohmann::json j = Read(f, bytes);
         benchmark::DoNotOptimize(j);
@@ -225,9 +218,8 @@ void BM_Nlohmann_Decode(benchmark::State& state, Format f) {
 }
 
 void BM_Nlohmann_RoundTrip(benchmark::State& state, Format f) {
-    JsonData* msg = AllInfo(1);
-    nlohmann::json j = ToNlohmann(msg);
-    JsonData::Release(msg);
+    JsonPtr msg = AllInfo(1);
+    nlohmann::json j = ToNlohmann(msg.get());
     for (auto _ : state) {
         nlohmann::json back = Read(f, Write(f, j));
         benchmark::DoNotOptimize(back);
@@ -247,24 +239,24 @@ BENCHMARK_CAPTURE(BM_Nlohmann_RoundTrip, bson, Format::Bson);
 
 // About 100 KB of JSON text: a stored reply with many player records in it.
 std::string Document() {
-    JsonData* root = JsonData::Create();
+    JsonPtr root = JsonData::Create();
     root->Set("ip", "127.0.0.1");
     root->Set("port", 7001);
-    JsonData* list = JsonData::Create();
+    JsonPtr records = JsonData::Create();
+    JsonData* list = records.get();
+    root->Set("records", std::move(records));
     int i = 0;
     std::string text;
     while (text.size() < 100 * 1024) {
         list->Add(AllInfo(i++));
-        root->Set("records", list);
         text = root->toJson();
     }
-    JsonData::Release(root);
     return text;
 }
 
 void BM_JsonExt_Parse(benchmark::State& state) {
     std::string text = Document();
-    for (auto _ : state) JsonData::Release(JsonExt::Parse(text));
+    for (auto _ : state) benchmark::DoNotOptimize(JsonExt::Parse(text));
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
     state.counters["doc_bytes"] = static_cast<double>(text.size());
 }

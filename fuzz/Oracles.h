@@ -30,18 +30,12 @@ namespace fuzz_oracle {
 
 inline constexpr std::string_view kUnsafeLong = "bson object number is exceed double safe value";
 
-// Releases the trees it holds however the check ends.
+// Holds the trees of one check, so they go back to the pool however the check ends.
 struct Trees {
-    std::vector<JsonData*> list;
-    Trees() = default;
-    Trees(const Trees&) = delete;
-    Trees& operator=(const Trees&) = delete;
-    ~Trees() {
-        for (JsonData* t : list) JsonData::Release(t);
-    }
-    JsonData* keep(JsonData* t) {
-        list.push_back(t);
-        return t;
+    std::vector<JsonPtr> list;
+    JsonData* keep(JsonPtr t) {
+        list.push_back(std::move(t));
+        return list.back().get();
     }
 };
 
@@ -152,9 +146,8 @@ inline void DecodeFrames(const uint8_t* stream, size_t size, const uint8_t* chun
         try {
             for (;;) {
                 int framesize = 0;
-                JsonData* msg = codec.Decode(buf.data(), off, len - off, framesize);
+                JsonData* msg = out.messages.keep(codec.Decode(buf.data(), off, len - off, framesize));
                 if (!msg) break;
-                out.messages.keep(msg);
                 if (framesize <= 0 || framesize > len - off) {
                     out.fault = "a frame size outside the bytes given";
                     return;

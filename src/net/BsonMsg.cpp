@@ -309,7 +309,7 @@ void BsonMsg::Have(int offset, int bytes, int end) {
     if (bytes > end - offset) throw BsonException("bson body is truncated when deserialize");
 }
 
-JsonData* BsonMsg::Deserialize(const uint8_t* buffer, int offset, int len) {
+JsonPtr BsonMsg::Deserialize(const uint8_t* buffer, int offset, int len) {
     OnExit reset{[this] {
         m_dkey_cache.clear();
         m_dkey_len = 0;
@@ -356,59 +356,48 @@ bool BsonMsg::Deserialize_key(const uint8_t* buffer, int& offset, int end, std::
     }
 }
 
-JsonData* BsonMsg::Deserialize_obj(const uint8_t* buffer, int& offset, int end, int depth) {
+JsonPtr BsonMsg::Deserialize_obj(const uint8_t* buffer, int& offset, int end, int depth) {
     if (depth > max_depth) throw BsonException("bson message nesting is too deep");
-    JsonData* obj = JsonData::Create();
+    JsonPtr obj = JsonData::Create();
     obj->type = JsonType::Object;
-    try {
-        while (offset < end) {
-            std::string_view key;
-            bool hasKey = Deserialize_key(buffer, offset, end, key);
-            JsonData* value = Deserialize_value(buffer, offset, end, depth);
-            if (!value) break;
-            if (!hasKey) {
-                JsonData::Release(value);
-                throw BsonException("bson object member has no key when deserialize");
-            }
-            int at = obj->inst_object.empty() ? -1 : obj->FindKey(key);
-            if (at >= 0) {
-                JsonData::Release(obj->inst_object[at].second);
-                obj->inst_object[at].second = value;
-            } else {
-                obj->AppendMember(key, value);
-            }
+    while (offset < end) {
+        std::string_view key;
+        bool hasKey = Deserialize_key(buffer, offset, end, key);
+        JsonPtr value = Deserialize_value(buffer, offset, end, depth);
+        if (!value) break;
+        if (!hasKey) throw BsonException("bson object member has no key when deserialize");
+        int at = obj->inst_object.empty() ? -1 : obj->FindKey(key);
+        if (at >= 0) {
+            JsonData::Release(obj->inst_object[at].second);
+            obj->inst_object[at].second = value.release();
+        } else {
+            obj->AppendMember(key, value.get());
+            value.release();
         }
-    } catch (...) {
-        JsonData::Release(obj);
-        throw;
     }
     return obj;
 }
 
-JsonData* BsonMsg::Deserialize_arr(const uint8_t* buffer, int& offset, int end, int depth) {
+JsonPtr BsonMsg::Deserialize_arr(const uint8_t* buffer, int& offset, int end, int depth) {
     if (depth > max_depth) throw BsonException("bson message nesting is too deep");
-    JsonData* arr = JsonData::Create();
+    JsonPtr arr = JsonData::Create();
     arr->type = JsonType::Array;
-    try {
-        while (offset < end) {
-            JsonData* value = Deserialize_value(buffer, offset, end, depth);
-            if (!value) break;
-            arr->inst_array.push_back(value);
-        }
-    } catch (...) {
-        JsonData::Release(arr);
-        throw;
+    while (offset < end) {
+        JsonPtr value = Deserialize_value(buffer, offset, end, depth);
+        if (!value) break;
+        arr->inst_array.push_back(value.get());
+        value.release();
     }
     return arr;
 }
 
-JsonData* BsonMsg::Deserialize_value(const uint8_t* buffer, int& offset, int end, int depth) {
+JsonPtr BsonMsg::Deserialize_value(const uint8_t* buffer, int& offset, int end, int depth) {
     Have(offset, 1, end);
     uint8_t code = ReadUInt8(buffer, offset++);
     auto string = [&](int len) {
         Have(offset, len, end);
         std::string_view text = ReadString(buffer, offset, len);
-        JsonData* d;
+        JsonPtr d;
         if (engine::json::isValidUtf8(text)) {
             d = JsonData::Create(text);
         } else {

@@ -55,8 +55,8 @@ public:
 
     // Writes the body of `obj` into buffer[offset, size) and returns the offset behind it.
     int Serialize(const JsonData* obj, uint8_t* buffer, int size, int offset);
-    // Decodes the `len` bytes at buffer + offset into a new tree owned by the caller.
-    JsonData* Deserialize(const uint8_t* buffer, int offset, int len);
+    // Decodes the `len` bytes at buffer + offset into a new tree.
+    JsonPtr Deserialize(const uint8_t* buffer, int offset, int len);
 
     // --- primitives (each returns the number of bytes moved) ----------------------------------
     static int WriteUInt8(uint8_t* b, int offset, uint8_t v);
@@ -90,12 +90,12 @@ private:
     int Serialize_int(int64_t v, uint8_t* buffer, int offset);
     void Need(int offset, int bytes) const;
 
-    JsonData* Deserialize_obj(const uint8_t* buffer, int& offset, int end, int depth);
-    JsonData* Deserialize_arr(const uint8_t* buffer, int& offset, int end, int depth);
+    JsonPtr Deserialize_obj(const uint8_t* buffer, int& offset, int end, int depth);
+    JsonPtr Deserialize_arr(const uint8_t* buffer, int& offset, int end, int depth);
     // False for the dummy key; a literal or known index gives its text in `key`.
     bool Deserialize_key(const uint8_t* buffer, int& offset, int end, std::string_view& key);
     // Null for the end code.
-    JsonData* Deserialize_value(const uint8_t* buffer, int& offset, int end, int depth);
+    JsonPtr Deserialize_value(const uint8_t* buffer, int& offset, int end, int depth);
     static void Have(int offset, int bytes, int end);
 
     int FindSkey(std::string_view key) const;

@@ -1,5 +1,7 @@
 #include "src/net/JsonData.h"
 
+#include <unistd.h>
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -39,40 +41,52 @@ I Truncate(double v) {
 }  // namespace
 
 ObjectPool<JsonData>& JsonData::pool() {
-    static ObjectPool<JsonData>* g_jd_pool = new ObjectPool<JsonData>(20);
-    return *g_jd_pool;
+    // One pool per thread, so the server's loop threads never share a free list. The main
+    // thread's pool is a global that is never freed (trees held by statics may be released
+    // late); another thread's pool goes with its thread.
+    static ObjectPool<JsonData>* const s_main = new ObjectPool<JsonData>(20);
+    thread_local ObjectPool<JsonData>* t_pool = nullptr;
+    if (!t_pool) {
+        if (gettid() == getpid()) {
+            t_pool = s_main;
+        } else {
+            thread_local ObjectPool<JsonData> own(20);
+            t_pool = &own;
+        }
+    }
+    return *t_pool;
 }
 
-JsonData* JsonData::Create() {
-    return pool().Get();
+JsonPtr JsonData::Create() {
+    return JsonPtr(pool().Get());
 }
 
-JsonData* JsonData::Create(bool v) {
-    JsonData* d = Create();
+JsonPtr JsonData::Create(bool v) {
+    JsonPtr d = Create();
     d->type = JsonType::Boolean;
     d->inst_boolean = v;
     return d;
 }
-JsonData* JsonData::Create(double v) {
-    JsonData* d = Create();
+JsonPtr JsonData::Create(double v) {
+    JsonPtr d = Create();
     d->type = JsonType::Double;
     d->inst_double = v;
     return d;
 }
-JsonData* JsonData::Create(int32_t v) {
-    JsonData* d = Create();
+JsonPtr JsonData::Create(int32_t v) {
+    JsonPtr d = Create();
     d->type = JsonType::Int;
     d->inst_int = v;
     return d;
 }
-JsonData* JsonData::Create(int64_t v) {
-    JsonData* d = Create();
+JsonPtr JsonData::Create(int64_t v) {
+    JsonPtr d = Create();
     d->type = JsonType::Long;
     d->inst_long = v;
     return d;
 }
-JsonData* JsonData::Create(std::string_view v) {
-    JsonData* d = Create();
+JsonPtr JsonData::Create(std::string_view v) {
+    JsonPtr d = Create();
     d->type = JsonType::String;
     d->inst_string.assign(v.data(), v.size());
     return d;
@@ -211,12 +225,13 @@ bool JsonData::TryGetValue(std::string_view key, JsonData*& value) const {
     return true;
 }
 
-JsonData* JsonData::Remove(std::string_view key) {
+JsonPtr JsonData::Remove(std::string_view key) {
     if (type != JsonType::Object) return nullptr;
     int i = FindKey(key);
     if (i < 0) return nullptr;
-    JsonData* old = inst_object[i].second;
-    inst_object[i].second = Create();
+    JsonPtr fresh = Create();
+    JsonPtr old(inst_object[i].second);
+    inst_object[i].second = fresh.release();
     return old;
 }
 

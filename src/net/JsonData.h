@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -74,19 +75,31 @@ private:
     size_t made_ = 0;
 };
 
+class JsonData;
+
+// Hands a whole tree back to the pool when its owning handle goes.
+struct JsonDataReleaser {
+    void operator()(JsonData* node) const;
+};
+// The owner of a tree (or of a node not yet put into one). Nodes inside a tree are owned by
+// their parent and seen through plain pointers.
+using JsonPtr = std::unique_ptr<JsonData, JsonDataReleaser>;
+
 class JsonData {
 public:
     using Member = std::pair<std::string, JsonData*>;
+    using Releaser = JsonDataReleaser;
 
     // --- life cycle -------------------------------------------------------------------------
-    static JsonData* Create();
-    static JsonData* Create(bool v);
-    static JsonData* Create(double v);
-    static JsonData* Create(int32_t v);
-    static JsonData* Create(int64_t v);
-    static JsonData* Create(std::string_view v);
-    static JsonData* Create(const char* v) { return Create(std::string_view(v)); }
-    static JsonData* Create(const std::string& v) { return Create(std::string_view(v)); }
+    static JsonPtr Create();
+    static JsonPtr Create(bool v);
+    static JsonPtr Create(double v);
+    static JsonPtr Create(int32_t v);
+    static JsonPtr Create(int64_t v);
+    static JsonPtr Create(std::string_view v);
+    static JsonPtr Create(const char* v) { return Create(std::string_view(v)); }
+    static JsonPtr Create(const std::string& v) { return Create(std::string_view(v)); }
+    // For a node no handle owns; a handle releases its own tree.
     static void Release(JsonData* node);
 
     static ObjectPool<JsonData>& pool();
@@ -111,6 +124,12 @@ public:
     // released (the caller may still hold it).
     void Set(std::string_view key, JsonData* value);
     void Set(std::string_view key, std::nullptr_t) { Set(key, static_cast<JsonData*>(nullptr)); }
+    // The tree takes the node; a refusal leaves it with the handle, which releases it.
+    void Set(std::string_view key, JsonPtr value) {
+        EnsureObject();
+        Set(key, value.get());
+        value.release();
+    }
     template <typename T>
     void Set(std::string_view key, T value) {
         EnsureObject();  // refused before the value gets a node, so a refusal leaks none
@@ -121,6 +140,11 @@ public:
 
     void Add(JsonData* value);
     void Add(std::nullptr_t) {}
+    void Add(JsonPtr value) {
+        if (!value) return;
+        Add(value.get());
+        value.release();
+    }
     template <typename T>
     void Add(T value) {
         EnsureArray();
@@ -133,7 +157,7 @@ public:
     bool TryGetValue(std::string_view key, JsonData*& value) const;
     // Leaves the key in place with a fresh None node, so the object keeps its order and size;
     // the old value is handed to the caller.
-    JsonData* Remove(std::string_view key);
+    JsonPtr Remove(std::string_view key);
     void Clear();
 
     // Members of an object in insertion order; values may be null (a JSON null).
@@ -175,10 +199,10 @@ public:
 
     // Wrapping of plain values by Add and Set.
     template <typename T>
-    static JsonData* Wrap(T value) {
+    static JsonPtr Wrap(T value) {
         using U = std::remove_cvref_t<T>;
         if constexpr (std::is_same_v<U, JsonData*>) {
-            return value;
+            return JsonPtr(value);
         } else if constexpr (std::is_same_v<U, bool>) {
             return Create(value);
         } else if constexpr (std::is_floating_point_v<U> ||
@@ -227,3 +251,7 @@ private:
     // Large objects get a key index so lookups stay cheap; small ones search the list.
     KeyIndex* m_index = nullptr;
 };
+
+inline void JsonDataReleaser::operator()(JsonData* node) const {
+    JsonData::Release(node);
+}

@@ -1,21 +1,7 @@
 #include "src/net/JsonExt.h"
 
-namespace {
-
-// Owns a half-built tree until it is handed out, so a parse error returns every node.
-struct NodeGuard {
-    JsonData* node;
-    ~NodeGuard() { JsonData::Release(node); }
-    JsonData* take() {
-        JsonData* n = node;
-        node = nullptr;
-        return n;
-    }
-};
-
-}  // namespace
-
-JsonData* JsonExt::ReadValue(JsonParser& reader) {
+// A half-built tree is held by its handle, so a parse error returns every node.
+JsonPtr JsonExt::ReadValue(JsonParser& reader) {
     if (!reader.Read()) throw JsonException(Lexer::kIncomplete);
     switch (reader.Token()) {
         case JsonToken::ArrayEnd:
@@ -32,48 +18,50 @@ JsonData* JsonExt::ReadValue(JsonParser& reader) {
         case JsonToken::Boolean:
             return JsonData::Create(reader.BoolValue());
         case JsonToken::ObjectStart: {
-            NodeGuard obj{JsonData::Create()};
-            obj.node->type = JsonType::Object;
+            JsonPtr obj = JsonData::Create();
+            obj->type = JsonType::Object;
             for (;;) {
                 if (!reader.Read()) throw JsonException(Lexer::kIncomplete);
                 if (reader.Token() == JsonToken::ObjectEnd) break;
                 std::string key = reader.StringValue();
-                JsonData* value = ReadValue(reader);
-                int at = obj.node->FindKey(key);
+                JsonPtr value = ReadValue(reader);
+                int at = obj->FindKey(key);
                 if (at >= 0) {
                     // A repeated name keeps its first place and the last value.
-                    JsonData::Release(obj.node->inst_object[at].second);
-                    obj.node->inst_object[at].second = value;
+                    JsonData::Release(obj->inst_object[at].second);
+                    obj->inst_object[at].second = value.release();
                 } else {
-                    obj.node->AppendMember(key, value);
+                    obj->AppendMember(key, value.get());
+                    value.release();
                 }
             }
-            return obj.take();
+            return obj;
         }
         case JsonToken::ArrayStart: {
-            NodeGuard arr{JsonData::Create()};
-            arr.node->type = JsonType::Array;
+            JsonPtr arr = JsonData::Create();
+            arr->type = JsonType::Array;
             for (;;) {
-                JsonData* value = ReadValue(reader);
+                JsonPtr value = ReadValue(reader);
                 if (!value) {
                     if (reader.Token() == JsonToken::ArrayEnd) break;
                     continue;
                 }
-                arr.node->inst_array.push_back(value);
+                arr->inst_array.push_back(value.get());
+                value.release();
             }
-            return arr.take();
+            return arr;
         }
         default:
             throw JsonException(Lexer::kIncomplete);
     }
 }
 
-JsonData* JsonExt::Parse(std::string_view text) {
+JsonPtr JsonExt::Parse(std::string_view text) {
     JsonParser reader(text);
-    NodeGuard root{ReadValue(reader)};
+    JsonPtr root = ReadValue(reader);
     // Anything after the text other than white space or comments is not JSON.
     if (reader.Read())
         throw JsonException("Invalid token '" + std::string(reader.TokenText()) +
                             "' in input string");
-    return root.take();
+    return root;
 }

@@ -10,8 +10,8 @@ class JsonExt {
 public:
     // The tree of the one JSON text in `text` (null for the literal null). Raises
     // JsonException for malformed text; nothing of a half-built tree is kept.
-    static JsonData* Parse(std::string_view text);
+    static JsonPtr Parse(std::string_view text);
 
 private:
-    static JsonData* ReadValue(JsonParser& reader);
+    static JsonPtr ReadValue(JsonParser& reader);
 };

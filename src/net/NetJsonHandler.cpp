@@ -46,7 +46,7 @@ int NetJsonHandler::handle(uint8_t* buf, int offset, int count) {
     const uint32_t drops = m_client->dropCount();
     auto dropped = [&] { return !m_client->connected() || m_client->dropCount() != drops; };
     while (!dropped()) {
-        JsonData* msg = nullptr;
+        JsonPtr msg;
         int size = 0;
         try {
             msg = m_parser.Decode(buf, offset, count, size);
@@ -59,8 +59,8 @@ int NetJsonHandler::handle(uint8_t* buf, int offset, int count) {
             uint16_t id = (*msg)[msgid_key].ToUInt16();
             auto it = m_handlers.find(id);
             if (it != m_handlers.end()) {
-                m_client->triggerMsg(msg);
-                it->second(msg);
+                m_client->triggerMsg(msg.get());
+                it->second(msg.get());
             } else {
                 engine::Log::error("no handler for json msg,msg_id is :" + std::to_string(id));
             }
@@ -69,7 +69,7 @@ int NetJsonHandler::handle(uint8_t* buf, int offset, int count) {
         } catch (...) {
             engine::Log::exception("json msg handler failed");
         }
-        JsonData::Release(msg);
+        msg.reset();
         offset += size;
         count -= size;
         if (dropped()) return -1;

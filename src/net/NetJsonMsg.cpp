@@ -30,7 +30,7 @@ uint8_t* NetJsonMsg::EncodeHead(int bodysize, int& size) {
     return m_headbytes_ret.data();
 }
 
-JsonData* NetJsonMsg::Decode(uint8_t* buffer, int offset, int count, int& size) {
+JsonPtr NetJsonMsg::Decode(uint8_t* buffer, int offset, int count, int& size) {
     size = 0;
     if (count == 0) return nullptr;
     if (!m_havehead) {

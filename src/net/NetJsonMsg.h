@@ -28,7 +28,7 @@ public:
     // One complete frame at buffer + offset, or null while it is incomplete (the part read so
     // far is remembered: present the same bytes at the same offset again). `size` is the frame
     // length when a message is returned. The body is unscrambled in place.
-    JsonData* Decode(uint8_t* buffer, int offset, int count, int& size);
+    JsonPtr Decode(uint8_t* buffer, int offset, int count, int& size);
     void Reset();
 
     void change_earr(const uint8_t* arr, size_t n) { m_crypto.change_earr(arr, n); }

@@ -32,6 +32,7 @@ void NetTCPClient::onceinit(int maxMsgSize, int sendbufSize) {
     m_socket.reset();
     m_connected = false;
     m_serverinfo.reset();
+    m_lookup.reset();
     m_bufferlen = 0;
     m_bufferoffset = 0;
 }
@@ -40,11 +41,18 @@ void NetTCPClient::init(const std::string& host, int port) {
     m_host = host;
     m_port = port;
     m_serverinfo.reset();
+    m_lookup.reset();
 }
 
 bool NetTCPClient::resolvehost() {
     if (m_serverinfo) return true;
-    m_serverinfo = engine::net::resolveHost(m_host, m_port);
+    if (!m_lookup) {
+        m_lookup = engine::net::HostLookup::start(m_host, m_port);
+        m_time = NowMs();
+    }
+    if (!m_lookup->done()) return false;
+    m_serverinfo = m_lookup->result();
+    m_lookup.reset();
     return m_serverinfo.has_value();
 }
 
@@ -55,6 +63,8 @@ bool NetTCPClient::connect() {
 bool NetTCPClient::connectSocket() {
     if (m_socket) return true;
     if (!resolvehost()) {
+        // Still looking the host up: tick() comes back here when the answer is in.
+        if (m_lookup) return true;
         m_reportWithoutSocket = true;
         do_disconnect("resolve host meet error", true);
         m_reportWithoutSocket = false;
@@ -97,7 +107,9 @@ void NetTCPClient::do_connected() {
 }
 
 void NetTCPClient::do_disconnect(const std::string& err, bool triggerevent) {
-    if (!m_socket && !m_reportWithoutSocket) return;
+    // A pending lookup counts as a connection attempt: dropping it is a drop like any other.
+    if (!m_socket && !m_lookup && !m_reportWithoutSocket) return;
+    m_lookup.reset();
     ++m_drops;
     if (m_socket) m_socket->close();
     m_socket.reset();
@@ -116,7 +128,14 @@ bool NetTCPClient::sendmsg(JsonData*) {
 }
 
 void NetTCPClient::tick() {
-    if (!m_socket) return;
+    if (!m_socket) {
+        if (!m_lookup) return;
+        if (m_lookup->done())
+            connectSocket();
+        else if (NowMs() - m_time > s_connectTimeout)
+            do_disconnect("resolve host timeout", true);
+        return;
+    }
     if (!m_connected) {
         if (m_socket->pollError())
             do_disconnect("connect failed", true);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/net/HostLookup.h"
 #include "engine/net/Socket.h"
 #include "src/net/JsonData.h"
 #include "src/net/NetEvent.h"
@@ -41,6 +42,8 @@ public:
     const std::string& host() const { return m_host; }
     int port() const { return m_port; }
     bool hasSocket() const { return m_socket != nullptr; }
+    // A host lookup is under way; the connection opens on a later tick when it answers.
+    bool resolving() const { return m_lookup != nullptr; }
     // Counts the connections dropped so far; a change across a call into game code means the
     // connection it ran on is gone, even when a new one is up already.
     uint32_t dropCount() const { return m_drops; }
@@ -73,6 +76,7 @@ public:
 
 protected:
     void do_connected();
+    // Starts or polls the lookup of m_host; true once m_serverinfo holds the address.
     bool resolvehost();
     // The connect of NetTCPClient itself, for subclasses whose connect() does something else.
     bool connectSocket();
@@ -90,6 +94,7 @@ protected:
     int m_bufferoffset = 0;
     std::unique_ptr<engine::net::Socket> m_socket;
     std::optional<engine::net::Endpoint> m_serverinfo;
+    std::shared_ptr<engine::net::HostLookup> m_lookup;
     SocketFactory m_factory;
     // Set while a failed host lookup is reported: the one drop that has no socket to close.
     bool m_reportWithoutSocket = false;

@@ -12,9 +12,9 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 struct Tree {
+    JsonPtr owner;
     JsonData* root;
-    explicit Tree(JsonData* r = JsonData::Create()) : root(r) {}
-    ~Tree() { JsonData::Release(root); }
+    explicit Tree(JsonPtr r = JsonData::Create()) : owner(std::move(r)), root(owner.get()) {}
     JsonData* operator->() { return root; }
 };
 
@@ -25,21 +25,21 @@ Bytes Encode(BsonMsg& bson, JsonData* tree, int capacity = 4096) {
 }
 
 // The body of a message {"v": value}.
-Bytes Single(JsonData* value) {
+Bytes Single(JsonPtr value) {
     BsonMsg bson;
     Tree t;
-    t->Set("v", value);
+    t->Set("v", std::move(value));
     return Encode(bson, t.root);
 }
 
-JsonData* Decode(BsonMsg& bson, const Bytes& body) {
+JsonPtr Decode(BsonMsg& bson, const Bytes& body) {
     return bson.Deserialize(body.data(), 0, static_cast<int>(body.size()));
 }
 
 std::string DecodeError(const Bytes& body) {
     BsonMsg bson;
     try {
-        JsonData::Release(Decode(bson, body));
+        (void)Decode(bson, body);
     } catch (const BsonException& e) {
         return e.what();
     }
@@ -85,7 +85,7 @@ TEST(BsonMsgTest, IntegersUseTheNarrowestCode) {
 TEST(BsonMsgTest, DecodedKindsOfEachCode) {
     BsonMsg bson;
     struct Case {
-        JsonData* value;
+        JsonPtr node;
         JsonType decoded;
     } cases[] = {
         {JsonData::Create(int64_t{5}), JsonType::Int},
@@ -99,13 +99,14 @@ TEST(BsonMsgTest, DecodedKindsOfEachCode) {
     };
     for (auto& c : cases) {
         Tree src;
-        src->Set("v", c.value);
+        JsonData* value = c.node.get();
+        src->Set("v", std::move(c.node));
         Bytes body = Encode(bson, src.root);
         Tree back(Decode(bson, body));
-        EXPECT_EQ(back->Get("v")->Type(), c.decoded) << c.value->toJson();
-        EXPECT_TRUE(JsonData::DeepEquals(back->Get("v"), c.value) ||
-                    c.value->Type() == JsonType::Boolean)
-            << c.value->toJson();
+        EXPECT_EQ(back->Get("v")->Type(), c.decoded) << value->toJson();
+        EXPECT_TRUE(JsonData::DeepEquals(back->Get("v"), value) ||
+                    value->Type() == JsonType::Boolean)
+            << value->toJson();
     }
     Tree b(Decode(bson, WithKeyV({0x07, 0x01})));
     EXPECT_EQ(b->Get("v")->ToInt(), 1);
@@ -199,9 +200,9 @@ TEST(BsonMsgTest, EmptyRootAndKeyDictionary) {
 
     Tree msg;
     msg->Set("_id", 1);
-    JsonData* inner = JsonData::Create();
+    JsonPtr inner = JsonData::Create();
     inner->Set("_id", 2);
-    msg->Set("o", inner);
+    msg->Set("o", std::move(inner));
     EXPECT_EQ(Encode(bson, msg.root), (Bytes{0xBC, 3, '_', 'i', 'd', 0x07, 1, 1, 'o', 0x1E, 0xFB,
                                              0x01, 0x07, 2, 0xFF, 0xFF}));
 }
@@ -210,12 +211,12 @@ TEST(BsonMsgTest, KeysBeyondTheShortIndexUseTheLongForm) {
     BsonMsg bson;
     Tree t;
     for (int i = 0; i < 300; ++i) t->Set(std::string("k").append(std::to_string(i)), i);
-    JsonData* again = JsonData::Create();
+    JsonPtr again = JsonData::Create();
     again->Set("k0", 1);
     again->Set("k254", 2);
     again->Set("k255", 3);
     again->Set("k299", 4);
-    t->Set("again", again);
+    t->Set("again", std::move(again));
     Bytes body = Encode(bson, t.root, 8192);
     Bytes tail(body.end() - 20, body.end());
     EXPECT_EQ(tail, (Bytes{0xFB, 1,    0x07, 1,    0xFB, 255,  0x07, 2, 0xFC, 0x00,
@@ -228,10 +229,11 @@ TEST(BsonMsgTest, ManyDifferentKeysRoundTripAndTheIndexLimitHolds) {
     BsonMsg bson;
     Tree t;
     for (int i = 0; i < 65536; ++i) t->Set(std::string("k").append(std::to_string(i)), i % 3);
-    JsonData* inner = JsonData::Create();
+    JsonPtr innerNode = JsonData::Create();
+    JsonData* inner = innerNode.get();
     inner->Set("k3000", 1);   // a long index
     inner->Set("k65534", 2);  // index 65535, the last one the format can name
-    t->Set("o", inner);
+    t->Set("o", std::move(innerNode));
     Bytes buf(2000000);
     int end = bson.Serialize(t.root, buf.data(), static_cast<int>(buf.size()), 0);
     Tree back(bson.Deserialize(buf.data(), 0, end));
@@ -250,15 +252,15 @@ TEST(BsonMsgTest, NoneMembersAreSkippedWithoutAnIndex) {
     BsonMsg bson;
     Tree t;
     t->Set("a", 1);
-    JsonData* conf = JsonData::Create();
+    JsonPtr conf = JsonData::Create();
     conf->Set("x", 1);
-    t->Set("conf", conf);
+    t->Set("conf", std::move(conf));
     t->Set("b", 2);
-    JsonData::Release(t->Remove("conf"));
-    JsonData* arr = JsonData::Create();
+    t->Remove("conf");
+    JsonPtr arr = JsonData::Create();
     arr->Add(JsonData::Create());    // a None element travels as an empty object
     JsonData::Release(t->Get("b"));  // replacing does not release
-    t->Set("b", arr);
+    t->Set("b", std::move(arr));
     EXPECT_EQ(Encode(bson, t.root),
               (Bytes{0xBC, 1, 'a', 0x07, 1, 1, 'b', 0x14, 0x1E, 0xFF, 0xFF, 0xFF}));
 }
@@ -278,11 +280,11 @@ TEST(BsonMsgTest, RepeatedKeyReplacesTheValueWithoutLosingNodes) {
     BsonMsg bson;
     auto& pool = JsonData::pool();
     Bytes body = {0xBC, 1, 'a', 0x14, 0x07, 1, 0xFF, 0xFB, 1, 0x07, 2};
-    JsonData::Release(Decode(bson, body));
+    (void)Decode(bson, body);
     size_t free = pool.freeCount();
     Tree t(Decode(bson, body));
     EXPECT_EQ(t->toJson(), R"({"a":2})");
-    JsonData::Release(t.root);
+    t.owner.reset();
     t.root = nullptr;
     EXPECT_EQ(pool.freeCount(), free);
 }
@@ -326,7 +328,7 @@ TEST(BsonMsgTest, DecoderReadsOnlyItsBody) {
     Bytes buffer = {0x00, 0xBC, 1, 'a', 0x01, 3, 'x', 'y', 'z'};
     BsonMsg bson;
     try {
-        JsonData::Release(bson.Deserialize(buffer.data(), 1, 6));
+        (void)bson.Deserialize(buffer.data(), 1, 6);
         ADD_FAILURE();
     } catch (const BsonException& e) {
         EXPECT_STREQ(e.what(), "bson body is truncated when deserialize");

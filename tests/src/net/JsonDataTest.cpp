@@ -5,16 +5,16 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
 // Releases a tree at the end of a test.
 struct Tree {
-    JsonData* root;
-    explicit Tree(JsonData* r = JsonData::Create()) : root(r) {}
-    ~Tree() { JsonData::Release(root); }
-    JsonData* operator->() { return root; }
+    JsonPtr root;
+    explicit Tree(JsonPtr r = JsonData::Create()) : root(std::move(r)) {}
+    JsonData* operator->() { return root.get(); }
 };
 
 template <typename F>
@@ -97,7 +97,7 @@ TEST(JsonDataTest, StructuralFailuresHaveTheirTexts) {
     EXPECT_THROW(fresh->Get("x"), JsonKeyNotFound);
     EXPECT_EQ(fresh->Type(), JsonType::Object);
     EXPECT_FALSE(num->Contains("a"));
-    JsonData* out = num.root;
+    JsonData* out = num.root.get();
     EXPECT_FALSE(num->TryGetValue("a", out));
     EXPECT_EQ(out, nullptr);
 }
@@ -129,26 +129,25 @@ TEST(JsonDataTest, LargeObjectsFindEveryKey) {
 TEST(JsonDataTest, RemoveKeepsTheKeyWithANoneValue) {
     Tree t;
     t->Set("_id", 1);
-    JsonData* conf = JsonData::Create();
+    JsonPtr confNode = JsonData::Create();
+    JsonData* conf = confNode.get();
     conf->Set("ip", "127.0.0.1");
-    t->Set("conf", conf);
+    t->Set("conf", std::move(confNode));
     t->Set("z", 2);
-    JsonData* taken = t->Remove("conf");
-    ASSERT_EQ(taken, conf);
+    JsonPtr taken = t->Remove("conf");
+    ASSERT_EQ(taken.get(), conf);
     EXPECT_TRUE(t->Contains("conf"));
     EXPECT_EQ(t->Count(), 3);
     EXPECT_EQ(t->toJson(), R"({"_id":1,"conf":null,"z":2})");
     EXPECT_EQ(t->Remove("absent"), nullptr);
-    JsonData::Release(t.root);
-    t.root = nullptr;
+    t.root.reset();
     // The detached subtree is still whole after its message is gone.
     EXPECT_EQ(taken->toJson(), R"({"ip":"127.0.0.1"})");
-    JsonData::Release(taken);
 }
 
 TEST(JsonDataTest, ConversionsAcrossKinds) {
     struct Case {
-        JsonData* node;
+        JsonPtr node;
         int32_t asInt;
         int64_t asLong;
         double asDouble;
@@ -166,7 +165,6 @@ TEST(JsonDataTest, ConversionsAcrossKinds) {
         EXPECT_EQ(c.node->ToInt(), c.asInt) << c.node->toJson();
         EXPECT_EQ(c.node->ToLong(), c.asLong) << c.node->toJson();
         EXPECT_DOUBLE_EQ(c.node->ToDouble(), c.asDouble) << c.node->toJson();
-        JsonData::Release(c.node);
     }
     Tree big(JsonData::Create(int64_t{70000}));
     EXPECT_EQ(big->ToUInt16(), 70000 % 65536);
@@ -223,13 +221,13 @@ TEST(JsonDataTest, ANullMemberConvertsLikeNull) {
 TEST(JsonDataTest, ToJsonWritesNoWhiteSpaceAndEscapes) {
     Tree t;
     t->Set("q\"k", "a\"b\\c\n\x01/");
-    JsonData* list = JsonData::Create();
+    JsonPtr list = JsonData::Create();
     list->Add(int64_t{-9007199254740991LL});
     list->Add(0.1);
     list->Add(1e21);
     list->Add(false);
     list->Add(JsonData::Create());
-    t->Set("list", list);
+    t->Set("list", std::move(list));
     t->Set("empty", JsonData::Create());
     t->Get("empty")->SetType(JsonType::Array);
     EXPECT_EQ(t->toJson(),
@@ -241,25 +239,50 @@ TEST(JsonDataTest, ReleaseReturnsEveryNodeToThePool) {
     auto& pool = JsonData::pool();
     Tree warm;
     for (int i = 0; i < 50; ++i) warm->Add(i);
-    JsonData::Release(warm.root);
-    warm.root = nullptr;
+    warm.root.reset();
     size_t made = pool.madeCount();
     size_t free = pool.freeCount();
-    JsonData* t = JsonData::Create();
-    JsonData* inner = JsonData::Create();
+    JsonPtr t = JsonData::Create();
+    JsonPtr inner = JsonData::Create();
     inner->Set("a", 1);
     inner->Set("b", "x");
-    t->Add(inner);
+    t->Add(std::move(inner));
     t->Add(2.5);
     EXPECT_EQ(pool.freeCount(), free - 5);
-    JsonData::Release(t);
+    t.reset();
     EXPECT_EQ(pool.freeCount(), free);
     EXPECT_EQ(pool.madeCount(), made);
-    JsonData* again = JsonData::Create();
+    JsonPtr again = JsonData::Create();
     EXPECT_EQ(again->Type(), JsonType::None);
-    JsonData::Release(again);
+    again.reset();
     JsonData::Release(nullptr);
     EXPECT_EQ(pool.freeCount(), free);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(JsonDataTest, HandleGivenToANodeOfTheWrongKindIsStillReleased) {
+    auto& pool = JsonData::pool();
+    Tree arr;
+    arr->Add(1);
+    Tree obj;
+    obj->Set("a", 1);
+    // Warm the pool so the nodes below are taken from it, not made.
+    { JsonPtr a = JsonData::Create(), b = JsonData::Create(); }
+    size_t free = pool.freeCount();
+    size_t made = pool.madeCount();
+    JsonPtr value = JsonData::Create("x");
+    EXPECT_THROW(arr->Set("k", std::move(value)), JsonInvalidOperation);
+    JsonPtr element = JsonData::Create(2);
+    EXPECT_THROW(obj->Add(std::move(element)), JsonInvalidOperation);
+    value.reset();
+    element.reset();
+    EXPECT_EQ(pool.freeCount(), free);
+    EXPECT_EQ(pool.madeCount(), made);
+    EXPECT_EQ(arr->Count(), 1);
+    EXPECT_EQ(obj->Count(), 1);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@ namespace {
 
 std::string ParseError(const std::string& text) {
     try {
-        JsonData::Release(JsonExt::Parse(text));
+        (void)JsonExt::Parse(text);
     } catch (const std::exception& e) {
         return e.what();
     }
@@ -33,43 +33,38 @@ TEST(JsonExtTest, NumberTyping) {
         {"99999999999999999999999", JsonType::Int, 0},
     };
     for (const auto& c : cases) {
-        JsonData* d = JsonExt::Parse(c.text);
+        JsonPtr d = JsonExt::Parse(c.text);
         ASSERT_NE(d, nullptr) << c.text;
         EXPECT_EQ(d->Type(), c.type) << c.text;
         EXPECT_DOUBLE_EQ(d->ToDouble(), c.value) << c.text;
-        JsonData::Release(d);
     }
     EXPECT_THROW(JsonExt::Parse("18446744073709551615"), JsonInvalidCast);
 }
 
 TEST(JsonExtTest, NullElementsAreSkippedAndNullMembersKept) {
-    JsonData* arr = JsonExt::Parse("[1, null, 2]");
+    JsonPtr arr = JsonExt::Parse("[1, null, 2]");
     ASSERT_EQ(arr->Count(), 2);
     EXPECT_EQ((*arr)[1].ToInt(), 2);
-    JsonData::Release(arr);
-    JsonData* obj = JsonExt::Parse(R"({"a":null,"b":[],"c":{}})");
+    JsonPtr obj = JsonExt::Parse(R"({"a":null,"b":[],"c":{}})");
     EXPECT_EQ(obj->Count(), 3);
     EXPECT_TRUE(obj->Contains("a"));
     EXPECT_EQ(obj->Get("a"), nullptr);
     EXPECT_EQ(obj->toJson(), R"({"a":null,"b":[],"c":{}})");
-    JsonData::Release(obj);
     EXPECT_EQ(JsonExt::Parse("null"), nullptr);
 }
 
 TEST(JsonExtTest, CommentsAndSingleQuotedStrings) {
-    JsonData* d = JsonExt::Parse(
+    JsonPtr d = JsonExt::Parse(
         "// stored reply\n{ 'ip' : '127.0.0.1', /* port follows */ \"port\": 7001,\n"
         "'say': 'it\\'s \"fine\"' // end\n}");
     EXPECT_EQ(d->toJson(), R"({"ip":"127.0.0.1","port":7001,"say":"it's \"fine\""})");
-    JsonData::Release(d);
 }
 
 TEST(JsonExtTest, StringEscapesAndUnicode) {
-    JsonData* d = JsonExt::Parse(R"(["\u00e9\u4e2d\ud83d\ude00", "\ud800x", "a\/b\t"])");
+    JsonPtr d = JsonExt::Parse(R"(["\u00e9\u4e2d\ud83d\ude00", "\ud800x", "a\/b\t"])");
     EXPECT_EQ((*d)[0].ToString(), "\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80");
     EXPECT_EQ((*d)[1].ToString(), "\xEF\xBF\xBDx");
     EXPECT_EQ((*d)[2].ToString(), "a/b\t");
-    JsonData::Release(d);
 }
 
 TEST(JsonExtTest, ErrorTexts) {
@@ -125,7 +120,7 @@ TEST(JsonExtTest, PullParserTokensInOrder) {
 
 TEST(JsonExtTest, FailedParseGivesEveryNodeBack) {
     auto& pool = JsonData::pool();
-    JsonData::Release(JsonExt::Parse(R"({"a":[1,2,3,{"b":[4,5]}],"c":6})"));
+    (void)JsonExt::Parse(R"({"a":[1,2,3,{"b":[4,5]}],"c":6})");
     size_t free = pool.freeCount();
     size_t made = pool.madeCount();
     EXPECT_THROW(JsonExt::Parse(R"({"a":[1,2,3,{"b":[4,5]}],"c":)"), JsonException);
@@ -199,12 +194,10 @@ TEST(JsonExtTest, WrittenTextReadsBackEqual) {
         R"([1.2345678901234567e19, 5e-324, 1.7976931348623157e308])",
     };
     for (const char* text : texts) {
-        JsonData* a = JsonExt::Parse(text);
+        JsonPtr a = JsonExt::Parse(text);
         std::string written = a->toJson();
-        JsonData* b = JsonExt::Parse(written);
-        EXPECT_TRUE(JsonData::DeepEquals(a, b)) << text << " -> " << written;
-        JsonData::Release(a);
-        JsonData::Release(b);
+        JsonPtr b = JsonExt::Parse(written);
+        EXPECT_TRUE(JsonData::DeepEquals(a.get(), b.get())) << text << " -> " << written;
     }
 }
 

@@ -17,8 +17,8 @@ class TreeMaker {
 public:
     explicit TreeMaker(uint32_t seed) : rng_(seed) {}
 
-    JsonData* message(int id) {
-        JsonData* m = object(0);
+    JsonPtr message(int id) {
+        JsonPtr m = object(0);
         // A random key may have come out as "_id" too; Set does not release what it replaces.
         if (m->Contains("_id")) JsonData::Release(m->Get("_id"));
         m->Set("_id", id);
@@ -37,7 +37,7 @@ private:
         return s;
     }
 
-    JsonData* scalar() {
+    JsonPtr scalar() {
         switch (pick(8)) {
             case 0:
                 return JsonData::Create(static_cast<int32_t>(rng_()));
@@ -61,11 +61,11 @@ private:
         }
     }
 
-    JsonData* value(int depth) {
+    JsonPtr value(int depth) {
         int kind = depth >= 4 ? 0 : pick(6);
         if (kind == 4) return object(depth + 1);
         if (kind == 5) {
-            JsonData* a = JsonData::Create();
+            JsonPtr a = JsonData::Create();
             a->SetType(JsonType::Array);
             for (int i = pick(6); i > 0; --i) a->Add(value(depth + 1));
             return a;
@@ -73,8 +73,8 @@ private:
         return scalar();
     }
 
-    JsonData* object(int depth) {
-        JsonData* o = JsonData::Create();
+    JsonPtr object(int depth) {
+        JsonPtr o = JsonData::Create();
         o->SetType(JsonType::Object);
         static const char* const keys[] = {"gid", "name", "Level", "CatId", "Index", "gold", ""};
         for (int i = pick(8); i > 0; --i) {
@@ -107,21 +107,19 @@ TEST(NetEchoTest, ThousandRandomTreesEachWayArriveEqual) {
             [&](NetTCPClient*, const std::string& why) { drops.push_back(why); });
 
     TreeMaker clientTrees(1), serverTrees(2);
-    std::deque<JsonData*> clientSent, serverSent;
+    std::deque<JsonPtr> clientSent, serverSent;
     int clientEchoed = 0, serverEchoed = 0, mismatches = 0;
 
     // id 1: client's trees, echoed by the server; id 2: server's trees, echoed by the client.
     server.registerDelegate(1, [&](JsonData* m) { server.sendmsg(m); });
     client.registerDelegate(2, [&](JsonData* m) { client.sendmsg(m); });
     client.registerDelegate(1, [&](JsonData* m) {
-        if (!JsonData::DeepEquals(m, clientSent.front())) ++mismatches;
-        JsonData::Release(clientSent.front());
+        if (!JsonData::DeepEquals(m, clientSent.front().get())) ++mismatches;
         clientSent.pop_front();
         ++clientEchoed;
     });
     server.registerDelegate(2, [&](JsonData* m) {
-        if (!JsonData::DeepEquals(m, serverSent.front())) ++mismatches;
-        JsonData::Release(serverSent.front());
+        if (!JsonData::DeepEquals(m, serverSent.front().get())) ++mismatches;
         serverSent.pop_front();
         ++serverEchoed;
     });
@@ -139,12 +137,12 @@ TEST(NetEchoTest, ThousandRandomTreesEachWayArriveEqual) {
         // A window of messages in flight each way.
         while (clientNext < kMessages && clientSent.size() < 16) {
             clientSent.push_back(clientTrees.message(1));
-            ASSERT_TRUE(client.sendmsg(clientSent.back()));
+            ASSERT_TRUE(client.sendmsg(clientSent.back().get()));
             ++clientNext;
         }
         while (server.connected() && serverNext < kMessages && serverSent.size() < 16) {
             serverSent.push_back(serverTrees.message(2));
-            ASSERT_TRUE(server.sendmsg(serverSent.back()));
+            ASSERT_TRUE(server.sendmsg(serverSent.back().get()));
             ++serverNext;
         }
         client.tick();
@@ -159,8 +157,6 @@ TEST(NetEchoTest, ThousandRandomTreesEachWayArriveEqual) {
     EXPECT_EQ(clientEchoed, kMessages);
     EXPECT_EQ(serverEchoed, kMessages);
     EXPECT_EQ(mismatches, 0);
-    for (JsonData* m : clientSent) JsonData::Release(m);
-    for (JsonData* m : serverSent) JsonData::Release(m);
 }
 
 }  // namespace

@@ -18,8 +18,8 @@ using Bytes = std::vector<uint8_t>;
 
 enum class TEST_MSG_ID { ONE = 1, TWO = 2, DROP = 3, THROW = 4 };
 
-JsonData* Msg(int id, const std::string& text = "x") {
-    JsonData* m = JsonData::Create();
+JsonPtr Msg(int id, const std::string& text = "x") {
+    JsonPtr m = JsonData::Create();
     m->Set("_id", id);
     m->Set("t", text);
     return m;
@@ -28,14 +28,13 @@ JsonData* Msg(int id, const std::string& text = "x") {
 // Frames as the server end writes them, with the server's own codec.
 struct ServerWriter {
     NetJsonMsg codec{NetGameClient::maxsendsize, 8, NetSide::Server};
-    Bytes frame(JsonData* msg) {
+    Bytes frame(JsonPtr msg) {
         int bodysize = 0;
-        uint8_t* body = codec.EncodeBody(msg, bodysize);
+        uint8_t* body = codec.EncodeBody(msg.get(), bodysize);
         int headsize = 0;
         uint8_t* head = codec.EncodeHead(bodysize, headsize);
         Bytes f(head, head + headsize);
         f.insert(f.end(), body, body + bodysize);
-        JsonData::Release(msg);
         return f;
     }
 };
@@ -118,11 +117,12 @@ TEST(NetJsonHandlerTest, HandlerFailuresAndMissingIdsAreLoggedAndSkipped) {
     engine::LogCapture log;
     Connected c;
     ServerWriter w;
-    JsonData* noId = JsonData::Create();
+    JsonPtr noId = JsonData::Create();
     noId->Set("t", "no id");
-    JsonData* textId = JsonData::Create();
+    JsonPtr textId = JsonData::Create();
     textId->Set("_id", "abc");
-    Bytes bytes = Join({w.frame(Msg(4)), w.frame(noId), w.frame(textId), w.frame(Msg(1, "ok"))});
+    Bytes bytes = Join({w.frame(Msg(4)), w.frame(std::move(noId)), w.frame(std::move(textId)),
+                        w.frame(Msg(1, "ok"))});
     EXPECT_EQ(c.feed(bytes), static_cast<int>(bytes.size()));
     EXPECT_EQ(c.log, (std::vector<std::string>{"event 4", "throw", "event 1", "one ok"}));
     EXPECT_GE(log.count(engine::LogKind::Exception), 3u);
@@ -159,9 +159,8 @@ TEST(NetJsonHandlerTest, HandlerThatReconnectsAtOnceStillEndsTheOldStream) {
     c.client.registerDelegate(5, [&](JsonData*) {
         c.log.push_back("redial");
         c.client.disconnect();
-        JsonData* hello = Msg(1, "hello");
-        c.client.sendmsg(hello);  // the short client opens the next connection right here
-        JsonData::Release(hello);
+        JsonPtr hello = Msg(1, "hello");
+        c.client.sendmsg(hello.get());  // the short client opens the next connection right here
     });
     ServerWriter w;
     Bytes bytes = Join({w.frame(Msg(5)), w.frame(Msg(1, "old stream"))});
@@ -200,9 +199,8 @@ TEST(NetJsonHandlerTest, LargeAnnouncedBodyWaitsInTheFixedBufferUntilItIsFull) {
     launch.disconnectEvent.subscribe(
         [&](NetTCPClient*, const std::string& why) { reasons.push_back(why); });
     launch.init("127.0.0.1", server.port());
-    JsonData* hello = Msg(1);
-    launch.sendmsg(hello);
-    JsonData::Release(hello);
+    JsonPtr hello = Msg(1);
+    launch.sendmsg(hello.get());
     nettest::Pump(
         [&] {
             launch.tick();
@@ -229,31 +227,29 @@ TEST(NetJsonHandlerTest, SecondHandlerForAnIdIsRefused) {
 
 TEST(NetJsonHandlerTest, SendFailureDropsTheConnection) {
     Connected c;
-    JsonData* bad = Msg(1);
+    JsonPtr bad = Msg(1);
     bad->Set("n", JsonData::Create(int64_t{1} << 60));
-    EXPECT_FALSE(c.client.sendmsg(bad));
-    JsonData::Release(bad);
+    EXPECT_FALSE(c.client.sendmsg(bad.get()));
     EXPECT_EQ(c.reasons, std::vector<std::string>{
                              "send msg meet exception : bson object number is exceed double "
                              "safe value"});
     Connected big;
-    JsonData* huge = Msg(1, std::string(NetGameClient::maxsendsize, 'x'));
-    EXPECT_FALSE(big.client.sendmsg(huge));
-    JsonData::Release(huge);
+    JsonPtr huge = Msg(1, std::string(NetGameClient::maxsendsize, 'x'));
+    EXPECT_FALSE(big.client.sendmsg(huge.get()));
     EXPECT_EQ(big.reasons,
               std::vector<std::string>{
                   "send msg meet exception : bson buffer is too small when serialize"});
 }
 
 // Reads frames written by the client, with a server codec.
-std::vector<JsonData*> ReadFrames(NetJsonMsg& server, Bytes& bytes) {
-    std::vector<JsonData*> out;
+std::vector<JsonPtr> ReadFrames(NetJsonMsg& server, Bytes& bytes) {
+    std::vector<JsonPtr> out;
     int at = 0;
     for (;;) {
         int size = 0;
-        JsonData* m = server.Decode(bytes.data(), at, static_cast<int>(bytes.size()) - at, size);
+        JsonPtr m = server.Decode(bytes.data(), at, static_cast<int>(bytes.size()) - at, size);
         if (!m) break;
-        out.push_back(m);
+        out.push_back(std::move(m));
         at += size;
     }
     return out;
@@ -267,9 +263,8 @@ TEST(NetJsonHandlerTest, EveryDisconnectRestoresTheBuiltInKeys) {
     for (int i = 0; i < 16; ++i) earr[i] = static_cast<uint8_t>(200 + i), darr[i] = 9;
     client.change_earr(earr);
     client.change_darr(darr);
-    JsonData* m = Msg(1, "game keys");
-    client.sendmsg(m);
-    JsonData::Release(m);
+    JsonPtr m = Msg(1, "game keys");
+    client.sendmsg(m.get());
     nettest::Pump(
         [&] {
             client.tick();
@@ -281,15 +276,13 @@ TEST(NetJsonHandlerTest, EveryDisconnectRestoresTheBuiltInKeys) {
     auto got = ReadFrames(withGameKeys, server.received);
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ((*got[0])["t"].ToString(), "game keys");
-    JsonData::Release(got[0]);
 
     // Reconnect: the first frame uses the built-in keys again.
     client.do_disconnect("test", true);
     server.peer.reset();
     server.received.clear();
     m = Msg(1, "built-in");
-    client.sendmsg(m);
-    JsonData::Release(m);
+    client.sendmsg(m.get());
     nettest::Pump(
         [&] {
             client.tick();
@@ -300,7 +293,6 @@ TEST(NetJsonHandlerTest, EveryDisconnectRestoresTheBuiltInKeys) {
     got = ReadFrames(fresh, server.received);
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ((*got[0])["t"].ToString(), "built-in");
-    JsonData::Release(got[0]);
 }
 
 // An attempt that stays pending until the test lets it through; keeps what is sent.
@@ -337,9 +329,8 @@ TEST(NetJsonHandlerTest, FrameTurnedAwayByAFullCacheDoesNotShiftTheKeys) {
     bool sent[4];
     const char* texts[4] = {"first", "second", "third", "short"};
     for (int i = 0; i < 4; ++i) {
-        JsonData* m = Msg(1, i == 3 ? texts[i] : texts[i] + big);
-        sent[i] = launch.sendmsg(m);
-        JsonData::Release(m);
+        JsonPtr m = Msg(1, i == 3 ? texts[i] : texts[i] + big);
+        sent[i] = launch.sendmsg(m.get());
     }
     EXPECT_TRUE(sent[0] && sent[1] && sent[3]);
     EXPECT_FALSE(sent[2]);
@@ -354,7 +345,6 @@ TEST(NetJsonHandlerTest, FrameTurnedAwayByAFullCacheDoesNotShiftTheKeys) {
     EXPECT_EQ((*got[0])["t"].ToString(), "first" + big);
     EXPECT_EQ((*got[1])["t"].ToString(), "second" + big);
     EXPECT_EQ((*got[2])["t"].ToString(), "short");
-    for (JsonData* m : got) JsonData::Release(m);
 }
 
 TEST(NetJsonHandlerTest, SteadyTrafficMakesNoNewNodes) {
@@ -364,26 +354,24 @@ TEST(NetJsonHandlerTest, SteadyTrafficMakesNoNewNodes) {
     Bytes wire;
     size_t madeAfterFirst = 0;
     for (int i = 0; i < 10000; ++i) {
-        JsonData* m = Msg(1, "save");
-        JsonData* info = JsonData::Create();
+        JsonPtr m = Msg(1, "save");
+        JsonPtr info = JsonData::Create();
         for (int c = 0; c < 5; ++c) {
-            JsonData* cat = JsonData::Create();
+            JsonPtr cat = JsonData::Create();
             cat->Set("Guid", std::to_string(1000 + c));
             cat->Set("Index", c);
-            info->Add(cat);
+            info->Add(std::move(cat));
         }
-        m->Set("cats", info);
+        m->Set("cats", std::move(info));
         int bodysize = 0, headsize = 0;
-        uint8_t* body = client.EncodeBody(m, bodysize);
+        uint8_t* body = client.EncodeBody(m.get(), bodysize);
         uint8_t* head = client.EncodeHead(bodysize, headsize);
-        JsonData::Release(m);
         wire.assign(head, head + headsize);
         wire.insert(wire.end(), body, body + bodysize);
         int size = 0;
-        JsonData* got = server.Decode(wire.data(), 0, static_cast<int>(wire.size()), size);
+        JsonPtr got = server.Decode(wire.data(), 0, static_cast<int>(wire.size()), size);
         ASSERT_NE(got, nullptr);
         ASSERT_EQ((*got)["cats"].Count(), 5);
-        JsonData::Release(got);
         if (i == 0) madeAfterFirst = pool.madeCount();
     }
     EXPECT_EQ(pool.madeCount(), madeAfterFirst);

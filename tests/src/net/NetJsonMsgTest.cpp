@@ -23,17 +23,16 @@ Bytes Head(NetJsonMsg& codec, int size) {
 }
 
 // One frame as the server end writes it.
-Bytes Frame(NetJsonMsg& server, JsonData* msg) {
+Bytes Frame(NetJsonMsg& server, JsonPtr msg) {
     int bodysize = 0;
-    uint8_t* body = server.EncodeBody(msg, bodysize);
+    uint8_t* body = server.EncodeBody(msg.get(), bodysize);
     Bytes frame = Head(server, bodysize);
     frame.insert(frame.end(), body, body + bodysize);
-    JsonData::Release(msg);
     return frame;
 }
 
-JsonData* Msg(int id, const std::string& text) {
-    JsonData* m = JsonData::Create();
+JsonPtr Msg(int id, const std::string& text) {
+    JsonPtr m = JsonData::Create();
     m->Set("_id", id);
     m->Set("t", text);
     return m;
@@ -90,18 +89,15 @@ TEST(NetJsonMsgTest, ServerEndReadsClientFramesAndBack) {
     for (int round = 0; round < 300; ++round) {
         Bytes up = Frame(client, Msg(round, "up" + std::to_string(round)));
         int size = 0;
-        JsonData* got = server.Decode(up.data(), 0, static_cast<int>(up.size()), size);
+        JsonPtr got = server.Decode(up.data(), 0, static_cast<int>(up.size()), size);
         ASSERT_NE(got, nullptr);
         EXPECT_EQ(size, static_cast<int>(up.size()));
-        JsonData* expected = Msg(round, "up" + std::to_string(round));
+        JsonPtr expected = Msg(round, "up" + std::to_string(round));
         EXPECT_EQ(got->toJson(), expected->toJson());
-        JsonData::Release(expected);
-        JsonData::Release(got);
         Bytes down = Frame(server, Msg(round, "down"));
         got = client.Decode(down.data(), 0, static_cast<int>(down.size()), size);
         ASSERT_NE(got, nullptr);
         EXPECT_EQ((*got)["_id"].ToInt(), round);
-        JsonData::Release(got);
     }
 }
 
@@ -119,11 +115,10 @@ TEST(NetJsonMsgTest, SplitHeadIsResumedWithoutRereading) {
     copy[0] = 0xFF;
     copy[1] = 0xFF;
     EXPECT_EQ(client.Decode(copy.data(), 0, 100, size), nullptr);
-    JsonData* got = client.Decode(copy.data(), 0, static_cast<int>(copy.size()), size);
+    JsonPtr got = client.Decode(copy.data(), 0, static_cast<int>(copy.size()), size);
     ASSERT_NE(got, nullptr);
     EXPECT_EQ(size, static_cast<int>(frame.size()));
     EXPECT_EQ((*got)["t"].ToString(), std::string(150, 'x'));
-    JsonData::Release(got);
 }
 
 TEST(NetJsonMsgTest, OversizeHeadFailsBeforeTheBody) {
@@ -142,8 +137,7 @@ TEST(NetJsonMsgTest, OversizeHeadFailsBeforeTheBody) {
         Bytes buf = c.head;
         int size = 0;
         try {
-            JsonData* m = codec.Decode(buf.data(), 0, static_cast<int>(buf.size()), size);
-            JsonData::Release(m);
+            JsonPtr m = codec.Decode(buf.data(), 0, static_cast<int>(buf.size()), size);
             ADD_FAILURE() << c.error;
         } catch (const NetFrameException& e) {
             EXPECT_STREQ(e.what(), c.error);
@@ -165,18 +159,16 @@ TEST(NetJsonMsgTest, ResetForgetsAPartialFrameAndRestoresKeys) {
     client.Reset();
     server.Reset();
     Bytes second = Frame(server, Msg(2, "b"));
-    JsonData* got = client.Decode(second.data(), 0, static_cast<int>(second.size()), size);
+    JsonPtr got = client.Decode(second.data(), 0, static_cast<int>(second.size()), size);
     ASSERT_NE(got, nullptr);
     EXPECT_EQ((*got)["_id"].ToInt(), 2);
-    JsonData::Release(got);
 }
 
 TEST(NetJsonMsgTest, TooLargeMessageIsAnEncodeError) {
     NetJsonMsg codec(32, 8);
-    JsonData* m = Msg(1, std::string(40, 'x'));
+    JsonPtr m = Msg(1, std::string(40, 'x'));
     int size = 0;
-    EXPECT_THROW(codec.EncodeBody(m, size), BsonException);
-    JsonData::Release(m);
+    EXPECT_THROW(codec.EncodeBody(m.get(), size), BsonException);
 }
 
 TEST(NetJsonMsgTest, KeyFileProblemsAreNamedClearly) {

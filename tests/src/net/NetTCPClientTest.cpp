@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -352,6 +357,65 @@ TEST(NetShortTCPClientTest, DroppedAttemptEmptiesTheCache) {
     EXPECT_TRUE(noHost.send(Bytes("lost").data(), 4));
     EXPECT_EQ(noHost.reasons, std::vector<std::string>{"resolve host meet error"});
     EXPECT_EQ(noHost.cacheLength(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The frame loop keeps running while a host name is being looked up; the connection opens on
+// the tick after the answer, a lookup that finds nothing or takes too long is a drop.
+TEST(NetTCPClientTest, HostLookupRunsBesideTheFrameLoop) {
+    // Shared with the resolver thread, which may still be inside a call when the test ends.
+    struct GateState {
+        std::mutex m;
+        std::condition_variable cv;
+        bool open = false;
+    };
+    auto gate = std::make_shared<GateState>();
+    engine::net::HostLookup::setResolver([gate](const std::string& host, int port) {
+        std::unique_lock<std::mutex> lock(gate->m);
+        gate->cv.wait_for(lock, std::chrono::seconds(10), [&] { return gate->open; });
+        if (host != "game.test") return std::optional<engine::net::Endpoint>();
+        return engine::net::resolveHost("127.0.0.1", port);
+    });
+    auto release = [gate] {
+        std::lock_guard<std::mutex> lock(gate->m);
+        gate->open = true;
+        gate->cv.notify_all();
+    };
+
+    RawServer server;
+    TestClient client;
+    client.init("game.test", server.port());
+    EXPECT_TRUE(client.connect());
+    for (int frame = 0; frame < 20; ++frame) client.tick();
+    EXPECT_TRUE(client.resolving());
+    EXPECT_FALSE(client.hasSocket());
+    release();
+    EXPECT_TRUE(Pump([&] { client.tick(); }, [&] { return client.connected(); }));
+    EXPECT_TRUE(client.reasons.empty());
+
+    TestClient unknown;
+    unknown.init("nowhere.test", 7001);
+    unknown.connect();  // the answer may already be in: then the drop is reported here
+    EXPECT_TRUE(Pump([&] { unknown.tick(); }, [&] { return !unknown.reasons.empty(); }));
+    EXPECT_EQ(unknown.reasons, std::vector<std::string>{"resolve host meet error"});
+
+    {
+        std::lock_guard<std::mutex> lock(gate->m);
+        gate->open = false;
+    }
+    nettest::ClockScope time;
+    TestClient slow;
+    slow.init("game.test", server.port());
+    slow.connect();
+    time.clock.advanceMs(10001);
+    slow.tick();
+    EXPECT_EQ(slow.reasons, std::vector<std::string>{"resolve host timeout"});
+    EXPECT_FALSE(slow.resolving());
+    release();
+    engine::net::HostLookup::setResolver(nullptr);
 }
 
 }  // namespace

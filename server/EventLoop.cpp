@@ -1,0 +1,347 @@
+#include "server/EventLoop.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/epoll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <stdexcept>
+
+#include "server/Log.h"
+
+namespace catsrv {
+
+int64_t SteadyMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+long RaiseFileLimit() {
+    rlimit r{};
+    if (getrlimit(RLIMIT_NOFILE, &r) != 0) return -1;
+    if (r.rlim_cur < r.rlim_max) {
+        r.rlim_cur = r.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &r);
+        getrlimit(RLIMIT_NOFILE, &r);
+    }
+    return static_cast<long>(r.rlim_cur);
+}
+
+int ListenTcp(const std::string& host, int port, int backlog) {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) throw std::runtime_error(std::string("socket: ") + std::strerror(errno));
+    int one = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    if (inet_pton(AF_INET, host.c_str(), &a.sin_addr) != 1) {
+        close(fd);
+        throw std::runtime_error("not an IPv4 address: " + host);
+    }
+    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd, backlog) != 0) {
+        std::string why = std::strerror(errno);
+        close(fd);
+        throw std::runtime_error("cannot listen on " + host + ":" + std::to_string(port) + ": " +
+                                 why);
+    }
+    return fd;
+}
+
+int BoundPort(int fd) {
+    sockaddr_in a{};
+    socklen_t n = sizeof a;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n) != 0) return -1;
+    return ntohs(a.sin_port);
+}
+
+Tree NetSession::DecodeFirst(uint8_t* body, int len, std::string&) {
+    crypto.d_buffer(body, 0, len);
+    return DecodeBody(body, len);
+}
+
+EventLoop::EventLoop(std::vector<Listener> listeners, NetLimits limits, std::atomic<int>* open,
+                     int maxConnections)
+    : m_limits(limits), m_open(open), m_maxConnections(maxConnections), m_scratch(64 * 1024) {
+    m_ep = epoll_create1(EPOLL_CLOEXEC);
+    if (m_ep < 0) throw std::runtime_error(std::string("epoll: ") + std::strerror(errno));
+    for (const Listener& l : listeners) {
+        auto e = std::make_unique<ListenEntry>();
+        e->listener = true;
+        e->l = l;
+        epoll_event ev{};
+        ev.events = EPOLLIN | EPOLLEXCLUSIVE;
+        ev.data.ptr = e.get();
+        if (epoll_ctl(m_ep, EPOLL_CTL_ADD, l.fd, &ev) != 0)
+            throw std::runtime_error(std::string("epoll_ctl: ") + std::strerror(errno));
+        m_listeners.push_back(std::move(e));
+    }
+}
+
+EventLoop::~EventLoop() {
+    std::vector<Conn*> all;
+    for (auto& [fd, c] : m_conns) all.push_back(c.get());
+    for (Conn* c : all) Close(*c, "server stopping", true);
+    Reap();
+    close(m_ep);
+}
+
+void EventLoop::Run(const std::atomic<bool>& stop) {
+    epoll_event events[256];
+    while (!stop.load(std::memory_order_relaxed)) {
+        int n = epoll_wait(m_ep, events, 256, 200);
+        if (n < 0 && errno != EINTR) {
+            Error("epoll_wait: {}", std::strerror(errno));
+            break;
+        }
+        for (int i = 0; i < n; ++i) {
+            auto* e = static_cast<Entry*>(events[i].data.ptr);
+            if (e->listener) {
+                Accept(*static_cast<ListenEntry*>(e));
+                continue;
+            }
+            auto* c = static_cast<Conn*>(e);
+            if (c->closed) continue;
+            if (events[i].events & (EPOLLIN | EPOLLHUP | EPOLLERR)) OnReadable(*c);
+            if (!c->closed && (events[i].events & EPOLLOUT)) OnWritable(*c);
+        }
+        Reap();
+        SweepIdle();
+    }
+}
+
+void EventLoop::Accept(ListenEntry& l) {
+    for (;;) {
+        sockaddr_in a{};
+        socklen_t alen = sizeof a;
+        int fd =
+            accept4(l.l.fd, reinterpret_cast<sockaddr*>(&a), &alen, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return;
+            if (errno == EMFILE || errno == ENFILE) {
+                Warn("out of file descriptors; a connection waits");
+                return;
+            }
+            Warn("accept: {}", std::strerror(errno));
+            return;
+        }
+        char ip[INET_ADDRSTRLEN] = "?";
+        inet_ntop(AF_INET, &a.sin_addr, ip, sizeof ip);
+        std::string peer = std::string(ip) + ":" + std::to_string(ntohs(a.sin_port));
+        if (m_open->fetch_add(1) >= m_maxConnections) {
+            m_open->fetch_sub(1);
+            Warn("connection from {} refused: {} connections open", peer, m_maxConnections);
+            close(fd);
+            continue;
+        }
+        int one = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        auto c = std::make_unique<Conn>();
+        c->fd = fd;
+        c->session = l.l.factory->Make(peer);
+        c->tokens = m_limits.messagesBurst;
+        c->tokensAt = SteadyMs();
+        c->lastActive = c->tokensAt;
+        epoll_event ev{};
+        ev.events = EPOLLIN | EPOLLRDHUP;
+        ev.data.ptr = c.get();
+        if (epoll_ctl(m_ep, EPOLL_CTL_ADD, fd, &ev) != 0) {
+            Warn("epoll_ctl add: {}", std::strerror(errno));
+            close(fd);
+            m_open->fetch_sub(1);
+            continue;
+        }
+        m_conns.emplace(fd, std::move(c));
+    }
+}
+
+void EventLoop::OnReadable(Conn& c) {
+    size_t budget = 256 * 1024;
+    while (!c.closed && budget > 0) {
+        ssize_t got = read(c.fd, m_scratch.data(), m_scratch.size());
+        if (got == 0) {
+            Close(c, "closed by the client", true);
+            return;
+        }
+        if (got < 0) {
+            if (errno == EAGAIN || errno == EWOULDBLOCK) break;
+            if (errno == EINTR) continue;
+            Close(c, std::string("read: ") + std::strerror(errno), true);
+            return;
+        }
+        budget -= std::min(budget, static_cast<size_t>(got));
+        c.lastActive = SteadyMs();
+        if (c.in.empty()) {
+            long used = Consume(c, m_scratch.data(), static_cast<size_t>(got));
+            if (used < 0) return;
+            c.in.assign(m_scratch.begin() + used, m_scratch.begin() + got);
+        } else {
+            if (c.in.size() + static_cast<size_t>(got) > m_limits.maxPending + m_scratch.size()) {
+                Close(c, "unfinished frame too large");
+                return;
+            }
+            c.in.insert(c.in.end(), m_scratch.begin(), m_scratch.begin() + got);
+            long used = Consume(c, c.in.data(), c.in.size());
+            if (used < 0) return;
+            c.in.erase(c.in.begin(), c.in.begin() + used);
+        }
+        if (c.in.empty()) std::vector<uint8_t>().swap(c.in);  // an idle connection keeps no buffer
+        if (c.in.size() > m_limits.maxPending) {
+            Close(c, "unfinished frame too large");
+            return;
+        }
+    }
+    if (!c.closed) Flush(c);
+}
+
+long EventLoop::Consume(Conn& c, uint8_t* p, size_t n) {
+    size_t pos = 0;
+    while (pos < n) {
+        FrameHead h;
+        try {
+            h = ReadFrameHead(p + pos, n - pos);
+        } catch (const std::exception& e) {
+            Close(c, std::string("handle msg meet exception : ") + e.what());
+            return -1;
+        }
+        if (h.headLen == 0 || n - pos - h.headLen < static_cast<size_t>(h.bodyLen)) break;
+        if (!HandleFrame(c, p + pos + h.headLen, h.bodyLen)) return -1;
+        pos += h.headLen + h.bodyLen;
+    }
+    return static_cast<long>(pos);
+}
+
+bool EventLoop::HandleFrame(Conn& c, uint8_t* body, int len) {
+    int64_t now = SteadyMs();
+    c.tokens = std::min(m_limits.messagesBurst,
+                        c.tokens + (now - c.tokensAt) * m_limits.messagesPerSecond / 1000.0);
+    c.tokensAt = now;
+    if (c.tokens < 1) {
+        Close(c, "message flood");
+        return false;
+    }
+    c.tokens -= 1;
+    Tree msg;
+    try {
+        if (!c.keyed) {
+            std::string why;
+            msg = c.session->DecodeFirst(body, len, why);
+            if (!msg) {
+                Close(c, why.empty() ? "first frame does not decode" : why);
+                return false;
+            }
+            c.keyed = true;
+        } else {
+            c.session->crypto.d_buffer(body, 0, len);
+            msg = DecodeBody(body, len);
+        }
+    } catch (const std::exception& e) {
+        Close(c, std::string("handle msg meet exception : ") + e.what());
+        return false;
+    }
+    if (!msg || !msg->IsObject()) {
+        Close(c, "message is not an object");
+        return false;
+    }
+    std::string why = CheckTree(*msg, m_limits.maxNodesPerMessage);
+    if (!why.empty()) {
+        Close(c, why);
+        return false;
+    }
+    m_replies.clear();
+    try {
+        why = c.session->OnMessage(*msg, m_replies);
+    } catch (const std::exception& e) {
+        Error("{}: request failed: {}", c.session->Describe(), e.what());
+        why = std::string("request failed: ") + e.what();
+    }
+    try {
+        for (const Tree& r : m_replies) EncodeFrame(*r, c.session->crypto, c.out);
+    } catch (const std::exception& e) {
+        why = std::string("send msg meet exception : ") + e.what();
+    }
+    m_replies.clear();
+    if (!why.empty()) {
+        Flush(c);
+        Close(c, why);
+        return false;
+    }
+    if (c.out.size() - c.outOff > m_limits.maxUnsent) {
+        Close(c, "client does not read its replies");
+        return false;
+    }
+    return true;
+}
+
+void EventLoop::Flush(Conn& c) {
+    while (c.outOff < c.out.size()) {
+        ssize_t sent = send(c.fd, c.out.data() + c.outOff, c.out.size() - c.outOff, MSG_NOSIGNAL);
+        if (sent < 0) {
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) break;
+            Close(c, std::string("send: ") + std::strerror(errno), true);
+            return;
+        }
+        c.outOff += static_cast<size_t>(sent);
+    }
+    if (c.outOff == c.out.size()) {
+        std::vector<uint8_t>().swap(c.out);
+        c.outOff = 0;
+    }
+    bool want = c.outOff < c.out.size();
+    if (want != c.writing && !c.closed) {
+        c.writing = want;
+        epoll_event ev{};
+        ev.events = EPOLLIN | EPOLLRDHUP | (want ? static_cast<uint32_t>(EPOLLOUT) : 0u);
+        ev.data.ptr = &c;
+        epoll_ctl(m_ep, EPOLL_CTL_MOD, c.fd, &ev);
+    }
+}
+
+void EventLoop::OnWritable(Conn& c) {
+    Flush(c);
+}
+
+void EventLoop::Close(Conn& c, const std::string& reason, bool quiet) {
+    if (c.closed) return;
+    c.closed = true;
+    if (!quiet) Warn("{} dropped: {}", c.session->Describe(), reason);
+    try {
+        c.session->OnClose();
+    } catch (const std::exception& e) {
+        Error("{}: closing: {}", c.session->Describe(), e.what());
+    }
+    epoll_ctl(m_ep, EPOLL_CTL_DEL, c.fd, nullptr);
+    close(c.fd);
+    m_open->fetch_sub(1);
+    auto it = m_conns.find(c.fd);
+    if (it != m_conns.end()) {
+        m_dead.push_back(std::move(it->second));
+        m_conns.erase(it);
+    }
+}
+
+void EventLoop::Reap() {
+    m_dead.clear();
+}
+
+void EventLoop::SweepIdle() {
+    int64_t now = SteadyMs();
+    if (now - m_lastSweep < 1000) return;
+    m_lastSweep = now;
+    int64_t limit = static_cast<int64_t>(m_limits.idleTimeoutSeconds) * 1000;
+    std::vector<Conn*> idle;
+    for (auto& [fd, c] : m_conns)
+        if (now - c->lastActive > limit) idle.push_back(c.get());
+    for (Conn* c : idle) Close(*c, "idle", true);
+    Reap();
+}
+
+}  // namespace catsrv

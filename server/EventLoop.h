@@ -1,0 +1,114 @@
+// One epoll loop per thread: non-blocking sockets, many connections each. A connection holds
+// no buffer while idle; bytes of an unfinished frame and unsent replies get buffers that grow
+// with the traffic up to a cap. Frames are cut, unscrambled and decoded here; what a message
+// means is the session's business.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "server/Wire.h"
+#include "src/net/NetSpecial.h"
+
+namespace catsrv {
+
+class NetSession {
+public:
+    virtual ~NetSession() = default;
+    // Unscrambles and decodes the first frame's body; the default uses `crypto` as it is.
+    virtual Tree DecodeFirst(uint8_t* body, int len, std::string& why);
+    // Empty text, or why the connection must go. Replies are appended to `out`.
+    virtual std::string OnMessage(JsonData& msg, std::vector<Tree>& out) = 0;
+    virtual void OnClose() {}
+    // A short name for logs (peer, account tag).
+    virtual std::string Describe() const = 0;
+
+    NetSpecial crypto{NetSide::Server};
+};
+
+class SessionFactory {
+public:
+    virtual ~SessionFactory() = default;
+    virtual std::unique_ptr<NetSession> Make(const std::string& peer) = 0;
+};
+
+struct NetLimits {
+    int idleTimeoutSeconds = 600;
+    double messagesPerSecond = 50;
+    double messagesBurst = 200;
+    size_t maxPending = 1 << 20;  // unfinished frame bytes kept per connection
+    size_t maxUnsent = 8 << 20;   // reply bytes a client may leave unread
+    int maxNodesPerMessage = 20000;
+};
+
+class EventLoop {
+public:
+    struct Listener {
+        int fd;
+        SessionFactory* factory;
+    };
+    EventLoop(std::vector<Listener> listeners, NetLimits limits, std::atomic<int>* openConnections,
+              int maxConnections);
+    ~EventLoop();
+    EventLoop(const EventLoop&) = delete;
+    EventLoop& operator=(const EventLoop&) = delete;
+
+    // Runs until `stop` is set (checked at least every 200 ms).
+    void Run(const std::atomic<bool>& stop);
+
+private:
+    struct Entry {
+        bool listener = false;
+    };
+    struct ListenEntry : Entry {
+        Listener l;
+    };
+    struct Conn : Entry {
+        int fd = -1;
+        std::unique_ptr<NetSession> session;
+        std::vector<uint8_t> in;
+        std::vector<uint8_t> out;
+        size_t outOff = 0;
+        bool keyed = false;
+        bool writing = false;
+        bool closed = false;
+        double tokens = 0;
+        int64_t tokensAt = 0;  // steady ms
+        int64_t lastActive = 0;
+    };
+
+    void Accept(ListenEntry& l);
+    void OnReadable(Conn& c);
+    void OnWritable(Conn& c);
+    // Frames in p[0, n); returns bytes consumed, or -1 when the connection was closed.
+    long Consume(Conn& c, uint8_t* p, size_t n);
+    bool HandleFrame(Conn& c, uint8_t* body, int len);
+    void Flush(Conn& c);
+    void Close(Conn& c, const std::string& reason, bool quiet = false);
+    void SweepIdle();
+    void Reap();
+
+    int m_ep = -1;
+    std::vector<std::unique_ptr<ListenEntry>> m_listeners;
+    std::unordered_map<int, std::unique_ptr<Conn>> m_conns;
+    std::vector<std::unique_ptr<Conn>> m_dead;
+    NetLimits m_limits;
+    std::atomic<int>* m_open;
+    int m_maxConnections;
+    int64_t m_lastSweep = 0;
+    std::vector<Tree> m_replies;
+    std::vector<uint8_t> m_scratch;
+};
+
+// A listening TCP socket on host:port (0: any free port), non-blocking. Throws with the reason.
+int ListenTcp(const std::string& host, int port, int backlog = 4096);
+int BoundPort(int fd);
+// Raises the open-file limit to the hard limit; returns the new soft limit.
+long RaiseFileLimit();
+int64_t SteadyMs();
+
+}  // namespace catsrv

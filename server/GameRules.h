@@ -1,0 +1,111 @@
+// The game server's rules: one decoded message in, replies and pushes out. Storage is the
+// Store interface; the clock is the server's own. Used by the network loop, the tests and
+// the fuzz target alike.
+#pragma once
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "server/Clock.h"
+#include "server/Records.h"
+#include "server/Store.h"
+#include "server/Wire.h"
+
+namespace catsrv {
+
+enum GameMsg : int {
+    ENTER_GAME = 2,
+    BASEINFO = 5,
+    SAVEINFO = 6,
+    SIGNININFO = 7,
+    SIGNIN = 8,
+    TASKINFO = 9,
+    UPDATETASK = 10,
+    OFFLINEPROFIT = 11,
+    PLAYINFO = 13,
+    PLAYINFOUPDATE = 14,
+    MAPRNAKLIST = 15,
+    CLEAR = 19,
+    MAILCHECK = 20,
+    MAILLIST = 21,
+    MAILONE = 22,
+    MAILREAD = 23,
+    MAILRECEIVE = 24,
+    MAILDEL = 25,
+    MAILALLREC = 26,
+    MAILALLDEL = 27,
+    SPININFO = 30,
+    SPIN = 31,
+};
+
+// Reply codes: language-table text ids the client shows as a tip.
+enum ReplyCode : int32_t {
+    kCodeOk = 0,
+    kCodeRecordRefused = 50001,
+    kCodeAlreadySignedIn = 50002,
+    kCodeNoFreeSpin = 50003,
+    kCodeNoSuchMail = 50004,
+    kCodeMailReceived = 50005,
+    kCodeBadRequest = 50006,
+};
+
+struct GameSession {
+    int64_t account = 0;  // 0 until entered
+    std::string tag;      // AccountTag of the name, for logs
+    std::string peer;
+    int64_t lastTouch = 0;
+    int64_t number = 0;  // the account's session number this connection entered with
+};
+
+struct RulesSettings {
+    int rankListSize = 50;
+    int mailListSize = 100;
+};
+
+class GameRules {
+public:
+    GameRules(Store& store, const GameLimits& limits, ServerClock& clock,
+              RulesSettings settings = {});
+
+    // Handles one message. Replies and pushes are appended to `out` in sending order.
+    // Returns an empty text, or the reason the connection must be dropped.
+    std::string Handle(GameSession& s, JsonData& msg, std::vector<Tree>& out);
+    // The connection ended.
+    void Closed(GameSession& s);
+
+    const GameLimits& limits() const { return m_limits; }
+
+private:
+    std::string Enter(GameSession& s, JsonData& msg, std::vector<Tree>& out);
+    std::string Stale(GameSession& s, int id, std::vector<Tree>& out);
+    std::string Save(GameSession& s, JsonData& msg, std::vector<Tree>& out);
+    std::string UpdateTask(GameSession& s, JsonData& msg, std::vector<Tree>& out);
+    std::string PlayInfoUpdate(GameSession& s, JsonData& msg, std::vector<Tree>& out);
+    std::string Offline(GameSession& s, JsonData& msg, std::vector<Tree>& out);
+    std::string SignInInfo(GameSession& s, std::vector<Tree>& out);
+    std::string SignIn(GameSession& s, std::vector<Tree>& out);
+    std::string SpinInfo(GameSession& s, int type, std::vector<Tree>& out);
+    std::string Spin(GameSession& s, JsonData& msg, std::vector<Tree>& out);
+    std::string Rank(GameSession& s, JsonData& msg, std::vector<Tree>& out);
+    std::string Mail(GameSession& s, int id, JsonData& msg, std::vector<Tree>& out);
+
+    Tree MailList(int64_t account);
+    Tree MailOne(const MailRow& m);
+    Tree RankRecord(int32_t rank, const RankRow& row);
+    std::string DisplayName(int64_t account, const std::string& stored);
+    Tree LoadTree(int64_t account, RecordKind kind);
+
+    Store& m_store;
+    GameLimits m_limits;
+    ServerClock& m_clock;
+    RulesSettings m_settings;
+    std::mt19937_64 m_rng;
+};
+
+// Adds gold and diamonds to a stored player record (JSON text); nothing when it does not read.
+std::optional<std::string> CreditRecord(const std::string& allInfo, const std::string& gold,
+                                        int32_t diamond);
+
+}  // namespace catsrv

@@ -1,0 +1,40 @@
+#include "server/Log.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <mutex>
+
+namespace catsrv {
+
+namespace {
+std::mutex g_mutex;
+std::atomic<bool> g_quiet{false};
+}  // namespace
+
+void SetLogQuiet(bool quiet) {
+    g_quiet = quiet;
+}
+
+void WriteLog(Level level, std::string_view text) {
+    if (g_quiet && level != Level::Error) return;
+    using namespace std::chrono;
+    auto now = system_clock::now();
+    std::time_t t = system_clock::to_time_t(now);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    const char* kind = level == Level::Info ? "info" : level == Level::Warn ? "warn" : "error";
+    std::lock_guard lock(g_mutex);
+    std::fprintf(stderr, "%s catserver %s: %.*s\n", stamp, kind, static_cast<int>(text.size()),
+                 text.data());
+}
+
+std::string AccountTag(std::string_view account) {
+    if (account.empty()) return "(none)";
+    return std::string(account.substr(0, 6)) + "…";
+}
+
+}  // namespace catsrv

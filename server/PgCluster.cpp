@@ -1,0 +1,70 @@
+#include "server/PgCluster.h"
+
+#include <pwd.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+
+namespace catsrv {
+
+namespace {
+int Run(const std::string& cmd) {
+    return std::system((cmd + " >/dev/null 2>&1").c_str());
+}
+}  // namespace
+
+PgCluster::PgCluster() {
+    m_bin = "/usr/lib/postgresql/15/bin";
+    if (!std::filesystem::exists(m_bin + "/initdb") ||
+        !std::filesystem::exists(m_bin + "/pg_ctl")) {
+        m_why =
+            "PostgreSQL 15 binaries not found in " + m_bin + " (scripts/setup installs postgresql)";
+        return;
+    }
+    char tmpl[] = "/tmp/catserver-pg-XXXXXX";
+    if (!mkdtemp(tmpl)) {
+        m_why = "cannot make a temporary folder";
+        return;
+    }
+    m_dir = tmpl;
+    if (geteuid() == 0) {
+        passwd* nobody = getpwnam("nobody");
+        if (!nobody || Run("command -v runuser") != 0) {
+            m_why = "running as root without the user nobody or runuser: initdb cannot run";
+            return;
+        }
+        if (chown(m_dir.c_str(), nobody->pw_uid, nobody->pw_gid) != 0) {
+            m_why = "cannot hand the temporary folder to nobody";
+            return;
+        }
+        m_prefix = "runuser -u nobody -- ";
+    }
+    int port = 20000 + static_cast<int>(getpid() % 20000);
+    if (Run(m_prefix + m_bin + "/initdb -D " + m_dir +
+            "/data -A trust -U cats -E UTF8 --no-sync") != 0) {
+        m_why = "initdb failed in " + m_dir;
+        return;
+    }
+    std::string opts =
+        "-k " + m_dir + " -p " + std::to_string(port) +
+        " -c listen_addresses='' -c fsync=off -c max_connections=300 -c shared_buffers=128MB";
+    if (Run(m_prefix + m_bin + "/pg_ctl -D " + m_dir + "/data -l " + m_dir + "/log -w -t 60 -o \"" +
+            opts + "\" start") != 0) {
+        m_why = "pg_ctl start failed; see " + m_dir + "/log";
+        return;
+    }
+    m_url = "postgresql:///postgres?host=" + m_dir + "&port=" + std::to_string(port) + "&user=cats";
+}
+
+PgCluster::~PgCluster() {
+    if (!m_url.empty())
+        Run(m_prefix + m_bin + "/pg_ctl -D " + m_dir + "/data -m immediate -w stop");
+    if (!m_dir.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(m_dir, ec);
+    }
+}
+
+}  // namespace catsrv

@@ -1,0 +1,414 @@
+// PostgreSQL storage through libpq: one connection per Store, every statement prepared once
+// and run with parameters. Changes that must happen once are single conditional updates or
+// transactions with row locks, so several catserver processes can share one database.
+#include <libpq-fe.h>
+
+#include <stdexcept>
+#include <unordered_map>
+
+#include "server/Random.h"
+#include "server/Store.h"
+
+namespace catsrv {
+
+namespace {
+
+const char* kPgSchema = R"SQL(
+SELECT pg_advisory_lock(727001);
+CREATE TABLE IF NOT EXISTS accounts (
+  id BIGSERIAL PRIMARY KEY,
+  acc_hash TEXT NOT NULL UNIQUE,
+  created BIGINT NOT NULL,
+  last_seen BIGINT NOT NULL,
+  offline_pending BIGINT NOT NULL DEFAULT 0,
+  allinfo TEXT, allinfo_ver BIGINT NOT NULL DEFAULT 0,
+  tasks TEXT, playinfo TEXT,
+  name TEXT NOT NULL DEFAULT '',
+  rank_map INTEGER NOT NULL DEFAULT 0,
+  rank_cg INTEGER NOT NULL DEFAULT 0,
+  rank_cgcp INTEGER NOT NULL DEFAULT 0,
+  signin_count INTEGER NOT NULL DEFAULT 0,
+  signin_day BIGINT NOT NULL DEFAULT -1,
+  spin_day BIGINT NOT NULL DEFAULT -1,
+  spin_used INTEGER NOT NULL DEFAULT 0,
+  session BIGINT NOT NULL DEFAULT 0);
+CREATE INDEX IF NOT EXISTS accounts_rank_map ON accounts (rank_map DESC, id);
+CREATE INDEX IF NOT EXISTS accounts_rank_cg ON accounts (rank_cg DESC, rank_cgcp DESC, id);
+CREATE TABLE IF NOT EXISTS mail (
+  id BIGSERIAL PRIMARY KEY,
+  account BIGINT NOT NULL,
+  created BIGINT NOT NULL,
+  state INTEGER NOT NULL DEFAULT 0,
+  gold TEXT NOT NULL DEFAULT '',
+  diamond INTEGER NOT NULL DEFAULT 0,
+  title TEXT NOT NULL, body TEXT NOT NULL);
+CREATE INDEX IF NOT EXISTS mail_account ON mail (account, id);
+CREATE TABLE IF NOT EXISTS conn_keys (
+  id BIGSERIAL PRIMARY KEY,
+  first INTEGER NOT NULL, sa1 TEXT NOT NULL, sa2 TEXT NOT NULL, issued BIGINT NOT NULL);
+CREATE INDEX IF NOT EXISTS conn_keys_first ON conn_keys (first, id);
+CREATE TABLE IF NOT EXISTS launch_log (
+  id BIGSERIAL PRIMARY KEY, at BIGINT NOT NULL, ver TEXT, cid INTEGER,
+  device TEXT, name TEXT, stack TEXT, peer TEXT);
+CREATE TABLE IF NOT EXISTS stat (
+  id BIGSERIAL PRIMARY KEY, at BIGINT NOT NULL, event TEXT, did TEXT, os TEXT,
+  other TEXT, peer TEXT);
+SELECT pg_advisory_unlock(727001);
+)SQL";
+
+const char* RecordColumn(RecordKind kind) {
+    switch (kind) {
+        case RecordKind::AllInfo:
+            return "allinfo";
+        case RecordKind::Tasks:
+            return "tasks";
+        case RecordKind::PlayInfo:
+            return "playinfo";
+    }
+    return "allinfo";
+}
+
+struct Result {
+    PGresult* r = nullptr;
+    explicit Result(PGresult* p) : r(p) {}
+    Result(Result&& o) noexcept : r(o.r) { o.r = nullptr; }
+    ~Result() {
+        if (r) PQclear(r);
+    }
+    int Rows() const { return PQntuples(r); }
+    bool IsNull(int row, int col) const { return PQgetisnull(r, row, col); }
+    std::string Text(int row, int col) const {
+        return std::string(PQgetvalue(r, row, col), static_cast<size_t>(PQgetlength(r, row, col)));
+    }
+    int64_t Int(int row, int col) const { return std::stoll(PQgetvalue(r, row, col)); }
+    int Changed() const {
+        const char* n = PQcmdTuples(r);
+        return n && *n ? std::atoi(n) : 0;
+    }
+};
+
+using P = std::vector<std::string>;
+
+class PgStore final : public Store {
+public:
+    explicit PgStore(const std::string& url) {
+        m_c = PQconnectdb(url.c_str());
+        if (!m_c || PQstatus(m_c) != CONNECTION_OK) {
+            std::string why = m_c ? PQerrorMessage(m_c) : "out of memory";
+            if (m_c) PQfinish(m_c);
+            m_c = nullptr;
+            throw std::runtime_error("cannot connect to PostgreSQL: " + why);
+        }
+        Simple("SET client_min_messages TO WARNING");
+        Simple(kPgSchema);
+    }
+    ~PgStore() override {
+        if (m_c) PQfinish(m_c);
+    }
+
+    std::optional<int64_t> FindAccount(const std::string& nameHash) override {
+        Result r = Run("SELECT id, acc_hash FROM accounts WHERE acc_hash = $1", {nameHash});
+        if (r.Rows() == 0 || !ConstantTimeEquals(r.Text(0, 1), nameHash)) return std::nullopt;
+        return r.Int(0, 0);
+    }
+    int64_t CreateAccount(const std::string& nameHash, int64_t now) override {
+        Result r = Run(
+            "INSERT INTO accounts (acc_hash, created, last_seen) VALUES ($1, $2, $2) RETURNING id",
+            {nameHash, S(now)});
+        return r.Int(0, 0);
+    }
+    int64_t Enter(int64_t account, int64_t now) override {
+        Result r =
+            Run("UPDATE accounts SET offline_pending = offline_pending + GREATEST(0, $1::bigint - "
+                "last_seen), "
+                "last_seen = GREATEST(last_seen, $1::bigint), session = session + 1 WHERE id = $2 "
+                "RETURNING session",
+                {S(now), S(account)});
+        return r.Rows() ? r.Int(0, 0) : 0;
+    }
+    void Touch(int64_t account, int64_t now) override {
+        Run("UPDATE accounts SET last_seen = GREATEST(last_seen, $1::bigint) WHERE id = $2",
+            {S(now), S(account)});
+    }
+    int64_t ClaimOffline(int64_t account, int64_t now) override {
+        Txn t(*this);
+        Result r =
+            Run("SELECT offline_pending + GREATEST(0, $1::bigint - last_seen) FROM accounts WHERE "
+                "id = $2 FOR UPDATE",
+                {S(now), S(account)});
+        int64_t claimed = r.Rows() ? r.Int(0, 0) : 0;
+        Run("UPDATE accounts SET offline_pending = 0, last_seen = GREATEST(last_seen, $1::bigint) "
+            "WHERE id = $2",
+            {S(now), S(account)});
+        t.Commit();
+        return claimed;
+    }
+    std::vector<int64_t> AllAccounts() override {
+        Result r = Run("SELECT id FROM accounts ORDER BY id", {});
+        std::vector<int64_t> out;
+        for (int i = 0; i < r.Rows(); ++i) out.push_back(r.Int(i, 0));
+        return out;
+    }
+
+    std::optional<std::string> LoadRecord(int64_t account, RecordKind kind) override {
+        Result r = Run(std::string("SELECT ") + RecordColumn(kind) + " FROM accounts WHERE id = $1",
+                       {S(account)});
+        if (r.Rows() == 0 || r.IsNull(0, 0)) return std::nullopt;
+        return r.Text(0, 0);
+    }
+    bool SaveRecord(int64_t account, RecordKind kind, const std::string& json,
+                    int64_t session) override {
+        return Run(std::string("UPDATE accounts SET ") + RecordColumn(kind) + " = $1" +
+                       (kind == RecordKind::AllInfo ? ", allinfo_ver = allinfo_ver + 1" : "") +
+                       " WHERE id = $2 AND ($3::bigint = 0 OR session = $3::bigint)",
+                   {json, S(account), S(session)})
+                   .Changed() == 1;
+    }
+    void SetName(int64_t account, const std::string& name) override {
+        Run("UPDATE accounts SET name = $1 WHERE id = $2 AND name <> $1", {name, S(account)});
+    }
+    void SetRank(int64_t account, int type, int32_t num, int32_t cgCp) override {
+        if (type == 1)
+            Run("UPDATE accounts SET rank_map = $1 WHERE id = $2", {S(num), S(account)});
+        else
+            Run("UPDATE accounts SET rank_cg = $1, rank_cgcp = $2 WHERE id = $3",
+                {S(num), S(cgCp), S(account)});
+    }
+    std::vector<RankRow> TopRanks(int type, int limit) override {
+        Result r =
+            Run(type == 1 ? "SELECT id, name, rank_map, 0 FROM accounts WHERE rank_map > 0 "
+                            "ORDER BY rank_map DESC, id LIMIT $1"
+                          : "SELECT id, name, rank_cg, rank_cgcp FROM accounts WHERE rank_cg > 0 "
+                            "ORDER BY rank_cg DESC, rank_cgcp DESC, id LIMIT $1",
+                {S(limit)});
+        std::vector<RankRow> out;
+        for (int i = 0; i < r.Rows(); ++i)
+            out.push_back({r.Int(i, 0), r.Text(i, 1), static_cast<int32_t>(r.Int(i, 2)),
+                           static_cast<int32_t>(r.Int(i, 3))});
+        return out;
+    }
+    std::optional<std::pair<int32_t, RankRow>> RankOf(int64_t account, int type) override {
+        Result r = Run("SELECT name, rank_map, rank_cg, rank_cgcp FROM accounts WHERE id = $1",
+                       {S(account)});
+        if (r.Rows() == 0) return std::nullopt;
+        RankRow row{account, r.Text(0, 0),
+                    static_cast<int32_t>(type == 1 ? r.Int(0, 1) : r.Int(0, 2)),
+                    static_cast<int32_t>(type == 1 ? 0 : r.Int(0, 3))};
+        if (row.num <= 0) return std::make_pair(0, row);
+        Result c =
+            type == 1 ? Run("SELECT COUNT(*) FROM accounts WHERE rank_map > $1 OR (rank_map = $1 "
+                            "AND id < $2)",
+                            {S(row.num), S(account)})
+                      : Run("SELECT COUNT(*) FROM accounts WHERE rank_cg > $1 OR (rank_cg = $1 AND "
+                            "(rank_cgcp > $2 OR (rank_cgcp = $2 AND id < $3)))",
+                            {S(row.num), S(row.cgCp), S(account)});
+        return std::make_pair(static_cast<int32_t>(c.Int(0, 0) + 1), row);
+    }
+    std::string NameOf(int64_t account) override {
+        Result r = Run("SELECT name FROM accounts WHERE id = $1", {S(account)});
+        return r.Rows() ? r.Text(0, 0) : std::string();
+    }
+    void ClearAccount(int64_t account) override {
+        Run("UPDATE accounts SET allinfo = NULL, allinfo_ver = allinfo_ver + 1, tasks = NULL, "
+            "playinfo = NULL, "
+            "name = '', rank_map = 0, rank_cg = 0, rank_cgcp = 0, offline_pending = 0 WHERE id = "
+            "$1",
+            {S(account)});
+    }
+
+    SignInRow GetSignIn(int64_t account) override {
+        Result r = Run("SELECT signin_count, signin_day FROM accounts WHERE id = $1", {S(account)});
+        if (r.Rows() == 0) return {};
+        return {static_cast<int32_t>(r.Int(0, 0)), r.Int(0, 1)};
+    }
+    bool TakeSignIn(int64_t account, int64_t today) override {
+        Result r =
+            Run("UPDATE accounts SET signin_count = signin_count + 1, signin_day = $1 "
+                "WHERE id = $2 AND signin_day <> $1",
+                {S(today), S(account)});
+        return r.Changed() == 1;
+    }
+    SpinRow GetSpin(int64_t account) override {
+        Result r = Run("SELECT spin_day, spin_used FROM accounts WHERE id = $1", {S(account)});
+        if (r.Rows() == 0) return {};
+        return {r.Int(0, 0), static_cast<int32_t>(r.Int(0, 1))};
+    }
+    bool UseFreeSpin(int64_t account, int64_t today, int32_t maxFree) override {
+        Result r = Run(
+            "UPDATE accounts SET spin_used = CASE WHEN spin_day = $1 THEN spin_used + 1 ELSE 1 "
+            "END, "
+            "spin_day = $1 WHERE id = $2 AND (spin_day <> $1 OR spin_used < $3) AND $3::int > 0",
+            {S(today), S(account), S(maxFree)});
+        return r.Changed() == 1;
+    }
+
+    std::vector<MailRow> ListMail(int64_t account, int limit) override {
+        return Rows(Run(
+            "SELECT id, created, state, diamond, gold, title, body FROM mail WHERE account = $1 "
+            "ORDER BY id DESC LIMIT $2",
+            {S(account), S(limit)}));
+    }
+    std::optional<MailRow> GetMail(int64_t account, int64_t mailId) override {
+        auto rows =
+            Rows(Run("SELECT id, created, state, diamond, gold, title, body FROM mail WHERE "
+                     "account = $1 AND id = $2",
+                     {S(account), S(mailId)}));
+        if (rows.empty()) return std::nullopt;
+        return rows[0];
+    }
+    bool MarkMailRead(int64_t account, int64_t mailId) override {
+        return Run("UPDATE mail SET state = 1 WHERE account = $1 AND id = $2 AND state = 0",
+                   {S(account), S(mailId)})
+                   .Changed() == 1;
+    }
+    std::optional<MailRow> ReceiveMail(int64_t account, int64_t mailId,
+                                       const CreditFn& credit) override {
+        Txn t(*this);
+        auto rows =
+            Rows(Run("UPDATE mail SET state = 2 WHERE account = $1 AND id = $2 AND state < 2 "
+                     "RETURNING id, created, state, diamond, gold, title, body",
+                     {S(account), S(mailId)}));
+        if (rows.empty()) return std::nullopt;
+        Credit(account, rows[0].gold, rows[0].diamond, credit);
+        t.Commit();
+        return rows[0];
+    }
+    std::vector<MailRow> ReceiveAllMail(int64_t account, const CreditFn& credit) override {
+        Txn t(*this);
+        auto rows =
+            Rows(Run("UPDATE mail SET state = 2 WHERE account = $1 AND state < 2 "
+                     "RETURNING id, created, state, diamond, gold, title, body",
+                     {S(account)}));
+        for (const MailRow& m : rows) Credit(account, m.gold, m.diamond, credit);
+        t.Commit();
+        return rows;
+    }
+    bool DeleteMail(int64_t account, int64_t mailId) override {
+        return Run("DELETE FROM mail WHERE account = $1 AND id = $2", {S(account), S(mailId)})
+                   .Changed() == 1;
+    }
+    int DeleteAllMail(int64_t account) override {
+        return Run("DELETE FROM mail WHERE account = $1 AND (state = 2 OR (gold = '' AND diamond = "
+                   "0))",
+                   {S(account)})
+            .Changed();
+    }
+    int64_t SendMail(int64_t account, const MailRow& m) override {
+        Result r =
+            Run("INSERT INTO mail (account, created, state, gold, diamond, title, body) "
+                "VALUES ($1, $2, 0, $3, $4, $5, $6) RETURNING id",
+                {S(account), S(m.createTime), m.gold, S(m.diamond), m.title, m.text});
+        return r.Int(0, 0);
+    }
+
+    void AddKeys(const KeyPair& keys, int first, int64_t now) override {
+        Run("INSERT INTO conn_keys (first, sa1, sa2, issued) VALUES ($1, $2, $3, $4)",
+            {S(first), keys.sa1, keys.sa2, S(now)});
+    }
+    std::vector<KeyPair> FindKeys(int first, int limit) override {
+        Result r = Run("SELECT sa1, sa2 FROM conn_keys WHERE first = $1 ORDER BY id DESC LIMIT $2",
+                       {S(first), S(limit)});
+        std::vector<KeyPair> out;
+        for (int i = 0; i < r.Rows(); ++i) out.push_back({r.Text(i, 0), r.Text(i, 1)});
+        return out;
+    }
+    int64_t PruneKeys(int64_t before) override {
+        return Run("DELETE FROM conn_keys WHERE issued < $1", {S(before)}).Changed();
+    }
+    void AddLaunchLog(const LaunchLogRow& row, int64_t now) override {
+        Run("INSERT INTO launch_log (at, ver, cid, device, name, stack, peer) VALUES ($1, $2, $3, "
+            "$4, $5, $6, $7)",
+            {S(now), row.ver, S(row.cid), row.device, row.name, row.stack, row.peer});
+    }
+    void AddStat(const StatRow& row, int64_t now) override {
+        Run("INSERT INTO stat (at, event, did, os, other, peer) VALUES ($1, $2, $3, $4, $5, $6)",
+            {S(now), row.event, row.did, row.os, row.other, row.peer});
+    }
+    int64_t CountRows(const std::string& table) override {
+        static const char* allowed[] = {"accounts", "mail", "conn_keys", "launch_log", "stat"};
+        for (const char* t : allowed)
+            if (table == t) return Run(std::string("SELECT COUNT(*) FROM ") + t, {}).Int(0, 0);
+        throw std::invalid_argument("no table " + table);
+    }
+
+private:
+    struct Txn {
+        explicit Txn(PgStore& st) : s(st) { s.Run("BEGIN", {}); }
+        ~Txn() {
+            if (!done) PQclear(PQexec(s.m_c, "ROLLBACK"));
+        }
+        void Commit() {
+            s.Run("COMMIT", {});
+            done = true;
+        }
+        PgStore& s;
+        bool done = false;
+    };
+
+    static std::string S(int64_t v) { return std::to_string(v); }
+
+    void Credit(int64_t account, const std::string& gold, int32_t diamond, const CreditFn& credit) {
+        if ((gold.empty() && diamond == 0) || !credit) return;
+        Result r = Run("SELECT allinfo FROM accounts WHERE id = $1 FOR UPDATE", {S(account)});
+        if (r.Rows() == 0 || r.IsNull(0, 0)) return;
+        std::optional<std::string> next = credit(r.Text(0, 0), gold, diamond);
+        if (!next) return;
+        Run("UPDATE accounts SET allinfo = $1, allinfo_ver = allinfo_ver + 1 WHERE id = $2",
+            {*next, S(account)});
+    }
+
+    static std::vector<MailRow> Rows(const Result& r) {
+        std::vector<MailRow> out;
+        for (int i = 0; i < r.Rows(); ++i) {
+            MailRow m;
+            m.id = r.Int(i, 0);
+            m.createTime = r.Int(i, 1);
+            m.state = static_cast<int32_t>(r.Int(i, 2));
+            m.diamond = static_cast<int32_t>(r.Int(i, 3));
+            m.gold = r.Text(i, 4);
+            m.title = r.Text(i, 5);
+            m.text = r.Text(i, 6);
+            out.push_back(std::move(m));
+        }
+        return out;
+    }
+
+    void Simple(const char* sql) {
+        Result r(PQexec(m_c, sql));
+        ExecStatusType st = PQresultStatus(r.r);
+        if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
+            throw std::runtime_error(std::string("postgresql: ") + PQerrorMessage(m_c));
+    }
+
+    Result Run(const std::string& sql, const P& params) {
+        auto it = m_prepared.find(sql);
+        if (it == m_prepared.end()) {
+            std::string name = "s" + std::to_string(m_prepared.size());
+            Result p(PQprepare(m_c, name.c_str(), sql.c_str(), static_cast<int>(params.size()),
+                               nullptr));
+            if (PQresultStatus(p.r) != PGRES_COMMAND_OK)
+                throw std::runtime_error(std::string("postgresql prepare: ") + PQerrorMessage(m_c));
+            it = m_prepared.emplace(sql, name).first;
+        }
+        std::vector<const char*> values;
+        values.reserve(params.size());
+        for (const std::string& p : params) values.push_back(p.c_str());
+        Result r(PQexecPrepared(m_c, it->second.c_str(), static_cast<int>(params.size()),
+                                values.data(), nullptr, nullptr, 0));
+        ExecStatusType st = PQresultStatus(r.r);
+        if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
+            throw std::runtime_error(std::string("postgresql: ") + PQerrorMessage(m_c));
+        return r;
+    }
+
+    PGconn* m_c = nullptr;
+    std::unordered_map<std::string, std::string> m_prepared;
+};
+
+}  // namespace
+
+std::unique_ptr<Store> OpenPgStore(const std::string& url) {
+    return std::make_unique<PgStore>(url);
+}
+
+}  // namespace catsrv

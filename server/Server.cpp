@@ -1,0 +1,246 @@
+#include "server/Server.h"
+
+#include <unistd.h>
+
+#include <httplib.h>
+
+#include <mutex>
+
+#include "server/EventLoop.h"
+#include "server/GameRules.h"
+#include "server/Log.h"
+#include "server/Store.h"
+
+namespace catsrv {
+
+namespace {
+
+class LaunchNetSession final : public NetSession {
+public:
+    LaunchNetSession(LaunchRules& rules, std::string peer) : m_rules(rules) {
+        m_s.peer = std::move(peer);
+    }
+    std::string OnMessage(JsonData& msg, std::vector<Tree>& out) override {
+        return m_rules.Handle(m_s, msg, out);
+    }
+    std::string Describe() const override { return "launch client " + m_s.peer; }
+
+private:
+    LaunchRules& m_rules;
+    LaunchSession m_s;
+};
+
+class GameNetSession final : public NetSession {
+public:
+    GameNetSession(GameRules& rules, KeyRegistry& keys, Store& store, std::string peer)
+        : m_rules(rules), m_keys(keys), m_store(store) {
+        m_s.peer = std::move(peer);
+    }
+
+    // The client scrambles its first frame with the keys of its version reply; which reply
+    // is not said, so the keys handed out are tried, those whose first byte fits first.
+    Tree DecodeFirst(uint8_t* body, int len, std::string& why) override {
+        if (len < 1) {
+            why = "empty first frame";
+            return nullptr;
+        }
+        uint8_t first = body[0] ^ BsonMsg::bson_head;
+        std::vector<uint8_t> copy(body, body + len);
+        auto attempt = [&](const KeyBytes& k) -> Tree {
+            std::copy(body, body + len, copy.begin());
+            NetSpecial c(NetSide::Server);
+            c.change_darr(k.sa1);
+            c.change_earr(k.sa2);
+            c.d_buffer(copy.data(), 0, len);
+            if (copy[0] != BsonMsg::bson_head) return nullptr;
+            try {
+                Tree t = DecodeBody(copy.data(), len);
+                if (t && t->IsObject() && MessageId(*t) == ENTER_GAME) {
+                    crypto = c;
+                    return t;
+                }
+            } catch (const std::exception&) {
+            }
+            return nullptr;
+        };
+        for (const KeyBytes& k : m_keys.Candidates(first))
+            if (Tree t = attempt(k)) return t;
+        for (const KeyPair& p : m_store.FindKeys(first, 500)) {
+            auto k = FromHexPair(p);
+            if (!k) continue;
+            if (Tree t = attempt(*k)) {
+                m_keys.Add(*k);
+                return t;
+            }
+        }
+        why = "first frame is no enter request under any key the launch server gave out";
+        return nullptr;
+    }
+    std::string OnMessage(JsonData& msg, std::vector<Tree>& out) override {
+        return m_rules.Handle(m_s, msg, out);
+    }
+    void OnClose() override { m_rules.Closed(m_s); }
+    std::string Describe() const override {
+        return "game client " + m_s.peer + (m_s.account ? " (account " + m_s.tag + ")" : "");
+    }
+
+private:
+    GameRules& m_rules;
+    KeyRegistry& m_keys;
+    Store& m_store;
+    GameSession m_s;
+};
+
+template <typename F>
+class Factory final : public SessionFactory {
+public:
+    explicit Factory(F f) : m_f(std::move(f)) {}
+    std::unique_ptr<NetSession> Make(const std::string& peer) override { return m_f(peer); }
+
+private:
+    F m_f;
+};
+template <typename F>
+std::unique_ptr<SessionFactory> MakeFactory(F f) {
+    return std::make_unique<Factory<F>>(std::move(f));
+}
+
+std::string Param(const httplib::Request& req, const char* key) {
+    return req.has_param(key) ? req.get_param_value(key) : std::string();
+}
+
+}  // namespace
+
+struct CatServer::Worker {
+    std::unique_ptr<Store> store;
+    std::unique_ptr<GameRules> game;
+    std::unique_ptr<LaunchRules> launch;
+    std::unique_ptr<SessionFactory> gameFactory, launchFactory;
+    std::unique_ptr<EventLoop> loop;
+};
+
+struct CatServer::Stat {
+    httplib::Server http;
+    std::unique_ptr<Store> store;
+    std::mutex mutex;
+    std::thread thread;
+};
+
+CatServer::CatServer(ServerConfig config, GameLimits limits, std::string storeAddress)
+    : m_config(std::move(config)),
+      m_limits(std::move(limits)),
+      m_storeAddress(std::move(storeAddress)),
+      m_clock(m_config.clockOffsetSeconds, m_config.clockFile) {
+    if (m_config.offlineCapSeconds >= 0) m_limits.offlineCapSeconds = m_config.offlineCapSeconds;
+    if (m_config.freeSpinsPerDay >= 0) m_limits.freeSpinsPerDay = m_config.freeSpinsPerDay;
+}
+
+CatServer::~CatServer() {
+    Stop();
+}
+
+void CatServer::Start() {
+    m_launchFd = ListenTcp(m_config.host, m_config.launchPort);
+    m_gameFd = ListenTcp(m_config.host, m_config.gamePort);
+    m_launchPort = BoundPort(m_launchFd);
+    m_gamePort = BoundPort(m_gameFd);
+    // The version reply names the port really bound, also when the setting was 0.
+    m_config.gamePort = m_gamePort;
+
+    NetLimits limits;
+    limits.idleTimeoutSeconds = m_config.idleTimeoutSeconds;
+    limits.messagesPerSecond = m_config.messagesPerSecond;
+    limits.messagesBurst = m_config.messagesBurst;
+    RulesSettings settings{m_config.rankListSize, m_config.mailListSize};
+    int threads = std::max(1, m_config.threads);
+    for (int i = 0; i < threads; ++i) {
+        auto w = std::make_unique<Worker>();
+        w->store = OpenStore(m_storeAddress);
+        w->game = std::make_unique<GameRules>(*w->store, m_limits, m_clock, settings);
+        w->launch = std::make_unique<LaunchRules>(*w->store, m_keys, m_config, m_clock);
+        Worker* wp = w.get();
+        w->gameFactory =
+            MakeFactory([this, wp](const std::string& peer) -> std::unique_ptr<NetSession> {
+                return std::make_unique<GameNetSession>(*wp->game, m_keys, *wp->store, peer);
+            });
+        w->launchFactory =
+            MakeFactory([wp](const std::string& peer) -> std::unique_ptr<NetSession> {
+                return std::make_unique<LaunchNetSession>(*wp->launch, peer);
+            });
+        w->loop = std::make_unique<EventLoop>(
+            std::vector<EventLoop::Listener>{{m_launchFd, w->launchFactory.get()},
+                                             {m_gameFd, w->gameFactory.get()}},
+            limits, &m_open, m_config.maxConnections);
+        m_workers.push_back(std::move(w));
+    }
+
+    m_stat = std::make_unique<Stat>();
+    m_stat->store = OpenStore(m_storeAddress);
+    // Keys of version replies older than a month are no longer accepted.
+    int64_t pruned = m_stat->store->PruneKeys(m_clock.Now() - 30 * 86400);
+    if (pruned > 0) Info("forgot {} scramble key pairs older than 30 days", pruned);
+    Stat* st = m_stat.get();
+    m_stat->http.Get("/stat", [this, st](const httplib::Request& req, httplib::Response& res) {
+        StatRow row{Param(req, "event"), Param(req, "did"), Param(req, "os"), Param(req, "other"),
+                    req.remote_addr};
+        for (const std::string* f : {&row.event, &row.did, &row.os, &row.other}) {
+            if (f->size() > 2048 || !ValidUtf8(*f)) {
+                res.status = 400;
+                res.set_content("bad parameter\n", "text/plain");
+                return;
+            }
+        }
+        if (row.event.empty()) {
+            res.status = 400;
+            res.set_content("missing event\n", "text/plain");
+            return;
+        }
+        try {
+            std::lock_guard lock(st->mutex);
+            st->store->AddStat(row, m_clock.Now());
+        } catch (const std::exception& e) {
+            Error("statistics not stored: {}", e.what());
+            res.status = 500;
+            return;
+        }
+        res.set_content("ok\n", "text/plain");
+    });
+    if (m_config.statPort == 0)
+        m_statPort = m_stat->http.bind_to_any_port(m_config.host);
+    else
+        m_statPort =
+            m_stat->http.bind_to_port(m_config.host, m_config.statPort) ? m_config.statPort : -1;
+    if (m_statPort <= 0)
+        throw std::runtime_error("cannot listen on " + m_config.host + ":" +
+                                 std::to_string(m_config.statPort) + " for statistics");
+    m_stat->thread = std::thread([st] { st->http.listen_after_bind(); });
+
+    for (auto& w : m_workers) {
+        EventLoop* loop = w->loop.get();
+        m_threads.emplace_back([this, loop] { loop->Run(m_stop); });
+    }
+    m_started = true;
+    Info("launch server on {}:{}", m_config.host, m_launchPort);
+    Info("game server on {}:{} ({} thread{}), handed out as {}:{}", m_config.host, m_gamePort,
+         threads, threads == 1 ? "" : "s", m_config.GameAddressHost(), m_gamePort);
+    Info("statistics on http://{}:{}/stat", m_config.host, m_statPort);
+}
+
+void CatServer::Stop() {
+    if (!m_started) return;
+    m_started = false;
+    m_stop = true;
+    for (auto& t : m_threads) t.join();
+    m_threads.clear();
+    m_workers.clear();
+    if (m_stat) {
+        m_stat->http.stop();
+        if (m_stat->thread.joinable()) m_stat->thread.join();
+        m_stat.reset();
+    }
+    if (m_launchFd >= 0) close(m_launchFd);
+    if (m_gameFd >= 0) close(m_gameFd);
+    m_launchFd = m_gameFd = -1;
+}
+
+}  // namespace catsrv

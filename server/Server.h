@@ -1,0 +1,55 @@
+// One catserver process: the launch server, the game server (one epoll loop per thread,
+// each with its own storage connection) and the statistics endpoint.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "server/Clock.h"
+#include "server/Config.h"
+#include "server/Launch.h"
+#include "server/Records.h"
+
+namespace catsrv {
+
+class CatServer {
+public:
+    // `storeAddress`: a SQLite file path or a postgresql:// URL.
+    CatServer(ServerConfig config, GameLimits limits, std::string storeAddress);
+    ~CatServer();
+    CatServer(const CatServer&) = delete;
+    CatServer& operator=(const CatServer&) = delete;
+
+    // Binds every port (0 picks a free one) and starts the threads; throws with the reason.
+    void Start();
+    void Stop();
+
+    int launchPort() const { return m_launchPort; }
+    int gamePort() const { return m_gamePort; }
+    int statPort() const { return m_statPort; }
+    int openConnections() const { return m_open.load(); }
+    ServerClock& clock() { return m_clock; }
+    const ServerConfig& config() const { return m_config; }
+
+private:
+    struct Worker;
+    ServerConfig m_config;
+    GameLimits m_limits;
+    std::string m_storeAddress;
+    ServerClock m_clock;
+    KeyRegistry m_keys;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_open{0};
+    int m_launchFd = -1, m_gameFd = -1;
+    int m_launchPort = 0, m_gamePort = 0, m_statPort = 0;
+    std::vector<std::unique_ptr<Worker>> m_workers;
+    std::vector<std::thread> m_threads;
+    struct Stat;
+    std::unique_ptr<Stat> m_stat;
+    bool m_started = false;
+};
+
+}  // namespace catsrv

@@ -1,0 +1,535 @@
+// SQLite storage: one connection per Store, WAL, prepared statements only. Writers of one
+// process take a shared lock first, so threads queue in the process instead of spinning on
+// SQLITE_BUSY; other processes on the same file are covered by the busy timeout.
+#include <sqlite3.h>
+
+#include <map>
+#include <mutex>
+#include <stdexcept>
+#include <unordered_map>
+
+#include "server/Random.h"
+#include "server/Store.h"
+
+namespace catsrv {
+
+namespace {
+
+const char* kSchema = R"SQL(
+CREATE TABLE IF NOT EXISTS accounts (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  acc_hash TEXT NOT NULL UNIQUE,
+  created INTEGER NOT NULL,
+  last_seen INTEGER NOT NULL,
+  offline_pending INTEGER NOT NULL DEFAULT 0,
+  allinfo TEXT, allinfo_ver INTEGER NOT NULL DEFAULT 0,
+  tasks TEXT, playinfo TEXT,
+  name TEXT NOT NULL DEFAULT '',
+  rank_map INTEGER NOT NULL DEFAULT 0,
+  rank_cg INTEGER NOT NULL DEFAULT 0,
+  rank_cgcp INTEGER NOT NULL DEFAULT 0,
+  signin_count INTEGER NOT NULL DEFAULT 0,
+  signin_day INTEGER NOT NULL DEFAULT -1,
+  spin_day INTEGER NOT NULL DEFAULT -1,
+  spin_used INTEGER NOT NULL DEFAULT 0,
+  session INTEGER NOT NULL DEFAULT 0);
+CREATE INDEX IF NOT EXISTS accounts_rank_map ON accounts (rank_map DESC, id);
+CREATE INDEX IF NOT EXISTS accounts_rank_cg ON accounts (rank_cg DESC, rank_cgcp DESC, id);
+CREATE TABLE IF NOT EXISTS mail (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  account INTEGER NOT NULL,
+  created INTEGER NOT NULL,
+  state INTEGER NOT NULL DEFAULT 0,
+  gold TEXT NOT NULL DEFAULT '',
+  diamond INTEGER NOT NULL DEFAULT 0,
+  title TEXT NOT NULL, body TEXT NOT NULL);
+CREATE INDEX IF NOT EXISTS mail_account ON mail (account, id);
+CREATE TABLE IF NOT EXISTS conn_keys (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  first INTEGER NOT NULL, sa1 TEXT NOT NULL, sa2 TEXT NOT NULL, issued INTEGER NOT NULL);
+CREATE INDEX IF NOT EXISTS conn_keys_first ON conn_keys (first, id);
+CREATE TABLE IF NOT EXISTS launch_log (
+  id INTEGER PRIMARY KEY AUTOINCREMENT, at INTEGER NOT NULL, ver TEXT, cid INTEGER,
+  device TEXT, name TEXT, stack TEXT, peer TEXT);
+CREATE TABLE IF NOT EXISTS stat (
+  id INTEGER PRIMARY KEY AUTOINCREMENT, at INTEGER NOT NULL, event TEXT, did TEXT, os TEXT,
+  other TEXT, peer TEXT);
+)SQL";
+
+std::mutex& WriteLockFor(const std::string& path) {
+    static std::mutex guard;
+    static std::map<std::string, std::unique_ptr<std::mutex>> locks;
+    std::lock_guard lock(guard);
+    auto& m = locks[path];
+    if (!m) m = std::make_unique<std::mutex>();
+    return *m;
+}
+
+const char* RecordColumn(RecordKind kind) {
+    switch (kind) {
+        case RecordKind::AllInfo:
+            return "allinfo";
+        case RecordKind::Tasks:
+            return "tasks";
+        case RecordKind::PlayInfo:
+            return "playinfo";
+    }
+    return "allinfo";
+}
+
+class SqliteStore;
+
+// A prepared statement, reset after each use.
+class Stmt {
+public:
+    Stmt(sqlite3* db, sqlite3_stmt* s) : m_db(db), m_s(s) {}
+    ~Stmt() {
+        sqlite3_reset(m_s);
+        sqlite3_clear_bindings(m_s);
+    }
+    Stmt& Bind(int64_t v) {
+        Check(sqlite3_bind_int64(m_s, ++m_n, v));
+        return *this;
+    }
+    Stmt& Bind(const std::string& v) {
+        Check(
+            sqlite3_bind_text(m_s, ++m_n, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT));
+        return *this;
+    }
+    // True while a row is ready.
+    bool Step() {
+        int rc = sqlite3_step(m_s);
+        if (rc == SQLITE_ROW) return true;
+        if (rc == SQLITE_DONE) return false;
+        throw std::runtime_error(std::string("sqlite: ") + sqlite3_errmsg(m_db));
+    }
+    void Run() {
+        while (Step()) {
+        }
+    }
+    int64_t Int(int col) { return sqlite3_column_int64(m_s, col); }
+    bool IsNull(int col) { return sqlite3_column_type(m_s, col) == SQLITE_NULL; }
+    std::string Text(int col) {
+        const unsigned char* p = sqlite3_column_text(m_s, col);
+        int n = sqlite3_column_bytes(m_s, col);
+        return p ? std::string(reinterpret_cast<const char*>(p), static_cast<size_t>(n))
+                 : std::string();
+    }
+    int Changes() { return sqlite3_changes(m_db); }
+
+private:
+    void Check(int rc) {
+        if (rc != SQLITE_OK)
+            throw std::runtime_error(std::string("sqlite bind: ") + sqlite3_errmsg(m_db));
+    }
+    sqlite3* m_db;
+    sqlite3_stmt* m_s;
+    int m_n = 0;
+};
+
+class SqliteStore final : public Store {
+public:
+    explicit SqliteStore(const std::string& path) : m_path(path), m_write(WriteLockFor(path)) {
+        int rc = sqlite3_open_v2(path.c_str(), &m_db,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                 nullptr);
+        if (rc != SQLITE_OK) {
+            std::string why = m_db ? sqlite3_errmsg(m_db) : "out of memory";
+            sqlite3_close(m_db);
+            throw std::runtime_error("cannot open the SQLite database " + path + ": " + why);
+        }
+        sqlite3_busy_timeout(m_db, 10000);
+        std::lock_guard lock(m_write);
+        Exec("PRAGMA journal_mode=WAL");
+        Exec("PRAGMA synchronous=NORMAL");
+        Exec("PRAGMA foreign_keys=ON");
+        Exec(kSchema);
+    }
+    ~SqliteStore() override {
+        for (auto& [sql, s] : m_stmts) sqlite3_finalize(s);
+        sqlite3_close(m_db);
+    }
+
+    std::optional<int64_t> FindAccount(const std::string& nameHash) override {
+        Stmt s = Prep("SELECT id, acc_hash FROM accounts WHERE acc_hash = ?");
+        s.Bind(nameHash);
+        if (!s.Step()) return std::nullopt;
+        int64_t id = s.Int(0);
+        std::string stored = s.Text(1);
+        if (!ConstantTimeEquals(stored, nameHash)) return std::nullopt;
+        return id;
+    }
+    int64_t CreateAccount(const std::string& nameHash, int64_t now) override {
+        std::lock_guard lock(m_write);
+        Stmt s = Prep("INSERT INTO accounts (acc_hash, created, last_seen) VALUES (?, ?, ?)");
+        s.Bind(nameHash).Bind(now).Bind(now).Run();
+        return sqlite3_last_insert_rowid(m_db);
+    }
+    int64_t Enter(int64_t account, int64_t now) override {
+        std::lock_guard lock(m_write);
+        Stmt s = Prep(
+            "UPDATE accounts SET offline_pending = offline_pending + MAX(0, ? - last_seen), "
+            "last_seen = MAX(last_seen, ?), session = session + 1 WHERE id = ? RETURNING session");
+        s.Bind(now).Bind(now).Bind(account);
+        int64_t session = s.Step() ? s.Int(0) : 0;
+        s.Run();
+        return session;
+    }
+    void Touch(int64_t account, int64_t now) override {
+        std::lock_guard lock(m_write);
+        Prep("UPDATE accounts SET last_seen = MAX(last_seen, ?) WHERE id = ?")
+            .Bind(now)
+            .Bind(account)
+            .Run();
+    }
+    int64_t ClaimOffline(int64_t account, int64_t now) override {
+        std::lock_guard lock(m_write);
+        Txn txn(*this);
+        int64_t claimed = 0;
+        {
+            Stmt s =
+                Prep("SELECT offline_pending + MAX(0, ? - last_seen) FROM accounts WHERE id = ?");
+            s.Bind(now).Bind(account);
+            if (s.Step()) claimed = s.Int(0);
+        }
+        Prep("UPDATE accounts SET offline_pending = 0, last_seen = MAX(last_seen, ?) WHERE id = ?")
+            .Bind(now)
+            .Bind(account)
+            .Run();
+        txn.Commit();
+        return claimed;
+    }
+    std::vector<int64_t> AllAccounts() override {
+        std::vector<int64_t> out;
+        Stmt s = Prep("SELECT id FROM accounts ORDER BY id");
+        while (s.Step()) out.push_back(s.Int(0));
+        return out;
+    }
+
+    std::optional<std::string> LoadRecord(int64_t account, RecordKind kind) override {
+        Stmt s = Prep(std::string("SELECT ") + RecordColumn(kind) + " FROM accounts WHERE id = ?");
+        s.Bind(account);
+        if (!s.Step() || s.IsNull(0)) return std::nullopt;
+        return s.Text(0);
+    }
+    bool SaveRecord(int64_t account, RecordKind kind, const std::string& json,
+                    int64_t session) override {
+        std::lock_guard lock(m_write);
+        std::string sql = std::string("UPDATE accounts SET ") + RecordColumn(kind) + " = ?" +
+                          (kind == RecordKind::AllInfo ? ", allinfo_ver = allinfo_ver + 1" : "") +
+                          " WHERE id = ? AND (? = 0 OR session = ?)";
+        Stmt s = Prep(sql);
+        s.Bind(json).Bind(account).Bind(session).Bind(session).Run();
+        return s.Changes() == 1;
+    }
+    void SetName(int64_t account, const std::string& name) override {
+        std::lock_guard lock(m_write);
+        Prep("UPDATE accounts SET name = ? WHERE id = ? AND name <> ?")
+            .Bind(name)
+            .Bind(account)
+            .Bind(name)
+            .Run();
+    }
+    void SetRank(int64_t account, int type, int32_t num, int32_t cgCp) override {
+        std::lock_guard lock(m_write);
+        if (type == 1)
+            Prep("UPDATE accounts SET rank_map = ? WHERE id = ?").Bind(num).Bind(account).Run();
+        else
+            Prep("UPDATE accounts SET rank_cg = ?, rank_cgcp = ? WHERE id = ?")
+                .Bind(num)
+                .Bind(cgCp)
+                .Bind(account)
+                .Run();
+    }
+    std::vector<RankRow> TopRanks(int type, int limit) override {
+        std::vector<RankRow> out;
+        Stmt s =
+            Prep(type == 1 ? "SELECT id, name, rank_map, 0 FROM accounts WHERE rank_map > 0 "
+                             "ORDER BY rank_map DESC, id LIMIT ?"
+                           : "SELECT id, name, rank_cg, rank_cgcp FROM accounts WHERE rank_cg > 0 "
+                             "ORDER BY rank_cg DESC, rank_cgcp DESC, id LIMIT ?");
+        s.Bind(limit);
+        while (s.Step())
+            out.push_back({s.Int(0), s.Text(1), static_cast<int32_t>(s.Int(2)),
+                           static_cast<int32_t>(s.Int(3))});
+        return out;
+    }
+    std::optional<std::pair<int32_t, RankRow>> RankOf(int64_t account, int type) override {
+        RankRow row;
+        {
+            Stmt s = Prep("SELECT name, rank_map, rank_cg, rank_cgcp FROM accounts WHERE id = ?");
+            s.Bind(account);
+            if (!s.Step()) return std::nullopt;
+            row = {account, s.Text(0), static_cast<int32_t>(type == 1 ? s.Int(1) : s.Int(2)),
+                   static_cast<int32_t>(type == 1 ? 0 : s.Int(3))};
+        }
+        if (row.num <= 0) return std::make_pair(0, row);
+        Stmt s =
+            Prep(type == 1 ? "SELECT COUNT(*) FROM accounts WHERE rank_map > ? OR "
+                             "(rank_map = ? AND id < ?)"
+                           : "SELECT COUNT(*) FROM accounts WHERE rank_cg > ? OR (rank_cg = ? AND "
+                             "(rank_cgcp > ? OR (rank_cgcp = ? AND id < ?)))");
+        if (type == 1)
+            s.Bind(row.num).Bind(row.num).Bind(account);
+        else
+            s.Bind(row.num).Bind(row.num).Bind(row.cgCp).Bind(row.cgCp).Bind(account);
+        s.Step();
+        return std::make_pair(static_cast<int32_t>(s.Int(0) + 1), row);
+    }
+    std::string NameOf(int64_t account) override {
+        Stmt s = Prep("SELECT name FROM accounts WHERE id = ?");
+        s.Bind(account);
+        return s.Step() ? s.Text(0) : std::string();
+    }
+    void ClearAccount(int64_t account) override {
+        std::lock_guard lock(m_write);
+        Prep(
+            "UPDATE accounts SET allinfo = NULL, allinfo_ver = allinfo_ver + 1, tasks = NULL, "
+            "playinfo = NULL, name = '', rank_map = 0, rank_cg = 0, rank_cgcp = 0, "
+            "offline_pending = 0 WHERE id = ?")
+            .Bind(account)
+            .Run();
+    }
+
+    SignInRow GetSignIn(int64_t account) override {
+        Stmt s = Prep("SELECT signin_count, signin_day FROM accounts WHERE id = ?");
+        s.Bind(account);
+        if (!s.Step()) return {};
+        return {static_cast<int32_t>(s.Int(0)), s.Int(1)};
+    }
+    bool TakeSignIn(int64_t account, int64_t today) override {
+        std::lock_guard lock(m_write);
+        Stmt s = Prep(
+            "UPDATE accounts SET signin_count = signin_count + 1, signin_day = ? "
+            "WHERE id = ? AND signin_day <> ?");
+        s.Bind(today).Bind(account).Bind(today).Run();
+        return s.Changes() == 1;
+    }
+    SpinRow GetSpin(int64_t account) override {
+        Stmt s = Prep("SELECT spin_day, spin_used FROM accounts WHERE id = ?");
+        s.Bind(account);
+        if (!s.Step()) return {};
+        return {s.Int(0), static_cast<int32_t>(s.Int(1))};
+    }
+    bool UseFreeSpin(int64_t account, int64_t today, int32_t maxFree) override {
+        std::lock_guard lock(m_write);
+        Stmt s = Prep(
+            "UPDATE accounts SET spin_used = CASE WHEN spin_day = ? THEN spin_used + 1 ELSE 1 END, "
+            "spin_day = ? WHERE id = ? AND (spin_day <> ? OR spin_used < ?) AND ? > 0");
+        s.Bind(today).Bind(today).Bind(account).Bind(today).Bind(maxFree).Bind(maxFree).Run();
+        return s.Changes() == 1;
+    }
+
+    std::vector<MailRow> ListMail(int64_t account, int limit) override {
+        std::vector<MailRow> out;
+        Stmt s = Prep(
+            "SELECT id, created, state, diamond, gold, title, body FROM mail WHERE account = ? "
+            "ORDER BY id DESC LIMIT ?");
+        s.Bind(account).Bind(limit);
+        while (s.Step()) out.push_back(Row(s));
+        return out;
+    }
+    std::optional<MailRow> GetMail(int64_t account, int64_t mailId) override {
+        Stmt s = Prep(
+            "SELECT id, created, state, diamond, gold, title, body FROM mail WHERE account = ? AND "
+            "id = ?");
+        s.Bind(account).Bind(mailId);
+        if (!s.Step()) return std::nullopt;
+        return Row(s);
+    }
+    bool MarkMailRead(int64_t account, int64_t mailId) override {
+        std::lock_guard lock(m_write);
+        Stmt s = Prep("UPDATE mail SET state = 1 WHERE account = ? AND id = ? AND state = 0");
+        s.Bind(account).Bind(mailId).Run();
+        return s.Changes() == 1;
+    }
+    std::optional<MailRow> ReceiveMail(int64_t account, int64_t mailId,
+                                       const CreditFn& credit) override {
+        std::lock_guard lock(m_write);
+        Txn txn(*this);
+        std::optional<MailRow> mail = GetMail(account, mailId);
+        if (!mail || mail->state >= 2) return std::nullopt;
+        Prep("UPDATE mail SET state = 2 WHERE id = ? AND state < 2").Bind(mailId).Run();
+        Credit(account, mail->gold, mail->diamond, credit);
+        txn.Commit();
+        mail->state = 2;
+        return mail;
+    }
+    std::vector<MailRow> ReceiveAllMail(int64_t account, const CreditFn& credit) override {
+        std::lock_guard lock(m_write);
+        Txn txn(*this);
+        std::vector<MailRow> got;
+        {
+            Stmt s = Prep(
+                "SELECT id, created, state, diamond, gold, title, body FROM mail "
+                "WHERE account = ? AND state < 2 ORDER BY id");
+            s.Bind(account);
+            while (s.Step()) got.push_back(Row(s));
+        }
+        for (MailRow& m : got) {
+            Prep("UPDATE mail SET state = 2 WHERE id = ?").Bind(m.id).Run();
+            Credit(account, m.gold, m.diamond, credit);
+            m.state = 2;
+        }
+        txn.Commit();
+        return got;
+    }
+    bool DeleteMail(int64_t account, int64_t mailId) override {
+        std::lock_guard lock(m_write);
+        Stmt s = Prep("DELETE FROM mail WHERE account = ? AND id = ?");
+        s.Bind(account).Bind(mailId).Run();
+        return s.Changes() == 1;
+    }
+    int DeleteAllMail(int64_t account) override {
+        std::lock_guard lock(m_write);
+        Stmt s = Prep(
+            "DELETE FROM mail WHERE account = ? AND (state = 2 OR (gold = '' AND diamond = 0))");
+        s.Bind(account).Run();
+        return s.Changes();
+    }
+    int64_t SendMail(int64_t account, const MailRow& m) override {
+        std::lock_guard lock(m_write);
+        Prep(
+            "INSERT INTO mail (account, created, state, gold, diamond, title, body) VALUES (?, ?, "
+            "0, ?, ?, ?, ?)")
+            .Bind(account)
+            .Bind(m.createTime)
+            .Bind(m.gold)
+            .Bind(m.diamond)
+            .Bind(m.title)
+            .Bind(m.text)
+            .Run();
+        return sqlite3_last_insert_rowid(m_db);
+    }
+
+    void AddKeys(const KeyPair& keys, int first, int64_t now) override {
+        std::lock_guard lock(m_write);
+        Prep("INSERT INTO conn_keys (first, sa1, sa2, issued) VALUES (?, ?, ?, ?)")
+            .Bind(first)
+            .Bind(keys.sa1)
+            .Bind(keys.sa2)
+            .Bind(now)
+            .Run();
+    }
+    std::vector<KeyPair> FindKeys(int first, int limit) override {
+        std::vector<KeyPair> out;
+        Stmt s = Prep("SELECT sa1, sa2 FROM conn_keys WHERE first = ? ORDER BY id DESC LIMIT ?");
+        s.Bind(first).Bind(limit);
+        while (s.Step()) out.push_back({s.Text(0), s.Text(1)});
+        return out;
+    }
+    int64_t PruneKeys(int64_t before) override {
+        std::lock_guard lock(m_write);
+        Stmt s = Prep("DELETE FROM conn_keys WHERE issued < ?");
+        s.Bind(before).Run();
+        return s.Changes();
+    }
+    void AddLaunchLog(const LaunchLogRow& r, int64_t now) override {
+        std::lock_guard lock(m_write);
+        Prep(
+            "INSERT INTO launch_log (at, ver, cid, device, name, stack, peer) VALUES (?, ?, ?, ?, "
+            "?, ?, ?)")
+            .Bind(now)
+            .Bind(r.ver)
+            .Bind(r.cid)
+            .Bind(r.device)
+            .Bind(r.name)
+            .Bind(r.stack)
+            .Bind(r.peer)
+            .Run();
+    }
+    void AddStat(const StatRow& r, int64_t now) override {
+        std::lock_guard lock(m_write);
+        Prep("INSERT INTO stat (at, event, did, os, other, peer) VALUES (?, ?, ?, ?, ?, ?)")
+            .Bind(now)
+            .Bind(r.event)
+            .Bind(r.did)
+            .Bind(r.os)
+            .Bind(r.other)
+            .Bind(r.peer)
+            .Run();
+    }
+    int64_t CountRows(const std::string& table) override {
+        static const char* allowed[] = {"accounts", "mail", "conn_keys", "launch_log", "stat"};
+        for (const char* t : allowed) {
+            if (table == t) {
+                Stmt s = Prep(std::string("SELECT COUNT(*) FROM ") + t);
+                s.Step();
+                return s.Int(0);
+            }
+        }
+        throw std::invalid_argument("no table " + table);
+    }
+
+private:
+    struct Txn {
+        explicit Txn(SqliteStore& st) : s(st) { s.Exec("BEGIN IMMEDIATE"); }
+        ~Txn() {
+            if (!done) sqlite3_exec(s.m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+        void Commit() {
+            s.Exec("COMMIT");
+            done = true;
+        }
+        SqliteStore& s;
+        bool done = false;
+    };
+
+    void Credit(int64_t account, const std::string& gold, int32_t diamond, const CreditFn& credit) {
+        if ((gold.empty() && diamond == 0) || !credit) return;
+        std::optional<std::string> rec = LoadRecord(account, RecordKind::AllInfo);
+        if (!rec) return;
+        std::optional<std::string> next = credit(*rec, gold, diamond);
+        if (!next) return;
+        Prep("UPDATE accounts SET allinfo = ?, allinfo_ver = allinfo_ver + 1 WHERE id = ?")
+            .Bind(*next)
+            .Bind(account)
+            .Run();
+    }
+
+    static MailRow Row(Stmt& s) {
+        MailRow m;
+        m.id = s.Int(0);
+        m.createTime = s.Int(1);
+        m.state = static_cast<int32_t>(s.Int(2));
+        m.diamond = static_cast<int32_t>(s.Int(3));
+        m.gold = s.Text(4);
+        m.title = s.Text(5);
+        m.text = s.Text(6);
+        return m;
+    }
+
+    void Exec(const char* sql) {
+        char* err = nullptr;
+        if (sqlite3_exec(m_db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+            std::string why = err ? err : "unknown error";
+            sqlite3_free(err);
+            throw std::runtime_error("sqlite: " + why);
+        }
+    }
+
+    Stmt Prep(const std::string& sql) {
+        auto it = m_stmts.find(sql);
+        if (it == m_stmts.end()) {
+            sqlite3_stmt* s = nullptr;
+            if (sqlite3_prepare_v3(m_db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) !=
+                SQLITE_OK)
+                throw std::runtime_error(std::string("sqlite prepare: ") + sqlite3_errmsg(m_db));
+            it = m_stmts.emplace(sql, s).first;
+        }
+        return Stmt(m_db, it->second);
+    }
+
+    std::string m_path;
+    std::mutex& m_write;
+    sqlite3* m_db = nullptr;
+    std::unordered_map<std::string, sqlite3_stmt*> m_stmts;
+};
+
+}  // namespace
+
+std::unique_ptr<Store> OpenSqliteStore(const std::string& path) {
+    return std::make_unique<SqliteStore>(path);
+}
+
+}  // namespace catsrv

@@ -1,0 +1,135 @@
+// Where catserver keeps accounts, records, mail, ranks, statistics and issued keys. Two
+// implementations (SQLite, PostgreSQL) behind one interface; the game rules never see which.
+// Every change that must happen once (a mail credited, a sign-in per day, a free spin, an
+// offline claim) is a conditional update or a transaction, so several processes on one
+// database stay correct. Each thread uses its own Store object.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace catsrv {
+
+enum class RecordKind { AllInfo, Tasks, PlayInfo };
+
+struct MailRow {
+    int64_t id = 0;
+    int64_t createTime = 0;
+    int32_t state = 0;  // 0 unread, 1 read, 2 attachments received
+    int32_t diamond = 0;
+    std::string gold;  // decimal text, empty for none
+    std::string title;
+    std::string text;
+};
+
+struct RankRow {
+    int64_t account = 0;
+    std::string name;
+    int32_t num = 0;
+    int32_t cgCp = 0;
+};
+
+struct SignInRow {
+    int32_t count = 0;  // days taken so far, over all cycles
+    int64_t day = -1;   // server day of the last take
+};
+
+struct SpinRow {
+    int64_t day = -1;
+    int32_t used = 0;
+};
+
+struct KeyPair {
+    std::string sa1;  // 32 hex digits each: client-to-server and server-to-client keys
+    std::string sa2;
+};
+
+struct LaunchLogRow {
+    std::string ver, device, name, stack, peer;
+    int32_t cid = 0;
+};
+
+struct StatRow {
+    std::string event, did, os, other, peer;
+};
+
+// Rewrites a stored player record to add a mail's gold and diamonds; returns the new JSON
+// text, or nothing to leave it as it is (no record stored, or one that no longer reads).
+using CreditFn = std::function<std::optional<std::string>(
+    const std::string& allInfo, const std::string& gold, int32_t diamond)>;
+
+class Store {
+public:
+    virtual ~Store() = default;
+
+    // --- accounts (by the SHA-256 hex of the account name) -------------------------------
+    virtual std::optional<int64_t> FindAccount(const std::string& nameHash) = 0;
+    virtual int64_t CreateAccount(const std::string& nameHash, int64_t now) = 0;
+    // Adds the time since the account was last seen to its unclaimed offline time and starts
+    // a new session of the account; returns the session's number (1, 2, ...).
+    virtual int64_t Enter(int64_t account, int64_t now) = 0;
+    virtual void Touch(int64_t account, int64_t now) = 0;
+    // Takes the unclaimed offline time plus the time since last seen, once: returns seconds.
+    virtual int64_t ClaimOffline(int64_t account, int64_t now) = 0;
+    virtual std::vector<int64_t> AllAccounts() = 0;
+
+    // --- records (canonical JSON text) -----------------------------------------------------
+    virtual std::optional<std::string> LoadRecord(int64_t account, RecordKind kind) = 0;
+    // With a session number, only while that session is the account's latest: a connection
+    // that a newer enter replaced cannot overwrite what the newer one saved. False when refused.
+    virtual bool SaveRecord(int64_t account, RecordKind kind, const std::string& json,
+                            int64_t session = 0) = 0;
+    virtual void SetName(int64_t account, const std::string& name) = 0;
+    // type 1: highest map level; type 3: challenge level and stage.
+    virtual void SetRank(int64_t account, int type, int32_t num, int32_t cgCp) = 0;
+    virtual std::vector<RankRow> TopRanks(int type, int limit) = 0;
+    // Place (from 1) and entry of the account, or nothing when it is not ranked.
+    virtual std::optional<std::pair<int32_t, RankRow>> RankOf(int64_t account, int type) = 0;
+    virtual std::string NameOf(int64_t account) = 0;
+    // Forgets the account's records and rank; mail, sign-in and spin counts stay.
+    virtual void ClearAccount(int64_t account) = 0;
+
+    // --- daily features ------------------------------------------------------------------------
+    virtual SignInRow GetSignIn(int64_t account) = 0;
+    // False when the account already signed in on `today` (by any process).
+    virtual bool TakeSignIn(int64_t account, int64_t today) = 0;
+    virtual SpinRow GetSpin(int64_t account) = 0;
+    // False when `maxFree` free turns were used on `today` already.
+    virtual bool UseFreeSpin(int64_t account, int64_t today, int32_t maxFree) = 0;
+
+    // --- mail ----------------------------------------------------------------------------------
+    virtual std::vector<MailRow> ListMail(int64_t account, int limit) = 0;
+    virtual std::optional<MailRow> GetMail(int64_t account, int64_t mailId) = 0;
+    virtual bool MarkMailRead(int64_t account, int64_t mailId) = 0;
+    // Marks the mail received and credits the stored record in one transaction; nothing
+    // when it does not exist, belongs to another account or was received before.
+    virtual std::optional<MailRow> ReceiveMail(int64_t account, int64_t mailId,
+                                               const CreditFn& credit) = 0;
+    virtual std::vector<MailRow> ReceiveAllMail(int64_t account, const CreditFn& credit) = 0;
+    virtual bool DeleteMail(int64_t account, int64_t mailId) = 0;
+    // Deletes the mails with nothing left to receive; returns how many.
+    virtual int DeleteAllMail(int64_t account) = 0;
+    virtual int64_t SendMail(int64_t account, const MailRow& mail) = 0;
+
+    // --- launch server and statistics -------------------------------------------------------
+    virtual void AddKeys(const KeyPair& keys, int first, int64_t now) = 0;
+    // Most recent first; `first` is the first client-to-server key byte.
+    virtual std::vector<KeyPair> FindKeys(int first, int limit) = 0;
+    // Forgets key pairs handed out before `before`; returns how many.
+    virtual int64_t PruneKeys(int64_t before) = 0;
+    virtual void AddLaunchLog(const LaunchLogRow& row, int64_t now) = 0;
+    virtual void AddStat(const StatRow& row, int64_t now) = 0;
+    virtual int64_t CountRows(const std::string& table) = 0;  // for tests and the bench
+};
+
+// "postgresql://..." opens PostgreSQL; anything else is a SQLite file path (":memory:" for
+// an in-memory database). Creates the schema when missing. Throws with a clear reason.
+std::unique_ptr<Store> OpenStore(const std::string& address);
+std::unique_ptr<Store> OpenSqliteStore(const std::string& path);
+std::unique_ptr<Store> OpenPgStore(const std::string& url);
+
+}  // namespace catsrv

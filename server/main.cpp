@@ -1,0 +1,233 @@
+// catserver: the reference back end. With no options it serves a local game on 127.0.0.1.
+//   catserver [--config FILE] [--data-dir DIR | --db URL] [--threads N] [--port-file FILE]
+//             [--clock-offset SECONDS] [--clock-file FILE] [--content DIR] [--quiet]
+//   catserver mail send --to ACCOUNT|--all --title T --text X [--gold N] [--diamonds N]
+//             [--data-dir DIR | --db URL]
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <thread>
+
+#include "server/Config.h"
+#include "server/EventLoop.h"
+#include "server/Log.h"
+#include "server/Random.h"
+#include "server/Records.h"
+#include "server/Server.h"
+#include "server/Store.h"
+#include "server/Wire.h"
+#include "src/tables/TableManager.h"
+#include "src/tables/TableTextLoader.h"
+
+using namespace catsrv;
+
+namespace {
+
+volatile std::sig_atomic_t g_stop = 0;
+void OnSignal(int) {
+    g_stop = 1;
+}
+
+int Usage(const char* why) {
+    std::fprintf(
+        stderr,
+        "catserver: %s\n"
+        "usage: catserver [--config FILE] [--data-dir DIR | --db URL] [--threads N]\n"
+        "                 [--port-file FILE] [--clock-offset SECONDS] [--clock-file FILE]\n"
+        "                 [--content DIR] [--game-config FILE] [--quiet]\n"
+        "       catserver mail send --to ACCOUNT|--all --title TEXT --text TEXT\n"
+        "                 [--gold N] [--diamonds N] [--data-dir DIR | --db URL]\n",
+        why);
+    return 2;
+}
+
+// The storage address: --db wins, else the SQLite file in the data folder (created).
+std::string StoreAddress(const ServerConfig& c) {
+    if (!c.db.empty()) return c.db;
+    std::string dir = c.dataDir.empty() ? DefaultDataDir() : c.dataDir;
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec) throw std::runtime_error("cannot create the data folder " + dir + ": " + ec.message());
+    return dir + "/catserver.sqlite";
+}
+
+std::string Redacted(const std::string& address) {
+    // A PostgreSQL URL may carry a password: show only where it goes.
+    auto at = address.find('@');
+    if (address.rfind("postgres", 0) == 0 && at != std::string::npos)
+        return "postgresql://…@" + address.substr(at + 1);
+    return address;
+}
+
+int MailSend(int argc, char** argv) {
+    ServerConfig c;
+    std::string to, title, text, gold, diamonds = "0";
+    bool all = false, haveTitle = false, haveText = false;
+    for (int i = 3; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc) throw std::runtime_error(a + " needs a value");
+            return argv[++i];
+        };
+        if (a == "--to")
+            to = value();
+        else if (a == "--all")
+            all = true;
+        else if (a == "--title")
+            title = value(), haveTitle = true;
+        else if (a == "--text")
+            text = value(), haveText = true;
+        else if (a == "--gold")
+            gold = value();
+        else if (a == "--diamonds")
+            diamonds = value();
+        else if (a == "--data-dir")
+            c.dataDir = value();
+        else if (a == "--db")
+            c.db = value();
+        else if (a == "--config")
+            ReadConfigFile(value(), c);
+        else
+            return Usage(("unknown option " + a).c_str());
+    }
+    if (all == !to.empty()) return Usage("mail send needs exactly one of --to ACCOUNT and --all");
+    if (!haveTitle || !haveText) return Usage("mail send needs --title and --text");
+    if (title.size() > 200 || text.size() > 4000 || !ValidUtf8(title) || !ValidUtf8(text))
+        return Usage("title (200 bytes) or text (4000 bytes) too long, or not UTF-8");
+    if (!gold.empty() && !ValidGold(gold))
+        return Usage("--gold must be a non-negative whole number");
+    if (gold == "0") gold.clear();
+    long long d = 0;
+    try {
+        size_t used = 0;
+        d = std::stoll(diamonds, &used);
+        if (used != diamonds.size() || d < 0 || d > INT32_MAX) throw std::out_of_range("");
+    } catch (const std::exception&) {
+        return Usage("--diamonds must be a whole number from 0 to 2147483647");
+    }
+    std::unique_ptr<Store> store = OpenStore(StoreAddress(c));
+    MailRow m;
+    m.title = title;
+    m.text = text;
+    m.gold = gold;
+    m.diamond = static_cast<int32_t>(d);
+    m.createTime = ServerClock().Now();
+    std::vector<int64_t> targets;
+    if (all) {
+        targets = store->AllAccounts();
+    } else {
+        auto id = store->FindAccount(HashHex(to));
+        if (!id) {
+            std::fprintf(stderr, "catserver: no account %s\n", AccountTag(to).c_str());
+            return 1;
+        }
+        targets.push_back(*id);
+    }
+    for (int64_t acc : targets) store->SendMail(acc, m);
+    std::printf("mail sent to %zu account%s\n", targets.size(), targets.size() == 1 ? "" : "s");
+    return 0;
+}
+
+int Serve(int argc, char** argv) {
+    ServerConfig c;
+    std::string gameConfig = DefaultGameConfigPath();
+    bool quiet = false;
+    // The config file first, so the command line can override it.
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--game-config") == 0) gameConfig = argv[i + 1];
+    ReadGameConfig(gameConfig, c);
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--config") == 0) ReadConfigFile(argv[i + 1], c);
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc) throw std::runtime_error(a + " needs a value");
+            return argv[++i];
+        };
+        auto number = [&]() -> long long {
+            std::string v = value();
+            size_t used = 0;
+            long long n = std::stoll(v, &used);
+            if (used != v.size()) throw std::runtime_error(a + " needs a whole number");
+            return n;
+        };
+        if (a == "--config" || a == "--game-config")
+            value();
+        else if (a == "--data-dir")
+            c.dataDir = value();
+        else if (a == "--db")
+            c.db = value();
+        else if (a == "--threads")
+            c.threads = static_cast<int>(number());
+        else if (a == "--port-file")
+            c.portFile = value();
+        else if (a == "--clock-offset")
+            c.clockOffsetSeconds = number();
+        else if (a == "--clock-file")
+            c.clockFile = value();
+        else if (a == "--content")
+            c.contentDir = value();
+        else if (a == "--quiet")
+            quiet = true;
+        else
+            return Usage(("unknown option " + a).c_str());
+    }
+    if (c.threads < 1 || c.threads > 256) return Usage("--threads must be from 1 to 256");
+    SetLogQuiet(quiet);
+
+    BuiltinTableLoader loader = c.contentDir.empty()
+                                    ? BuiltinTableLoader()
+                                    : BuiltinTableLoader(std::filesystem::path(c.contentDir));
+    TableManager::SetLoader(&loader);
+    TableManager::LoadTablesNow();
+    GameLimits limits = GameLimits::FromTables();
+    TableManager::SetLoader(nullptr);
+
+    std::string address = StoreAddress(c);
+    long files = RaiseFileLimit();
+    // Past the open-file limit accept() would fail over and over; refuse cleanly instead.
+    if (files > 0 && c.maxConnections > files - 64)
+        c.maxConnections = static_cast<int>(std::max(16L, files - 64));
+    CatServer server(c, limits, address);
+    server.Start();
+    Info("data in {}; up to {} open files", Redacted(address), files);
+    std::printf("launch %d\ngame %d\nstat %d\n", server.launchPort(), server.gamePort(),
+                server.statPort());
+    std::fflush(stdout);
+    if (!c.portFile.empty()) {
+        std::string tmp = c.portFile + ".tmp";
+        {
+            std::ofstream out(tmp);
+            out << "{\"launch\": " << server.launchPort() << ", \"game\": " << server.gamePort()
+                << ", \"stat\": " << server.statPort() << "}\n";
+        }
+        std::filesystem::rename(tmp, c.portFile);
+    }
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    std::signal(SIGPIPE, SIG_IGN);
+    while (!g_stop) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    Info("stopping");
+    server.Stop();
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        if (argc >= 2 && std::strcmp(argv[1], "mail") == 0) {
+            if (argc < 3 || std::strcmp(argv[2], "send") != 0)
+                return Usage("the mail command is \"mail send\"");
+            return MailSend(argc, argv);
+        }
+        return Serve(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "catserver: %s\n", e.what());
+        return 1;
+    }
+}

@@ -1,0 +1,28 @@
+#include "src/platform/SDK.h"
+
+#include "engine/device/Device.h"
+#include "src/core/GameManager.h"
+#include "src/platform/Vemo.h"
+
+SDK* SDK::current = nullptr;
+std::unique_ptr<SDK> SDK::s_owned;
+
+SDK& SDK::create() {
+    if (current) return *current;
+    s_owned = std::make_unique<Vemo>();
+    current = s_owned.get();
+    current->_Init();
+    return *current;
+}
+
+void SDK::destroy() {
+    current = nullptr;
+    s_owned.reset();
+}
+
+void SDK::Review() {
+    GameManager* gm = GameManager::Manager();
+    if (!gm) return;
+    const std::string& url = gm->GameData().m_reviewurl;
+    if (!url.empty()) engine::Device::openUrl(url);
+}

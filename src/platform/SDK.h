@@ -1,0 +1,35 @@
+// The game's platform layer: one current object with the channel number, the account and the
+// build flags. The channel implementation in use is Vemo.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class SDK {
+public:
+    virtual ~SDK() = default;
+
+    // The platform layer in use; null before create().
+    static SDK* current;
+    // Makes the channel layer, makes it current and runs its start. A second call keeps the
+    // live one.
+    static SDK& create();
+    // Drops the current layer (a test's fresh start).
+    static void destroy();
+
+    int16_t m_channel = 0;
+    bool m_selectlanguage = false;
+    std::string m_account;
+    bool m_specialPackage = false;
+
+    virtual void SaveAccount(const std::string& acc) { (void)acc; }
+    virtual void _Init() {}
+
+    // Opens the review page of the version reply in the system browser.
+    void Review();
+    void WatchVideo() {}
+
+private:
+    static std::unique_ptr<SDK> s_owned;
+};

@@ -1,0 +1,121 @@
+// Mail and the rank lists.
+#include <algorithm>
+
+#include "engine/log/Log.h"
+#include "src/core/BigGold.h"
+#include "src/core/GameHooks.h"
+#include "src/core/GameManager.h"
+#include "src/core/Global.h"
+#include "src/servers/GameHandlers.h"
+#include "src/servers/RecordShapes.h"
+#include "src/servers/ServerUiHooks.h"
+#include "src/ui/UIPanelType.h"
+
+namespace {
+
+void OpenPanel(UIPanelType kind) {
+    if (auto& push = GameHooks::current().pushPanel) push(static_cast<int32_t>(kind));
+}
+
+void RedrawMailPanel() {
+    if (auto& redraw = ServerUiHooks::current().redrawMailPanel) redraw();
+}
+
+// The reward of a received mail. The mail panel shows and grants it; without the panel it is
+// credited at once, since the server has already marked the mail received.
+void Reward(JsonData* data) {
+    const int32_t code = (*data)["code"].ToInt();
+    if (code != 0) {
+        ShowCodeTip(code);
+        return;
+    }
+    const int32_t diamond = (*data)["diamond"].ToInt();
+    const std::string gold = (*data)["gold"].ToString();
+    const int32_t kind = diamond > 0 ? (gold.empty() ? 1 : 2) : (gold.empty() ? 3 : 0);
+    if (auto& panel = ServerUiHooks::current().mailReward) {
+        panel(kind, gold, diamond);
+        return;
+    }
+    if (diamond > 0) Global::AddDiamond(diamond);
+    if (!gold.empty()) {
+        if (BigGold::isDecimal(gold) && gold[0] != '-')
+            Global::AddGold(gold);
+        else
+            engine::Log::errorf("mail reward refused: \"{}\" is not a whole amount of gold", gold);
+    }
+}
+
+}  // namespace
+
+void MailCheck::Execute(JsonData*) {
+    OpenPanel(UIPanelType::MAILPANEL);
+}
+
+void MailList::Execute(JsonData* data) {
+    JsonData& list = (*data)["mailList"];
+    Player::mailList fresh;
+    const int n = list.Type() == JsonType::None ? 0 : list.Count();
+    for (int i = 0; i < n; ++i) fresh.m_MailList.push_back(servers::ReadMail(list[i]));
+    GameManager::Records().SetMailList(std::move(fresh));
+    RedrawMailPanel();
+}
+
+void MailOne::Execute(JsonData* data) {
+    Player::mailInfo mail = servers::ReadMail((*data)["mailInfo"]);
+    auto& mails = GameManager::MailList().m_MailList;
+    const auto& hooks = ServerUiHooks::current();
+    for (size_t i = 0; i < mails.size(); ++i) {
+        if (mails[i].m_MailId != mail.m_MailId) continue;
+        mails[i] = std::move(mail);
+        if (hooks.redrawMailRow) hooks.redrawMailRow(i);
+        return;
+    }
+    mails.push_back(std::move(mail));
+    RedrawMailPanel();
+    if (hooks.mailRedDot) hooks.mailRedDot(true);
+}
+
+void MailRead::Execute(JsonData* data) {
+    const int32_t code = (*data)["code"].ToInt();
+    if (code != 0) ShowCodeTip(code);
+}
+
+void MailReceive::Execute(JsonData* data) {
+    Reward(data);
+}
+
+void MailAllReceive::Execute(JsonData* data) {
+    Reward(data);
+}
+
+void MailDel::Execute(JsonData* data) {
+    const int32_t code = (*data)["code"].ToInt();
+    if (code != 0) {
+        ShowCodeTip(code);
+        return;
+    }
+    const int64_t id = (*data)["mailId"].ToLong();
+    auto& mails = GameManager::MailList().m_MailList;
+    auto it = std::find_if(mails.begin(), mails.end(),
+                           [id](const Player::mailInfo& m) { return m.m_MailId == id; });
+    if (it != mails.end()) mails.erase(it);
+    RedrawMailPanel();
+}
+
+void MailAllDel::Execute(JsonData*) {}
+
+void MapRankList::Execute(JsonData* data) {
+    auto& ranks = GameManager::RankinfoList();
+    ranks.m_MySelfInfo = servers::ReadRank((*data)["selfinfo"]);
+    JsonData& list = (*data)["ranklist"];
+    std::vector<Player::Rankinfo> fresh;
+    const int n = list.Type() == JsonType::None ? 0 : list.Count();
+    for (int i = 0; i < n; ++i) fresh.push_back(servers::ReadRank(list[i]));
+    ranks.m_RankInfoList = std::move(fresh);
+    const auto& hooks = ServerUiHooks::current();
+    if (hooks.rankPanelActive && hooks.rankPanelActive()) {
+        if (hooks.redrawRankPanel) hooks.redrawRankPanel(hooks.rankType);
+    } else {
+        OpenPanel(UIPanelType::MAPRANKPANEL);
+    }
+}

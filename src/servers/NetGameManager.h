@@ -1,0 +1,83 @@
+// The connection to the game server and the one way to send it a message. It makes the first
+// entry (an enter request every 2 s until one is answered, or offline play when a local record
+// exists), re-enters lazily after a drop with the messages waiting in a queue, and shows the
+// waiting indicator while a reply the player waits for is outstanding.
+//
+// Sections: construction · IGameConnection · sending · entering · events.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <limits>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "src/core/ServerLinks.h"
+#include "src/net/JsonData.h"
+#include "src/net/NetGameClient.h"
+#include "src/servers/GameMsgId.h"
+
+class NetGameManager : public IGameConnection {
+public:
+    static constexpr double connectInterval = 2000.0;
+    // Messages kept while the connection is down; older ones beyond this are dropped.
+    static constexpr size_t kMaxQueued = 256;
+    static constexpr int kOfflineDialog = 1005;
+
+    NetGameManager();
+    ~NetGameManager() override;
+
+    // ---- IGameConnection ----
+    void Tick() override { tick(); }
+    bool IsInGame() const override { return inGame(); }
+    void Connect(const std::string& ip, int32_t port) override { connectGame(ip, port); }
+    void Disconnect() override { m_client.disconnect(); }
+
+    void connectGame(const std::string& host, int port);
+    void init(const std::string& host, int port);
+    void tick();
+
+    // ---- sending: the manager owns `data` from here on ----
+    void sendmsg(GAME_MSG_ID id, JsonPtr data);
+
+    // ---- entering ----
+    void enterGame();
+    void enterGameSuccess();
+    void enterGameFailed(int errid);
+    bool inGame() const { return !m_firstEnter; }
+    static bool haveBaseinfo();
+    void setwaiting(bool waiting);
+    void registerWaitid(GAME_MSG_ID id) { m_ids[static_cast<uint16_t>(id)] = true; }
+    void disconnectTest() { m_client.do_disconnect("disconnectTest", true); }
+
+    bool waiting() const { return m_waiting; }
+    bool sendEnter() const { return m_sendEnter; }
+    size_t queued() const { return m_waitlist.size(); }
+    NetGameClient& client() { return m_client; }
+
+    // The live game connection (the one of the current game manager object), or null.
+    static NetGameManager* Current();
+
+private:
+    void RegisterAllDelegate();
+    void RegisterAllWaitid();
+    void _disconnectDelegate(NetTCPClient* client, const std::string& reason);
+    void _msgDelegate(NetTCPClient* client, JsonData* msg);
+    bool isWaitId(uint16_t id) const { return m_ids.count(id) != 0; }
+
+    NetGameClient m_client;
+    std::map<uint16_t, bool> m_ids;
+    bool m_connecting = true;
+    static constexpr int64_t kEarliest = std::numeric_limits<int64_t>::min() / 2;
+    int64_t m_connecttime = kEarliest;
+    bool m_firstEnter = true;
+    bool m_waiting = false;
+    bool m_sendEnter = false;
+    bool m_initialised = false;
+    // Re-entry attempts while messages wait; the time of the last one.
+    int64_t m_reenterTime = kEarliest;
+    std::deque<JsonPtr> m_waitlist;
+    uint64_t m_subDisconnect = 0;
+    uint64_t m_subMsg = 0;
+};

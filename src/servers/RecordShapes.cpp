@@ -1,0 +1,215 @@
+#include "src/servers/RecordShapes.h"
+
+#include <stdexcept>
+#include <string>
+
+#include "src/core/BigGold.h"
+#include "src/tables/GameConfigData.h"
+
+namespace servers {
+
+namespace {
+
+JsonPtr IntList(const std::vector<int32_t>& v) {
+    JsonPtr list = JsonData::Create();
+    list->SetType(JsonType::Array);
+    for (int32_t x : v) list->Add(x);
+    return list;
+}
+
+std::vector<int32_t> ReadIntList(JsonData& list) {
+    std::vector<int32_t> out;
+    const int n = list.Count();
+    out.reserve(n);
+    for (int i = 0; i < n; ++i) out.push_back(list[i].ToInt());
+    return out;
+}
+
+// A list member that must be an array (an object or a scalar there is a broken message).
+JsonData& List(JsonData& parent, const char* key) {
+    JsonData& list = parent[key];
+    if (!list.IsArray() && list.Type() != JsonType::None)
+        throw JsonInvalidCast(std::string("\"") + key + "\" is not a list");
+    if (list.Type() == JsonType::None) list.SetType(JsonType::Array);
+    return list;
+}
+
+}  // namespace
+
+void SetId(JsonData& msg, int32_t id) {
+    JsonData* old = nullptr;
+    const bool had = msg.TryGetValue("_id", old);
+    msg.Set("_id", JsonData::Create(id));
+    if (had) JsonData::Release(old);
+}
+
+JsonPtr WriteAllInfo(Player::PlayerData& p, int64_t nowUnix) {
+    JsonPtr a = JsonData::Create();
+    a->Set("gid", p.Gid);
+    if (!p.Name.empty()) a->Set("name", p.Name);
+    a->Set("Level", p.Level());
+    a->Set("Exp", p.Exp);
+    a->Set("gold", p.CurGoldString.empty() ? p.CurGold().toString() : p.CurGoldString);
+    a->Set("diamond", p.CurDiamond);
+    a->Set("ProfitPersentList", IntList(p.ProfitPersentIdList));
+    a->Set("PriceReductionList", IntList(p.PriceReductionIdList));
+    a->Set("CurCatid", p.CurCatid());
+    JsonPtr boxes = JsonData::Create();
+    boxes->SetType(JsonType::Array);
+    for (const auto& b : p.AirdropCatIdList) {
+        JsonPtr box = JsonData::Create();
+        box->Set("CatId", b.CatId);
+        box->Set("BoxType", b.BoxType);
+        boxes->Add(std::move(box));
+    }
+    a->Set("AirdropCatIdList", std::move(boxes));
+    JsonPtr cats = JsonData::Create();
+    cats->SetType(JsonType::Array);
+    for (const auto& c : p.CatAllDataList) {
+        JsonPtr cat = JsonData::Create();
+        cat->Set("Guid", std::to_string(c.Guid));
+        cat->Set("Index", c.Index);
+        cat->Set("CatId", c.CatId);
+        cats->Add(std::move(cat));
+    }
+    a->Set("CatAllDataList", std::move(cats));
+    a->Set("SpeedUpAllTime", p.SpeedUpAllTime);
+    p.SaveTime = nowUnix;
+    a->Set("SaveTime", p.SaveTime);
+    a->Set("ProfitPersent", static_cast<double>(p.AirdropGain));
+    a->Set("ProfitSpeedUp", p.ProfitSpeedUp);
+    a->Set("CurrentMaxLv", p.CurrentMaxLv);
+    a->Set("ShopBuyNumList", IntList(p.ShopBuyNumList));
+    a->Set("taskrftime", p.taskrftime);
+    a->Set("guide", p.guide);
+    a->Set("iscreate", p.iscreate);
+    a->Set("worshipCatid", p.worshipCatid);
+    a->Set("autotime", static_cast<int32_t>(static_cast<uint32_t>(p.AutoAllTime)));
+    a->Set("finishAutoTime", p.FinishAutoTime);
+    return a;
+}
+
+Player::PlayerData ReadAllInfo(JsonData& info) {
+    Player::PlayerData p;
+    p.Gid = info["gid"].ToLong();
+    p.Name = info["name"].ToString();
+    p.SetLevel(info["Level"].ToInt());
+    p.Exp = info["Exp"].ToLong();
+    const std::string gold = info["gold"].ToString();
+    if (!BigGold::isDecimal(gold) || gold[0] == '-')
+        throw JsonInvalidCast("\"gold\" is not a whole non-negative number: " + gold);
+    p.SetCurGold(BigGold::parse(gold));
+    p.CurDiamond = info["diamond"].ToLong();
+    p.ProfitPersentIdList = ReadIntList(List(info, "ProfitPersentList"));
+    p.PriceReductionIdList = ReadIntList(List(info, "PriceReductionList"));
+    p.SetCurCatid(info["CurCatid"].ToInt());
+    JsonData& boxes = List(info, "AirdropCatIdList");
+    for (int i = 0; i < boxes.Count(); ++i) {
+        Player::AirdropCat b;
+        b.CatId = boxes[i]["CatId"].ToInt();
+        b.BoxType = boxes[i]["BoxType"].ToInt();
+        p.AirdropCatIdList.push_back(b);
+    }
+    JsonData& cats = List(info, "CatAllDataList");
+    for (int i = 0; i < cats.Count(); ++i) {
+        Player::CatAllData c;
+        JsonData& cat = cats[i];
+        c.Guid = std::stoll(cat["Guid"].ToString());
+        c.Index = cat["Index"].ToInt();
+        if (cat.Contains("CatId") && cat.Get("CatId")) c.CatId = cat["CatId"].ToInt();
+        p.CatAllDataList.push_back(c);
+    }
+    p.SpeedUpAllTime = info["SpeedUpAllTime"].ToLong();
+    p.SaveTime = info["SaveTime"].ToLong();
+    p.AirdropGain = info["ProfitPersent"].ToFloat();
+    p.ProfitSpeedUp = info["ProfitSpeedUp"].ToDouble();
+    p.CurrentMaxLv = info["CurrentMaxLv"].ToInt();
+    GameConfigData::currentMaxLv = p.CurrentMaxLv;
+    p.ShopBuyNumList = ReadIntList(List(info, "ShopBuyNumList"));
+    p.taskrftime = info["taskrftime"].ToLong();
+    p.guide = info["guide"].ToInt();
+    p.iscreate = info["iscreate"].ToInt();
+    p.worshipCatid = info["worshipCatid"].ToInt();
+    p.AutoAllTime = info["autotime"].ToLong();
+    p.FinishAutoTime = info["finishAutoTime"].ToLong();
+    return p;
+}
+
+JsonPtr WriteParkour(const Player::PlayMapInfo& m) {
+    JsonPtr r = JsonData::Create();
+    JsonPtr maps = JsonData::Create();
+    maps->SetType(JsonType::Array);
+    for (const auto& e : m.mapList) {
+        JsonPtr one = JsonData::Create();
+        one->Set("id", e.m_Id);
+        one->Set("pf", e.m_Pf);
+        maps->Add(std::move(one));
+    }
+    r->Set("maplist", std::move(maps));
+    r->Set("maxmetre", m.m_MaxMetre);
+    r->Set("freenum", m.m_freenum);
+    r->Set("relivenum", m.m_Relivenum);
+    r->Set("relivetime", m.m_Relivetime);
+    r->Set("adNumber", m.adNumber);
+    r->Set("challengenLv", m.challengenLv);
+    r->Set("challengenCp", m.challengenCp);
+    return r;
+}
+
+void ReadParkour(JsonData& parkour, Player::PlayMapInfo& m) {
+    JsonData& maps = List(parkour, "maplist");
+    if (maps.Count() > 0) {
+        std::vector<Player::MapList> list;
+        for (int i = 0; i < maps.Count(); ++i)
+            list.push_back({maps[i]["id"].ToInt(), maps[i]["pf"].ToInt()});
+        m.mapList = std::move(list);
+    }
+    m.m_MaxMetre = parkour["maxmetre"].ToInt();
+    m.m_freenum = parkour["freenum"].ToInt();
+    m.m_Relivenum = parkour["relivenum"].ToInt();
+    m.m_Relivetime = parkour["relivetime"].ToLong();
+    m.adNumber = parkour["adNumber"].ToInt();
+    m.challengenLv = parkour["challengenLv"].ToInt();
+    m.challengenCp = parkour["challengenCp"].ToInt();
+}
+
+JsonPtr WriteTask(const Player::missionAndAchievement& t) {
+    JsonPtr r = JsonData::Create();
+    r->Set("ID", t.ID);
+    r->Set("AccomplishNumber", t.AccomplishNumber);
+    r->Set("State", t.State);
+    r->Set("Type", t.Type);
+    return r;
+}
+
+Player::missionAndAchievement ReadTask(JsonData& t) {
+    Player::missionAndAchievement r;
+    r.ID = t["ID"].ToInt();
+    r.AccomplishNumber = t["AccomplishNumber"].ToInt();
+    r.State = t["State"].ToInt();
+    r.Type = t["Type"].ToInt();
+    return r;
+}
+
+Player::mailInfo ReadMail(JsonData& m) {
+    Player::mailInfo r;
+    r.m_MailId = m["mailId"].ToLong();
+    r.m_CreateTime = m["createTime"].ToLong();
+    r.m_State = m["state"].ToInt();
+    r.m_Diamond = m["diamond"].ToInt();
+    r.m_Gold = m["gold"].ToString();
+    r.m_MailTitle = m["mailTitle"].ToString();
+    r.m_MailContent = m["mailContex"].ToString();
+    return r;
+}
+
+Player::Rankinfo ReadRank(JsonData& r) {
+    Player::Rankinfo out;
+    out.m_Rank = r["rank"].ToInt();
+    out.m_Name = r["name"].ToString();
+    out.m_Num = r["num"].ToInt();
+    out.m_cgCp = r["cgCp"].ToInt();
+    return out;
+}
+
+}  // namespace servers

@@ -1,0 +1,34 @@
+// The record objects as they travel to and from the game server: key spelling and order,
+// booleans as 0/1, "autotime" as the low 32 bits, gold as decimal text. Readers take every key
+// they name and raise on a missing or unconvertible one, so a caller that builds a fresh record
+// keeps its old one when a message is short.
+#pragma once
+
+#include <cstdint>
+
+#include "src/net/JsonData.h"
+#include "src/player/PlayerData.h"
+
+namespace servers {
+
+// Sets "_id", releasing a value the message already held there (Set alone would keep the old
+// node out of the pool for good).
+void SetId(JsonData& msg, int32_t id);
+
+// "allInfo". Also stores `nowUnix` as the record's SaveTime, as the save does.
+JsonPtr WriteAllInfo(Player::PlayerData& p, int64_t nowUnix);
+// A complete record from "allInfo"; raises on a missing key or a gold text that is not a
+// whole non-negative decimal.
+Player::PlayerData ReadAllInfo(JsonData& info);
+
+// "parkour".
+JsonPtr WriteParkour(const Player::PlayMapInfo& m);
+// Into `m`, field by field; an empty "maplist" keeps the local map list.
+void ReadParkour(JsonData& parkour, Player::PlayMapInfo& m);
+
+JsonPtr WriteTask(const Player::missionAndAchievement& t);
+Player::missionAndAchievement ReadTask(JsonData& t);
+Player::mailInfo ReadMail(JsonData& m);
+Player::Rankinfo ReadRank(JsonData& r);
+
+}  // namespace servers

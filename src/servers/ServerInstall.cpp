@@ -1,0 +1,104 @@
+#include "src/servers/ServerInstall.h"
+
+#include "engine/time/Clock.h"
+#include "src/core/GameHooks.h"
+#include "src/core/GameManager.h"
+#include "src/core/ServerLinks.h"
+#include "src/platform/SDK.h"
+#include "src/servers/LaunchManager.h"
+#include "src/servers/NetGameManager.h"
+#include "src/servers/RecordShapes.h"
+
+namespace cats::servers {
+
+namespace {
+
+std::optional<gameconfig>& LaunchAddress() {
+    static std::optional<gameconfig> address;
+    return address;
+}
+
+void Send(GAME_MSG_ID id, JsonPtr msg) {
+    if (NetGameManager* net = NetGameManager::Current()) net->sendmsg(id, std::move(msg));
+}
+
+void SendPlayInfo() {
+    JsonPtr info = JsonData::Create();
+    info->Set("parkour", ::servers::WriteParkour(GameManager::PlayMapInfoData()));
+    JsonPtr msg = JsonData::Create();
+    msg->Set("playInfo", std::move(info));
+    Send(GAME_MSG_ID::PLAYINFOUPDATE, std::move(msg));
+}
+
+void SendTaskList() {
+    JsonPtr list = JsonData::Create();
+    list->SetType(JsonType::Array);
+    for (const auto& t : GameManager::MissionAndAchievement().missionAndAchievementList)
+        list->Add(::servers::WriteTask(t));
+    JsonPtr msg = JsonData::Create();
+    msg->Set("AchievementTaskList", std::move(list));
+    Send(GAME_MSG_ID::UPDATETASK, std::move(msg));
+}
+
+void SendSaveInfo() {
+    JsonPtr msg = JsonData::Create();
+    msg->Set("allInfo",
+             ::servers::WriteAllInfo(GameManager::PlayerData(), engine::clock().unixSeconds()));
+    Send(GAME_MSG_ID::SAVEINFO, std::move(msg));
+}
+
+void SendOfflineProfit(int32_t catid, const std::vector<int32_t>& catlist, int64_t time) {
+    JsonPtr msg = JsonData::Create();
+    msg->Set("catid", catid);
+    JsonPtr cats = JsonData::Create();
+    cats->SetType(JsonType::Array);
+    for (int32_t c : catlist) cats->Add(c);
+    msg->Set("catlist", std::move(cats));
+    msg->Set("time", time);
+    Send(GAME_MSG_ID::OFFLINEPROFIT, std::move(msg));
+}
+
+}  // namespace
+
+void InstallServerLinks(const NetConfig& config) {
+    SDK::create();
+    LaunchAddress() = config.launch;
+    if (config.stat) VemoStat::SetEndpoint(config.stat);
+    auto& links = ServerLinks::current();
+    links.makeGameConnection = [] { return std::make_unique<NetGameManager>(); };
+    links.makeLaunchConnection = [] { return std::make_unique<LaunchConnection>(); };
+    auto& hooks = GameHooks::current();
+    hooks.sendPlayInfo = SendPlayInfo;
+    hooks.sendTaskList = SendTaskList;
+    hooks.sendSaveInfo = SendSaveInfo;
+    hooks.sendOfflineProfit = SendOfflineProfit;
+}
+
+void UninstallServerLinks() {
+    ServerLinks::current() = ServerLinks{};
+    auto& hooks = GameHooks::current();
+    hooks.sendPlayInfo = nullptr;
+    hooks.sendTaskList = nullptr;
+    hooks.sendSaveInfo = nullptr;
+    hooks.sendOfflineProfit = nullptr;
+    LaunchAddress().reset();
+}
+
+bool StartLaunch() {
+    GameManager* gm = GameManager::Manager();
+    LaunchConnection* launch = LaunchConnection::Current();
+    if (!gm || !launch) return false;
+    if (LaunchAddress() && !gm->GameData().m_gconfig) gm->GameData().m_gconfig = LaunchAddress();
+    return launch->StartLaunch();
+}
+
+bool LaunchFinished() {
+    LaunchConnection* launch = LaunchConnection::Current();
+    return launch && launch->LaunchFinished();
+}
+
+void ReportLogin() {
+    VemoStat::StatLogin();
+}
+
+}  // namespace cats::servers

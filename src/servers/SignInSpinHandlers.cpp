@@ -1,0 +1,77 @@
+// The daily sign-in and the spin wheel.
+#include <vector>
+
+#include "src/core/GameHooks.h"
+#include "src/core/GameManager.h"
+#include "src/core/Global.h"
+#include "src/player/JsonHelper.h"
+#include "src/servers/GameHandlers.h"
+#include "src/servers/ServerUiHooks.h"
+#include "src/tables/GameConfigData.h"
+#include "src/tables/TableWrapper.h"
+#include "src/tables/spinData.h"
+#include "src/ui/UIPanelType.h"
+
+namespace {
+
+void OpenPanel(UIPanelType kind) {
+    if (auto& push = GameHooks::current().pushPanel) push(static_cast<int32_t>(kind));
+}
+
+}  // namespace
+
+void SignInInfo::Execute(JsonData* data) {
+    JsonData& info = (*data)["SignInData"];
+    auto& sign = GameManager::LoginSignInData();
+    sign.curIndex = info["curIndex"].ToInt();
+    sign.curStatus = info["curStatus"].ToInt();
+    JsonHelper::Save(CacheKey::SignInListData, sign);
+    const auto& hooks = ServerUiHooks::current();
+    if (hooks.refreshRedDots) hooks.refreshRedDots();
+    if (info["type"].ToInt() == 1) OpenPanel(UIPanelType::SIGNINPANEL);
+}
+
+void SignIn::Execute(JsonData* data) {
+    if ((*data)["code"].ToInt() != 0) return;
+    auto& sign = GameManager::LoginSignInData();
+    sign.curIndex = (*data)["curIndex"].ToInt();
+    JsonHelper::Save(CacheKey::SignInListData, sign);
+    const auto& hooks = ServerUiHooks::current();
+    if (hooks.signInReward) hooks.signInReward(hooks.signInType);
+}
+
+void SpinInfo::Execute(JsonData* data) {
+    JsonData& info = (*data)["spininfo"];
+    GameConfigData::m_freecount = info["freecount"].ToInt();
+    GameConfigData::m_freetime = info["freetime"].ToLong();
+    const auto& hooks = ServerUiHooks::current();
+    if (hooks.refreshRedDots) hooks.refreshRedDots();
+    if (info["type"].ToInt() == 1)
+        OpenPanel(UIPanelType::SPINPANEL);
+    else if (hooks.redrawSpinPanel)
+        hooks.redrawSpinPanel();
+}
+
+void Spin::Execute(JsonData* data) {
+    const int32_t code = (*data)["code"].ToInt();
+    if (code != 0) {
+        ShowCodeTip(code);
+        return;
+    }
+    const int32_t type = (*data)["type"].ToInt();
+    GameConfigData::m_spinId = (*data)["spinId"].ToInt();
+    if (type == 1) Global::ReduceDiamond(GameConfigData::spinPrice);
+    if (type != 0 && type != 1) return;
+    int32_t index = -1;
+    if (auto* table = TableWrapper<spinData>::Instance) {
+        int32_t i = 0;
+        for (const auto& [id, row] : table->GetDictionary()) {
+            if (row.ID == GameConfigData::m_spinId) {
+                index = i;
+                break;
+            }
+            ++i;
+        }
+    }
+    if (auto& wheel = ServerUiHooks::current().startWheel) wheel(-index);
+}

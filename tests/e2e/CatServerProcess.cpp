@@ -1,0 +1,158 @@
+#include "tests/e2e/CatServerProcess.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+extern char** environ;
+
+namespace e2e {
+
+namespace fs = std::filesystem;
+
+std::string CatServerProcess::binary() {
+    return CATSERVER_BINARY;
+}
+
+CatServerProcess::CatServerProcess(fs::path root) : root_(std::move(root)) {
+    dataDir_ = root_ / "server-data";
+    configDir_ = root_ / "config";
+    clockFile_ = root_ / "server-clock";
+    portFile_ = root_ / "ports.json";
+    logFile_ = root_ / "catserver.log";
+    fs::create_directories(dataDir_);
+    fs::create_directories(configDir_);
+    fs::copy_file(fs::path(CATS_SOURCE_DIR) / "config" / "netkeys.json",
+                  configDir_ / "netkeys.json", fs::copy_options::overwrite_existing);
+    std::ofstream(clockFile_) << 0;
+    writeClientConfig();  // the server reads it at start; the real ports follow once bound
+}
+
+CatServerProcess::~CatServerProcess() {
+    if (running()) kill();
+}
+
+int CatServerProcess::run(const std::vector<std::string>& args, bool wait) {
+    std::vector<std::string> all = {binary()};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    // The server reads its network keys from the deployment folder the client uses.
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        if (std::string(*e).rfind("CATS_CONFIG_DIR=", 0) != 0) env.emplace_back(*e);
+    }
+    env.push_back("CATS_CONFIG_DIR=" + configDir_.string());
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, logFile_.c_str(), O_WRONLY | O_CREAT | O_APPEND,
+                                     0644);
+    posix_spawn_file_actions_addopen(&actions, 2, logFile_.c_str(), O_WRONLY | O_CREAT | O_APPEND,
+                                     0644);
+    pid_t pid = -1;
+    int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) throw std::runtime_error("cannot start " + binary());
+    if (!wait) return pid;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void CatServerProcess::start(const Ports& ports) {
+    fs::remove(portFile_);
+    const fs::path config = root_ / "catserver.json";
+    std::ofstream(config) << nlohmann::json{
+        {"host", "127.0.0.1"},
+        {"launch_port", ports.launch},
+        {"game_port", ports.game},
+        {"stat_port",
+         ports.stat}}.dump();
+    pid_ = run({"--config", config.string(), "--data-dir", dataDir_.string(), "--port-file",
+                portFile_.string(), "--clock-file", clockFile_.string()},
+               false);
+    for (int i = 0; i < 1000; ++i) {
+        if (fs::exists(portFile_)) {
+            std::ifstream in(portFile_);
+            auto doc = nlohmann::json::parse(in, nullptr, false);
+            if (!doc.is_discarded()) {
+                ports_ = {doc.at("launch").get<int>(), doc.at("game").get<int>(),
+                          doc.at("stat").get<int>()};
+                writeClientConfig();
+                return;
+            }
+        }
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            std::ifstream log(logFile_);
+            std::stringstream text;
+            text << log.rdbuf();
+            throw std::runtime_error("catserver exited at start:\n" + text.str());
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill();
+    throw std::runtime_error("catserver did not write its ports within 10 s");
+}
+
+void CatServerProcess::writeClientConfig() {
+    std::ofstream(configDir_ / "GameConfig.json")
+        << nlohmann::json{{"ip", "127.0.0.1"}, {"port", ports_.launch}}.dump();
+    std::ofstream(configDir_ / "StatConfig.json")
+        << nlohmann::json{{"host", "127.0.0.1"}, {"port", ports_.stat}}.dump();
+}
+
+void CatServerProcess::stop() {
+    if (!running()) return;
+    ::kill(pid_, SIGTERM);
+    for (int i = 0; i < 500; ++i) {
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill();
+}
+
+void CatServerProcess::kill() {
+    if (!running()) return;
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+}
+
+void CatServerProcess::advanceClock(int64_t seconds) {
+    offset_ += seconds;
+    const fs::path tmp = clockFile_.string() + ".tmp";
+    std::ofstream(tmp) << offset_;
+    fs::rename(tmp, clockFile_);
+}
+
+int CatServerProcess::mailSend(const std::vector<std::string>& args) {
+    std::vector<std::string> all = {"mail", "send"};
+    all.insert(all.end(), args.begin(), args.end());
+    all.push_back("--data-dir");
+    all.push_back(dataDir_.string());
+    return run(all, true);
+}
+
+}  // namespace e2e

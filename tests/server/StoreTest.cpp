@@ -1,0 +1,315 @@
+// One table of storage cases, run against SQLite and against a throwaway PostgreSQL
+// cluster. The concurrent cases use one Store per thread, as separate processes would.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+#include "server/GameRules.h"
+#include "server/Log.h"
+#include "server/PgCluster.h"
+#include "server/Random.h"
+#include "server/Store.h"
+#include "server/WireClient.h"
+#include "src/net/JsonExt.h"
+#include "tests/server/ServerFixture.h"
+
+namespace catsrv::test {
+namespace {
+
+// Started by the first PostgreSQL case of the program, stopped when the program ends.
+PgCluster* g_cluster = nullptr;
+PgCluster& Cluster() {
+    if (!g_cluster) g_cluster = new PgCluster();
+    return *g_cluster;
+}
+
+class PgEnvironment : public ::testing::Environment {
+public:
+    void TearDown() override {
+        delete g_cluster;
+        g_cluster = nullptr;
+    }
+};
+::testing::Environment* const g_pg = ::testing::AddGlobalTestEnvironment(new PgEnvironment);
+
+int g_dbCounter = 0;
+
+class StoreTest : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override {
+        if (GetParam() == "postgresql") {
+            if (Cluster().url().empty())
+                GTEST_SKIP() << "PostgreSQL tests skipped: " << Cluster().why();
+            // A database per test keeps the cases apart.
+            std::string name = "t" + std::to_string(getpid()) + "_" + std::to_string(++g_dbCounter);
+            auto admin = OpenPgStore(Cluster().url());
+            admin.reset();
+            std::string cmd = "psql \"" + Cluster().url() + "\" -q -c \"CREATE DATABASE " + name +
+                              "\" >/dev/null 2>&1";
+            ASSERT_EQ(std::system(cmd.c_str()), 0) << "createdb failed";
+            address = Cluster().url();
+            address.replace(address.find("/postgres?"), 10, "/" + name + "?");
+        } else {
+            address = (dir.path / "store.sqlite").string();
+        }
+        store = OpenStore(address);
+    }
+    std::unique_ptr<Store> Another() { return OpenStore(address); }
+    int64_t NewAccount(int64_t now = 1000) {
+        return store->CreateAccount(HashHex(NewAccountName()), now);
+    }
+
+    // Runs `fn(store, i)` on `n` threads at once, each with its own Store.
+    void Together(int n, const std::function<void(Store&, int)>& fn) {
+        std::vector<std::unique_ptr<Store>> stores;
+        for (int i = 0; i < n; ++i) stores.push_back(Another());
+        std::atomic<int> ready{0};
+        std::vector<std::thread> threads;
+        for (int i = 0; i < n; ++i)
+            threads.emplace_back([&, i] {
+                ready++;
+                while (ready < n) std::this_thread::yield();
+                fn(*stores[i], i);
+            });
+        for (auto& t : threads) t.join();
+    }
+
+    TempDir dir;
+    std::string address;
+    std::unique_ptr<Store> store;
+};
+
+TEST_P(StoreTest, AccountsAreFoundByTheirHashOnly) {
+    std::string name = NewAccountName();
+    int64_t id = store->CreateAccount(HashHex(name), 5);
+    EXPECT_EQ(store->FindAccount(HashHex(name)), id);
+    EXPECT_FALSE(store->FindAccount(HashHex(name + "x")));
+    EXPECT_FALSE(store->FindAccount(name));  // the name itself is not what is stored
+    EXPECT_EQ(store->AllAccounts(), std::vector<int64_t>{id});
+}
+
+TEST_P(StoreTest, RecordsAreKeptPerKindAndCleared) {
+    int64_t a = NewAccount(), b = NewAccount();
+    store->SaveRecord(a, RecordKind::AllInfo, R"({"gold":"1"})");
+    store->SaveRecord(a, RecordKind::Tasks, "[]");
+    store->SaveRecord(b, RecordKind::PlayInfo, R"({"parkour":{}})");
+    EXPECT_EQ(store->LoadRecord(a, RecordKind::AllInfo), R"({"gold":"1"})");
+    EXPECT_EQ(store->LoadRecord(a, RecordKind::Tasks), "[]");
+    EXPECT_FALSE(store->LoadRecord(a, RecordKind::PlayInfo));
+    store->SetRank(a, 1, 9, 0);
+    store->ClearAccount(a);
+    EXPECT_FALSE(store->LoadRecord(a, RecordKind::AllInfo));
+    EXPECT_FALSE(store->RankOf(a, 1)->first);
+    EXPECT_EQ(store->LoadRecord(b, RecordKind::PlayInfo), R"({"parkour":{}})");
+}
+
+TEST_P(StoreTest, ARecordFromAReplacedSessionIsRefused) {
+    int64_t a = NewAccount();
+    int64_t first = store->Enter(a, 1000);
+    int64_t second = Another()->Enter(a, 1001);
+    EXPECT_GT(second, first);
+    EXPECT_TRUE(store->SaveRecord(a, RecordKind::AllInfo, R"({"gold":"2"})", second));
+    EXPECT_FALSE(store->SaveRecord(a, RecordKind::AllInfo, R"({"gold":"1"})", first));
+    EXPECT_FALSE(store->SaveRecord(a, RecordKind::Tasks, "[]", first));
+    EXPECT_EQ(store->LoadRecord(a, RecordKind::AllInfo), R"({"gold":"2"})");
+    EXPECT_FALSE(store->LoadRecord(a, RecordKind::Tasks));
+}
+
+TEST_P(StoreTest, OfflineTimeIsClaimedOnce) {
+    int64_t a = NewAccount(1000);
+    store->Enter(a, 1100);  // away 100 s
+    EXPECT_EQ(store->ClaimOffline(a, 1105), 105);
+    EXPECT_EQ(store->ClaimOffline(a, 1105), 0);
+    store->Touch(a, 1200);
+    store->Enter(a, 1150);  // a clock going back gains nothing
+    EXPECT_EQ(store->ClaimOffline(a, 1200), 0);
+    // Many claims at once: the time is paid out once in total.
+    store->Touch(a, 2000);
+    store->Enter(a, 5000);
+    std::atomic<int64_t> total{0};
+    Together(6, [&](Store& s, int) { total += s.ClaimOffline(a, 5000); });
+    EXPECT_EQ(total.load(), 3000);
+}
+
+TEST_P(StoreTest, SignInIsTakenOncePerDayEvenWhenRacing) {
+    int64_t a = NewAccount();
+    std::atomic<int> wins{0};
+    Together(8, [&](Store& s, int) { wins += s.TakeSignIn(a, 20000) ? 1 : 0; });
+    EXPECT_EQ(wins.load(), 1);
+    EXPECT_EQ(store->GetSignIn(a).count, 1);
+    EXPECT_FALSE(store->TakeSignIn(a, 20000));
+    EXPECT_TRUE(store->TakeSignIn(a, 20001));
+    EXPECT_EQ(store->GetSignIn(a).count, 2);
+    EXPECT_EQ(store->GetSignIn(a).day, 20001);
+}
+
+TEST_P(StoreTest, FreeSpinsStopAtTheDailyNumberEvenWhenRacing) {
+    int64_t a = NewAccount();
+    std::atomic<int> wins{0};
+    Together(8, [&](Store& s, int) {
+        for (int i = 0; i < 2; ++i) wins += s.UseFreeSpin(a, 300, 3) ? 1 : 0;
+    });
+    EXPECT_EQ(wins.load(), 3);
+    EXPECT_TRUE(store->UseFreeSpin(a, 301, 3));
+    EXPECT_EQ(store->GetSpin(a).used, 1);
+    EXPECT_FALSE(store->UseFreeSpin(a, 302, 0));
+}
+
+TEST_P(StoreTest, MailIsReceivedOnceAndCreditsAreNeverLost) {
+    int64_t a = NewAccount(), b = NewAccount();
+    store->SaveRecord(a, RecordKind::AllInfo, R"({"gold":"5","diamond":1})");
+    MailRow m{0, 1, 0, 2, "10", "t", "x"};
+    int64_t one = store->SendMail(a, m);
+    EXPECT_FALSE(store->ReceiveMail(b, one, CreditRecord));  // not b's mail
+    std::atomic<int> got{0};
+    Together(6, [&](Store& s, int) { got += s.ReceiveMail(a, one, CreditRecord) ? 1 : 0; });
+    EXPECT_EQ(got.load(), 1);
+    // Six mails received on six connections at once: every credit lands.
+    for (int i = 0; i < 6; ++i) store->SendMail(a, m);
+    auto list = store->ListMail(a, 100);
+    ASSERT_EQ(list.size(), 7u);
+    Together(6, [&](Store& s, int i) {
+        s.ReceiveMail(a, list[static_cast<size_t>(i)].id, CreditRecord);
+    });
+    auto rec = JsonExt::Parse(*store->LoadRecord(a, RecordKind::AllInfo));
+    EXPECT_EQ(rec->Get("gold")->ToString(), "75");
+    EXPECT_EQ(rec->Get("diamond")->ToLong(), 15);
+    EXPECT_TRUE(store->ReceiveAllMail(a, CreditRecord).empty());
+    EXPECT_EQ(store->DeleteAllMail(a), 7);
+}
+
+TEST_P(StoreTest, MailStatesAndDeletion) {
+    int64_t a = NewAccount();
+    int64_t gift = store->SendMail(a, MailRow{0, 1, 0, 3, "", "gift", "x"});
+    int64_t note = store->SendMail(a, MailRow{0, 2, 0, 0, "", "note", "y"});
+    EXPECT_TRUE(store->MarkMailRead(a, note));
+    EXPECT_FALSE(store->MarkMailRead(a, note));
+    EXPECT_EQ(store->GetMail(a, note)->state, 1);
+    EXPECT_EQ(store->DeleteAllMail(a), 1);  // the gift still has something to receive
+    EXPECT_TRUE(store->GetMail(a, gift));
+    EXPECT_TRUE(store->DeleteMail(a, gift));
+    EXPECT_FALSE(store->DeleteMail(a, gift));
+}
+
+TEST_P(StoreTest, RanksOrderByLevelThenStageThenAge) {
+    int64_t a = NewAccount(), b = NewAccount(), c = NewAccount(), d = NewAccount();
+    store->SetRank(a, 3, 4, 2);
+    store->SetRank(b, 3, 4, 5);
+    store->SetRank(c, 3, 6, 0);
+    store->SetRank(d, 1, 7, 0);
+    store->SetName(b, "Bea");
+    auto top = store->TopRanks(3, 10);
+    ASSERT_EQ(top.size(), 3u);
+    EXPECT_EQ(top[0].account, c);
+    EXPECT_EQ(top[1].account, b);
+    EXPECT_EQ(top[1].name, "Bea");
+    EXPECT_EQ(top[2].account, a);
+    EXPECT_EQ(store->RankOf(a, 3)->first, 3);
+    EXPECT_EQ(store->RankOf(d, 3)->first, 0);
+    EXPECT_EQ(store->RankOf(d, 1)->first, 1);
+    EXPECT_EQ(store->TopRanks(1, 10).size(), 1u);
+}
+
+TEST_P(StoreTest, KeysAndReportsAreKept) {
+    store->AddKeys({"00112233445566778899aabbccddeeff", "ffeeddccbbaa99887766554433221100"}, 0x00,
+                   1);
+    store->AddKeys({"01112233445566778899aabbccddeeff", "ffeeddccbbaa99887766554433221100"}, 0x01,
+                   2);
+    auto keys = store->FindKeys(0x00, 10);
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_EQ(keys[0].sa1, "00112233445566778899aabbccddeeff");
+    EXPECT_EQ(store->PruneKeys(2), 1);
+    EXPECT_TRUE(store->FindKeys(0x00, 10).empty());
+    EXPECT_EQ(store->FindKeys(0x01, 10).size(), 1u);
+    store->AddLaunchLog({"1.0", "phone", "boom", "at x", "127.0.0.1:1", 8002}, 3);
+    store->AddStat({"login", "dev", "os", "{}", "127.0.0.1"}, 4);
+    EXPECT_EQ(store->CountRows("launch_log"), 1);
+    EXPECT_EQ(store->CountRows("stat"), 1);
+    EXPECT_THROW(store->CountRows("accounts; DROP TABLE mail"), std::invalid_argument);
+}
+
+INSTANTIATE_TEST_SUITE_P(Both, StoreTest, ::testing::Values("sqlite", "postgresql"),
+                         [](const auto& info) { return info.param; });
+
+}  // namespace
+}  // namespace catsrv::test
+
+namespace catsrv::test {
+namespace {
+
+// Two game servers on one PostgreSQL database, as two processes would run: keys handed out
+// by one open the other, and one account served by both at once still signs in once and is
+// credited a mail once.
+TEST(SharedDatabaseTest, TwoServersServeOneAccountCorrectly) {
+    if (Cluster().url().empty()) GTEST_SKIP() << "PostgreSQL tests skipped: " << Cluster().why();
+    std::string name = "shared" + std::to_string(getpid());
+    std::string cmd =
+        "psql \"" + Cluster().url() + "\" -q -c \"CREATE DATABASE " + name + "\" >/dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    std::string url = Cluster().url();
+    url.replace(url.find("/postgres?"), 10, "/" + name + "?");
+    SetLogQuiet(true);
+    ServerConfig c;
+    c.launchPort = c.gamePort = c.statPort = 0;
+    c.threads = 2;
+    CatServer a(c, Limits(), url), b(c, Limits(), url);
+    a.Start();
+    b.Start();
+    auto keys = WireClient::Version("127.0.0.1", a.launchPort());
+    ASSERT_TRUE(keys);
+
+    WireClient first;
+    ASSERT_TRUE(first.Connect("127.0.0.1", a.gamePort()));
+    first.UseKeys(*keys);
+    Tree entered = first.Call(*EnterRequest(""), ENTER_GAME);
+    ASSERT_TRUE(entered);
+    std::string acc = entered->Get("acc")->ToString();
+    Tree save = NewMessage(SAVEINFO);
+    save->Set("allInfo", SampleAllInfo("100", {1}));
+    ASSERT_TRUE(first.Call(*save, SAVEINFO));
+    auto store = OpenStore(url);
+    int64_t id = *store->FindAccount(HashHex(acc));
+    int64_t mail = store->SendMail(id, MailRow{0, 1, 0, 0, "50", "t", "x"});
+
+    WireClient onA, onB;
+    for (auto [client, port] : {std::pair{&onA, a.gamePort()}, std::pair{&onB, b.gamePort()}}) {
+        ASSERT_TRUE(client->Connect("127.0.0.1", port));
+        client->UseKeys(*keys);  // b never issued these: it finds them in the database
+        Tree r = client->Call(*EnterRequest(acc), ENTER_GAME);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->Get("isnew")->ToInt(), 0);
+    }
+    Tree sign = NewMessage(SIGNIN);
+    Tree recv = NewMessage(MAILRECEIVE);
+    recv->Set("mailId", mail);
+    ASSERT_TRUE(onA.Send(*sign) && onB.Send(*sign) && onA.Send(*recv) && onB.Send(*recv));
+    int signedIn = 0, received = 0;
+    for (WireClient* w : {&onA, &onB}) {
+        bool gotSign = false, gotMail = false;
+        while (!gotSign || !gotMail) {
+            Tree r = w->Receive(3000);
+            ASSERT_TRUE(r);
+            int rid = MessageId(*r);
+            if (rid == SIGNIN) {
+                gotSign = true;
+                signedIn += r->Get("code")->ToInt() == 0;
+            } else if (rid == MAILRECEIVE) {
+                gotMail = true;
+                received += r->Get("code")->ToInt() == 0;
+            }
+        }
+    }
+    EXPECT_EQ(signedIn, 1);
+    EXPECT_EQ(received, 1);
+    EXPECT_EQ(store->GetSignIn(id).count, 1);
+    EXPECT_EQ(store->GetMail(id, mail)->state, 2);
+    auto rec = JsonExt::Parse(*store->LoadRecord(id, RecordKind::AllInfo));
+    EXPECT_EQ(rec->Get("gold")->ToString(), "150");
+    a.Stop();
+    b.Stop();
+}
+
+}  // namespace
+}  // namespace catsrv::test
