@@ -192,10 +192,10 @@ inline std::string CheckFrames(const uint8_t* data, size_t size) {
     const size_t common = std::min(split.messages.list.size(), whole.messages.list.size());
     BsonMsg bson;
     for (size_t i = 0; i < common; ++i) {
-        if (!JsonData::DeepEquals(split.messages.list[i], whole.messages.list[i])) {
+        if (!JsonData::DeepEquals(split.messages.list[i].get(), whole.messages.list[i].get())) {
             return "message " + std::to_string(i) + " differs between chunks and the whole";
         }
-        std::string problem = CheckReencoding(bson, split.messages.list[i], streamsize);
+        std::string problem = CheckReencoding(bson, split.messages.list[i].get(), streamsize);
         if (!problem.empty()) return "message " + std::to_string(i) + ": " + problem;
     }
     return {};

@@ -171,7 +171,7 @@ JsonData& JsonData::operator[](std::string_view key) {
     JsonData* value = Get(key);
     if (value) return *value;
     // The reader stores a JSON null as no node; a reference needs one.
-    value = Create();
+    value = Create().release();
     inst_object[FindKey(key)].second = value;
     return *value;
 }

@@ -151,21 +151,18 @@ TEST(JsonExtTest, EveryCharacterSurvivesWriterAndReader) {
     texts.push_back(
         "\xF0\x90\x80\x80 \xF0\x9F\x98\x80 \xF4\x8F\xBF\xBF");  // U+10000 U+1F600 U+10FFFF
     for (const std::string& text : texts) {
-        JsonData* node = JsonData::Create(text);
+        JsonPtr node = JsonData::Create(text);
         const std::string written = node->toJson();
-        JsonData* back = nullptr;
+        JsonPtr back;
         ASSERT_NO_THROW(back = JsonExt::Parse(written)) << testing::PrintToString(written);
         ASSERT_NE(back, nullptr);
         EXPECT_EQ(back->Type(), JsonType::String);
         EXPECT_EQ(back->StringValue(), text) << testing::PrintToString(written);
-        JsonData::Release(node);
-        JsonData::Release(back);
     }
     // Escaped forms of what lies past U+FFFF read as the same text, keys included.
-    JsonData* escaped = JsonExt::Parse(R"({"\ud83d\ude00":"\udbff\udfff\ud800\udc00"})");
+    JsonPtr escaped = JsonExt::Parse(R"({"\ud83d\ude00":"\udbff\udfff\ud800\udc00"})");
     ASSERT_EQ(escaped->Keys(), (std::vector<std::string>{"\xF0\x9F\x98\x80"}));
     EXPECT_EQ((*escaped)["\xF0\x9F\x98\x80"].ToString(), "\xF4\x8F\xBF\xBF\xF0\x90\x80\x80");
-    JsonData::Release(escaped);
 }
 
 TEST(JsonExtTest, TextThatIsNotUtf8IsRepaired) {
@@ -181,9 +178,8 @@ TEST(JsonExtTest, TextThatIsNotUtf8IsRepaired) {
         {"\xE4\xB8x\xC3\xA9", "\xEF\xBF\xBDx\xC3\xA9"},  // one U+FFFD for the cut sequence
     };
     for (const auto& c : cases) {
-        JsonData* d = JsonExt::Parse(std::string("[\"").append(c.raw).append("\"]"));
+        JsonPtr d = JsonExt::Parse(std::string("[\"").append(c.raw).append("\"]"));
         EXPECT_EQ((*d)[0].StringValue(), c.repaired) << testing::PrintToString(c.raw);
-        JsonData::Release(d);
     }
 }
 
