@@ -146,8 +146,9 @@ inline void DecodeFrames(const uint8_t* stream, size_t size, const uint8_t* chun
         try {
             for (;;) {
                 int framesize = 0;
-                JsonData* msg = out.messages.keep(codec.Decode(buf.data(), off, len - off, framesize));
+                JsonPtr msg = codec.Decode(buf.data(), off, len - off, framesize);
                 if (!msg) break;
+                out.messages.keep(std::move(msg));
                 if (framesize <= 0 || framesize > len - off) {
                     out.fault = "a frame size outside the bytes given";
                     return;

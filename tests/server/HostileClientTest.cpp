@@ -237,14 +237,31 @@ TEST_F(HostileClientTest, ValuesOfTheWrongKind) {
         m->Set("allInfo", std::move(rec));
         c.Send(*m);
     });
-    Expect("invalid UTF-8", [&](WireClient& c) {
-        Entered(c, s_player);
+    {
+        // Text that is not UTF-8 is repaired where it is decoded, so it is stored repaired and
+        // never reaches the database as it came.
+        WireClient c;
+        ASSERT_TRUE(c.Connect("127.0.0.1", s_game));
+        c.UseKeys(keys);
+        Tree entered = c.Call(*EnterRequest(""), ENTER_GAME);
+        ASSERT_TRUE(entered);
+        const std::string acc = entered->Get("acc")->ToString();
         Tree rec = SampleAllInfo("1", {1});
         rec->Set("name", std::string("\xC3\x28\xFF", 3));
         Tree m = NewMessage(SAVEINFO);
         m->Set("allInfo", std::move(rec));
-        c.Send(*m);
-    });
+        ASSERT_TRUE(c.Call(*m, SAVEINFO));
+        c.Close();
+        WireClient again;
+        ASSERT_TRUE(again.Connect("127.0.0.1", s_game));
+        again.UseKeys(keys);
+        std::vector<Tree> pushes;
+        ASSERT_TRUE(again.Call(*EnterRequest(acc, true), ENTER_GAME, &pushes));
+        ASSERT_EQ(pushes.size(), 1u);
+        EXPECT_EQ(pushes[0]->Get("allInfo")->Get("name")->ToString(),
+                  "\xEF\xBF\xBD(\xEF\xBF\xBD");
+        CheckPlayer();
+    }
     Expect("\"mailId\" is not a whole number", [&](WireClient& c) {
         Entered(c);
         Tree m = NewMessage(MAILRECEIVE);
