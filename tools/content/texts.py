@@ -151,6 +151,10 @@ UI = {
     40114: ("Not ranked", "未上榜", "未上榜", "Chưa xếp hạng"),
     40115: ("The video didn't finish, so there's no reward this time.", "视频未看完，本次无法获得奖励。",
             "影片未看完，本次無法獲得獎勵。", "Video chưa xem xong nên lần này không có thưởng."),
+    40190: ("Coming soon: this feature is on its way!", "敬请期待：这个功能马上就来！", "敬請期待：這個功能馬上就來！",
+            "Sắp ra mắt: tính năng này đang được chuẩn bị!"),
+    40191: ("More", "更多", "更多", "Thêm"),
+    40192: ("Sell", "出售", "出售", "Bán"),
     # spin wheel: slice captions follow the slice ids (1 and 5 gold, 2 boxes, 3 diamonds,
     # 4 UFO speed-up, 6 speed-up)
     70001: ("Gold ×10 min", "10分钟金币", "10分鐘金幣", "Vàng ×10 phút"),
