@@ -32,7 +32,7 @@ using cats::testing::PowerCutVfs;
 using Value = std::variant<std::string, int32_t, float>;
 using State = std::map<std::string, Value>;
 
-constexpr int kKeys = 40;
+constexpr int kKeyCount = 40;
 
 std::string keyName(int k) {
     return "key" + std::to_string(k);
@@ -47,7 +47,7 @@ bool holds(const PrefsStore& store, const std::string& key, const Value& value) 
 }
 
 bool storeHolds(const PrefsStore& store, const State& state) {
-    for (int k = 0; k < kKeys; ++k) {
+    for (int k = 0; k < kKeyCount; ++k) {
         std::string key = keyName(k);
         auto it = state.find(key);
         if (store.hasKey(key) != (it != state.end())) return false;
@@ -58,7 +58,7 @@ bool storeHolds(const PrefsStore& store, const State& state) {
 
 std::string describe(const PrefsStore& store, const State& before, const State& after) {
     std::string out;
-    for (int k = 0; k < kKeys; ++k) {
+    for (int k = 0; k < kKeyCount; ++k) {
         std::string key = keyName(k);
         auto matches = [&](const State& s) {
             auto it = s.find(key);
@@ -78,7 +78,7 @@ void applyChanges(PrefsStore& store, State& state, std::mt19937& random) {
         state.clear();
     }
     for (int n = 1 + pick(12); n > 0; --n) {
-        std::string key = keyName(pick(kKeys));
+        std::string key = keyName(pick(kKeyCount));
         Value value;
         switch (pick(5)) {
             case 0:
