@@ -16,26 +16,12 @@ namespace {
 // Chaining on the output byte is what the client does in both directions; the server
 // chains on its input byte, which is the same byte seen from the other end.
 void Scramble(std::array<uint8_t, 16>& key, uint8_t* p, int len, bool chainOnOutput) {
-    if (!chainOnOutput) {
-        uint8_t k = key[0];
-        for (int i = 0; i < len; ++i) {
-            uint8_t in = p[i];
-            p[i] = in ^ k;
-            k = key[in & 15];
-        }
-        return;
-    }
-    // Chaining on the output makes every byte wait for the one before. Only the low four bits
-    // of (input ^ key byte) pick the next key byte, so the chain can run on the index of the
-    // key byte through one table load a byte: next[in & 15][j] = (in ^ key[j]) & 15.
-    std::array<uint8_t, 256> next;
-    for (int x = 0; x < 16; ++x)
-        for (int j = 0; j < 16; ++j) next[x * 16 + j] = static_cast<uint8_t>((x ^ key[j]) & 15);
-    unsigned j = 0;
+    uint8_t k = key[0];
     for (int i = 0; i < len; ++i) {
         uint8_t in = p[i];
-        p[i] = in ^ key[j];
-        j = next[(in & 15u) * 16 + j];
+        uint8_t out = in ^ k;
+        p[i] = out;
+        k = key[(chainOnOutput ? out : in) & 15];
     }
 }
 
