@@ -6,8 +6,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstring>
-#include <new>
 #include <stdexcept>
 
 namespace cats::testing {
@@ -220,12 +218,6 @@ bool PowerCutVfs::tick() {
         return false;
     }
     return true;
-}
-
-size_t PowerCutVfs::unsyncedWrites() const {
-    size_t n = 0;
-    for (const auto& [name, ops] : unsynced_) n += ops.size();
-    return n;
 }
 
 namespace {

@@ -44,7 +44,6 @@ public:
 
     // Writes, syncs, truncates and deletes seen so far.
     uint64_t operations() const { return operations_; }
-    size_t unsyncedWrites() const;
 
 private:
     struct Op {
