@@ -25,7 +25,7 @@ struct ClipLook {
     const char* icon;
 };
 constexpr ClipLook kClips[] = {
-    {45008, "ui/icons/cat_run.svg"},
+    {45008, "ui/icons/coin.svg"},
     {45011, "ui/icons/shop.svg"},
     {45012, "ui/icons/gift_box.svg"},
 };
@@ -57,6 +57,16 @@ public:
             keep(engine::tween::localMove(*t, {p.x + dx, p.y + dy, p.z}, seconds)
                      .setDelay(delay)
                      .setEase(ease));
+        }
+    }
+    // Up by `height` and back down to where it stood.
+    void jump(const char* path, float height, float half, float delay) const {
+        if (Transform* t = at(path)) {
+            const float y = t->localPosition().y;
+            keep(engine::tween::sequence()
+                     .appendInterval(delay)
+                     .append(engine::tween::localMoveY(*t, y - height, half).setEase(Ease::OutQuad))
+                     .append(engine::tween::localMoveY(*t, y, half).setEase(Ease::InOutQuad)));
         }
     }
     // Starts `dx, dy` away and arrives where the template put it.
@@ -208,17 +218,16 @@ void HouseAdPanel::play(int clip) {
 void HouseAdPanel::animateCatRun(engine::GameObject& root) {
     const Clip c(root, gameObject());
     // The path scrolls under the cat at 152 px/s; the cat hops, clears the gap that reaches it
-    // at 2.7 s and catches the coins at x 0 and 380 of the path as they pass.
+    // at 2.7 s (taking the pearl above it) and catches the coins at x 0 and 380 of the path as
+    // they pass.
     c.moveBy("Path", -760, 0, kClipSeconds);
     c.pulse("Cat", 1.06f, 0.18f);
-    c.moveBy("Cat", 0, -260, 0.35f, 2.25f, Ease::OutQuad);
-    c.moveBy("Cat", 0, 260, 0.35f, 2.6f, Ease::InOutQuad);
+    c.jump("Cat", 260, 0.35f, 2.25f);
+    c.collect("Path/Pearl", 2.6f);
     for (const char* coin : {"Path/Coin0", "Path/Coin3", "Path/Coin4", "Path/Coin5"})
         c.bob(coin, -24, 0.4f);
     c.collect("Path/Coin1", 1.4f);
     c.collect("Path/Coin2", 3.9f);
-    c.moveBy("Cloud0", -140, 0, kClipSeconds);
-    c.moveBy("Cloud1", -90, 0, kClipSeconds);
     c.arrive("Title", 0, -420, 0.6f);
     c.fade("Slogan", 0, 1, 0.5f, 0.5f);
     c.pulse("Badge", 1.12f, 0.5f);
@@ -253,7 +262,7 @@ void HouseAdPanel::animateFestival(engine::GameObject& root) {
     }
     for (int i = 0; i < 6; ++i) {
         const std::string star = "Stars/Star" + std::to_string(i);
-        c.fade(star.c_str(), 1, 0.25f, 0.4f + 0.13f * static_cast<float>(i), 0, -1);
+        c.fade(star.c_str(), 1, 0.45f, 0.4f + 0.13f * static_cast<float>(i), 0, -1);
     }
     c.pulse("Cat", 1.06f, 0.6f);
     c.arrive("CatLeft", -700, 0, 0.6f, 0.4f);
