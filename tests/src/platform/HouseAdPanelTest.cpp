@@ -12,6 +12,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/render/Backend.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Template.h"
 #include "engine/ui/UiSystem.h"
 #include "src/platform/HouseAdProvider.h"
 #include "tests/src/platform/AdFixture.h"
@@ -96,6 +97,27 @@ TEST_F(HouseAdPanelTest, LeavingBeforeTheEndIsAnAbortedView) {
         EXPECT_EQ(a->failure, 1);
         EXPECT_EQ(advertMission(), 0);
     }
+}
+
+TEST_F(HouseAdPanelTest, AnAdvertOpenWhenTheEngineEndsIsAbortedOnce) {
+    auto* canvas = engine::GameObject::create("Canvas");
+    engine::dontDestroyOnLoad(canvas);
+    ASSERT_NE(engine::ui::TemplateLibrary::shared().instantiate("Prefabs/UI/SysDialog",
+                                                                &canvas->transform()),
+              nullptr);
+    auto failures = std::make_shared<int>(0);
+    CSJAdSDK::Show(
+        AdType::Spin, [] { FAIL() << "no reward for an unfinished clip"; },
+        [failures] {
+            ++*failures;
+            CSJAdSDK::adFail();
+        });
+    run(2);
+    engine_.reset();
+    EXPECT_EQ(*failures, 1);
+    EXPECT_EQ(HouseAdPanel::mInstance, nullptr);
+    EXPECT_EQ(CSJAdSDK::Instance, nullptr);
+    engine_ = std::make_unique<engine::Engine>();
 }
 
 TEST_F(HouseAdPanelTest, TheClipsTakeTurnsAndRunOnWhileTheGameIsPaused) {
