@@ -262,7 +262,7 @@ void HouseAdPanel::animateFestival(engine::GameObject& root) {
     }
     for (int i = 0; i < 6; ++i) {
         const std::string star = "Stars/Star" + std::to_string(i);
-        c.fade(star.c_str(), 1, 0.45f, 0.4f + 0.13f * static_cast<float>(i), 0, -1);
+        c.pulse(star.c_str(), 0.6f, 0.4f + 0.13f * static_cast<float>(i));
     }
     c.pulse("Cat", 1.06f, 0.6f);
     c.arrive("CatLeft", -700, 0, 0.6f, 0.4f);
