@@ -10,6 +10,8 @@
 #include <filesystem>
 
 #include "engine/core/GameObject.h"
+#include "engine/log/Log.h"
+#include "engine/render/AssetSource.h"
 #include "engine/render/Backend.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Template.h"
@@ -97,6 +99,25 @@ TEST_F(HouseAdPanelTest, LeavingBeforeTheEndIsAnAbortedView) {
         EXPECT_EQ(a->failure, 1);
         EXPECT_EQ(advertMission(), 0);
     }
+}
+
+TEST_F(HouseAdPanelTest, WithoutItsTemplateTheHouseNetworkFailsToLoadAndToPlay) {
+    // The video loaded in SetUp can no longer be made: a play error.
+    engine::render::FolderAssetSource empty(dir.path().string());
+    auto& library = engine::ui::TemplateLibrary::shared();
+    library.setSource(&empty);
+    auto a = show();
+    EXPECT_EQ(a->failure, 1);
+    EXPECT_EQ(HouseAdPanel::mInstance, nullptr);
+
+    // And the next loads fail as a series.
+    engine::LogCapture log;
+    run(30);
+    EXPECT_FALSE(CSJAdSDK::Instance->adReady());
+    EXPECT_EQ(CSJAdSDK::Instance->load_count, 4);
+    EXPECT_TRUE(log.contains("code: 30001 OnRewardError: no template Prefabs/UI/HouseAdPanel"));
+    library.setSource(nullptr);
+    EXPECT_EQ(a->total(), 1);
 }
 
 TEST_F(HouseAdPanelTest, AnAdvertOpenWhenTheEngineEndsIsAbortedOnce) {
