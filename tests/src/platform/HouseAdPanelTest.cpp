@@ -49,6 +49,15 @@ TEST_F(HouseAdPanelTest, CountsDownAndGrantsTheRewardWhenTheClipEnds) {
     EXPECT_EQ(panel.clip(), 0);
     EXPECT_EQ(panel.countdownText(), "Reward in 5 s");
     EXPECT_FALSE(panel.closable());
+    // It covers whatever is below: a press anywhere lands on the advert.
+    auto& ui = engine::ui::UiSystem::of(*engine_);
+    ui.layout();
+    for (engine::render::Point p :
+         {engine::render::Point{540, 960}, engine::render::Point{100, 1800}}) {
+        auto* hit = ui.raycast(p).gameObject;
+        ASSERT_NE(hit, nullptr);
+        EXPECT_TRUE(hit->transform().isChildOf(panel.transform()));
+    }
 
     run(0.5);
     EXPECT_EQ(panel.countdownText(), "Reward in 5 s");
