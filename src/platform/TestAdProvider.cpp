@@ -35,7 +35,7 @@ void TestAdProvider::update(double now) {
 void TestAdVideo::showRewardVideoAd() {
     if (shown_ || !owner_) return;  // a video plays once
     shown_ = true;
-    owner_->lastShown_ = shared_from_this();
+    owner_->shown_.push_back(shared_from_this());
     owner_->playing_.push_back(shared_from_this());
 }
 

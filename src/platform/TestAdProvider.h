@@ -35,8 +35,9 @@ public:
     const std::vector<double>& loadTimes() const { return loadTimes_; }
     const AdSlot& lastSlot() const { return lastSlot_; }
     size_t pendingLoads() const { return pending_.size(); }
-    // The video shown last (null before the first show).
-    TestAdVideo* lastShown() const { return lastShown_.get(); }
+    // The video shown last (null before the first show). Shown videos are kept for the
+    // provider's life, so a test can still fire late events of an earlier one.
+    TestAdVideo* lastShown() const { return shown_.empty() ? nullptr : shown_.back().get(); }
 
 private:
     friend class TestAdVideo;
@@ -54,7 +55,7 @@ private:
     AdSlot lastSlot_;
     std::deque<PendingLoad> pending_;
     std::vector<std::shared_ptr<TestAdVideo>> playing_;
-    std::shared_ptr<TestAdVideo> lastShown_;
+    std::vector<std::shared_ptr<TestAdVideo>> shown_;
 };
 
 class TestAdVideo : public RewardVideoAd, public std::enable_shared_from_this<TestAdVideo> {
