@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/core/Behaviour.h"
+#include "engine/render/Types.h"
 #include "engine/ui/Template.h"
 #include "src/platform/AdProvider.h"
 
@@ -33,6 +34,8 @@ public:
     static constexpr int32_t kCountdownText = 45002;  // "Reward in {0} s"
     static constexpr int32_t kWatchText = 45003;
     static constexpr int32_t kRewardedText = 45005;
+    // Where the close button appears, in layout space (for bot scripts).
+    static constexpr engine::render::Point kCloseButtonCentre{989, 91};
 
     // The panel playing now, if any.
     static HouseAdPanel* mInstance;

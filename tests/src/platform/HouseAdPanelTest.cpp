@@ -14,6 +14,7 @@
 #include "engine/render/AssetSource.h"
 #include "engine/render/Backend.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/EventSystem.h"
 #include "engine/ui/Template.h"
 #include "engine/ui/UiSystem.h"
 #include "src/platform/HouseAdProvider.h"
@@ -76,7 +77,9 @@ TEST_F(HouseAdPanelTest, CountsDownAndGrantsTheRewardWhenTheClipEnds) {
 
     run(3);  // it waits for the player
     ASSERT_TRUE(handle.alive());
-    panel.m_CloseBtn->click();
+    // A press where a bot presses: the close button's centre in layout space.
+    ui.events().pointerDown(HouseAdPanel::kCloseButtonCentre);
+    ui.events().pointerUp(HouseAdPanel::kCloseButtonCentre);
     run(0.1);
     EXPECT_FALSE(handle.alive());
     EXPECT_EQ(HouseAdPanel::mInstance, nullptr);
