@@ -48,22 +48,21 @@ void ABManager::SetFolders(std::filesystem::path builtin, std::filesystem::path 
 
 engine::Routine ABManager::Init(std::shared_ptr<const ManifestData> given, int maxCacheCount,
                                 int releaseCacheNum) {
-    if (!Active) {
-        StreamingPath = (g_builtin.empty() ? engine::Device::contentFolder() : g_builtin).string();
-        DownloadPath = (g_download.empty() ? engine::Device::dataFolder() : g_download).string();
-        StreamingURL = PathToUrl(StreamingPath);
-        DownloadURL = PathToUrl(DownloadPath);
-        engine::GameObject* go = engine::GameObject::create("ABManager");
-        engine::dontDestroyOnLoad(go);
-        Active = go->addComponent<ABManager>();
-    }
+    // A second start-up (back to the first scene) keeps the manager as it is.
+    if (Active) co_return;
+    StreamingPath = (g_builtin.empty() ? engine::Device::contentFolder() : g_builtin).string();
+    DownloadPath = (g_download.empty() ? engine::Device::dataFolder() : g_download).string();
+    StreamingURL = PathToUrl(StreamingPath);
+    DownloadURL = PathToUrl(DownloadPath);
+    engine::GameObject* go = engine::GameObject::create("ABManager");
+    engine::dontDestroyOnLoad(go);
+    Active = go->addComponent<ABManager>();
     Active->m_maxCacheCount = maxCacheCount;
     Active->m_releaseCacheNum = releaseCacheNum;
-    if (given) {
+    if (given)
         Active->m_AssetBundleManifest = std::move(given);
-    } else {
+    else
         co_await LoadManifest(manifest);
-    }
 }
 
 engine::Routine ABManager::LoadManifest(std::string name) {

@@ -225,6 +225,12 @@ TEST_F(ABManagerTest, LoadingWithoutAManifestLogsAndDoesNothing) {
     ab().LoadAssetBundle("ui/common");
     EXPECT_TRUE(log.contains("Please initialize AssetBundleManifest before load asset"));
     EXPECT_TRUE(ab().m_DownloadingWWWs.empty());
+
+    // A second start-up keeps the manager as the first one left it.
+    ABManager* first = ABManager::Active;
+    run(ABManager::Init(write({kCommon}, builtin_)));
+    EXPECT_EQ(ABManager::Active, first);
+    EXPECT_FALSE(ab().Manifest());
 }
 
 TEST_F(ABManagerTest, TheManifestPackageIsUnscrambledAndTheDownloadedOnePreferred) {
