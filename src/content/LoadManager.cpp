@@ -82,16 +82,24 @@ AssetKind LoadManager::KindOf(std::string_view assetPath) {
 
 // ---- generic load -------------------------------------------------------------------------------
 
-std::shared_ptr<const Asset> LoadManager::TakeNow(const std::string& path, AssetKind type) {
-    if (!ABManager::Active) return nullptr;
-    auto package = ABManager::Active->GetABSync(GetBundleName(path));
-    if (!package) return nullptr;
-    auto asset = engine::assets::AssetLoader::loadAssetNow(*package, path, type);
+namespace {
+
+std::shared_ptr<const Asset> takeFrom(const engine::assets::Package& package,
+                                      const std::string& path, AssetKind type) {
+    auto asset = engine::assets::AssetLoader::loadAssetNow(package, path, type);
     // Our pictures are drawn as SVG; a ".png" name finds its SVG twin.
     if (!asset && type == AssetKind::Sprite && endsWith(path, ".png"))
         asset = engine::assets::AssetLoader::loadAssetNow(
-            *package, path.substr(0, path.size() - 4) + ".svg", type);
+            package, path.substr(0, path.size() - 4) + ".svg", type);
     return asset;
+}
+
+}  // namespace
+
+std::shared_ptr<const Asset> LoadManager::TakeNow(const std::string& path, AssetKind type) {
+    if (!ABManager::Active) return nullptr;
+    auto package = ABManager::Active->GetABSync(GetBundleName(path));
+    return package ? takeFrom(*package, path, type) : nullptr;
 }
 
 engine::Routine LoadManager::LoadAsset(std::string path, AssetKind type, AssetCallback cb,
@@ -99,8 +107,8 @@ engine::Routine LoadManager::LoadAsset(std::string path, AssetKind type, AssetCa
     std::shared_ptr<const Asset> asset;
     ABManager* manager = ABManager::Active;
     const std::string bundle = GetBundleName(path);
-    if (manager && manager->GetABSync(bundle)) {
-        asset = TakeNow(path, type);
+    if (auto package = manager ? manager->GetABSync(bundle) : nullptr) {
+        asset = takeFrom(*package, path, type);
     } else if (manager) {
         auto op = manager->LoadAssetAsync(bundle, path, type);
         co_await op;
