@@ -5,6 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/ui/Graphic.h"
+#include "src/tables/TableWrapper.h"
+#include "src/tables/catData.h"
 #include "src/ui/UIPrefab.h"
 #include "tests/src/content/ContentFixture.h"
 #include "tools/catpack/CatPack.h"
@@ -137,6 +139,55 @@ TEST_F(LoadManagerTest, ATemplateOfAHandedOutPackageIsThereAtOnce) {
     ASSERT_NE(model, nullptr);
     EXPECT_EQ(model->transform().localScale().x, 100);
     EXPECT_EQ(parent->transform().child(0), &model->transform());
+}
+
+TEST_F(LoadManagerTest, CatModelsAndDecorationsArePlacedAsTheGameDrawsThem) {
+    init(
+        write({{"prefabs/cats", {{"Assets/Prefabs/Cats/Cat03.prefab", R"({"name": "Cat03"})"}}, {}},
+               {"prefabs/deco",
+                {{"Assets/Prefabs/Deco/Star.prefab",
+                  R"({"name": "Star", "components": [{"type": "Image"}]})"}},
+                {}}},
+              builtin_));
+    run(ab().Preload());
+    frames(3);
+    auto table = TableWrapper<catData>::build(
+        R"({"JsonUtility": [{"ID": 3, "Model": "Prefabs/Cats/Cat03", "RunModel": "Prefabs/Cats/Cat03"}]})");
+    TableWrapper<catData>::Instance = table.get();
+    auto* parent = engine::GameObject::create("Cell");
+    engine::GameObject::create("Older", &parent->transform());
+
+    struct Case {
+        engine::GameObject* model;
+        engine::Vec3 position;
+        float scale;
+    };
+    const std::vector<Case> cases = {
+        {LoadManager::LoadModel(3, &parent->transform(), true), {0, -231, 0}, 100},
+        {LoadManager::LoadModel(3, &parent->transform(), false), {4.3f, -58, 0}, 35},
+        {LoadManager::LoadModel(3, &parent->transform(), 7), {0, 0, 0}, 100},
+        {LoadManager::LoadBoxModel("Prefabs/Cats/Cat03", &parent->transform()), {4.3f, -58, 0}, 35},
+        {LoadManager::LoadRunModel(3, &parent->transform(), true), {0, 0, 0}, 100},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NE(c.model, nullptr);
+        const engine::Vec3 p = c.model->transform().localPosition();
+        EXPECT_FLOAT_EQ(p.x, c.position.x);
+        EXPECT_FLOAT_EQ(p.y, c.position.y);
+        EXPECT_FLOAT_EQ(c.model->transform().localScale().x, c.scale);
+    }
+    EXPECT_EQ(parent->transform().child(0), &cases.back().model->transform());  // first child
+    EXPECT_EQ(LoadManager::LoadModel(99, &parent->transform(), true), nullptr);
+
+    auto* deco = LoadManager::LoadUIImage(&parent->transform(), "Prefabs/Deco/Star", 10, 20, 0, 2,
+                                          0.5f, 1, 30);
+    ASSERT_NE(deco, nullptr);
+    EXPECT_FLOAT_EQ(deco->getComponent<engine::ui::Image>()->color().a, 0.5f);
+    EXPECT_FLOAT_EQ(deco->transform().localScale().x, 2);
+    EXPECT_FLOAT_EQ(deco->transform().localRotationZ(), 30);
+    frames(25);  // half of the 5 s turn of 390 degrees
+    EXPECT_NEAR(deco->transform().rotationZ(), 30 + 195, 1.0f);
+    TableWrapper<catData>::Instance = nullptr;
 }
 
 TEST_F(LoadManagerTest, LoadScenePreloadsThenOpensTheSceneFromTheScenesPackage) {
