@@ -1,3 +1,6 @@
+// Sections, each opening with a "// ---- name" line: statics, preload, loading, per frame,
+// releasing.
+
 #include "src/content/ABManager.h"
 
 #include <algorithm>

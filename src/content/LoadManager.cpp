@@ -1,3 +1,6 @@
+// Sections, each opening with a "// ---- name" line: paths, generic load, images, models,
+// scenes, sources for the engine's loaders.
+
 #include "src/content/LoadManager.h"
 
 #include "engine/log/Log.h"

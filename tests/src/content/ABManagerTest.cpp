@@ -9,10 +9,10 @@ using namespace contenttest;
 
 namespace {
 
-const Spec kPrefabs{
+const Pack kPrefabs{
     "prefabs/ui", {{"Assets/Prefabs/UI/Login.prefab", R"({"name": "Login"})"}}, {"ui/common"}};
-const Spec kCommon{"ui/common", {{"Assets/ArtRes/ui/common/white.svg", "<svg/>"}}, {}};
-const Spec kTable{"table", {{"Assets/Table/cat.bytes", "rows"}}, {}};
+const Pack kCommon{"ui/common", {{"Assets/ArtRes/ui/common/white.svg", "<svg/>"}}, {}};
+const Pack kTable{"table", {{"Assets/Table/cat.bytes", "rows"}}, {}};
 
 void writeBytes(const std::filesystem::path& p, std::vector<uint8_t> bytes) {
     engine::assets::writeFileAtomically(p, bytes);
@@ -71,7 +71,7 @@ TEST_F(ABManagerTest, APackageIsHandedOutOnceItsFailedDependencyHasEnded) {
 // A damaged download must not leave holes in the interface: it is reported (so it can be
 // deleted) and the built-in copy is read in its place.
 TEST_F(ABManagerTest, ABrokenDownloadIsReportedAndTheBuiltInCopyUsed) {
-    Spec newer = kCommon;
+    Pack newer = kCommon;
     newer.assets[0].second = "<svg>new</svg>";
     write({kCommon}, builtin_);
     auto manifest = write({newer}, download_);
@@ -129,23 +129,23 @@ TEST_F(ABManagerTest, TheTablePackageGoesFiveSecondsAfterItsLastUseAndComesBack)
 // More than 30 idle cache packages release the 10 handed out least; 30 release none.
 TEST_F(ABManagerTest, IdleCachePackagesBeyondTheLimitReleaseTheLeastUsed) {
     for (int count : {30, 31}) {
-        std::vector<Spec> specs;
+        std::vector<Pack> packs;
         for (int i = 0; i < count; ++i) {
             const std::string name = "p" + std::to_string(100 + i);
-            specs.push_back({name, {{"Assets/ArtRes/" + name + "/a.txt", name}}, {}});
+            packs.push_back({name, {{"Assets/ArtRes/" + name + "/a.txt", name}}, {}});
         }
-        init(write(specs, builtin_));
-        for (const Spec& s : specs) ab().LoadAssetBundle(s.name);
+        init(write(packs, builtin_));
+        for (const Pack& s : packs) ab().LoadAssetBundle(s.name);
         frame();
         for (int i = 0; i < count; ++i)
-            for (int k = 0; k <= i; ++k) ASSERT_NE(ab().GetFinishedAB(specs[i].name), nullptr);
+            for (int k = 0; k <= i; ++k) ASSERT_NE(ab().GetFinishedAB(packs[i].name), nullptr);
         frames(51);
         size_t released = 0;
         for (int i = 0; i < count; ++i) {
-            const bool gone = !handedOut(specs[i].name);
+            const bool gone = !handedOut(packs[i].name);
             released += gone;
             if (count == 31) {
-                EXPECT_EQ(gone, i < 10) << specs[i].name;
+                EXPECT_EQ(gone, i < 10) << packs[i].name;
             }
         }
         EXPECT_EQ(released, count == 31 ? 10u : 0u) << count;
@@ -156,8 +156,8 @@ TEST_F(ABManagerTest, IdleCachePackagesBeyondTheLimitReleaseTheLeastUsed) {
 }
 
 TEST_F(ABManagerTest, ReleasingAPackageStillReferencedElsewhereKeepsItLoaded) {
-    Spec a{"a", {{"Assets/ArtRes/a/x.txt", "a"}}, {"ui/common"}};
-    Spec b{"b", {{"Assets/ArtRes/b/x.txt", "b"}}, {"ui/common"}};
+    Pack a{"a", {{"Assets/ArtRes/a/x.txt", "a"}}, {"ui/common"}};
+    Pack b{"b", {{"Assets/ArtRes/b/x.txt", "b"}}, {"ui/common"}};
     init(write({a, b, kCommon}, builtin_));
     ab().m_ABLifeType["a"] = 0;
     ab().m_ABLifeType["b"] = 1;
@@ -199,7 +199,7 @@ TEST_F(ABManagerTest, PreloadRunsOnceUntilANewManifestArrives) {
 }
 
 TEST_F(ABManagerTest, LowMemoryReleasesIdlePackagesButNotTheKeptOnes) {
-    Spec x{"x", {{"Assets/ArtRes/x/a.txt", "x"}}, {}};
+    Pack x{"x", {{"Assets/ArtRes/x/a.txt", "x"}}, {}};
     init(write({x, kCommon}, builtin_));
     ab().m_ABLifeType["ui/common"] = 1;
     ab().LoadAssetBundle("x");

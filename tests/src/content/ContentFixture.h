@@ -23,7 +23,7 @@ namespace contenttest {
 
 using engine::assets::AssetKind;
 
-struct Spec {
+struct Pack {
     std::string name;
     std::vector<std::pair<std::string, std::string>> assets;  // asset path -> text
     std::vector<std::string> dependencies;
@@ -51,16 +51,16 @@ protected:
         EngineOnClock::TearDown();
     }
 
-    static std::vector<uint8_t> bytesOf(const Spec& spec) {
+    static std::vector<uint8_t> bytesOf(const Pack& pack) {
         engine::assets::PackageWriter w;
-        for (const auto& [path, text] : spec.assets) w.add(path, LoadManager::KindOf(path), text);
+        for (const auto& [path, text] : pack.assets) w.add(path, LoadManager::KindOf(path), text);
         return w.bytes();
     }
     // Writes each package into `folder` and returns the manifest of them all.
-    std::shared_ptr<engine::assets::Manifest> write(const std::vector<Spec>& specs,
+    std::shared_ptr<engine::assets::Manifest> write(const std::vector<Pack>& packs,
                                                     const std::filesystem::path& folder) {
         std::vector<engine::assets::ManifestEntry> entries;
-        for (const Spec& s : specs) {
+        for (const Pack& s : packs) {
             const auto bytes = bytesOf(s);
             engine::assets::writeFileAtomically(folder / s.name, bytes);
             entries.push_back(
