@@ -202,6 +202,7 @@ const AssetEntry* Package::find(std::string_view name, AssetKind kind) const {
 
 std::vector<uint8_t> Package::read(const AssetEntry& entry) const {
     std::vector<uint8_t> out(entry.size);
+    if (out.empty()) return out;
     if (fd_ < 0) {
         std::memcpy(out.data(), bytes_.data() + dataOffset_ + entry.offset, entry.size);
     } else if (!readAt(fd_, dataOffset_ + entry.offset, out.data(), out.size())) {
