@@ -28,16 +28,17 @@ void ListView::refresh() {
 }
 
 float ListView::clampScroll(float s) const {
-    return std::clamp(s, 0.0f, window_.maxScroll(count_));
+    return std::clamp(s, window_.minScroll(count_), window_.maxScroll(count_));
 }
 
 void ListView::setScrollOffset(float offset) {
     scroll_ = clampScroll(offset);
     drag_.velocity = 0;
+    settling_ = false;
 }
 
 void ListView::scrollToIndex(int index) {
-    setScrollOffset(window_.itemStart(std::clamp(index, 0, std::max(0, count_ - 1))));
+    setScrollOffset(window_.restOffset(std::clamp(index, 0, std::max(0, count_ - 1))));
 }
 
 ListWindow::Range ListView::visibleRange() const {
@@ -117,7 +118,10 @@ void ListView::layoutItems(bool rerender) {
 }
 
 void ListView::update() {
-    if (drag_.dragging) return;
+    if (drag_.dragging) {
+        settling_ = true;
+        return;
+    }
     const float dt = gameObject().engine().time().unscaledDeltaTime();
     if (dt <= 0) return;
     if (inertia_ && std::fabs(drag_.velocity) > 1.0f) {
@@ -133,6 +137,14 @@ void ListView::update() {
             scroll_ = target;
         else
             scroll_ += step * std::min(1.0f, dt * 12.0f);
+        if (scroll_ == target && settling_) {
+            settling_ = false;
+            // Copy: the handler may replace itself (a panel rebinding on a later opening).
+            if (onSnapped_) {
+                const SnapHandler h = onSnapped_;
+                h(snapIndex());
+            }
+        }
     }
 }
 
@@ -144,6 +156,7 @@ void ListView::readTemplate(const nlohmann::json& j, InstantiateContext&) {
     window_.paddingStart = jsonFloat(j, "paddingStart", 0);
     window_.paddingEnd = jsonFloat(j, "paddingEnd", 0);
     snap_ = jsonBool(j, "snap", false);
+    window_.snapCentre = jsonBool(j, "snapCentre", false);
     inertia_ = jsonBool(j, "inertia", true);
     deceleration_ = jsonFloat(j, "decelerationRate", deceleration_);
     count_ = std::max(0, jsonInt(j, "itemCount", 0));

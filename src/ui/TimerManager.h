@@ -6,7 +6,10 @@
 // run only while the owner's object is alive, so a destroyed view simply stops hearing from its
 // timers while they go on counting; a rebuilt view attaches to the same id again.
 //
-// Countdowns and event timers have separate id spaces. Timers are never removed.
+// Countdowns and event timers have separate id spaces. The fixed negative ids of the global
+// timers live for good. A timer of a view (id >= 0) is dropped once its owner is gone and it has
+// nothing left to tell: an event timer at once, a countdown after its zero reached a live owner.
+// Without that every cat ever shown would leave a timer behind, walked every frame.
 #pragma once
 
 #include <cstdint>
@@ -74,7 +77,7 @@ public:
     // Attaches a callback to an existing countdown; an empty one detaches callback and owner.
     void SetTimer(int64_t id, CountdownCallback cb);
     void SetEventTimer(int64_t id, float duration, EventCallback cb, bool isRepeat);
-    // True when no event timer was ever set with this id.
+    // True when no event timer with this id is kept (never set, or dropped with its owner).
     bool IsRefreshEventTimer(int64_t id) const;
 
     // Advances both kinds by the real (unscaled) time of the last engine frame.
@@ -86,10 +89,13 @@ public:
 
     const Timer* countdown(int64_t id) const;
     const TimerEvent* eventTimer(int64_t id) const;
+    size_t countdownCount() const { return listUITimer.size(); }
+    size_t eventTimerCount() const { return listEventTimer.size(); }
     float reduceTime() const { return m_ReduceTime; }
 
 private:
     void report(Timer& t);
+    void prune();
     // Attaches cb to t; returns false (and logs `refusal`) when cb has no owner.
     bool attach(Timer& t, CountdownCallback cb, const char* refusal);
 
