@@ -35,10 +35,14 @@ void ListView::setScrollOffset(float offset) {
     scroll_ = clampScroll(offset);
     drag_.velocity = 0;
     settling_ = false;
+    pendingIndex_ = -1;
 }
 
 void ListView::scrollToIndex(int index) {
-    setScrollOffset(window_.restOffset(std::clamp(index, 0, std::max(0, count_ - 1))));
+    const int i = std::clamp(index, 0, std::max(0, count_ - 1));
+    setScrollOffset(window_.restOffset(i));
+    // Before the first layout the viewport's size is not known, and a middle rest depends on it.
+    pendingIndex_ = i;
 }
 
 ListWindow::Range ListView::visibleRange() const {
@@ -74,6 +78,10 @@ void ListView::place(GameObject& go, int index) {
 void ListView::controlLayout(RectTransform& self) {
     const Rect r = self.rect();
     window_.viewportExtent = vertical_ ? r.h : r.w;
+    if (pendingIndex_ >= 0) {
+        scroll_ = window_.restOffset(std::min(pendingIndex_, std::max(0, count_ - 1)));
+        pendingIndex_ = -1;
+    }
     scroll_ = clampScroll(scroll_);
     layoutItems(rerender_);
     rerender_ = false;
@@ -117,9 +125,17 @@ void ListView::layoutItems(bool rerender) {
     }
 }
 
+void ListView::onDrag(PointerEventData& e) {
+    DragScrolled::onDrag(e);
+    movedThisFrame_ = true;
+}
+
 void ListView::update() {
     if (drag_.dragging) {
         settling_ = true;
+        // A finger held still has no speed left to hand to the glide when it lifts.
+        if (!movedThisFrame_) drag_.velocity = 0;
+        movedThisFrame_ = false;
         return;
     }
     const float dt = gameObject().engine().time().unscaledDeltaTime();

@@ -53,6 +53,7 @@ public:
     // The object showing `index`, or null when it is not in view.
     GameObject* itemAt(int index) const;
 
+    void onDrag(PointerEventData& e) override;
     void controlLayout(RectTransform& self) override;
     void readTemplate(const nlohmann::json& props, InstantiateContext& ctx) override;
 
@@ -71,6 +72,8 @@ private:
     ListWindow window_;
     bool snap_ = false;
     bool settling_ = false;  // moved by the finger since the last rest
+    int pendingIndex_ = -1;
+    bool movedThisFrame_ = false;  // placed by scrollToIndex, settled at the next layout
     SnapHandler onSnapped_;
     int count_ = 0;
     bool rerender_ = false;

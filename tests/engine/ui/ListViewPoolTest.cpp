@@ -164,9 +164,10 @@ TEST_F(ListViewTest, CarouselSnapsTheNearestCardToTheMiddleAndReportsItOnce) {
     run(4.0f);
     EXPECT_NEAR(cardMiddle(7), mid, 0.01);
     EXPECT_EQ(snapped, (std::vector<int>{4, 7}));
-    // And a drag just short of half a card goes back to where it was.
-    strip->setInertia(false);
+    // A drag just short of half a card, held still before the finger lifts, goes back to where
+    // it was: the speed it had while moving is not handed to a glide.
     p = dragFrom({mid, 960}, {10, 0}, 15);  // 150 px of a 320 px stride
+    run(0.25f);
     events().pointerUp(p);
     run(2.0f);
     EXPECT_EQ(snapped, (std::vector<int>{4, 7, 7}));
