@@ -6,10 +6,12 @@
 // run only while the owner's object is alive, so a destroyed view simply stops hearing from its
 // timers while they go on counting; a rebuilt view attaches to the same id again.
 //
-// Countdowns and event timers have separate id spaces. The fixed negative ids of the global
-// timers live for good. A timer of a view (id >= 0) is dropped once its owner is gone and it has
-// nothing left to tell: an event timer at once, a countdown after its zero reached a live owner.
-// Without that every cat ever shown would leave a timer behind, walked every frame.
+// Countdowns and event timers have separate id spaces. The global timers' small negative ids
+// (GameConfigData's -1 to -14; anything down to kLowestGlobalId) live for good. A timer of a view
+// (any other id: record ids are random 64-bit numbers of either sign) is dropped once its owner
+// is gone and it has nothing left to tell: an event timer at once, a countdown after its zero
+// reached a live owner. Without that every cat ever shown would leave a timer behind, walked
+// every frame.
 #pragma once
 
 #include <cstdint>
@@ -64,6 +66,9 @@ struct TimerEvent {
 
 class TimerManager {
 public:
+    static constexpr int64_t kLowestGlobalId = -1000;
+    static constexpr bool IsGlobalId(int64_t id) { return id < 0 && id >= kLowestGlobalId; }
+
     static constexpr const char* kNoOwnerNew =
         "SetTimer只支持UIBaseForm 或者 父节点是UIBaseForm ！";
     static constexpr const char* kNoOwnerExisting =

@@ -278,6 +278,8 @@ TEST_F(TimerManagerTest, ViewTimersGoWithTheirOwnerButGlobalOnesAndUntoldZerosSt
     auto* view = engine::GameObject::create("View")->addComponent<TestPanel>();
     int pops = 0;
     timers_.SetEventTimer(1001, 0.5f, EventCallback(view, [&] { ++pops; }), true);
+    // Record ids are random: a negative one is a view's too.
+    timers_.SetEventTimer(-7214563108, 0.5f, EventCallback(view, [] {}), true);
     timers_.SetTimer(11001, 1, CountdownCallback(view, [](int64_t, int64_t) {}));
     // Another view's box whose zero comes while no view shows it.
     auto* gone = engine::GameObject::create("Gone")->addComponent<TestPanel>();
@@ -296,6 +298,7 @@ TEST_F(TimerManagerTest, ViewTimersGoWithTheirOwnerButGlobalOnesAndUntoldZerosSt
     run(2.0f);
     EXPECT_EQ(timers_.eventTimer(1001), nullptr);
     EXPECT_TRUE(timers_.IsRefreshEventTimer(1001));
+    EXPECT_EQ(timers_.eventTimer(-7214563108), nullptr);
     EXPECT_EQ(timers_.countdown(11001), nullptr);
     ASSERT_NE(timers_.countdown(11002), nullptr);  // its zero is still to be told
     EXPECT_EQ(timers_.countdown(11002)->curTime, 0);
