@@ -4,7 +4,7 @@
 // and the draw list handed to the null backend (everything but the pixels). Beside it, the same
 // screen with an empty board: the peer that shows what the cats themselves cost. Counters: mean
 // and p99 frame time in ms against the 16.7 ms budget, the share of the budget, and heap
-// allocations per steady frame (zero is the rule).
+// allocations per steady frame (zero is the rule), and the panel timers kept.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -155,6 +155,8 @@ void report(benchmark::State& state, const BoardScene& scene) {
     state.counters["records"] =
         static_cast<double>(GameManager::PlayerData().CatAllDataList.size());
     state.counters["quads"] = static_cast<double>(scene.list.quads().size());
+    state.counters["timers"] =
+        static_cast<double>(scene.timers.eventTimerCount() + scene.timers.countdownCount());
 }
 
 void BM_BoardSimulation(benchmark::State& state) {

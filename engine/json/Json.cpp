@@ -134,6 +134,13 @@ struct Writer {
         escaped(s);
     }
     void escaped(std::string_view s);
+    // Record ids have 19 digits: written in place, not through a temporary text.
+    template <class Int>
+    void number(Int v) {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+        out.append(digits, end);
+    }
     void value(const Document& doc);
 };
 
@@ -195,10 +202,10 @@ void Writer::value(const Document& doc) {
             out += doc.get<bool>() ? "true" : "false";
             return;
         case Document::value_t::number_integer:
-            out += std::to_string(doc.get<std::int64_t>());
+            number(doc.get<std::int64_t>());
             return;
         case Document::value_t::number_unsigned:
-            out += std::to_string(doc.get<std::uint64_t>());
+            number(doc.get<std::uint64_t>());
             return;
         case Document::value_t::number_float: {
             double v = doc.get<double>();
@@ -267,15 +274,33 @@ Document parse(std::string_view text) {
     return std::move(builder.root);
 }
 
-std::string dump(const Document& doc) {
+namespace {
+// The same records are written again and again (a store every second): a text starts with room
+// for the longest one written so far (up to a limit), so it grows in one allocation instead of a
+// dozen.
+constexpr size_t kMaxReserve = 64 * 1024;
+thread_local size_t tLongestText = 0;
+std::string reservedText() {
     std::string out;
+    out.reserve(tLongestText);
+    return out;
+}
+void noteLength(const std::string& out) {
+    tLongestText = std::min(kMaxReserve, std::max(tLongestText, out.size()));
+}
+}  // namespace
+
+std::string dump(const Document& doc) {
+    std::string out = reservedText();
     Writer{out}.value(doc);
+    noteLength(out);
     return out;
 }
 
 std::string dumpSalvaging(const Document& doc, std::vector<std::string>& problems) {
-    std::string out;
+    std::string out = reservedText();
     Writer{out, &problems}.value(doc);
+    noteLength(out);
     return out;
 }
 

@@ -321,6 +321,10 @@ void readField(const Document& doc, Owner& value, const F& f) {
 template <typename Owner>
 Document encodeObject(const Owner& value) {
     Document obj = Document::object();
+    // Room for every field at once: a record stored every second grows no vector field by field.
+    size_t fields = 0;
+    forEachField<Owner>([&](const auto&) { ++fields; });
+    obj.get_ref<Document::object_t&>().reserve(fields);
     forEachField<Owner>([&](const auto& f) { writeField(obj, value, f); });
     return obj;
 }
@@ -380,6 +384,7 @@ Document encode(const T& value) {
         return value ? encode(*value) : Document(nullptr);
     } else if constexpr (IsVector<T>::value) {
         Document arr = Document::array();
+        arr.get_ref<Document::array_t&>().reserve(value.size());
         size_t i = 0;
         for (const auto& item : value) {
             try {

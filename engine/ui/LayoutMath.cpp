@@ -203,8 +203,20 @@ float ListWindow::contentExtent(int count) const {
            static_cast<float>(count - 1) * spacing;
 }
 
+float ListWindow::restOffset(int index) const {
+    const float start = itemStart(index);
+    return snapCentre ? start + (itemExtent - viewportExtent) / 2 : start;
+}
+
+float ListWindow::minScroll(int count) const {
+    if (!snapCentre || count <= 0) return 0.0f;
+    return std::min(0.0f, restOffset(0));
+}
+
 float ListWindow::maxScroll(int count) const {
-    return std::max(0.0f, contentExtent(count) - viewportExtent);
+    const float end = std::max(0.0f, contentExtent(count) - viewportExtent);
+    if (!snapCentre || count <= 0) return end;
+    return std::max(end, restOffset(count - 1));
 }
 
 int ListWindow::capacity() const {
@@ -228,14 +240,15 @@ ListWindow::Range ListWindow::visible(float scroll, int count) const {
 
 int ListWindow::nearestIndex(float scroll, int count) const {
     if (count <= 0 || stride() <= 0) return 0;
-    const int i = static_cast<int>(std::lround((scroll - paddingStart) / stride()));
+    const float along = snapCentre ? scroll + (viewportExtent - itemExtent) / 2 : scroll;
+    const int i = static_cast<int>(std::lround((along - paddingStart) / stride()));
     return std::clamp(i, 0, count - 1);
 }
 
 float ListWindow::snapOffset(float scroll, int count) const {
     if (count <= 0) return 0.0f;
-    const float target = itemStart(nearestIndex(scroll, count));
-    return std::clamp(target, 0.0f, maxScroll(count));
+    const float target = restOffset(nearestIndex(scroll, count));
+    return std::clamp(target, minScroll(count), maxScroll(count));
 }
 
 }  // namespace engine::ui

@@ -135,10 +135,16 @@ struct ListWindow {
     float paddingStart = 0.0f;
     float paddingEnd = 0.0f;
     float viewportExtent = 0.0f;
+    // Snapping lines an item up with the viewport's start (false) or its middle (true); in the
+    // middle, the first and the last item may scroll to the middle too.
+    bool snapCentre = false;
 
     float stride() const { return itemExtent + spacing; }
     float contentExtent(int count) const;
+    float minScroll(int count) const;
     float maxScroll(int count) const;
+    // The offset at which the item rests when snapped.
+    float restOffset(int index) const;
     float itemStart(int index) const { return paddingStart + static_cast<float>(index) * stride(); }
     // Most items that can be visible at once, whatever the scroll offset.
     int capacity() const;
@@ -149,7 +155,7 @@ struct ListWindow {
         int size() const { return last >= first ? last - first + 1 : 0; }
     };
     Range visible(float scroll, int count) const;
-    // Offset that lines the item nearest to the viewport start up with it.
+    // Offset that lines the nearest item up with the viewport's start or middle.
     float snapOffset(float scroll, int count) const;
     int nearestIndex(float scroll, int count) const;
 };

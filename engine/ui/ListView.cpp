@@ -28,16 +28,21 @@ void ListView::refresh() {
 }
 
 float ListView::clampScroll(float s) const {
-    return std::clamp(s, 0.0f, window_.maxScroll(count_));
+    return std::clamp(s, window_.minScroll(count_), window_.maxScroll(count_));
 }
 
 void ListView::setScrollOffset(float offset) {
     scroll_ = clampScroll(offset);
     drag_.velocity = 0;
+    settling_ = false;
+    pendingIndex_ = -1;
 }
 
 void ListView::scrollToIndex(int index) {
-    setScrollOffset(window_.itemStart(std::clamp(index, 0, std::max(0, count_ - 1))));
+    const int i = std::clamp(index, 0, std::max(0, count_ - 1));
+    setScrollOffset(window_.restOffset(i));
+    // Before the first layout the viewport's size is not known, and a middle rest depends on it.
+    pendingIndex_ = i;
 }
 
 ListWindow::Range ListView::visibleRange() const {
@@ -73,6 +78,10 @@ void ListView::place(GameObject& go, int index) {
 void ListView::controlLayout(RectTransform& self) {
     const Rect r = self.rect();
     window_.viewportExtent = vertical_ ? r.h : r.w;
+    if (pendingIndex_ >= 0) {
+        scroll_ = window_.restOffset(std::min(pendingIndex_, std::max(0, count_ - 1)));
+        pendingIndex_ = -1;
+    }
     scroll_ = clampScroll(scroll_);
     layoutItems(rerender_);
     rerender_ = false;
@@ -116,8 +125,19 @@ void ListView::layoutItems(bool rerender) {
     }
 }
 
+void ListView::onDrag(PointerEventData& e) {
+    DragScrolled::onDrag(e);
+    movedThisFrame_ = true;
+}
+
 void ListView::update() {
-    if (drag_.dragging) return;
+    if (drag_.dragging) {
+        settling_ = true;
+        // A finger held still has no speed left to hand to the glide when it lifts.
+        if (!movedThisFrame_) drag_.velocity = 0;
+        movedThisFrame_ = false;
+        return;
+    }
     const float dt = gameObject().engine().time().unscaledDeltaTime();
     if (dt <= 0) return;
     if (inertia_ && std::fabs(drag_.velocity) > 1.0f) {
@@ -133,6 +153,14 @@ void ListView::update() {
             scroll_ = target;
         else
             scroll_ += step * std::min(1.0f, dt * 12.0f);
+        if (scroll_ == target && settling_) {
+            settling_ = false;
+            // Copy: the handler may replace itself (a panel rebinding on a later opening).
+            if (onSnapped_) {
+                const SnapHandler h = onSnapped_;
+                h(snapIndex());
+            }
+        }
     }
 }
 
@@ -144,6 +172,7 @@ void ListView::readTemplate(const nlohmann::json& j, InstantiateContext&) {
     window_.paddingStart = jsonFloat(j, "paddingStart", 0);
     window_.paddingEnd = jsonFloat(j, "paddingEnd", 0);
     snap_ = jsonBool(j, "snap", false);
+    window_.snapCentre = jsonBool(j, "snapCentre", false);
     inertia_ = jsonBool(j, "inertia", true);
     deceleration_ = jsonFloat(j, "decelerationRate", deceleration_);
     count_ = std::max(0, jsonInt(j, "itemCount", 0));

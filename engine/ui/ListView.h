@@ -1,6 +1,8 @@
 // A recycling list: shows `itemCount` items along one axis but only ever makes as many item
 // objects as fit in the viewport plus one, handing each to the item callback with the index it
-// shows now. Dragging scrolls it, with inertia after release and optional snapping to items.
+// shows now. Dragging scrolls it, with inertia after release and optional snapping to items:
+// to the start of the view, or to its middle for a carousel, which reports the item it comes to
+// rest on after the finger moved it.
 #pragma once
 
 #include <functional>
@@ -21,10 +23,17 @@ class ListView : public DragScrolled, public ILayoutController, public ITemplate
 public:
     using ItemFactory = std::function<GameObject*(Transform* parent)>;
     using ItemRenderer = std::function<void(GameObject& item, int index)>;
+    using SnapHandler = std::function<void(int index)>;
 
     ListWindow& window() { return window_; }
     const ListWindow& window() const { return window_; }
     void setSnap(bool s) { snap_ = s; }
+    void setSnapCentre(bool c) { window_.snapCentre = c; }
+    // Called once each time a snapping view settles on an item after a drag or a glide (not
+    // after setScrollOffset / scrollToIndex, which place it without moving it).
+    void setSnapHandler(SnapHandler h) { onSnapped_ = std::move(h); }
+    // The item the view rests on, or is snapping to.
+    int snapIndex() const { return window_.nearestIndex(scroll_, count_); }
 
     void setItemFactory(ItemFactory f) { factory_ = std::move(f); }
     void setItemTemplate(std::shared_ptr<const Template> tpl);
@@ -36,6 +45,7 @@ public:
     void refresh();
 
     void setScrollOffset(float offset);
+    // Places the item where snapping rests it.
     void scrollToIndex(int index);
     ListWindow::Range visibleRange() const;
     // Item objects made so far (shown or waiting for reuse).
@@ -43,6 +53,7 @@ public:
     // The object showing `index`, or null when it is not in view.
     GameObject* itemAt(int index) const;
 
+    void onDrag(PointerEventData& e) override;
     void controlLayout(RectTransform& self) override;
     void readTemplate(const nlohmann::json& props, InstantiateContext& ctx) override;
 
@@ -60,6 +71,10 @@ private:
 
     ListWindow window_;
     bool snap_ = false;
+    bool settling_ = false;  // moved by the finger since the last rest
+    int pendingIndex_ = -1;
+    bool movedThisFrame_ = false;  // placed by scrollToIndex, settled at the next layout
+    SnapHandler onSnapped_;
     int count_ = 0;
     bool rerender_ = false;
     ItemFactory factory_;

@@ -20,7 +20,6 @@
 #include "src/core/GameManager.h"
 #include "src/core/Global.h"
 #include "src/player/JsonHelper.h"
-#include "src/sound/SoundManager.h"
 #include "src/tables/GameConfigData.h"
 #include "src/tables/TableWrapper.h"
 #include "src/tables/catData.h"
@@ -97,8 +96,7 @@ void Discard(engine::GameObject* go) {
 }
 
 void PlaySound(engine::ui::SoundPlayer* player) {
-    if (!player || player->clips().empty() || player->play(0)) return;
-    if (SoundManager::Active) SoundManager::Active->PlaySoundEffect(player->clips()[0]);
+    if (player) player->play(0);
 }
 
 int64_t NewGuid() {

@@ -154,7 +154,7 @@ const catData* CatRow(int32_t id);
 size_t LiveChildCount(const engine::Transform& t);
 // Hides the object at once and destroys it at the end of the frame.
 void Discard(engine::GameObject* go);
-// Plays the player's first clip; through the sound manager when no handler took the request.
+// Plays the player's first clip (the sound manager is its handler); a null player is silence.
 void PlaySound(engine::ui::SoundPlayer* player);
 // A record id no record of the board carries yet.
 int64_t NewGuid();

@@ -17,6 +17,7 @@
 #include "engine/ui/Template.h"
 #include "engine/ui/UiSystem.h"
 #include "src/board/BoardComponents.h"
+#include "src/board/CollectionPanels.h"
 #include "src/board/UI_GridPanel.h"
 #include "src/board/UI_Main.h"
 #include "src/core/GameHooks.h"
@@ -118,6 +119,7 @@ bool GameBoot::start() {
     ok_ = true;
     registerGameUiComponents();
     registerBoardComponents();
+    registerCollectionPanels();
     engine::ui::ComponentRegistry::registerType<UI_Main>("UI_Main");
     engine::ui::ComponentRegistry::registerType<UIBarGradient>("UIBarGradient");
 

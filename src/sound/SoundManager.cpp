@@ -3,6 +3,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/log/Log.h"
+#include "engine/ui/SoundPlayer.h"
 
 SoundManager* SoundManager::Active = nullptr;
 
@@ -60,10 +61,23 @@ void SoundManager::awake() {
         if (ac._clip) ac._name = ac._clip->name();
         m_myacDic[ac._name] = &ac;
     }
+    // Sound players of the templates play through this manager from now on.
+    engine::ui::SoundPlayer::setHandler(
+        [this](const engine::ui::SoundPlayer::Request& r) { PlayFromTemplate(r); });
 }
 
 void SoundManager::onDestroy() {
-    if (Active == this) Active = nullptr;
+    if (Active != this) return;
+    Active = nullptr;
+    engine::ui::SoundPlayer::setHandler(nullptr);
+}
+
+void SoundManager::PlayFromTemplate(const engine::ui::SoundPlayer::Request& r) {
+    const int ch = PlaySoundEffect(r.clip, r.loop, false);
+    if (ch < 0) return;
+    // The player's own volume scales the clip's, as the template author set it.
+    const MyAudioClip* ac = clip(r.clip);
+    m_sfxChannel[ch]->setVolume((ac ? ac->_volume : 1.0f) * r.volume);
 }
 
 const MyAudioClip* SoundManager::clip(const std::string& name) const {

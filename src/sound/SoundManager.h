@@ -3,7 +3,8 @@
 //
 // One live manager, kept across scene changes; it is made from the "Prefabs/UI/SoundManager"
 // template, whose clip list names every sound the game plays. The player's music and effect
-// switches are read through SoundManager::flags (GameManager's enableMusic / enableSF).
+// switches are read through SoundManager::flags (GameManager's enableMusic / enableSF). While it
+// lives it is the handler of the templates' sound players (engine::ui::SoundPlayer).
 #pragma once
 
 #include <array>
@@ -16,6 +17,7 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Behaviour.h"
+#include "engine/ui/SoundPlayer.h"
 #include "engine/ui/Template.h"
 
 enum class FXSettings { FX_Normal = 0, FX_StopBGM = 1, FX_StopBGMAuto = 2 };
@@ -59,6 +61,9 @@ public:
                          bool loop = false);
     // Returns the channel the effect plays on, or -1.
     int PlaySoundEffect(const std::string& soundName, bool loop = false, bool speed = false);
+
+    // A template's sound player asked for a clip: an effect at the player's volume.
+    void PlayFromTemplate(const engine::ui::SoundPlayer::Request& r);
 
     const MyAudioClip* clip(const std::string& name) const;
     engine::audio::AudioSource& bgmSource() { return *m_bgmSource; }

@@ -6,7 +6,12 @@
 // run only while the owner's object is alive, so a destroyed view simply stops hearing from its
 // timers while they go on counting; a rebuilt view attaches to the same id again.
 //
-// Countdowns and event timers have separate id spaces. Timers are never removed.
+// Countdowns and event timers have separate id spaces. The global timers' small negative ids
+// (GameConfigData's -1 to -14; anything down to kLowestGlobalId) live for good. A timer of a view
+// (any other id: record ids are random 64-bit numbers of either sign) is dropped once its owner
+// is gone and it has nothing left to tell: an event timer at once, a countdown after its zero
+// reached a live owner. Without that every cat ever shown would leave a timer behind, walked
+// every frame.
 #pragma once
 
 #include <cstdint>
@@ -61,6 +66,9 @@ struct TimerEvent {
 
 class TimerManager {
 public:
+    static constexpr int64_t kLowestGlobalId = -1000;
+    static constexpr bool IsGlobalId(int64_t id) { return id < 0 && id >= kLowestGlobalId; }
+
     static constexpr const char* kNoOwnerNew =
         "SetTimer只支持UIBaseForm 或者 父节点是UIBaseForm ！";
     static constexpr const char* kNoOwnerExisting =
@@ -74,7 +82,7 @@ public:
     // Attaches a callback to an existing countdown; an empty one detaches callback and owner.
     void SetTimer(int64_t id, CountdownCallback cb);
     void SetEventTimer(int64_t id, float duration, EventCallback cb, bool isRepeat);
-    // True when no event timer was ever set with this id.
+    // True when no event timer with this id is kept (never set, or dropped with its owner).
     bool IsRefreshEventTimer(int64_t id) const;
 
     // Advances both kinds by the real (unscaled) time of the last engine frame.
@@ -86,10 +94,13 @@ public:
 
     const Timer* countdown(int64_t id) const;
     const TimerEvent* eventTimer(int64_t id) const;
+    size_t countdownCount() const { return listUITimer.size(); }
+    size_t eventTimerCount() const { return listEventTimer.size(); }
     float reduceTime() const { return m_ReduceTime; }
 
 private:
     void report(Timer& t);
+    void prune();
     // Attaches cb to t; returns false (and logs `refusal`) when cb has no owner.
     bool attach(Timer& t, CountdownCallback cb, const char* refusal);
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/log/Log.h"
 #include "engine/ui/Canvas.h"
@@ -108,6 +109,69 @@ TEST_F(ListViewTest, RecyclesItemsWhileDraggingWithInertiaAndSnap) {
         active += find(root_, "List")->transform().child(i)->gameObject().activeSelf() ? 1 : 0;
     EXPECT_EQ(active, 3);
     expectConsistent("short list");
+}
+
+// A carousel: cards snap to the middle of the strip, the ends can reach it, and each rest after
+// a finger's move is reported once with the card it rests on.
+TEST_F(ListViewTest, CarouselSnapsTheNearestCardToTheMiddleAndReportsItOnce) {
+    root_->setActive(false);
+    GameObject* row = make(R"({"name": "Row", "components": [{"type": "Canvas"}],
+      "children": [{"name": "Strip", "rect": {"size": [900, 400]},
+        "components": [{"type": "ListView", "vertical": false, "itemSize": 300, "spacing": 20,
+                        "snap": true, "snapCentre": true}]}]})");
+    auto* strip = find(row, "Strip")->getComponent<ListView>();
+    strip->setItemFactory([](engine::Transform* parent) {
+        GameObject* go = GameObject::create("Card", parent);
+        go->addComponent<engine::ui::Image>();
+        return go;
+    });
+    std::vector<int> snapped;
+    strip->setSnapHandler([&](int i) { snapped.push_back(i); });
+    strip->setItemCount(8);
+    const float mid = 540;  // the strip's middle in layout space
+    auto cardMiddle = [&](int i) {
+        ui().layout();
+        GameObject* card = strip->itemAt(i);
+        return card ? centre(card).x : -1e6f;
+    };
+
+    // Placing a card needs no snap and reports nothing; both ends can sit in the middle.
+    for (int i : {0, 3, 7}) {
+        strip->scrollToIndex(i);
+        run(0.5f);
+        EXPECT_NEAR(cardMiddle(i), mid, 0.01) << "card " << i;
+        EXPECT_EQ(strip->snapIndex(), i);
+    }
+    EXPECT_TRUE(snapped.empty());
+
+    // From card 3, a slow drag of 1.4 cards to the left rests on card 4 or 5, whichever is
+    // nearer when the glide stops, and says so once.
+    strip->scrollToIndex(3);
+    strip->setInertia(false);
+    ui().layout();
+    engine::ui::Point p = dragFrom({mid, 960}, {-16, 0}, 28);  // 448 px: 1.4 cards
+    events().pointerUp(p);
+    run(1.5f);
+    EXPECT_NEAR(cardMiddle(4), mid, 0.01);
+    ASSERT_EQ(snapped, (std::vector<int>{4}));
+    run(1.0f);
+    EXPECT_EQ(snapped.size(), 1u);  // resting is not reported again
+
+    // A fling with inertia past the end comes back to the last card.
+    strip->setInertia(true);
+    p = dragFrom({mid, 960}, {-60, 0}, 10);
+    events().pointerUp(p);
+    run(4.0f);
+    EXPECT_NEAR(cardMiddle(7), mid, 0.01);
+    EXPECT_EQ(snapped, (std::vector<int>{4, 7}));
+    // A drag just short of half a card, held still before the finger lifts, goes back to where
+    // it was: the speed it had while moving is not handed to a glide.
+    p = dragFrom({mid, 960}, {10, 0}, 15);  // 150 px of a 320 px stride
+    run(0.25f);
+    events().pointerUp(p);
+    run(2.0f);
+    EXPECT_EQ(snapped, (std::vector<int>{4, 7, 7}));
+    EXPECT_NEAR(cardMiddle(7), mid, 0.01);
 }
 
 TEST_F(ListViewTest, HorizontalListsRunLeftToRight) {

@@ -1,4 +1,5 @@
-// Tests src/sound/SoundManager.h: music fades, the five effect channels, music stepping aside.
+// Tests src/sound/SoundManager.h: music fades, the five effect channels, music stepping aside,
+// the templates' sound players.
 #include "src/sound/SoundManager.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/log/Log.h"
 #include "engine/time/Clock.h"
+#include "engine/ui/SoundPlayer.h"
 #include "tests/support/EngineOnClock.h"
 #include "tests/support/SilentSounds.h"
 
@@ -238,6 +240,36 @@ TEST_F(SoundManagerTest, StopAllSilencesEffectsAndOptionallyTheMusic) {
     EXPECT_TRUE(sm_->bgmSource().isPlaying());
     sm_->StopAll(true);
     EXPECT_FALSE(sm_->bgmSource().isPlaying());
+}
+
+TEST_F(SoundManagerTest, TemplateSoundPlayersPlayThroughTheLiveManagerOnly) {
+    engine::LogCapture log;
+    auto* player = engine::GameObject::create("Box")->addComponent<engine::ui::SoundPlayer>();
+    player->setClips({"coin", "nosuchclip"});
+    player->setVolume(0.5f);
+    EXPECT_TRUE(player->play(0));
+    ASSERT_EQ(playingEffects(), 1);
+    EXPECT_EQ(sm_->sfxChannel(0).clip()->name(), "coin");
+    EXPECT_FLOAT_EQ(sm_->sfxChannel(0).volume(), 0.35f);  // the clip's 0.7 at the player's half
+    EXPECT_TRUE(player->play(1));  // taken, refused by the manager with its log line
+    EXPECT_EQ(playingEffects(), 1);
+    EXPECT_EQ(log.count(engine::LogKind::Error), 1u);
+    effects_ = false;
+    player->play(0);
+    run(0.5f);
+    EXPECT_EQ(playingEffects(), 0);
+    effects_ = true;
+
+    // A refused second manager leaves the first one's handler in place.
+    make();
+    frame();
+    EXPECT_TRUE(player->play(0));
+    EXPECT_EQ(playingEffects(), 1);
+
+    engine::destroy(&sm_->gameObject());
+    frame();
+    EXPECT_EQ(SoundManager::Active, nullptr);
+    EXPECT_FALSE(player->play(0));  // nobody to play it now
 }
 
 }  // namespace

@@ -273,4 +273,55 @@ TEST_F(TimerManagerTest, TimerSetFromACallbackStartsOnTheNextFrame) {
     EXPECT_EQ(second, 1);
 }
 
+TEST_F(TimerManagerTest, ViewTimersGoWithTheirOwnerButGlobalOnesAndUntoldZerosStay) {
+    // A cat view: its gold-pop event and a box countdown that told the view its zero.
+    auto* view = engine::GameObject::create("View")->addComponent<TestPanel>();
+    int pops = 0;
+    timers_.SetEventTimer(1001, 0.5f, EventCallback(view, [&] { ++pops; }), true);
+    // Record ids are random: a negative one is a view's too.
+    timers_.SetEventTimer(-7214563108, 0.5f, EventCallback(view, [] {}), true);
+    timers_.SetTimer(11001, 1, CountdownCallback(view, [](int64_t, int64_t) {}));
+    // Another view's box whose zero comes while no view shows it.
+    auto* gone = engine::GameObject::create("Gone")->addComponent<TestPanel>();
+    timers_.SetTimer(11002, 3, CountdownCallback(gone, [](int64_t, int64_t) {}));
+    // A global timer of the screen, and a countdown nobody owns yet.
+    timers_.SetEventTimer(-4, 1.0f, EventCallback(label_, [] {}), true);
+    timers_.SetTimer(12000, 9, nullptr);
+    run(2.0f);
+    EXPECT_EQ(pops, 4);
+    EXPECT_EQ(timers_.countdown(11001)->curTime, 0);
+
+    engine::destroy(&view->gameObject());
+    engine::destroy(&gone->gameObject());
+    engine::destroy(panelObject_);
+    engine_->step(0.0f);
+    run(2.0f);
+    EXPECT_EQ(timers_.eventTimer(1001), nullptr);
+    EXPECT_TRUE(timers_.IsRefreshEventTimer(1001));
+    EXPECT_EQ(timers_.eventTimer(-7214563108), nullptr);
+    EXPECT_EQ(timers_.countdown(11001), nullptr);
+    ASSERT_NE(timers_.countdown(11002), nullptr);  // its zero is still to be told
+    EXPECT_EQ(timers_.countdown(11002)->curTime, 0);
+    ASSERT_NE(timers_.eventTimer(-4), nullptr);
+    EXPECT_EQ(timers_.countdown(12000)->curTime, 5);
+    EXPECT_EQ(timers_.eventTimerCount(), 1u);
+    EXPECT_EQ(timers_.countdownCount(), 2u);
+
+    // The rebuilt view hears its zero at once and then lets the countdown go.
+    auto* rebuilt = engine::GameObject::create("Rebuilt")->addComponent<TestPanel>();
+    std::vector<int64_t> heard;
+    timers_.SetTimer(11002,
+                     CountdownCallback(rebuilt, [&](int64_t s, int64_t) { heard.push_back(s); }));
+    EXPECT_EQ(heard, (std::vector<int64_t>{0}));
+    // And a view made again for the same record starts its gold pops afresh.
+    timers_.SetEventTimer(1001, 0.5f, EventCallback(rebuilt, [&] { ++pops; }), true);
+    run(1.0f);
+    EXPECT_EQ(pops, 6);
+    engine::destroy(&rebuilt->gameObject());
+    engine_->step(0.0f);
+    run(0.0625f);
+    EXPECT_EQ(timers_.countdown(11002), nullptr);
+    EXPECT_EQ(timers_.eventTimer(1001), nullptr);
+}
+
 }  // namespace

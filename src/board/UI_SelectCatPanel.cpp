@@ -1,0 +1,168 @@
+#include "src/board/UI_SelectCatPanel.h"
+
+#include <algorithm>
+
+#include "engine/core/GameObject.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/ListView.h"
+#include "src/board/CatCarousel.h"
+#include "src/board/UI_Main.h"
+#include "src/board/UI_SelectCatItem.h"
+#include "src/core/GameManager.h"
+#include "src/core/GameText.h"
+#include "src/core/Global.h"
+#include "src/tables/GameConfigData.h"
+#include "src/tables/TableWrapper.h"
+#include "src/tables/catData.h"
+#include "src/ui/UIManager.h"
+
+UI_SelectCatPanel* UI_SelectCatPanel::mInstance = nullptr;
+
+void UI_SelectCatPanel::describeRefs(engine::ui::RefBinder& b) {
+    b.bind("m_Title", m_Title);
+    b.bind("m_CurrentLv", m_CurrentLv);
+    b.bind("m_CurrentName", m_CurrentName);
+    b.bind("m_CurrentSkillDes", m_CurrentSkillDes);
+    b.bind("m_CurrentCatDes", m_CurrentCatDes);
+    b.bind("m_SelectBtnText", m_SelectBtnText);
+    b.bind("m_TipsText", m_TipsText);
+    b.bind("m_CloseBtn", m_CloseBtn);
+    b.bind("m_SelectBtn", m_SelectBtn);
+    b.bind("m_List", m_List);
+}
+
+void UI_SelectCatPanel::awake() {
+    BasePanel::awake();
+    if (!mInstance) mInstance = this;
+    CatCarousel::SetText(m_Title, GameText::GetString(kTitle));
+    if (m_CloseBtn) m_CloseBtn->onClick().addListener([this] { ClickCloseBtn(); });
+    if (m_SelectBtn) m_SelectBtn->onClick().addListener([this] { ClickSelectBtn(); });
+    if (m_List) {
+        m_List->setSnapHandler([this](int index) { OnSnap(index); });
+        m_List->setItemRenderer(
+            [this](engine::GameObject& go, int index) { RenderItem(go, index); });
+    }
+}
+
+void UI_SelectCatPanel::onDestroy() {
+    if (mInstance == this) mInstance = nullptr;
+    BasePanel::onDestroy();
+}
+
+void UI_SelectCatPanel::OnEnter() {
+    BasePanel::OnEnter();
+    if (SelectCatData.empty()) {
+        if (const auto* rows = TableWrapper<catData>::Instance)
+            for (const auto& [id, row] : rows->GetDictionary())
+                if (row.ID > 0) SelectCatData.push_back(&row);
+    }
+    ShowList();
+}
+
+void UI_SelectCatPanel::ShowList() {
+    const int32_t current = GameManager::PlayerData().CurCatid();
+    int32_t at = -1;
+    for (size_t i = 0; i < SelectCatData.size(); ++i)
+        if (SelectCatData[i]->ID == current) at = static_cast<int32_t>(i);
+    m_Init = true;
+    m_Snapped = false;
+    m_SnapPosition = -1;
+    m_TargetCatid = current;
+    // Until the player moves the carousel, the current cat's card leads.
+    SetButton(false, kInUse);
+    if (m_List) {
+        m_List->setItemCount(static_cast<int>(SelectCatData.size()));
+        m_List->scrollToIndex(std::max(0, at));
+        m_List->refresh();
+    }
+    // A current cat the table does not know: the first card is on offer instead.
+    if (at < 0) OnSnap(0);
+}
+
+void UI_SelectCatPanel::RenderItem(engine::GameObject& go, int32_t position) {
+    auto* item = go.getComponent<UI_SelectCatItem>();
+    if (!item) return;
+    item->Value = position + 1;
+    const bool isCat = position >= 0 && position < static_cast<int32_t>(SelectCatData.size());
+    item->ShowContent(isCat);
+    if (!isCat) return;
+    const catData* row = SelectCatData[static_cast<size_t>(position)];
+    item->Fill(row);
+    if (m_Snapped) {
+        CatCarousel::SetScale(item->m_Obj, position == m_SnapPosition ? CatCarousel::kTargetScale
+                                                                      : CatCarousel::kOtherScale);
+        return;
+    }
+    const bool current = row->ID == GameManager::PlayerData().CurCatid();
+    CatCarousel::SetScale(item->m_Obj,
+                          current ? CatCarousel::kTargetScale : CatCarousel::kOtherScale);
+    if (current) {
+        CatCarousel::SetText(m_CurrentLv, CatCarousel::LevelText(*row));
+        ShowDetails(*row);
+        SetButton(false, kInUse);
+    }
+}
+
+void UI_SelectCatPanel::ShowDetails(const catData& row) {
+    if (!CatCarousel::Reached(row)) {
+        CatCarousel::SetText(m_CurrentName, CatCarousel::kLockedName);
+        CatCarousel::SetText(m_CurrentSkillDes, "");
+        CatCarousel::SetText(m_CurrentCatDes, "");
+        CatCarousel::SetText(m_TipsText, GameText::GetString(kLockedTip));
+        return;
+    }
+    CatCarousel::SetText(m_CurrentName, GameText::GetString(row.Name));
+    CatCarousel::SetText(m_CurrentSkillDes, CatCarousel::SkillLine(row));
+    CatCarousel::SetText(m_CurrentCatDes, GameText::GetString(row.Description));
+    CatCarousel::SetText(m_TipsText, "");
+}
+
+void UI_SelectCatPanel::SetButton(bool enabled, int32_t caption) {
+    CatCarousel::SetButton(m_SelectBtn, enabled);
+    CatCarousel::SetText(m_SelectBtnText, GameText::GetString(caption));
+}
+
+void UI_SelectCatPanel::OnSnap(int32_t position) {
+    if (position < 0 || position >= static_cast<int32_t>(SelectCatData.size())) return;
+    m_Snapped = true;
+    m_SnapPosition = position;
+    if (m_List) {
+        const auto range = m_List->visibleRange();
+        for (int i = range.first; i <= range.last; ++i)
+            if (engine::GameObject* go = m_List->itemAt(i))
+                if (auto* item = go->getComponent<UI_SelectCatItem>())
+                    CatCarousel::SetScale(item->m_Obj, i == position ? CatCarousel::kTargetScale
+                                                                     : CatCarousel::kOtherScale);
+    }
+    const catData& row = *SelectCatData[static_cast<size_t>(position)];
+    m_TargetCatid = row.ID;
+    CatCarousel::SetText(m_CurrentLv, CatCarousel::LevelText(row));
+    ShowDetails(row);
+    if (!CatCarousel::Reached(row))
+        SetButton(false, kChoose);
+    else if (row.ID == GameManager::PlayerData().CurCatid())
+        SetButton(false, kInUse);
+    else
+        SetButton(true, kChoose);
+}
+
+void UI_SelectCatPanel::ClickSelectBtn() {
+    // The button is disabled for these; a press that still arrives changes nothing.
+    const catData* row = nullptr;
+    for (const catData* r : SelectCatData)
+        if (r->ID == m_TargetCatid) row = r;
+    auto& pd = GameManager::PlayerData();
+    if (!row || !CatCarousel::Reached(*row) || row->ID == pd.CurCatid()) return;
+    pd.SetCurCatid(m_TargetCatid);
+    Global::SaveDataAndRefreshUI(true);
+    // The rebuild leaves the player line alone; the new current cat shows there at once.
+    if (UI_Main::mInstance) UI_Main::mInstance->RefreshPlayerInfo(true);
+    UIManager::Instance().BackToLasePanel();
+    GameConfigData::stopAuto = false;
+}
+
+void UI_SelectCatPanel::ClickCloseBtn() {
+    UIManager::Instance().BackToLasePanel();
+    GameConfigData::stopAuto = false;
+}

@@ -1,0 +1,174 @@
+#include "src/board/UI_WorshipPanel.h"
+
+#include <algorithm>
+#include <string>
+
+#include "engine/core/GameObject.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/ListView.h"
+#include "src/board/BoardArt.h"
+#include "src/board/CatCarousel.h"
+#include "src/board/UI_GridPanel.h"
+#include "src/board/UI_Main.h"
+#include "src/board/UI_WorshipItem.h"
+#include "src/core/GameManager.h"
+#include "src/core/GameText.h"
+#include "src/player/JsonHelper.h"
+#include "src/tables/GameConfigData.h"
+#include "src/tables/TableWrapper.h"
+#include "src/tables/catData.h"
+#include "src/tables/worshipData.h"
+#include "src/ui/UIManager.h"
+
+UI_WorshipPanel* UI_WorshipPanel::mInstance = nullptr;
+
+void UI_WorshipPanel::describeRefs(engine::ui::RefBinder& b) {
+    b.bind("m_Title", m_Title);
+    b.bind("m_Tips", m_Tips);
+    b.bind("m_Tips1", m_Tips1);
+    b.bind("m_EffectDes", m_EffectDes);
+    b.bind("m_BtnText", m_BtnText);
+    b.bind("m_WorshipBtn", m_WorshipBtn);
+    b.bind("m_CloseBtn", m_CloseBtn);
+    b.bind("m_List", m_List);
+    b.bind("m_WorshipCatObj", m_WorshipCatObj);
+    b.bind("m_WorshipCatModel", m_WorshipCatModel);
+}
+
+void UI_WorshipPanel::awake() {
+    BasePanel::awake();
+    if (!mInstance) mInstance = this;
+    CatCarousel::SetText(m_Title, GameText::GetString(kTitle));
+    CatCarousel::SetText(m_Tips, GameText::GetString(kTips));
+    CatCarousel::SetText(m_Tips1, GameText::GetString(kTips1));
+    CatCarousel::SetText(m_BtnText, GameText::GetString(kWorship));
+    if (m_WorshipBtn) m_WorshipBtn->onClick().addListener([this] { ClickWorshipBtn(); });
+    if (m_CloseBtn) m_CloseBtn->onClick().addListener([this] { ClickCloseBtn(); });
+    if (m_WorshipCatObj) m_WorshipCatObj->setActive(false);
+    if (m_List) {
+        m_List->setSnapHandler([this](int index) { OnSnap(index); });
+        m_List->setItemRenderer(
+            [this](engine::GameObject& go, int index) { RenderItem(go, index); });
+    }
+    if (const auto* rows = TableWrapper<worshipData>::Instance)
+        for (const auto& [id, row] : rows->GetDictionary()) worshipDataList.push_back(&row);
+}
+
+void UI_WorshipPanel::onDestroy() {
+    if (mInstance == this) mInstance = nullptr;
+    BasePanel::onDestroy();
+}
+
+void UI_WorshipPanel::OnEnter() {
+    BasePanel::OnEnter();
+    ShowList();
+    if (UI_Main::mInstance && UI_Main::mInstance->m_WorshipRedPoint)
+        UI_Main::mInstance->m_WorshipRedPoint->setActive(false);
+}
+
+void UI_WorshipPanel::ShowList() {
+    const int32_t worshipped = GameManager::PlayerData().worshipCatid;
+    int32_t at = -1;
+    for (size_t i = 0; i < worshipDataList.size(); ++i)
+        if (worshipDataList[i]->CatID == worshipped) at = static_cast<int32_t>(i);
+    m_Snapped = false;
+    m_SnapPosition = -1;
+    m_TargetCatid = worshipped;
+    SetButton(false, kWorshipped);
+    CatCarousel::SetText(m_EffectDes, "");
+    if (m_List) {
+        m_List->setItemCount(static_cast<int>(worshipDataList.size()));
+        m_List->scrollToIndex(std::max(0, at));
+        m_List->refresh();
+    }
+    // No cat worshipped yet: the first card is the one on offer, as if the carousel rested there.
+    if (at < 0) OnSnap(0);
+}
+
+void UI_WorshipPanel::RenderItem(engine::GameObject& go, int32_t position) {
+    auto* item = go.getComponent<UI_WorshipItem>();
+    if (!item) return;
+    go.setName(std::to_string(position));
+    const bool isRow = position >= 0 && position < static_cast<int32_t>(worshipDataList.size());
+    const bool shown = isRow && item->Fill(worshipDataList[static_cast<size_t>(position)]->ID);
+    item->ShowContent(shown);
+    if (!shown) return;
+    const bool target = m_Snapped ? position == m_SnapPosition
+                                  : item->m_CatId == GameManager::PlayerData().worshipCatid;
+    CatCarousel::SetScale(item->m_Obj,
+                          target ? CatCarousel::kTargetScale : CatCarousel::kOtherScale);
+    if (!m_Snapped && target) {
+        // The worshipped cat leads until the player moves the carousel.
+        CatCarousel::SetText(m_EffectDes, item->m_EffectDes);
+        SetButton(false, kWorshipped);
+    }
+}
+
+void UI_WorshipPanel::SetButton(bool enabled, int32_t caption) {
+    CatCarousel::SetButton(m_WorshipBtn, enabled);
+    CatCarousel::SetText(m_BtnText, GameText::GetString(caption));
+}
+
+void UI_WorshipPanel::OnSnap(int32_t position) {
+    if (position < 0 || position >= static_cast<int32_t>(worshipDataList.size())) return;
+    m_Snapped = true;
+    m_SnapPosition = position;
+    if (m_List) {
+        const auto range = m_List->visibleRange();
+        for (int i = range.first; i <= range.last; ++i)
+            if (engine::GameObject* go = m_List->itemAt(i))
+                if (auto* item = go->getComponent<UI_WorshipItem>())
+                    CatCarousel::SetScale(item->m_Obj, i == position ? CatCarousel::kTargetScale
+                                                                     : CatCarousel::kOtherScale);
+    }
+    SetButton(false, kWorshipped);
+    const worshipData& row = *worshipDataList[static_cast<size_t>(position)];
+    const catData* cat = Board::CatRow(row.CatID);
+    if (!cat) return;
+    m_TargetCatid = row.CatID;
+    if (!CatCarousel::Reached(*cat)) {
+        CatCarousel::SetText(m_EffectDes, CatCarousel::kLockedName);
+        SetButton(false, kWorship);
+    } else if (row.CatID == GameManager::PlayerData().worshipCatid) {
+        CatCarousel::SetText(m_EffectDes, GameText::GetString(row.Description));
+        SetButton(false, kWorshipped);
+    } else {
+        CatCarousel::SetText(m_EffectDes, GameText::GetString(row.Description));
+        SetButton(true, kWorship);
+    }
+}
+
+void UI_WorshipPanel::ClickWorshipBtn() {
+    // Only a reached cat that is not worshipped yet; a stray press changes nothing.
+    const worshipData* row = nullptr;
+    for (const worshipData* r : worshipDataList)
+        if (r->CatID == m_TargetCatid) row = r;
+    const catData* cat = row ? Board::CatRow(row->CatID) : nullptr;
+    auto& pd = GameManager::PlayerData();
+    if (!cat || !CatCarousel::Reached(*cat) || pd.worshipCatid == m_TargetCatid) return;
+    pd.worshipCatid = m_TargetCatid;
+    // Stored now rather than with the next store, so a game closed meanwhile keeps the choice.
+    JsonHelper::Save(CacheKey::PlayerData, pd);
+    ShowList();
+    if (!m_WorshipCatObj) return;
+    m_WorshipCatObj->setActive(true);
+    if (m_WorshipCatModel) {
+        for (engine::Transform* t : m_WorshipCatModel->transform().children()) {
+            t->gameObject().setActive(false);
+            engine::destroy(&t->gameObject());
+        }
+        BoardArt::LoadModel(m_TargetCatid, &m_WorshipCatModel->transform());
+    }
+    const int bow = ++m_BowId;
+    invoke(
+        [this, bow] {
+            if (bow == m_BowId && m_WorshipCatObj) m_WorshipCatObj->setActive(false);
+        },
+        kBowSeconds);
+}
+
+void UI_WorshipPanel::ClickCloseBtn() {
+    UIManager::Instance().BackToLasePanel();
+    GameConfigData::stopAuto = false;
+}

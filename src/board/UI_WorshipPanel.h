@@ -1,0 +1,62 @@
+// The worship panel (WORSHIPPANEL): a carousel of the cats that can be worshipped, each with its
+// blessing. The card in the middle can be worshipped once its cat is reached; the worshipped cat
+// then bows on the altar for a moment. The choice is stored at once, so a closed game keeps it.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/ui/Template.h"
+#include "src/ui/BasePanel.h"
+
+namespace engine {
+class GameObject;
+namespace ui {
+class Button;
+class ListView;
+class Text;
+}  // namespace ui
+}  // namespace engine
+struct worshipData;
+
+class UI_WorshipPanel : public BasePanel, public engine::ui::IBindable {
+public:
+    static constexpr int32_t kTitle = 80004;
+    static constexpr int32_t kTips = 80005;
+    static constexpr int32_t kTips1 = 80006;
+    static constexpr int32_t kWorship = 80007;
+    static constexpr int32_t kWorshipped = 40107;
+    static constexpr float kBowSeconds = 1.6f;
+
+    static UI_WorshipPanel* mInstance;
+
+    void describeRefs(engine::ui::RefBinder& b) override;
+    void OnEnter() override;
+
+    void OnSnap(int32_t position);
+    void ClickWorshipBtn();
+    void ClickCloseBtn();
+    bool snapped() const { return m_Snapped; }
+
+    std::vector<const worshipData*> worshipDataList;
+    int32_t m_TargetCatid = 0;
+
+    engine::ui::Text *m_Title = nullptr, *m_Tips = nullptr, *m_Tips1 = nullptr,
+                     *m_EffectDes = nullptr, *m_BtnText = nullptr;
+    engine::ui::Button *m_WorshipBtn = nullptr, *m_CloseBtn = nullptr;
+    engine::ui::ListView* m_List = nullptr;
+    engine::GameObject *m_WorshipCatObj = nullptr, *m_WorshipCatModel = nullptr;
+
+protected:
+    void awake() override;
+    void onDestroy() override;
+
+private:
+    void ShowList();
+    void RenderItem(engine::GameObject& go, int32_t position);
+    void SetButton(bool enabled, int32_t caption);
+
+    bool m_Snapped = false;
+    int32_t m_SnapPosition = -1;
+    int m_BowId = 0;  // the latest bow; an older one's end does not hide a newer one
+};
