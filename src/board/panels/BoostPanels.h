@@ -39,6 +39,11 @@ protected:
     // Buttons answer again (a failed advert, or a new opening).
     void setBusy(bool busy);
     bool busy() const { return busy_; }
+
+public:
+    bool answering() const { return !busy_; }
+
+protected:
     // Goes back one panel and lets auto merge go on.
     void closeBack();
 
