@@ -17,6 +17,7 @@
 #include "src/core/GameHooks.h"
 #include "src/core/GameManager.h"
 #include "src/core/Global.h"
+#include "src/platform/CSJAdSDK.h"
 #include "src/player/JsonHelper.h"
 #include "src/servers/ServerUiHooks.h"
 #include "src/tables/GameConfigData.h"
@@ -558,6 +559,8 @@ void registerBoostPanels() {
     ComponentRegistry::registerType<UI_CatufoPanel>("UI_CatufoPanel");
     ComponentRegistry::registerType<UI_OfflineRevenuePanel>("UI_OfflineRevenuePanel");
     registerRewardPanels();
+    // The panels' adverts need the advert object; a game without server links has not made it.
+    if (!CSJAdSDK::Instance) CSJAdSDK::Create();
     ServerUiHooks::current().openOfflineRevenuePanel = [] {
         UI_OfflineRevenuePanel::OpenOrCredit();
     };

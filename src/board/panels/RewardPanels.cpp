@@ -1,5 +1,7 @@
 #include "src/board/panels/RewardPanels.h"
 
+#include <algorithm>
+
 #include "engine/core/GameObject.h"
 #include "engine/core/Handle.h"
 #include "engine/ui/Button.h"
@@ -87,7 +89,9 @@ void UI_GetCatPanel::OnEnter() {
     refreshCounters();
     Show(m_EffectsObj, false);
     if (m_FreeBtn) m_FreeBtn->setInteractable(true);
+    // The level just reached; opened by hand (no merge before it), the top cat of the record.
     m_Data = CatRow(GameConfigData::currentMaxLv);
+    if (!m_Data) m_Data = CatRow(std::max(1, Pd().CurrentMaxLv));
     if (!m_Data) return;
     SetText(m_Des, "LV." + std::to_string(m_Data->Lv) + " " + uiText(m_Data->Name));
     SetText(m_Award, "x" + std::to_string(m_Data->UnlockAndADDiamond));
