@@ -398,6 +398,7 @@ void UI_CatufoPanel::ClickGetBtn() {
         return;
     }
     AfterAirdrop(row);
+    Rewards::Commit();
     closeBack();
 }
 
@@ -463,6 +464,7 @@ void UI_OfflineRevenuePanel::OnEnter() {
     // The amount belongs to this opening; the reply's record is emptied once it is paid.
     m_AllGold = GameManager::OfflineProfit().m_AllGold;
     m_Paid = !PayableGold(m_AllGold);
+    if (!m_Paid) Rewards::OweOfflineGold(m_AllGold);
     if (!m_AllGold.empty() && !m_Paid)
         SetText(m_Gold, Global::SetCurrencyShow(m_AllGold));
     else
@@ -478,8 +480,11 @@ bool UI_OfflineRevenuePanel::credit(int factor, int32_t price) {
     const BigGold amount = BigGold::parse(m_AllGold) * BigGold(factor);
     const auto pay = [&amount](Player::PlayerData& pd) {
         pd.SetCurGold(pd.CurGold() + amount);
+        // Paid: no longer owed, in the same write as the gold.
+        Rewards::ClearOfflineGold();
         return true;
     };
+    if (price > 0 && Pd().CurDiamond < price) return false;
     if (!Rewards::Purchase(price, pay)) return false;
     m_Paid = true;
     auto& reply = GameManager::OfflineProfit();
@@ -520,6 +525,7 @@ void UI_OfflineRevenuePanel::ClickDoubleIncomeBtn() {
                 return;
             }
             if (!p || p->m_AllGold != amount) {
+                Rewards::ClearOfflineGold();
                 Global::AddGold((BigGold::parse(amount) * BigGold(2)).toString());
                 auto& reply = GameManager::OfflineProfit();
                 if (reply.m_AllGold == amount) reply.m_AllGold.clear();
@@ -559,6 +565,7 @@ void registerBoostPanels() {
     ComponentRegistry::registerType<UI_CatufoPanel>("UI_CatufoPanel");
     ComponentRegistry::registerType<UI_OfflineRevenuePanel>("UI_OfflineRevenuePanel");
     registerRewardPanels();
+    Rewards::SettleOfflineGold();
     // The panels' adverts need the advert object; a game without server links has not made it.
     if (!CSJAdSDK::Instance) CSJAdSDK::Create();
     ServerUiHooks::current().openOfflineRevenuePanel = [] {

@@ -3,6 +3,9 @@
 #include <memory>
 #include <set>
 
+#include "engine/log/Log.h"
+#include "engine/prefs/Prefs.h"
+#include "src/core/BigGold.h"
 #include "src/core/GameHooks.h"
 #include "src/core/GameManager.h"
 #include "src/player/JsonHelper.h"
@@ -18,9 +21,34 @@ uint64_t nextTicket = 0;
 
 }  // namespace
 
+void Commit() {
+    if (!engine::Prefs::save()) engine::Log::error("a reward could not be written to disk");
+}
+
 void StoreAndRefresh() {
     JsonHelper::Save(CacheKey::PlayerData, GameManager::PlayerData());
+    Commit();
     if (auto& refresh = GameHooks::current().refreshCounters) refresh();
+}
+
+void OweOfflineGold(const std::string& amount) {
+    engine::Prefs::setString(kOfflineOwedKey, amount);
+    Commit();
+}
+
+void ClearOfflineGold() {
+    engine::Prefs::deleteKey(kOfflineOwedKey);
+}
+
+void SettleOfflineGold() {
+    if (!engine::Prefs::hasKey(kOfflineOwedKey)) return;
+    const std::string owed = engine::Prefs::getString(kOfflineOwedKey);
+    auto& pd = GameManager::PlayerData();
+    if (BigGold::isDecimal(owed) && owed[0] != '-')
+        pd.SetCurGold(pd.CurGold() + BigGold::parse(owed));
+    JsonHelper::Save(CacheKey::PlayerData, pd);
+    ClearOfflineGold();
+    Commit();
 }
 
 bool Purchase(int32_t price, const std::function<bool(Player::PlayerData&)>& grant) {
@@ -41,6 +69,7 @@ void Advert(AdType type, std::function<void()> grant, std::function<void()> fail
     auto onSuccess = [ticket, grant = std::move(grant)] {
         if (tickets().erase(ticket) == 0) return;
         if (grant) grant();
+        Commit();
     };
     auto onFailure = [ticket, failed = std::move(failed)] {
         // A failure after a success (or a second failure) answers nothing new.

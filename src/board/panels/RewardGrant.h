@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "src/platform/CSJAdSDK.h"
 
@@ -32,8 +33,19 @@ bool Purchase(int32_t price, const std::function<bool(Player::PlayerData&)>& gra
 // runs when the view fails (after the failure message).
 void Advert(AdType type, std::function<void()> grant, std::function<void()> failed = nullptr);
 
-// Stores the main record and refreshes the main screen's counters.
+// Stores the main record, writes the store to disk and refreshes the main screen's counters.
 void StoreAndRefresh();
+// Writes every stored record to disk in one transaction: a grant and the records it changed
+// survive a killed process together, or not at all.
+void Commit();
+
+// Offline gold shown but not yet paid, kept on disk so a process killed with the panel open pays
+// it (once, plain) at the next start. Paying clears it in the same transaction as the gold.
+void OweOfflineGold(const std::string& amount);
+void ClearOfflineGold();
+// At start: pays gold still owed from a run that ended with the panel open.
+void SettleOfflineGold();
+inline constexpr const char* kOfflineOwedKey = "OfflineRevenueOwed";
 
 // Adverts whose grant has not come yet (for tests).
 size_t PendingTickets();

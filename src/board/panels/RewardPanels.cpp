@@ -221,6 +221,7 @@ void UI_PlayerLvlPanel::ClickGetBtn() {
     if (m_Data && !*m_Claimed) {
         *m_Claimed = true;
         Pay(m_Data->RewardGold, m_Data->RewardDiamond, 1);
+        Rewards::Commit();
     }
     ClickCloseBtn();
 }
@@ -312,6 +313,7 @@ void UI_FreeUpgradePanel::ClickCloseBtn() {
     if (!*m_Claimed) {
         *m_Claimed = true;
         QueueBox(m_currentCatid);
+        Rewards::Commit();
     }
     closeBack();
 }

@@ -56,7 +56,6 @@ protected:
         auto provider = std::make_unique<ads::TestAdProvider>();
         ads_ = provider.get();
         CSJAdSDK::Create(std::move(provider));
-        seconds(1.5);  // the first video is loaded
     }
     void TearDown() override {
         CSJAdSDK::Destroy();
@@ -72,6 +71,12 @@ protected:
         }
     }
     void seconds(double s) { frames(static_cast<int>(s * 60.0 + 0.5)); }
+
+    // A video is made with the ending chosen when it loads: choose, then let it load.
+    void adverts(Play ending) {
+        ads_->setPlayResult(ending);
+        seconds(1.5);
+    }
 
     template <class P>
     P& open(UIPanelType kind) {
@@ -103,6 +108,7 @@ protected:
 };
 
 TEST_F(BoostPanelsTest, SpeedUpsAddUpAndTheFactorStays) {
+    adverts(Play::Reward);
     auto& panel = open<UI_SpeedUpPanel>(UIPanelType::SPEEDUPPANEL);
     const int64_t step = static_cast<int64_t>(GameConfigData::speedUpTime);
     click(panel.m_GetBtn);
@@ -161,7 +167,7 @@ TEST_F(BoostPanelsTest, AutoMergeResumesFromItsStoredEnd) {
 }
 
 TEST_F(BoostPanelsTest, TheAirdropAdvertQueuesFourBoxesOnceEvenWhenRewardedTwice) {
-    ads_->setPlayResult(Play::DoubleReward);
+    adverts(Play::DoubleReward);
     auto& panel = open<UI_CatufoPanel>(UIPanelType::CATUFOPANEL);
     static airdropData fourCats;
     fourCats.type = 0;
@@ -197,7 +203,7 @@ TEST_F(BoostPanelsTest, OfflineRevenuePaysTripleForDiamondsDoubleForAnAdvertOnce
         {"too few diamonds pays once", 9, false, "1500", 9},
         {"double by advert", 50, true, "2000", 50},
     };
-    ads_->setPlayResult(Play::DoubleReward);
+    adverts(Play::DoubleReward);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         pd().CurGoldString = "1000";
@@ -231,7 +237,7 @@ TEST_F(BoostPanelsTest, TheLevelUpAdvertDoublesGoldAndDiamondsOnce) {
         }
     ASSERT_NE(row, nullptr);
     pd().SetLevel(row->ID);
-    ads_->setPlayResult(Play::DoubleReward);
+    adverts(Play::DoubleReward);
     auto& panel = open<UI_PlayerLvlPanel>(UIPanelType::PLAYERLVLPANEL);
     ASSERT_TRUE(panel.m_FreeBtn->gameObject().activeSelf());
     const BigGold gold = pd().CurGold();
@@ -245,7 +251,7 @@ TEST_F(BoostPanelsTest, TheLevelUpAdvertDoublesGoldAndDiamondsOnce) {
 }
 
 TEST_F(BoostPanelsTest, AFailedAdvertGrantsNothingAndThePanelAnswersAgain) {
-    ads_->setPlayResult(Play::Abort);
+    adverts(Play::Abort);
     auto& panel = open<UI_GetCatPanel>(UIPanelType::GETCATPANEL);
     const int64_t diamonds = pd().CurDiamond;
     click(panel.m_FreeBtn);
@@ -256,7 +262,7 @@ TEST_F(BoostPanelsTest, AFailedAdvertGrantsNothingAndThePanelAnswersAgain) {
 }
 
 TEST_F(BoostPanelsTest, AnAdvertThatEndsAfterItsPanelClosedStillGrantsOnce) {
-    ads_->setPlayResult(Play::Manual);
+    adverts(Play::Manual);
     auto& panel = open<UI_FreeUpgradePanel>(UIPanelType::FREEUPGRADEPANEL);
     panel.ShowUI(2, 3);
     pd().AirdropCatIdList.clear();
