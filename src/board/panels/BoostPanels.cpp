@@ -1,6 +1,7 @@
 #include "src/board/panels/BoostPanels.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -54,6 +55,13 @@ std::string Whole(float v) {
     return std::to_string(static_cast<int64_t>(v));
 }
 
+// A factor as the player reads it: "2", "1.5".
+std::string Factor(float v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", static_cast<double>(v));
+    return buf;
+}
+
 }  // namespace
 
 // ---- shared ----------------------------------------------------------------------------------
@@ -89,10 +97,12 @@ void UI_SpeedUpPanel::describeRefs(engine::ui::RefBinder& b) {
     b.bind("m_GetBtn", m_GetBtn);
     b.bind("m_FreeBtn", m_FreeBtn);
     b.bind("m_Slider", m_Slider);
+    b.bind("m_GainText", m_GainText);
 }
 
 void UI_SpeedUpPanel::awake() {
     BasePanel::awake();
+    SetText(m_GainText, "×" + Factor(GameConfigData::speedUpGain));
     SetText(m_Title, uiText(kTitle));
     SetText(m_Des, uiText(kDes));
     SetText(m_Des1, Format(uiText(kDes1), Whole(GameConfigData::speedUpTime)));
@@ -351,12 +361,14 @@ void UI_CatufoPanel::describeRefs(engine::ui::RefBinder& b) {
     b.bind("m_FreeBtn", m_FreeBtn);
     b.bind("m_BoxIcon", m_BoxIcon);
     b.bind("m_GoldIcon", m_GoldIcon);
+    b.bind("m_GainText", m_GainText);
 }
 
 void UI_CatufoPanel::awake() {
     BasePanel::awake();
     SetText(m_Title, uiText(kTitle));
     SetText(m_FreeText, uiText(kFree));
+    SetText(m_GainText, "×" + Factor(GameConfigData::airdropGain));
     bindClick(m_GetBtn, &UI_CatufoPanel::ClickGetBtn);
     bindClick(m_FreeBtn, &UI_CatufoPanel::ClickFreeBtn);
     bindClick(m_CloseBtn, &UI_CatufoPanel::ClickCloseBtn);
@@ -469,10 +481,6 @@ void UI_OfflineRevenuePanel::OnEnter() {
         SetText(m_Gold, Global::SetCurrencyShow(m_AllGold));
     else
         SetText(m_Gold, "0");
-}
-
-bool UI_OfflineRevenuePanel::Due(int32_t guide, int64_t checkTime) {
-    return guide == 1 && checkTime > 300;
 }
 
 bool UI_OfflineRevenuePanel::credit(int factor, int32_t price) {

@@ -63,6 +63,7 @@ public:
                      *m_FreeText = nullptr, *m_SliderText = nullptr;
     engine::ui::Button *m_CloseBtn = nullptr, *m_GetBtn = nullptr, *m_FreeBtn = nullptr;
     engine::ui::Slider* m_Slider = nullptr;
+    engine::ui::Text* m_GainText = nullptr;  // "×2": the factor, under the picture
 
     void describeRefs(engine::ui::RefBinder& b) override;
     void OnEnter() override;
@@ -126,6 +127,7 @@ public:
                      *m_FreeText = nullptr;
     engine::ui::Button *m_CloseBtn = nullptr, *m_GetBtn = nullptr, *m_FreeBtn = nullptr;
     engine::GameObject *m_BoxIcon = nullptr, *m_GoldIcon = nullptr;
+    engine::ui::Text* m_GainText = nullptr;  // the income factor of the UFO bonus
     const airdropData* m_Data = nullptr;
 
     void describeRefs(engine::ui::RefBinder& b) override;
@@ -160,8 +162,6 @@ public:
     void ClickDoubleIncomeBtn();
     void ClickCloseBtn();
 
-    // Whether the server's reply opens the panel (tutorial over, more than 300 s away).
-    static bool Due(int32_t guide, int64_t checkTime);
     // The reply's hook: the panel, or the gold at once when it cannot open.
     static void OpenOrCredit();
 

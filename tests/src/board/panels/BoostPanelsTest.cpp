@@ -18,10 +18,12 @@
 #include "src/board/panels/RewardPanels.h"
 #include "src/core/GameManager.h"
 #include "src/core/Global.h"
+#include "src/net/JsonExt.h"
 #include "src/platform/CSJAdSDK.h"
 #include "src/platform/TestAdProvider.h"
 #include "src/player/JsonHelper.h"
 #include "src/scenes/Boot.h"
+#include "src/servers/GameHandlers.h"
 #include "src/servers/ServerUiHooks.h"
 #include "src/tables/GameConfigData.h"
 #include "src/tables/TableWrapper.h"
@@ -184,10 +186,32 @@ TEST_F(BoostPanelsTest, TheAirdropAdvertQueuesFourBoxesOnceEvenWhenRewardedTwice
     EXPECT_FALSE(isOpen(UIPanelType::CATUFOPANEL));
 }
 
-TEST_F(BoostPanelsTest, OfflineRevenueOpensOnlyAfterMoreThanFiveMinutesWithTheTutorialDone) {
-    EXPECT_FALSE(UI_OfflineRevenuePanel::Due(1, 300));
-    EXPECT_TRUE(UI_OfflineRevenuePanel::Due(1, 301));
-    EXPECT_FALSE(UI_OfflineRevenuePanel::Due(0, 5000));
+// The server's reply through its real handler: five minutes away or less is paid silently, more
+// opens the panel; a run killed with the panel open pays the shown gold once at the next start.
+TEST_F(BoostPanelsTest, OfflineRevenueFromTheServersReply) {
+    pd().SetCurGold(BigGold::parse("1000"));
+    JsonPtr short_ = JsonExt::Parse(R"({"allgold":"500","checktime":300})");
+    OfflineProfit::Execute(short_.get());
+    frames(2);
+    EXPECT_FALSE(isOpen(UIPanelType::OFFLINEREVENUEPANEL));
+    EXPECT_EQ(pd().CurGold().toString(), "1500");
+
+    JsonPtr away = JsonExt::Parse(R"({"allgold":"700","checktime":301})");
+    OfflineProfit::Execute(away.get());
+    frames(2);
+    EXPECT_TRUE(isOpen(UIPanelType::OFFLINEREVENUEPANEL));
+    EXPECT_EQ(pd().CurGold().toString(), "1500");
+    EXPECT_EQ(engine::Prefs::getString(Rewards::kOfflineOwedKey), "700");
+
+    // Killed now: the store on disk is what the next start finds.
+    game_.reset();
+    engine::Prefs::close();
+    engine::Prefs::open(dir_ / "prefs.db");
+    game_ = std::make_unique<cats::GameBoot>();
+    ASSERT_TRUE(game_->start()) << game_->error();
+    frames(2);
+    EXPECT_EQ(pd().CurGold().toString(), "2200");
+    EXPECT_FALSE(engine::Prefs::hasKey(Rewards::kOfflineOwedKey));
 }
 
 TEST_F(BoostPanelsTest, OfflineRevenuePaysTripleForDiamondsDoubleForAnAdvertOnce) {
