@@ -1,3 +1,7 @@
+// The house advert's three clips, written as tweens on the objects of its template, and the
+// countdown that ends in the verified reward.
+//
+// Sections: tween helpers · opening and closing · the clip · countdown and end.
 #include "src/platform/HouseAdPanel.h"
 
 #include <algorithm>
@@ -12,6 +16,8 @@
 #include "src/ui/UiText.h"
 
 HouseAdPanel* HouseAdPanel::mInstance = nullptr;
+
+// ---- tween helpers ----
 
 namespace {
 
