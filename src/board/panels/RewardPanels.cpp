@@ -8,6 +8,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Template.h"
 #include "src/board/BoardArt.h"
+#include "src/board/UI_GridPanel.h"
 #include "src/board/panels/RewardGrant.h"
 #include "src/core/GameHooks.h"
 #include "src/core/GameManager.h"
@@ -148,7 +149,12 @@ void UI_GetCatPanel::ClickFreeBtn() {
 void UI_GetCatPanel::Close() {
     Show(m_EffectsObj, false);
     closeBack();
-    if (auto& refresh = GameHooks::current().refreshPlayerInfo) refresh();
+    // The player line with its current-cat model.
+    if (UI_GridPanel* board = UI_GridPanel::mInstance) {
+        if (auto& refresh = board->screen().refreshPlayerInfo) refresh(true);
+    } else if (auto& refresh = GameHooks::current().refreshPlayerInfo) {
+        refresh();
+    }
     if (m_FreeBtn) m_FreeBtn->setInteractable(true);
 }
 
