@@ -506,6 +506,10 @@ void UI_OfflineRevenuePanel::finish() {
 }
 
 void UI_OfflineRevenuePanel::ClickIncomeBtn() {
+    if (m_Paid) {
+        finish();
+        return;
+    }
     if (!credit(3, kPrice)) {
         // Too few diamonds: the plain amount, and back to the board.
         TopTips::ShowTopTips(Rewards::kNotEnoughDiamonds);
