@@ -19,6 +19,9 @@ FIRST_ROW, ROW_STEP = 742, 236
 CELLS = 12
 BUY = (540, 1775)
 DRAG_STEPS = 3  # moves per drag; the drag takes DRAG_STEPS + 2 frames
+# The plain buttons of the new-cat and level-up panels (take the plain reward); over the board
+# when no panel is open, where a click does nothing.
+PANEL_BUTTONS = ((340, 1400), (340, 1330))
 
 
 def cell(i):
@@ -43,6 +46,9 @@ def main():
                 for _ in range(2):
                     out.append(f"{f} drag {x0} {y0} {x1} {y1} {DRAG_STEPS}")
                     f += DRAG_STEPS + 3
+            for x, y in PANEL_BUTTONS:
+                out.append(f"{f} click {x} {y}")
+                f += 3
     out.append(f"{f} quit")
     print("\n".join(out))
 

@@ -16,6 +16,7 @@
 #include "src/board/BoardArt.h"
 #include "src/board/UI_CatItem.h"
 #include "src/board/UI_GridPanel.h"
+#include "src/board/panels/BoostPanels.h"
 #include "src/core/GameHooks.h"
 #include "src/core/GameManager.h"
 #include "src/core/Global.h"
@@ -765,6 +766,7 @@ void UI_Main::awake() {
     if (!mInstance) {
         mInstance = this;
         InstallHooks();
+        registerBoostPanels();
     }
 }
 
@@ -785,6 +787,8 @@ void UI_Main::onDestroy() {
 void UI_Main::start() {
     if (m_Started) return;
     m_Started = true;
+    // Auto merge bought in an earlier run goes on until its stored end.
+    if (mInstance == this) UI_AutoPanel::ResumeAtStart(this);
     Bind(m_BuyBtn, &UI_Main::ClickBuyBtn);
     Bind(m_EarningsSpeedUpBtn, &UI_Main::ClickSpeedUpBtn);
     Bind(m_ShopBtn, &UI_Main::ClickShopBtn);

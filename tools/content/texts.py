@@ -183,6 +183,10 @@ UI = {
             "Phần thưởng của thư này đã được nhận."),
     50006: ("Something went wrong. Please try again.", "出了点问题，请稍后再试。", "出了點問題，請稍後再試。",
             "Đã có lỗi xảy ra. Vui lòng thử lại."),
+    # boost and reward panels
+    46000: ("Your board gets new cells!", "棋盘新增格子啦！", "棋盤新增格子啦！", "Bàn chơi có thêm ô mới!"),
+    46001: ("Cats merge by themselves while the time lasts", "计时内猫咪会自动合成", "計時內貓咪會自動合成",
+            "Mèo tự hợp nhất trong thời gian còn lại"),
     # spin wheel: slice captions follow the slice ids (1 and 5 gold, 2 boxes, 3 diamonds,
     # 4 UFO speed-up, 6 speed-up)
     70001: ("Gold ×10 min", "10分钟金币", "10分鐘金幣", "Vàng ×10 phút"),

@@ -1,0 +1,352 @@
+#include "src/board/panels/RewardPanels.h"
+
+#include <algorithm>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Handle.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Template.h"
+#include "src/board/BoardArt.h"
+#include "src/board/UI_GridPanel.h"
+#include "src/board/panels/RewardGrant.h"
+#include "src/core/GameHooks.h"
+#include "src/core/GameManager.h"
+#include "src/core/Global.h"
+#include "src/sound/SoundManager.h"
+#include "src/tables/GameConfigData.h"
+#include "src/tables/TableWrapper.h"
+#include "src/tables/catData.h"
+#include "src/tables/playerData.h"
+#include "src/ui/UIManager.h"
+#include "src/ui/UiText.h"
+
+UI_FreeUpgradePanel* UI_FreeUpgradePanel::mInstance = nullptr;
+
+namespace {
+
+Player::PlayerData& Pd() {
+    return GameManager::PlayerData();
+}
+void SetText(engine::ui::Text* t, const std::string& s) {
+    if (t) t->setText(s);
+}
+void Show(engine::GameObject* go, bool on) {
+    if (go) go->setActive(on);
+}
+void ShowButton(engine::ui::Button* b, bool on) {
+    if (b) b->gameObject().setActive(on);
+}
+const catData* CatRow(int32_t id) {
+    const auto* t = TableWrapper<catData>::Instance;
+    return t ? t->GetData(id) : nullptr;
+}
+void PutModel(engine::GameObject* holder, int32_t catId) {
+    if (!holder) return;
+    while (holder->transform().childCount() > 0)
+        engine::destroyImmediate(&holder->transform().child(0)->gameObject());
+    BoardArt::LoadModel(catId, &holder->transform());
+}
+
+}  // namespace
+
+// ---- get-cat ---------------------------------------------------------------------------------
+
+void UI_GetCatPanel::describeRefs(engine::ui::RefBinder& b) {
+    b.bind("m_Title", m_Title);
+    b.bind("m_Des", m_Des);
+    b.bind("m_Award", m_Award);
+    b.bind("m_ExitText", m_ExitText);
+    b.bind("m_FreeText", m_FreeText);
+    b.bind("m_GoldNum", m_GoldNum);
+    b.bind("m_DiamondNum", m_DiamondNum);
+    b.bind("m_CloseBtn", m_CloseBtn);
+    b.bind("m_ExitBtn", m_ExitBtn);
+    b.bind("m_FreeBtn", m_FreeBtn);
+    b.bind("m_CatModel", m_CatModel);
+    b.bind("m_EffectsObj", m_EffectsObj);
+}
+
+void UI_GetCatPanel::awake() {
+    BasePanel::awake();
+    SetText(m_Title, uiText(kTitle));
+    SetText(m_ExitText, uiText(kExit));
+    SetText(m_FreeText, uiText(kFree));
+    bindClick(m_CloseBtn, &UI_GetCatPanel::ClickCloseBtn);
+    bindClick(m_ExitBtn, &UI_GetCatPanel::ClickExitBtn);
+    bindClick(m_FreeBtn, &UI_GetCatPanel::ClickFreeBtn);
+}
+
+void UI_GetCatPanel::refreshCounters() {
+    const auto& pd = Pd();
+    SetText(m_GoldNum, Global::SetCurrencyShow(pd.CurGoldString.empty() ? "0" : pd.CurGoldString));
+    SetText(m_DiamondNum, std::to_string(pd.CurDiamond));
+}
+
+void UI_GetCatPanel::OnEnter() {
+    BasePanel::OnEnter();
+    setBusy(false);
+    m_Claimed = std::make_shared<bool>(false);
+    refreshCounters();
+    Show(m_EffectsObj, false);
+    if (m_FreeBtn) m_FreeBtn->setInteractable(true);
+    // The level just reached; opened by hand (no merge before it), the top cat of the record.
+    m_Data = CatRow(GameConfigData::currentMaxLv);
+    if (!m_Data) m_Data = CatRow(std::max(1, Pd().CurrentMaxLv));
+    if (!m_Data) return;
+    SetText(m_Des, "LV." + std::to_string(m_Data->Lv) + " " + uiText(m_Data->Name));
+    SetText(m_Award, "x" + std::to_string(m_Data->UnlockAndADDiamond));
+    PutModel(m_CatModel, m_Data->ID);
+}
+
+void UI_GetCatPanel::ClickCloseBtn() {
+    engine::Handle<UI_GetCatPanel> self(this);
+    invoke(
+        [self] {
+            if (auto* p = self.get()) {
+                p->refreshCounters();
+                p->Close();
+            }
+        },
+        0.0f);
+}
+
+void UI_GetCatPanel::ClickExitBtn() {
+    Close();
+}
+
+void UI_GetCatPanel::ClickFreeBtn() {
+    if (!m_Data || *m_Claimed) return;
+    setBusy(true);
+    const int32_t diamonds = m_Data->UnlockAndADDiamond;
+    std::shared_ptr<bool> claim = m_Claimed;
+    engine::Handle<UI_GetCatPanel> self(this);
+    Rewards::Advert(
+        AdType::GetCat,
+        [self, claim, diamonds] {
+            if (*claim) return;
+            *claim = true;
+            Global::AddDiamond(diamonds);
+            UI_GetCatPanel* p = self.get();
+            if (!p || !p->gameObject().activeSelf()) return;
+            if (p->m_FreeBtn) p->m_FreeBtn->setInteractable(false);
+            Show(p->m_EffectsObj, true);
+            p->setBusy(false);
+            p->invoke(
+                [self] {
+                    if (auto* q = self.get(); q && q->gameObject().activeSelf()) {
+                        q->refreshCounters();
+                        q->Close();
+                    }
+                },
+                kCloseAfterBurst);
+        },
+        [self] {
+            if (auto* p = self.get()) p->setBusy(false);
+        });
+}
+
+void UI_GetCatPanel::Close() {
+    Show(m_EffectsObj, false);
+    closeBack();
+    // The player line with its current-cat model.
+    if (UI_GridPanel* board = UI_GridPanel::mInstance) {
+        if (auto& refresh = board->screen().refreshPlayerInfo) refresh(true);
+    } else if (auto& refresh = GameHooks::current().refreshPlayerInfo) {
+        refresh();
+    }
+    if (m_FreeBtn) m_FreeBtn->setInteractable(true);
+}
+
+// ---- level-up --------------------------------------------------------------------------------
+
+void UI_PlayerLvlPanel::describeRefs(engine::ui::RefBinder& b) {
+    b.bind("m_Title", m_Title);
+    b.bind("m_Lvl", m_Lvl);
+    b.bind("m_DiamondNum", m_DiamondNum);
+    b.bind("m_GoldNum", m_GoldNum);
+    b.bind("m_GetText", m_GetText);
+    b.bind("m_FreeText", m_FreeText);
+    b.bind("m_PosText", m_PosText);
+    b.bind("m_GetBtn", m_GetBtn);
+    b.bind("m_FreeBtn", m_FreeBtn);
+    b.bind("m_CloseBtn", m_CloseBtn);
+    b.bind("m_PosObj", m_PosObj);
+    b.bind("m_GoldObj", m_GoldObj);
+    b.bind("m_DiamondObj", m_DiamondObj);
+}
+
+void UI_PlayerLvlPanel::awake() {
+    BasePanel::awake();
+    SetText(m_Title, uiText(kTitle));
+    SetText(m_GetText, uiText(kGet));
+    SetText(m_FreeText, uiText(kFree));
+    SetText(m_PosText, uiText(46000));
+    bindClick(m_GetBtn, &UI_PlayerLvlPanel::ClickGetBtn);
+    bindClick(m_FreeBtn, &UI_PlayerLvlPanel::ClickFreeBtn);
+    bindClick(m_CloseBtn, &UI_PlayerLvlPanel::ClickCloseBtn);
+}
+
+void UI_PlayerLvlPanel::OnEnter() {
+    BasePanel::OnEnter();
+    setBusy(false);
+    m_Claimed = std::make_shared<bool>(false);
+    Show();
+    if (SoundManager::Active) SoundManager::Active->PlaySoundEffect(std::string(kSound));
+}
+
+void UI_PlayerLvlPanel::Show() {
+    const auto& pd = Pd();
+    SetText(m_Lvl, std::to_string(pd.Level()));
+    const auto* levels = TableWrapper<playerData>::Instance;
+    m_Data = levels ? levels->GetData(pd.Level()) : nullptr;
+    if (!m_Data) {
+        ::Show(m_DiamondObj, false);
+        ::Show(m_GoldObj, false);
+        ::Show(m_PosObj, false);
+        ShowButton(m_FreeBtn, false);
+        return;
+    }
+    const bool diamonds = m_Data->RewardDiamond > 0;
+    ::Show(m_DiamondObj, diamonds);
+    ShowButton(m_FreeBtn, diamonds);
+    ::Show(m_PosObj, GameConfigData::currentSpaceNum < m_Data->SpaceNum);
+    ::Show(m_GoldObj, m_Data->RewardGold > 0);
+    SetText(m_GoldNum, m_Data->RewardGold > 0
+                           ? "+" + Global::SetCurrencyShow(std::to_string(m_Data->RewardGold))
+                           : "");
+    SetText(m_DiamondNum, "+" + std::to_string(m_Data->RewardDiamond));
+}
+
+void UI_PlayerLvlPanel::Pay(int64_t gold, int32_t diamond, int factor) {
+    if (gold > 0) Global::AddGold(std::to_string(gold * factor));
+    if (diamond > 0) Global::AddDiamond(diamond * factor);
+}
+
+void UI_PlayerLvlPanel::ClickGetBtn() {
+    if (m_Data && !*m_Claimed) {
+        *m_Claimed = true;
+        Pay(m_Data->RewardGold, m_Data->RewardDiamond, 1);
+        Rewards::Commit();
+    }
+    ClickCloseBtn();
+}
+
+void UI_PlayerLvlPanel::ClickFreeBtn() {
+    if (!m_Data || *m_Claimed) return;
+    setBusy(true);
+    const int64_t gold = m_Data->RewardGold;
+    const int32_t diamond = m_Data->RewardDiamond;
+    std::shared_ptr<bool> claim = m_Claimed;
+    engine::Handle<UI_PlayerLvlPanel> self(this);
+    Rewards::Advert(
+        AdType::PlayerLevel,
+        [self, claim, gold, diamond] {
+            if (*claim) return;
+            *claim = true;
+            Pay(gold, diamond, 2);
+            if (auto* p = self.get(); p && p->m_Claimed == claim && p->gameObject().activeSelf())
+                p->ClickCloseBtn();
+        },
+        [self] {
+            if (auto* p = self.get()) p->setBusy(false);
+        });
+}
+
+void UI_PlayerLvlPanel::ClickCloseBtn() {
+    closeBack();
+    // The board takes the new level's cells now.
+    Global::SaveDataAndRefreshUI(true);
+}
+
+// ---- free upgrade ----------------------------------------------------------------------------
+
+void UI_FreeUpgradePanel::describeRefs(engine::ui::RefBinder& b) {
+    b.bind("m_Title", m_Title);
+    b.bind("m_Tips", m_Tips);
+    b.bind("m_FreeText", m_FreeText);
+    b.bind("m_CurrentModel", m_CurrentModel);
+    b.bind("m_CurrentName", m_CurrentName);
+    b.bind("m_CurrentLv", m_CurrentLv);
+    b.bind("m_UpgradeModel", m_UpgradeModel);
+    b.bind("m_UpgradeName", m_UpgradeName);
+    b.bind("m_UpgradeLv", m_UpgradeLv);
+    b.bind("m_CloseBtn", m_CloseBtn);
+    b.bind("m_FreeBtn", m_FreeBtn);
+}
+
+void UI_FreeUpgradePanel::awake() {
+    BasePanel::awake();
+    if (!mInstance) mInstance = this;
+    SetText(m_Title, uiText(kTitle));
+    SetText(m_Tips, uiText(kTips));
+    SetText(m_FreeText, uiText(kFree));
+    bindClick(m_CloseBtn, &UI_FreeUpgradePanel::ClickCloseBtn);
+    bindClick(m_FreeBtn, &UI_FreeUpgradePanel::ClickFreeBtn);
+    // Until the shop hands over its draw, the offer is the top cat and the one above it.
+    const int32_t top = std::max(1, GameConfigData::currentMaxLv);
+    ShowUI(top, CatRow(top + 1) ? top + 1 : top);
+}
+
+void UI_FreeUpgradePanel::onDestroy() {
+    if (mInstance == this) mInstance = nullptr;
+    BasePanel::onDestroy();
+}
+
+void UI_FreeUpgradePanel::ShowUI(int32_t CurrentCatId, int32_t UpgradeCatId) {
+    m_currentCatid = CurrentCatId;
+    m_upgradeCatid = UpgradeCatId;
+    m_Claimed = std::make_shared<bool>(false);
+    setBusy(false);
+    const auto fill = [](int32_t id, engine::GameObject* model, engine::ui::Text* name,
+                         engine::ui::Text* lv) {
+        const catData* row = CatRow(id);
+        if (!row) return;
+        PutModel(model, row->ID);
+        SetText(name, uiText(row->Name));
+        SetText(lv, "Lv." + std::to_string(row->Lv));
+    };
+    fill(CurrentCatId, m_CurrentModel, m_CurrentName, m_CurrentLv);
+    fill(UpgradeCatId, m_UpgradeModel, m_UpgradeName, m_UpgradeLv);
+}
+
+void UI_FreeUpgradePanel::QueueBox(int32_t catId) {
+    Pd().AirdropCatIdList.push_back({catId, 0 /* BoxType::Shop */});
+    Global::SaveDataAndRefreshUI(true);
+}
+
+void UI_FreeUpgradePanel::ClickCloseBtn() {
+    if (!*m_Claimed) {
+        *m_Claimed = true;
+        QueueBox(m_currentCatid);
+        Rewards::Commit();
+    }
+    closeBack();
+}
+
+void UI_FreeUpgradePanel::ClickFreeBtn() {
+    if (*m_Claimed) return;
+    setBusy(true);
+    const int32_t upgrade = m_upgradeCatid;
+    std::shared_ptr<bool> claim = m_Claimed;
+    engine::Handle<UI_FreeUpgradePanel> self(this);
+    Rewards::Advert(
+        AdType::FreeUpgrade,
+        [self, claim, upgrade] {
+            if (*claim) return;
+            *claim = true;
+            QueueBox(upgrade);
+            if (auto* p = self.get(); p && p->m_Claimed == claim && p->gameObject().activeSelf())
+                p->closeBack();
+        },
+        [self] {
+            if (auto* p = self.get()) p->setBusy(false);
+        });
+}
+
+void registerRewardPanels() {
+    using engine::ui::ComponentRegistry;
+    ComponentRegistry::registerType<UI_GetCatPanel>("UI_GetCatPanel");
+    ComponentRegistry::registerType<UI_PlayerLvlPanel>("UI_PlayerLvlPanel");
+    ComponentRegistry::registerType<UI_FreeUpgradePanel>("UI_FreeUpgradePanel");
+}
