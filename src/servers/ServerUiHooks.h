@@ -29,6 +29,9 @@ struct ServerUiHooks {
     // Wheel panel and its turning control (target index −i).
     std::function<void()> redrawSpinPanel;
     std::function<void(int32_t targetIndex)> startWheel;
+    // The wheel panel's one awaited spin reply: true once per SPIN it sent. While the panel
+    // lives, a reply it did not ask for (a repeat) is dropped before anything is charged.
+    std::function<bool()> takeSpinReply;
 
     // Offline revenue panel, which grants the gold itself; without it the gold is added at once.
     std::function<void()> openOfflineRevenuePanel;
