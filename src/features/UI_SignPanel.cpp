@@ -63,6 +63,9 @@ void UI_SignPanel::awake() {
         ServerUiHooks::current().signInReward = [](int32_t type) {
             if (mInstance) mInstance->OnSignInReply(type);
         };
+        ServerUiHooks::current().signInRefused = [] {
+            if (mInstance) mInstance->OnSignInRefused();
+        };
     }
     if (m_CloseBtn) m_CloseBtn->onClick().addListener([this] { ClickCloseBtn(); });
     if (m_SignBtn) m_SignBtn->onClick().addListener([this] { ClickSignBtn(); });
@@ -76,6 +79,7 @@ void UI_SignPanel::onDestroy() {
     if (mInstance == this) {
         mInstance = nullptr;
         ServerUiHooks::current().signInReward = nullptr;
+        ServerUiHooks::current().signInRefused = nullptr;
     }
     BasePanel::onDestroy();
 }
@@ -84,8 +88,16 @@ void UI_SignPanel::OnEnter() {
     BasePanel::OnEnter();
     invoke([this] { RefreshCurrency(); }, 0.1f);
     RefreshCurrency();
-    // The server's state may have moved on (a new day) since the last drawing.
-    if (m_Type == 0) ShowUI();
+    // The server's state may have moved on (a new day) since the last drawing; a take whose
+    // reply never came (the connection dropped it) is over.
+    m_Type = 0;
+    ShowUI();
+    features::SetButton(m_SignBtn, true);
+    features::SetButton(m_DoubleRewardBtn, true);
+}
+
+void UI_SignPanel::OnSignInRefused() {
+    m_Type = 0;
     features::SetButton(m_SignBtn, true);
     features::SetButton(m_DoubleRewardBtn, true);
 }

@@ -54,6 +54,7 @@ public:
     void ClickCloseBtn();
     // The server's answer to a take: credits by the take in flight and redraws.
     void OnSignInReply(int32_t type);
+    void OnSignInRefused();
 
 protected:
     void awake() override;

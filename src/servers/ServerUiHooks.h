@@ -11,6 +11,8 @@ struct ServerUiHooks {
     // Sign-in panel: grants the day's reward (1 normal, 2 double) and redraws.
     std::function<void(int32_t type)> signInReward;
     int32_t signInType = 1;  // which button sent SIGNIN (m_Type)
+    // Sign-in panel: the server refused its take (nothing is credited).
+    std::function<void()> signInRefused;
     // Main screen red dots (sign-in, wheel, mail).
     std::function<void()> refreshRedDots;
     std::function<void(bool on)> mailRedDot;

@@ -33,7 +33,11 @@ void SignInInfo::Execute(JsonData* data) {
 }
 
 void SignIn::Execute(JsonData* data) {
-    if ((*data)["code"].ToInt() != 0) return;
+    if ((*data)["code"].ToInt() != 0) {
+        // No tip; the panel only learns that its take is over.
+        if (auto& refused = ServerUiHooks::current().signInRefused) refused();
+        return;
+    }
     auto& sign = GameManager::LoginSignInData();
     sign.curIndex = (*data)["curIndex"].ToInt();
     JsonHelper::Save(CacheKey::SignInListData, sign);
