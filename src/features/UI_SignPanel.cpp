@@ -106,7 +106,12 @@ void UI_SignPanel::ShowUI() {
     rows.clear();
     if (const auto* table = TableWrapper<dailyCheckInData>::Instance)
         for (const auto& [id, row] : table->GetDictionary()) rows.push_back(row);
-    const auto& sign = GameManager::LoginSignInData();
+    auto& sign = GameManager::LoginSignInData();
+    // Before the server's state of this start arrives, the last one it gave (the stored
+    // record); the server still judges the take.
+    if (sign.curIndex == 0)
+        if (auto stored = JsonHelper::Read<Player::SignInData>(CacheKey::SignInListData))
+            sign = *stored;
     m_curIndex = sign.curIndex;
     Show(m_Select, false);
     Show(m_SignObj, false);
