@@ -74,7 +74,22 @@ private:
 
 // ---- making and finding the object ----
 
+namespace {
+
+// An advert object made before the program's engine existed sits in a stand-in engine whose
+// frames never run, so its video would never load; it is made again in the running engine.
+void leaveStaleEngine() {
+    if (CSJAdSDK::Instance &&
+        &CSJAdSDK::Instance->gameObject().engine() != &engine::Engine::instance()) {
+        engine::Log::warning("advert object outside the running engine: made again");
+        CSJAdSDK::Destroy();
+    }
+}
+
+}  // namespace
+
 CSJAdSDK& CSJAdSDK::Create() {
+    leaveStaleEngine();
     if (Instance) return *Instance;
     const ads::AdConfig config = ads::AdConfig::Load();
     CSJAdSDK& made = Create(config.MakeProvider());
@@ -83,6 +98,7 @@ CSJAdSDK& CSJAdSDK::Create() {
 }
 
 CSJAdSDK& CSJAdSDK::Create(std::unique_ptr<ads::AdProvider> provider) {
+    leaveStaleEngine();
     if (Instance) return *Instance;
     registerAdComponents();
     auto* go = engine::GameObject::create(kObjectName);
@@ -208,6 +224,7 @@ void CSJAdSDK::ShowRewardAd(int type, Callback success, Callback failure) {
 }
 
 void CSJAdSDK::Show(AdType type, Callback success, Callback failure) {
+    if (Instance && &Instance->gameObject().engine() != &engine::Engine::instance()) Create();
     if (Instance) {
         Instance->ShowRewardAd(static_cast<int>(type), std::move(success), std::move(failure));
         return;

@@ -53,8 +53,9 @@ public:
 
     static CSJAdSDK* Instance;
 
-    // Makes the persistent advert object with the deployment's network (or the given one) and
-    // starts the first load 1 s later. A second call keeps the live object.
+    // Makes the persistent advert object in the running engine with the deployment's network
+    // (or the given one) and starts the first load 1 s later. A second call keeps the live
+    // object; one left in an engine that is no longer the running one is made again.
     static CSJAdSDK& Create();
     static CSJAdSDK& Create(std::unique_ptr<ads::AdProvider> provider);
     // Destroys the advert object at once (a test's fresh start).

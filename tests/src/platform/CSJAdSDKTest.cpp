@@ -183,6 +183,21 @@ TEST_F(CSJAdSDKTest, EveryRequestIsReportedToTheStatistics) {
     EXPECT_EQ(VemoStat::PendingCount(), 3u);
 }
 
+TEST_F(CSJAdSDKTest, AnObjectMadeBeforeTheProgramsEngineIsMadeAgainInIt) {
+    CSJAdSDK::Create();  // in the fixture's engine, standing in for one made too early
+    auto program = std::make_unique<engine::Engine>();
+    engine::LogCapture log;
+    auto first = show();
+    EXPECT_EQ(first->failure, 1);  // nothing loaded in the running engine yet
+    ASSERT_NE(CSJAdSDK::Instance, nullptr);
+    EXPECT_EQ(&CSJAdSDK::Instance->gameObject().engine(), program.get());
+    EXPECT_TRUE(log.contains("made again"));
+    for (int i = 0; i < 30; ++i) program->step(0.05f);
+    EXPECT_TRUE(CSJAdSDK::Instance->adReady());
+    program.reset();
+    EXPECT_EQ(CSJAdSDK::Instance, nullptr);
+}
+
 TEST_F(CSJAdSDKTest, WithoutAnAdvertObjectARequestFailsAtOnce) {
     auto a = show();
     EXPECT_EQ(a->failure, 1);
