@@ -211,11 +211,24 @@ TEST_F(FeaturePanelTest, TheWheelStopsOnTheDrawnSliceWithTheHalfSliceOnlyOnTheFi
 TEST_F(FeaturePanelTest, BoxesComeAtOnceButOnlyTheLastSpinsCurrencyIsPaidAtClose) {
     pd().SetCurGold(BigGold::parse("0"));
     pd().CurDiamond = 0;
+    pd().CatAllDataList = {{.Guid = 1, .Index = 0, .CatId = 1}};  // 5 gold a second
+    pd().ProfitSpeedUp = 1;
     auto& panel = open<UI_SpinPanel>(UIPanelType::SPINPANEL);
     const size_t boxes = pd().AirdropCatIdList.size();
+    ASSERT_EQ(GameConfigData::timerGain, 1.0f);
     panel.GetRewardType(2);  // boxes
     EXPECT_EQ(pd().AirdropCatIdList.size(), boxes + 2);
+    EXPECT_EQ(pd().AirdropCatIdList.back().BoxType, 2);
     EXPECT_EQ(panel.m_type, 3);
+    const int64_t speedUp = pd().SpeedUpAllTime;
+    panel.GetRewardType(4);  // UFO boost, at once
+    EXPECT_EQ(pd().AirdropGain, GameConfigData::airdropGain);
+    panel.GetRewardType(6);  // speed-up, at once, added to what is left
+    EXPECT_EQ(pd().ProfitSpeedUp, GameConfigData::speedUpGain);
+    EXPECT_EQ(pd().SpeedUpAllTime, speedUp + static_cast<int64_t>(GameConfigData::speedUpTime));
+    EXPECT_EQ(panel.m_type, 3);
+    pd().ProfitSpeedUp = 1;
+    pd().AirdropGain = 0;
     panel.GetRewardType(3);  // diamonds: pending
     EXPECT_EQ(panel.m_type, 1);
     EXPECT_EQ(pd().CurDiamond, 0);
@@ -230,7 +243,7 @@ TEST_F(FeaturePanelTest, BoxesComeAtOnceButOnlyTheLastSpinsCurrencyIsPaidAtClose
     };
     panel.ClickCloseBtn();
     EXPECT_EQ(credited, 1);
-    EXPECT_EQ(gold, panel.m_RewardGold.empty() ? gold : panel.m_RewardGold);
+    EXPECT_EQ(gold, "3000");  // ten minutes of 5 a second, timerGain 1
     EXPECT_EQ(pd().CurDiamond, 0);
     EXPECT_EQ(panel.m_type, 3);
     // Without the main screen the pending diamonds are credited, not lost.
