@@ -21,7 +21,9 @@
 #include "src/core/GameManager.h"
 #include "src/core/Global.h"
 #include "src/core/Utility.h"
+#include "src/features/FeatureCommon.h"
 #include "src/player/JsonHelper.h"
+#include "src/servers/ServerUiHooks.h"
 #include "src/tables/GameConfigData.h"
 #include "src/tables/TableWrapper.h"
 #include "src/tables/UIFormData.h"
@@ -592,8 +594,9 @@ void UI_Main::ClickShopBtn() {
     OpenPanel(UIPanelType::SHOPPANEL);
 }
 void UI_Main::ClickSigninBtn() {
-    // The sign-in state comes from the game server, which the offline game does not have yet.
-    TopTips::ShowTopTips(kComingSoon);
+    // The game server's reply opens the panel with its state of the cycle.
+    if (features::RequestSignInInfo())
+        Show(m_CloseFunctionBtn ? &m_CloseFunctionBtn->gameObject() : nullptr, false);
 }
 void UI_Main::ClickTaskBtn() {
     if (OpenPanel(UIPanelType::TASKPANEL))
@@ -644,7 +647,7 @@ void UI_Main::ClickAutoBtn() {
 
 void UI_Main::ClickSpinBtn() {
     if (Pd().Level() >= GameConfigData::spinUnlocked)
-        TopTips::ShowTopTips(kComingSoon);  // the wheel's state comes from the game server
+        features::RequestSpinInfo();  // the reply opens the wheel with the server's free turns
     else
         TopTips::ShowTopTips(
             Format(uiText(kUnlocksAtLevel), {std::to_string(GameConfigData::spinUnlocked)}));
@@ -767,7 +770,26 @@ void UI_Main::awake() {
         mInstance = this;
         InstallHooks();
         registerBoostPanels();
+        InstallFeatureHooks();
     }
+}
+
+// The feature panels (tasks, sign-in, wheel, time props) open over this screen.
+void UI_Main::InstallFeatureHooks() {
+    registerFeatureComponents();
+    auto& features = FeatureHooks::current();
+    features.spinRewards = [](int32_t type, const std::string& gold, int32_t diamond) {
+        if (mInstance) mInstance->SpinRewards(type, gold, diamond);
+    };
+    features.showMenuCloser = [] {
+        if (mInstance && mInstance->m_CloseFunctionBtn)
+            Show(&mInstance->m_CloseFunctionBtn->gameObject(), true);
+    };
+    ServerUiHooks::current().refreshRedDots = [] {
+        if (!mInstance) return;
+        mInstance->RefreshRedPoiint();
+        mInstance->CheckSpinRedPoint();
+    };
 }
 
 void UI_Main::onDestroy() {
@@ -780,6 +802,8 @@ void UI_Main::onDestroy() {
         hooks.rebuildBoard = nullptr;
         hooks.refreshChallengeLine = nullptr;
         hooks.startAirdropTimer = nullptr;
+        FeatureHooks::current() = FeatureHooks{};
+        ServerUiHooks::current().refreshRedDots = nullptr;
     }
     BasePanel::onDestroy();
 }

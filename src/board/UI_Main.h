@@ -213,6 +213,7 @@ private:
     void Bind(engine::ui::Button* button, void (UI_Main::*handler)());
     void LinkBoard();
     void InstallHooks();
+    void InstallFeatureHooks();
     void StopBursts();
 
     engine::Tween m_MenuOpen, m_MenuClose, m_UfoFlight, m_AutoTween;

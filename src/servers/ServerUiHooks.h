@@ -11,6 +11,8 @@ struct ServerUiHooks {
     // Sign-in panel: grants the day's reward (1 normal, 2 double) and redraws.
     std::function<void(int32_t type)> signInReward;
     int32_t signInType = 1;  // which button sent SIGNIN (m_Type)
+    // Sign-in panel: the server refused its take (nothing is credited).
+    std::function<void()> signInRefused;
     // Main screen red dots (sign-in, wheel, mail).
     std::function<void()> refreshRedDots;
     std::function<void(bool on)> mailRedDot;
@@ -29,6 +31,9 @@ struct ServerUiHooks {
     // Wheel panel and its turning control (target index −i).
     std::function<void()> redrawSpinPanel;
     std::function<void(int32_t targetIndex)> startWheel;
+    // The wheel panel's one awaited spin reply: true once per SPIN it sent. While the panel
+    // lives, a reply it did not ask for (a repeat) is dropped before anything is charged.
+    std::function<bool()> takeSpinReply;
 
     // Offline revenue panel, which grants the gold itself; without it the gold is added at once.
     std::function<void()> openOfflineRevenuePanel;

@@ -1,6 +1,7 @@
 // The daily sign-in and the spin wheel.
 #include <vector>
 
+#include "engine/log/Log.h"
 #include "src/core/GameHooks.h"
 #include "src/core/GameManager.h"
 #include "src/core/Global.h"
@@ -32,7 +33,11 @@ void SignInInfo::Execute(JsonData* data) {
 }
 
 void SignIn::Execute(JsonData* data) {
-    if ((*data)["code"].ToInt() != 0) return;
+    if ((*data)["code"].ToInt() != 0) {
+        // No tip; the panel only learns that its take is over.
+        if (auto& refused = ServerUiHooks::current().signInRefused) refused();
+        return;
+    }
     auto& sign = GameManager::LoginSignInData();
     sign.curIndex = (*data)["curIndex"].ToInt();
     JsonHelper::Save(CacheKey::SignInListData, sign);
@@ -53,6 +58,11 @@ void SpinInfo::Execute(JsonData* data) {
 }
 
 void Spin::Execute(JsonData* data) {
+    const auto& hooks = ServerUiHooks::current();
+    if (hooks.takeSpinReply && !hooks.takeSpinReply()) {
+        engine::Log::warning("spin: a reply no spin waits for; dropped");
+        return;
+    }
     const int32_t code = (*data)["code"].ToInt();
     if (code != 0) {
         ShowCodeTip(code);
@@ -60,7 +70,6 @@ void Spin::Execute(JsonData* data) {
     }
     const int32_t type = (*data)["type"].ToInt();
     GameConfigData::m_spinId = (*data)["spinId"].ToInt();
-    if (type == 1) Global::ReduceDiamond(GameConfigData::spinPrice);
     if (type != 0 && type != 1) return;
     int32_t index = -1;
     if (auto* table = TableWrapper<spinData>::Instance) {
@@ -73,5 +82,12 @@ void Spin::Execute(JsonData* data) {
             ++i;
         }
     }
-    if (auto& wheel = ServerUiHooks::current().startWheel) wheel(-index);
+    // A prize the wheel does not have: no charge, no turn.
+    if (index < 0) {
+        engine::Log::errorf("spin: row {} is not in the wheel table; nothing granted",
+                            GameConfigData::m_spinId);
+        return;
+    }
+    if (type == 1) Global::ReduceDiamond(GameConfigData::spinPrice);
+    if (auto& wheel = hooks.startWheel) wheel(-index);
 }

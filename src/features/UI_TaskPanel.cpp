@@ -1,0 +1,310 @@
+#include "src/features/UI_TaskPanel.h"
+
+#include <algorithm>
+
+#include "engine/core/GameObject.h"
+#include "engine/log/Log.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/ListView.h"
+#include "engine/ui/Slider.h"
+#include "engine/ui/Toggle.h"
+#include "src/core/GameManager.h"
+#include "src/core/Global.h"
+#include "src/features/FeatureCommon.h"
+#include "src/player/JsonHelper.h"
+#include "src/player/TaskProgress.h"
+#include "src/servers/ServerUiHooks.h"
+#include "src/tables/TableWrapper.h"
+#include "src/tables/missionAndAchievementData.h"
+#include "src/ui/UICurrencyCollect.h"
+#include "src/ui/UIManager.h"
+#include "src/ui/UiText.h"
+
+using features::SetText;
+using features::Show;
+
+UI_TaskPanel* UI_TaskPanel::mInstance = nullptr;
+
+namespace {
+
+constexpr float kCounterDelay = 1.5f;
+constexpr int32_t kCanReceive =
+    static_cast<int32_t>(Player::MissionAndAchievementState::CanReceive);
+constexpr int32_t kTaken = static_cast<int32_t>(Player::MissionAndAchievementState::AlreadyReceive);
+
+const missionAndAchievementData* Row(int32_t id) {
+    const auto* t = TableWrapper<missionAndAchievementData>::Instance;
+    return t ? t->GetData(id) : nullptr;
+}
+
+bool AnyWaiting(int32_t type) {
+    for (const auto& m : GameManager::MissionAndAchievement().missionAndAchievementList)
+        if (m.Type == type && m.State == kCanReceive) return true;
+    return false;
+}
+
+}  // namespace
+
+// ---- panel ----------------------------------------------------------------------------------
+
+void UI_TaskPanel::describeRefs(engine::ui::RefBinder& b) {
+    b.bind("m_GoldNum", m_GoldNum);
+    b.bind("m_DiamondNum", m_DiamondNum);
+    b.bind("m_CloseBtn", m_CloseBtn);
+    b.bind("m_Tog1", m_Tog1);
+    b.bind("m_Tog2", m_Tog2);
+    b.bind("m_TogRedpoint1", m_TogRedpoint1);
+    b.bind("m_TogRedpoint2", m_TogRedpoint2);
+    b.bind("m_Item1", m_Item1);
+    b.bind("m_Item2", m_Item2);
+    b.bind("m_List1", m_List1);
+    b.bind("m_List2", m_List2);
+    b.bind("m_GoldEffectsObj", m_GoldEffectsObj);
+    b.bind("m_DiamondEffectsObj", m_DiamondEffectsObj);
+}
+
+void UI_TaskPanel::awake() {
+    BasePanel::awake();
+    if (!mInstance) mInstance = this;
+    if (m_CloseBtn) m_CloseBtn->onClick().addListener([this] { ClickCloseBtn(); });
+    if (m_Tog1)
+        m_Tog1->onValueChanged().addListener(
+            [this](bool on) { ClickTogEvent(&m_Tog1->gameObject(), on); });
+    if (m_Tog2)
+        m_Tog2->onValueChanged().addListener(
+            [this](bool on) { ClickTogEvent(&m_Tog2->gameObject(), on); });
+}
+
+void UI_TaskPanel::onDestroy() {
+    if (mInstance == this) mInstance = nullptr;
+    BasePanel::onDestroy();
+}
+
+void UI_TaskPanel::Split() {
+    m_DailyTask.clear();
+    m_AchievementTask.clear();
+    for (const auto& m : GameManager::MissionAndAchievement().missionAndAchievementList) {
+        if (m.Type == static_cast<int32_t>(enumTaskType::Mission))
+            m_DailyTask.push_back(m);
+        else if (m.Type == static_cast<int32_t>(enumTaskType::Achievement))
+            m_AchievementTask.push_back(m);
+    }
+}
+
+void UI_TaskPanel::OnEnter() {
+    BasePanel::OnEnter();
+    // Without the server's list yet (offline) the table's tasks start fresh, as on a first entry.
+    if (GameManager::MissionAndAchievement().missionAndAchievementList.empty())
+        Player::TaskProgress::BuildFromServer(engine::json::parse("[]"));
+    Split();
+    if (m_Tog1 && m_Tog1->isOn()) m_Tog1->setIsOnWithoutNotify(false);
+    if (m_Tog1) m_Tog1->setIsOn(true);
+    ClickTogEvent(m_Tog1 ? &m_Tog1->gameObject() : nullptr, true);
+    RefreshCurrency();
+    invoke([this] { RefreshCurrency(); }, 0.1f);
+    Show(m_TogRedpoint1, CheckMissionRedPoint());
+    Show(m_TogRedpoint2, CheckAchievementRedPoint());
+}
+
+void UI_TaskPanel::ClickTogEvent(engine::GameObject* _go, bool _val) {
+    if (!_val || !_go) return;
+    if (_go->name() == "Tog1") {
+        Show(m_Item1, true);
+        Show(m_Item2, false);
+        UpdateScrollData();
+    } else if (_go->name() == "Tog2") {
+        Show(m_Item1, false);
+        Show(m_Item2, true);
+        UpdateScrollData1();
+    }
+}
+
+void UI_TaskPanel::Redisplay(std::vector<Player::missionAndAchievement>& list,
+                             engine::ui::ListView* view, bool& inited, int32_t type) {
+    std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) {
+        return a.State != b.State ? a.State < b.State : a.ID < b.ID;
+    });
+    if (!view) return;
+    if (!inited) {
+        inited = true;
+        view->setItemRenderer([this, type](engine::GameObject& item, int index) {
+            const auto& rows = type == 1 ? m_DailyTask : m_AchievementTask;
+            if (index < 0 || index >= static_cast<int>(rows.size())) return;
+            item.setName(std::to_string(rows[static_cast<size_t>(index)].ID));
+            if (auto* row = item.getComponent<UI_TaskItem>())
+                row->ShowItem(rows[static_cast<size_t>(index)]);
+        });
+    }
+    view->setItemCount(static_cast<int>(list.size()));
+    view->refresh();
+}
+
+void UI_TaskPanel::UpdateScrollData() {
+    Redisplay(m_DailyTask, m_List1, m_Inited1, 1);
+    Show(m_TogRedpoint1, CheckMissionRedPoint());
+}
+
+void UI_TaskPanel::UpdateScrollData1() {
+    Redisplay(m_AchievementTask, m_List2, m_Inited2, 2);
+    Show(m_TogRedpoint2, CheckAchievementRedPoint());
+}
+
+void UI_TaskPanel::RefreshCurrency() {
+    const auto& pd = GameManager::PlayerData();
+    SetText(m_GoldNum, Global::SetCurrencyShow(pd.CurGold()));
+    SetText(m_DiamondNum, std::to_string(pd.CurDiamond));
+}
+
+bool UI_TaskPanel::CheckMissionRedPoint() const {
+    return AnyWaiting(static_cast<int32_t>(enumTaskType::Mission));
+}
+
+bool UI_TaskPanel::CheckAchievementRedPoint() const {
+    return AnyWaiting(static_cast<int32_t>(enumTaskType::Achievement));
+}
+
+void UI_TaskPanel::SaveLater() {
+    invoke(
+        [this] {
+            RefreshCurrency();
+            Global::SaveDataAndRefreshUI(true);
+        },
+        kCounterDelay);
+}
+
+bool UI_TaskPanel::TakeReward(int32_t id, int32_t type) {
+    // Only a finished record pays, once: a second press, or a row whose record went away,
+    // finds nothing waiting.
+    auto& list = GameManager::MissionAndAchievement().missionAndAchievementList;
+    auto it = std::find_if(list.begin(), list.end(), [&](const auto& m) {
+        return m.ID == id && m.Type == type && m.State == kCanReceive;
+    });
+    const missionAndAchievementData* row = Row(id);
+    if (it == list.end() || !row) {
+        engine::Log::warningf("tasks: no reward of task {} is waiting; nothing paid", id);
+        return false;
+    }
+    it->State = kTaken;
+    const bool diamonds =
+        type == 2 || row->SubType == static_cast<int32_t>(enumTaskSubType::ADTarget);
+    if (diamonds) {
+        Global::AddDiamond(row->Diamond);
+        if (m_DiamondEffectsObj) m_DiamondEffectsObj->BoombToCollectCurrency();
+    } else {
+        Global::AddGold(std::to_string(row->Gold));
+        if (m_GoldEffectsObj) m_GoldEffectsObj->BoombToCollectCurrency();
+    }
+    JsonHelper::Save(CacheKey::MissionAndAchievement, GameManager::MissionAndAchievement());
+    Split();
+    if (type == 1)
+        UpdateScrollData();
+    else
+        UpdateScrollData1();
+    if (auto& dots = ServerUiHooks::current().refreshRedDots) dots();
+    SaveLater();
+    return true;
+}
+
+void UI_TaskPanel::ClickCloseBtn() {
+    if (m_GoldEffectsObj) m_GoldEffectsObj->StopAni();
+    if (m_DiamondEffectsObj) m_DiamondEffectsObj->StopAni();
+    UIManager::Instance().BackToLasePanel();
+    if (auto& closer = FeatureHooks::current().showMenuCloser) closer();
+}
+
+// ---- rows -----------------------------------------------------------------------------------
+
+void UI_TaskItem::describeRefs(engine::ui::RefBinder& b) {
+    b.bind("m_Icon", m_Icon);
+    b.bind("m_nName", m_nName);
+    b.bind("m_Des", m_Des);
+    b.bind("m_Slider", m_Slider);
+    b.bind("m_Text", m_Text);
+    b.bind("m_BtnText", m_BtnText);
+    b.bind("m_GetBtn", m_GetBtn);
+    b.bind("m_GetObj", m_GetObj);
+    b.bind("m_AlreadyReceiveIcon", m_AlreadyReceiveIcon);
+    b.bind("m_GoldIcon", m_GoldIcon);
+    b.bind("m_DiamondIcon", m_DiamondIcon);
+    b.bind("m_CostNum", m_CostNum);
+}
+
+void UI_TaskItem::awake() {
+    if (m_GetBtn) m_GetBtn->onClick().addListener([this] { ClickGetBtn(); });
+    SetText(m_BtnText, uiText(features::kClaim));
+}
+
+void UI_TaskItem::Progress(int32_t done, int32_t goal) {
+    if (m_Slider) {
+        m_Slider->setRange(0, 1);
+        m_Slider->setValue(goal > 0 ? std::clamp(static_cast<float>(done) / goal, 0.0f, 1.0f) : 0);
+    }
+    SetText(m_Text, std::to_string(done) + "/" + std::to_string(goal));
+}
+
+void UI_TaskItem::ShowState(int32_t state) {
+    Show(m_GetObj, true);
+    Show(m_AlreadyReceiveIcon, false);
+    features::SetButton(m_GetBtn, true);
+    if (state == kTaken) {
+        Show(m_GetObj, false);
+        Show(m_AlreadyReceiveIcon, true);
+    } else if (state != kCanReceive) {
+        features::SetButton(m_GetBtn, false);
+    }
+}
+
+void UI_TaskItem::ShowItem(const Player::missionAndAchievement& _data) {
+    m_Id = _data.ID;
+    const missionAndAchievementData* row = Row(_data.ID);
+    if (!row) return;
+    features::SetSprite(m_Icon, row->Icon);
+    SetText(m_nName, uiText(row->Name));
+    SetText(m_Des, uiText(row->Description));
+    Show(m_GoldIcon, true);
+    Show(m_DiamondIcon, true);
+    if (row->SubType == static_cast<int32_t>(enumTaskSubType::ADTarget)) {
+        Progress(_data.AccomplishNumber, row->Condition.ADTarget);
+        m_Currencytype = 1;
+        m_CurrencyNum = row->Diamond;
+        SetText(m_CostNum, std::to_string(row->Diamond));
+        Show(m_GoldIcon, false);
+    } else if (row->SubType == static_cast<int32_t>(enumTaskSubType::DailyMergeTarget)) {
+        Progress(_data.AccomplishNumber, row->Condition.DailyMergeTarget);
+        m_Currencytype = 0;
+        m_CurrencyNum = row->Gold;
+        SetText(m_CostNum, Global::SetCurrencyShow(std::to_string(row->Gold)));
+        Show(m_DiamondIcon, false);
+    } else {
+        // A goal this row kind does not know: no progress to show.
+        if (m_Slider) m_Slider->setValue(0);
+        SetText(m_Text, "");
+        SetText(m_CostNum, "");
+    }
+    ShowState(_data.State);
+}
+
+void UI_TaskItem::ClickGetBtn() {
+    if (UI_TaskPanel::mInstance) UI_TaskPanel::mInstance->TakeReward(m_Id, 1);
+}
+
+void UI_AchievementItem::ShowItem(const Player::missionAndAchievement& _data) {
+    m_Id = _data.ID;
+    const missionAndAchievementData* row = Row(_data.ID);
+    if (!row) return;
+    features::SetSprite(m_Icon, row->Icon);
+    SetText(m_nName, uiText(row->Name));
+    SetText(m_Des, features::Format(uiText(row->Description),
+                                    {std::to_string(row->Condition.TotalMerge.Count),
+                                     std::to_string(row->Condition.TotalMerge.Lv)}));
+    Progress(_data.AccomplishNumber, row->Condition.TotalMerge.Count);
+    m_Currencytype = 1;
+    m_CurrencyNum = row->Diamond;
+    SetText(m_CostNum, std::to_string(row->Diamond));
+    ShowState(_data.State);
+}
+
+void UI_AchievementItem::ClickGetBtn() {
+    if (UI_TaskPanel::mInstance) UI_TaskPanel::mInstance->TakeReward(m_Id, 2);
+}

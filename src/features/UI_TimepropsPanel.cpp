@@ -1,0 +1,83 @@
+#include "src/features/UI_TimepropsPanel.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/log/Log.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Graphic.h"
+#include "src/core/BigGold.h"
+#include "src/core/GameManager.h"
+#include "src/core/Global.h"
+#include "src/features/FeatureCommon.h"
+#include "src/tables/GameConfigData.h"
+#include "src/tables/TableWrapper.h"
+#include "src/ui/TopTips.h"
+#include "src/ui/UIManager.h"
+#include "src/ui/UiText.h"
+
+using features::SetText;
+
+void UI_TimepropsItem::describeRefs(engine::ui::RefBinder& b) {
+    b.bind("m_name", m_name);
+    b.bind("m_Des", m_Des);
+    b.bind("m_Gold", m_Gold);
+    b.bind("m_Diamond", m_Diamond);
+    b.bind("m_BuyBtn", m_BuyBtn);
+}
+
+void UI_TimepropsItem::awake() {
+    if (m_BuyBtn) m_BuyBtn->onClick().addListener([this] { ClickBuyBtn(); });
+}
+
+void UI_TimepropsItem::SetItem(const timerData& row) {
+    row_ = row;
+    SetText(m_name, uiText(row.Name));
+    SetText(m_Des, uiText(row.Description));
+    const double factor = GameConfigData::timerGain * (row.Time * 60.0);
+    Gold = Global::Calculationresults(BigGold::parse(GameManager::PlayerData().FinalProfitOneSec()),
+                                      factor)
+               .toString();
+    SetText(m_Gold, Global::SetCurrencyShow(Gold));
+    SetText(m_Diamond, std::to_string(row.PriceDiamond));
+}
+
+bool UI_TimepropsItem::ClickBuyBtn() {
+    if (GameManager::PlayerData().CurDiamond < row_.PriceDiamond) {
+        TopTips::ShowTopTips(features::kNotEnoughDiamonds);
+        return false;
+    }
+    Global::ReduceDiamond(row_.PriceDiamond);
+    TopTips::ShowTopTips(features::kTimeSkipped);
+    Global::AddGold(Gold);
+    return true;
+}
+
+void UI_TimepropsPanel::describeRefs(engine::ui::RefBinder& b) {
+    b.bindList("m_Timepropsitems", m_Timepropsitems);
+    b.bind("m_CloseBtn", m_CloseBtn);
+}
+
+void UI_TimepropsPanel::awake() {
+    BasePanel::awake();
+    if (m_CloseBtn) m_CloseBtn->onClick().addListener([this] { ClickCloseBtn(); });
+}
+
+void UI_TimepropsPanel::OnEnter() {
+    BasePanel::OnEnter();
+    std::vector<timerData> rows;
+    if (const auto* t = TableWrapper<timerData>::Instance)
+        for (const auto& [id, row] : t->GetDictionary()) rows.push_back(row);
+    if (rows.size() != m_Timepropsitems.size())
+        engine::Log::warningf("time props: {} offer views for {} offers", m_Timepropsitems.size(),
+                              rows.size());
+    for (size_t i = 0; i < m_Timepropsitems.size(); ++i) {
+        UI_TimepropsItem* item = m_Timepropsitems[i];
+        if (!item) continue;
+        features::Show(&item->gameObject(), i < rows.size());
+        if (i < rows.size()) item->SetItem(rows[i]);
+    }
+}
+
+void UI_TimepropsPanel::ClickCloseBtn() {
+    UIManager::Instance().BackToLasePanel();
+    GameConfigData::stopAuto = false;
+}

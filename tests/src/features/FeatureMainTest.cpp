@@ -1,0 +1,106 @@
+// Tests the main screen's buttons for src/features through the real boot (offline): Tasks and
+// Time Props open their panels, whose close brings the main screen back; Sign In and Lucky Spin
+// need the game server and say so without one.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+
+#include "engine/prefs/Prefs.h"
+#include "engine/time/Clock.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Screen.h"
+#include "src/board/UI_Main.h"
+#include "src/core/GameManager.h"
+#include "src/core/GameText.h"
+#include "src/features/FeatureCommon.h"
+#include "src/features/UI_TaskPanel.h"
+#include "src/features/UI_TimepropsPanel.h"
+#include "src/player/JsonHelper.h"
+#include "src/scenes/Boot.h"
+#include "src/tables/GameConfigData.h"
+#include "src/ui/GlobalUI.h"
+#include "src/ui/TopTips.h"
+#include "src/ui/UIManager.h"
+
+namespace {
+
+class FeatureMainTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = std::filesystem::temp_directory_path() /
+              ("cats_feature_main_" +
+               std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+        std::filesystem::create_directories(dir);
+        engine::setClock(&clock);
+        engine::Prefs::open(dir / "prefs.db");
+        engine::Prefs::setInt("language", static_cast<int32_t>(Language::English));
+        engine::ui::Screen::setResolution(1080, 1920);
+        Player::PlayerData pd;
+        pd.SetLevel(12);
+        pd.guide = 1;
+        pd.CatAllDataList = {{.Guid = 7, .Index = 0, .CatId = 3}};
+        JsonHelper::Save(CacheKey::PlayerData, pd);
+        game = std::make_unique<cats::GameBoot>();
+        ASSERT_TRUE(game->start()) << game->error();
+        frames(2);
+        ASSERT_NE(UI_Main::mInstance, nullptr);
+    }
+    void TearDown() override {
+        game.reset();
+        engine::Prefs::close();
+        engine::setClock(nullptr);
+        std::filesystem::remove_all(dir);
+    }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) {
+            clock.advanceSeconds(1.0 / 60.0);
+            game->update(1.0f / 60.0f);
+        }
+    }
+    static bool tipShown(const std::string& text) {
+        if (!GlobalUI::Active) return false;
+        for (auto* tip : GlobalUI::Active->gameObject().getComponentsInChildren<TopTips>())
+            if (tip->playing() && tip->text() == text) return true;
+        return false;
+    }
+
+    std::filesystem::path dir;
+    engine::ManualClock clock;
+    std::unique_ptr<cats::GameBoot> game;
+};
+
+TEST_F(FeatureMainTest, TasksAndTimePropsOpenAndCloseBackToTheMainScreen) {
+    UI_Main& main = *UI_Main::mInstance;
+    main.ClickTaskBtn();
+    frames(30);
+    ASSERT_NE(UI_TaskPanel::mInstance, nullptr);
+    EXPECT_EQ(UIManager::Instance().current(), UI_TaskPanel::mInstance);
+    EXPECT_FALSE(UI_TaskPanel::mInstance->m_DailyTask.empty());  // the table's tasks, fresh
+    UI_TaskPanel::mInstance->ClickCloseBtn();
+    frames(30);
+    EXPECT_EQ(UIManager::Instance().current(), &main);
+    EXPECT_TRUE(main.m_CloseFunctionBtn->gameObject().activeSelf());
+
+    main.ClickTimeBtn();
+    frames(30);
+    auto* props = dynamic_cast<UI_TimepropsPanel*>(UIManager::Instance().current());
+    ASSERT_NE(props, nullptr);
+    GameConfigData::stopAuto = true;
+    props->ClickCloseBtn();
+    frames(30);
+    EXPECT_EQ(UIManager::Instance().current(), &main);
+    EXPECT_FALSE(GameConfigData::stopAuto);
+}
+
+TEST_F(FeatureMainTest, SignInAndSpinWithoutAServerSayThereIsNoNetwork) {
+    UI_Main& main = *UI_Main::mInstance;
+    main.ClickSigninBtn();
+    main.ClickSpinBtn();
+    frames(30);
+    EXPECT_TRUE(tipShown(GameText::GetString(features::kNoNetwork)));
+    EXPECT_EQ(UIManager::Instance().current(), &main);
+}
+
+}  // namespace
