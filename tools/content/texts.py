@@ -172,6 +172,9 @@ UI = {
             "Quà rơi xuống cho mọi chú mèo!"),
     45011: ("Open the Shop", "去商店看看", "去商店看看", "Mở Cửa hàng"),
     45012: ("Join the Fun", "一起来玩", "一起來玩", "Tham gia ngay"),
+    # tutorial: the last step points at the run
+    46700: ("Great merge! Now tap here for your first run!", "合成成功！点这里开始第一次跑酷吧！",
+            "合成成功！點這裡開始第一次跑酷吧！", "Hợp nhất tuyệt vời! Chạm vào đây để chạy lần đầu!"),
     # spin wheel: slice captions follow the slice ids (1 and 5 gold, 2 boxes, 3 diamonds,
     # 4 UFO speed-up, 6 speed-up)
     70001: ("Gold ×10 min", "10分钟金币", "10分鐘金幣", "Vàng ×10 phút"),
