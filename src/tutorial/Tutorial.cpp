@@ -237,6 +237,7 @@ void Tutorial::Show(int32_t step, const TutorialInfo& info) {
         if (step == kDragStep) {
             // The player drags on the board through the overlay.
             if (m_bgmask) m_bgmask->setRaycastTarget(false);
+            ft.setLocalScale({1, 1, 1});
             ft.setLocalPosition(p);
             engine::Vec3 to{kSlideToX, p.y, p.z};
             if (engine::GameObject* end = info.m_dragTo.get()) to = localOf(*end);
@@ -246,8 +247,12 @@ void Tutorial::Show(int32_t step, const TutorialInfo& info) {
                 .setLink(m_finger);
         } else {
             if (m_bgmask) m_bgmask->setRaycastTarget(true);
-            ft.setLocalPosition({p.x + 20, p.y + 20, p.z});
-            fingerTween_ = engine::tween::localMove(ft, {p.x + 40, p.y + 40, p.z}, 0.7f);
+            // The finger turns towards the middle so it stays on screen near the edges.
+            const float sx = p.x > kMirrorFingerX ? -1.0f : 1.0f;
+            const float sy = p.y > 0 ? -1.0f : 1.0f;
+            ft.setLocalScale({sx, sy, 1});
+            ft.setLocalPosition({p.x + 20 * sx, p.y + 20 * sy, p.z});
+            fingerTween_ = engine::tween::localMove(ft, {p.x + 40 * sx, p.y + 40 * sy, p.z}, 0.7f);
             fingerTween_.setEase(engine::Ease::InOutQuad)
                 .setLoops(-1, engine::LoopType::Yoyo)
                 .setLink(m_finger);

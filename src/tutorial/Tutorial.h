@@ -47,6 +47,7 @@ public:
     static constexpr float kShowDelay = 0.3f;
     static constexpr float kRelayoutDelay = 0.2f;
     static constexpr float kSlideToX = -76.0f;
+    static constexpr float kMirrorFingerX = 250.0f;
     static constexpr const char* kStepKey = "TutorialStep";
 
     static Tutorial* Active;
