@@ -284,9 +284,8 @@ struct MsgpackTree {
     msgpack::zone zone;
     msgpack::object root;
     MsgpackTree() {
-        JsonData* msg = AllInfo(1);
-        root = ToMsgpack(msg, zone);
-        JsonData::Release(msg);
+        JsonPtr msg = AllInfo(1);
+        root = ToMsgpack(msg.get(), zone);
     }
 };
 

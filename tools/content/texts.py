@@ -175,6 +175,17 @@ UI = {
     # tutorial: the last step points at the run
     46700: ("Great merge! Now tap here for your first run!", "合成成功！点这里开始第一次跑酷吧！",
             "合成成功！點這裡開始第一次跑酷吧！", "Hợp nhất tuyệt vời! Chạm vào đây để chạy lần đầu!"),
+    # game server reply codes, shown as top tips
+    50001: ("Your progress could not be saved. Please try again.", "进度保存失败，请稍后再试。", "進度儲存失敗，請稍後再試。",
+            "Không thể lưu tiến độ. Vui lòng thử lại."),
+    50002: ("You have already signed in today.", "今天已经签到过了。", "今天已經簽到過了。", "Hôm nay bạn đã điểm danh rồi."),
+    50003: ("No free spins left today.", "今天的免费转盘次数已用完。", "今天的免費轉盤次數已用完。",
+            "Hôm nay đã hết lượt quay miễn phí."),
+    50004: ("This mail no longer exists.", "这封邮件已不存在。", "這封郵件已不存在。", "Thư này không còn nữa."),
+    50005: ("This mail's reward has already been received.", "该邮件的奖励已领取。", "該郵件的獎勵已領取。",
+            "Phần thưởng của thư này đã được nhận."),
+    50006: ("Something went wrong. Please try again.", "出了点问题，请稍后再试。", "出了點問題，請稍後再試。",
+            "Đã có lỗi xảy ra. Vui lòng thử lại."),
     # spin wheel: slice captions follow the slice ids (1 and 5 gold, 2 boxes, 3 diamonds,
     # 4 UFO speed-up, 6 speed-up)
     70001: ("Gold ×10 min", "10分钟金币", "10分鐘金幣", "Vàng ×10 phút"),
