@@ -138,9 +138,9 @@ TEST_F(ShopTest, TheTopCatDecidesEachRowsPayTypeAndTheRowsShowIt) {
     ASSERT_EQ(top.UnlockGoldPurchaseLv, 6);
     ASSERT_EQ(top.UnlockDiamondPurchaseLv, 8);
     const std::pair<int32_t, ShopPayType> cases[] = {
-        {1, ShopPayType::Gold},    {4, ShopPayType::Gold},    {5, ShopPayType::Free},
-        {6, ShopPayType::Gold},    {7, ShopPayType::Diamond}, {8, ShopPayType::Diamond},
-        {9, ShopPayType::UnLock},  {40, ShopPayType::UnLock},
+        {1, ShopPayType::Gold},   {4, ShopPayType::Gold},    {5, ShopPayType::Free},
+        {6, ShopPayType::Gold},   {7, ShopPayType::Diamond}, {8, ShopPayType::Diamond},
+        {9, ShopPayType::UnLock}, {40, ShopPayType::UnLock},
     };
     for (const auto& [id, type] : cases) EXPECT_EQ(ShopRules::PayType(cat(id)), type) << id;
 
@@ -226,9 +226,8 @@ TEST_F(ShopTest, DiamondPurchasesTakeTheExactPriceAndNeverGoBelowZero) {
 }
 
 TEST_F(ShopTest, AFullBoardTakesNoMoneyAndStartsNoVideo) {
-    const int32_t cells = TableWrapper<playerData>::Instance
-                              ? 0
-                              : 0;  // the level table is loaded by the boot
+    const int32_t cells =
+        TableWrapper<playerData>::Instance ? 0 : 0;  // the level table is loaded by the boot
     (void)cells;
     store(10, "999999999999", 999, 1);
     boot();
@@ -314,7 +313,11 @@ TEST_F(ShopTest, TheFreeUpgradeDrawFollowsTheLevelDistanceAndNeverLosesTheCat) {
         double draw;
         std::optional<int32_t> to;
     } cases[] = {
-        {8, 0.10, 9}, {8, 0.104, 9}, {8, 0.11, std::nullopt}, {4, 0.25, 7}, {4, 0.26, std::nullopt},
+        {8, 0.10, 9},
+        {8, 0.104, 9},
+        {8, 0.11, std::nullopt},
+        {4, 0.25, 7},
+        {4, 0.26, std::nullopt},
         {9, 0.0, std::nullopt},  // one below: no row, no draw
     };
     for (const auto& c : cases) {
@@ -364,7 +367,8 @@ TEST_F(ShopTest, CardsSellInLevelOrderOnceEachAndAPriceCardLowersEveryGoldPrice)
     EXPECT_EQ(pd().PriceReductionIdList, std::vector<int32_t>{first});
     const double off = cards->GetData(first)->Value;
     EXPECT_EQ(GameManager::PlayerInfoData().CurrentPriceReduction(), off);
-    EXPECT_EQ(ShopRules::CurrentPrice(cat(3)).value(), Global::Calculationresults(plain, 1 - off / 100));
+    EXPECT_EQ(ShopRules::CurrentPrice(cat(3)).value(),
+              Global::Calculationresults(plain, 1 - off / 100));
     // The main screen's offer is priced the same way.
     ASSERT_NE(UI_Main::mInstance, nullptr);
     UI_Main::mInstance->ShowOneKeyBuyCatdata(true);
