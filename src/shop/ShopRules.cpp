@@ -74,8 +74,11 @@ void ShopRules::ShopData() {
     }
     JsonHelper::Save(CacheKey::Shop, shop);
 
-    // A rest that ran out while nobody counted (the game was closed) ends now.
+    // The derived record starts empty at every start: the rest comes back from the time the
+    // advert cat was taken (else a restart would make it free at once), and a rest that ran out
+    // while nobody counted ends now.
     auto& info = GameManager::PlayerInfoData();
+    if (!info.IsShowFreeCat && engine::Prefs::hasKey(kAdCatTakenKey)) info.IsShowFreeCat = true;
     if (info.IsShowFreeCat && AdCatRestLeft() <= 0) AdCatRested();
 }
 

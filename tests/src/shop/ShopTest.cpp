@@ -12,13 +12,16 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/time/Clock.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/ListView.h"
 #include "engine/ui/Screen.h"
 #include "engine/ui/Toggle.h"
+#include "engine/ui/UiSystem.h"
 #include "src/board/UI_Main.h"
 #include "src/core/GameManager.h"
 #include "src/core/Global.h"
@@ -107,6 +110,8 @@ protected:
         for (int i = 0; i < n; ++i) {
             clock_.advanceSeconds(1.0 / 60.0);
             game_->update(1.0f / 60.0f);
+            // As a drawn frame does: lists place their rows at layout.
+            engine::ui::UiSystem::of(engine::Engine::instance()).layout();
         }
     }
     void seconds(double s) { frames(static_cast<int>(s * 60.0 + 0.5)); }
@@ -162,6 +167,8 @@ TEST_F(ShopTest, TheTopCatDecidesEachRowsPayTypeAndTheRowsShowIt) {
     EXPECT_FALSE(row(8).m_BuyBtn->interactable());
     // Cats above the top are nameless outlines; reached ones are named.
     EXPECT_EQ(row(4).m_mName->text(), Global::GetString(cat(5).Name));
+    shop.m_CatList->scrollToIndex(10);
+    frames(1);
     EXPECT_EQ(row(10).m_mName->text(), "? ? ?");
 
     // The privilege tab lists the cards, buyable first.
@@ -180,6 +187,8 @@ TEST_F(ShopTest, GoldPurchasesQueueABoxAndEachRaisesThePriceOfThatCat) {
     store(10, "100000000", 0);
     boot();
     UI_ShopPanel& shop = openShop();
+    shop.m_CatList->scrollToIndex(0);
+    frames(1);
     engine::GameObject* item = shop.m_CatList->itemAt(1);  // cat 2
     ASSERT_NE(item, nullptr);
     UI_ShopCatItem& row = *item->getComponent<UI_ShopCatItem>();
@@ -240,10 +249,11 @@ TEST_F(ShopTest, AFullBoardTakesNoMoneyAndStartsNoVideo) {
         r.CatId = 1;
         pd().CatAllDataList.push_back(r);
     }
+    const std::string gold = pd().CurGoldString;
     for (int32_t id : {1, 5, 7}) {
         EXPECT_EQ(ShopRules::BuyCat(cat(id)), ShopBuyResult::BoardFull) << id;
     }
-    EXPECT_EQ(pd().CurGoldString, "999999999999");
+    EXPECT_EQ(pd().CurGoldString, gold);
     EXPECT_EQ(pd().CurDiamond, 999);
     EXPECT_TRUE(pd().AirdropCatIdList.empty());
     EXPECT_EQ(net.lastShown(), nullptr);
@@ -295,7 +305,6 @@ TEST_F(ShopTest, AFailedVideoGrantsNothingAndTheRestOutlivesARestart) {
     game_.reset();
     clock_.advanceSeconds(GameConfigData::adCarInterval / 2);
     boot();
-    ASSERT_TRUE(GameManager::PlayerInfoData().IsShowFreeCat);
     ShopRules::ShopData();
     EXPECT_TRUE(GameManager::PlayerInfoData().IsShowFreeCat);  // half the rest is left
     EXPECT_NEAR(ShopRules::AdCatRestLeft(), GameConfigData::adCarInterval / 2, 1.0);
@@ -378,10 +387,12 @@ TEST_F(ShopTest, CardsSellInLevelOrderOnceEachAndAPriceCardLowersEveryGoldPrice)
     // The next level of the type is buyable now; the card states follow the owned ids.
     ShopRules::ShopData();
     for (const auto& c : GameManager::Shop().m_FunctionCard) {
-        if (c.CardTabId == first)
+        if (c.CardTabId == first) {
             EXPECT_EQ(c.State, static_cast<int32_t>(Player::ShopState::AlreadyHave));
-        if (c.CardTabId == second)
+        }
+        if (c.CardTabId == second) {
             EXPECT_EQ(c.State, static_cast<int32_t>(Player::ShopState::ReadyToBuy));
+        }
     }
     pd().CurGoldString = "1";
     EXPECT_EQ(ShopRules::BuyCard(second), ShopBuyResult::NoGold);
