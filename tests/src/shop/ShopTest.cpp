@@ -183,6 +183,22 @@ TEST_F(ShopTest, TheTopCatDecidesEachRowsPayTypeAndTheRowsShowIt) {
     EXPECT_EQ(cards[2].State, static_cast<int32_t>(Player::ShopState::Lock));
 }
 
+TEST_F(ShopTest, TheMainScreensShopButtonOpensTheShopAndClosingItResumesAutoMerge) {
+    store(10, "0", 0);
+    boot();
+    ASSERT_NE(UI_Main::mInstance, nullptr);
+    UI_Main::mInstance->ClickShopBtn();
+    frames(3);
+    ASSERT_NE(UI_ShopPanel::mInstance, nullptr);
+    EXPECT_EQ(UIManager::Instance().current(), UI_ShopPanel::mInstance);
+    EXPECT_TRUE(GameConfigData::stopAuto);
+    EXPECT_EQ(UI_ShopPanel::mInstance->m_Title->text(), "Shop");
+    UI_ShopPanel::mInstance->ClickClose();
+    frames(3);
+    EXPECT_EQ(UIManager::Instance().current(), UI_Main::mInstance);
+    EXPECT_FALSE(GameConfigData::stopAuto);
+}
+
 TEST_F(ShopTest, GoldPurchasesQueueABoxAndEachRaisesThePriceOfThatCat) {
     store(10, "100000000", 0);
     boot();
