@@ -38,10 +38,13 @@ BasePanel* panelOf(engine::GameObject& go) {
     return nullptr;
 }
 
+// The run step's hint, which points at a bottom button like the drag hint.
+constexpr int32_t kRunHint = 46700;
+
 // Where a hint stands: the three fixed hints have their places, the rest sit above the middle.
 engine::Vec3 hintPlace(int32_t lang) {
     if (lang == 40102 || lang == 40104) return {0, 0, 0};
-    if (lang == 40103) return {0, 712, 0};
+    if (lang == 40103 || lang == kRunHint) return {0, 712, 0};
     return {0, -255, 0};
 }
 

@@ -219,4 +219,20 @@ TEST_F(TutorialTest, FiveDeadTapsInARowEndTheGuideAndATapOnAButtonResetsTheCount
               GameConfigData::MaxGuideId);
 }
 
+TEST_F(TutorialTest, AScreenResizeLaysTheStepOutAgainAFifthOfASecondLater) {
+    UI_Main& main = boot();
+    seconds(0.4);
+    expectStep(10, &main.m_BuyBtn->gameObject());
+    auto& ui = engine::ui::UiSystem::of(engine::Engine::instance());
+    const float before = Tutorial::Active->m_mask->transform().localPosition().y;
+    engine::ui::Screen::setResolution(1080, 2340);  // a tall phone: the main screen shrinks
+    ui.layout();
+    frames(6);
+    EXPECT_FLOAT_EQ(Tutorial::Active->m_mask->transform().localPosition().y, before);
+    seconds(0.2);
+    ui.layout();
+    EXPECT_GT(std::abs(Tutorial::Active->m_mask->transform().localPosition().y - before), 50.0f);
+    expectStep(10, &main.m_BuyBtn->gameObject());
+}
+
 }  // namespace
