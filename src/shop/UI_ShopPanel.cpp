@@ -141,13 +141,13 @@ void UI_ShopCatItem::ClickBuyBtn() {
         return;
     }
     const int32_t at = m_index;
-    const ShopBuyResult r = ShopRules::BuyCat(*row, [at] {
+    // The video's end may come after the panel closed: the panel is looked up then.
+    const ShopBuyResult r = ShopRules::BuyCat(*row, [] {
         if (UI_ShopPanel::mInstance) {
             UI_ShopPanel::mInstance->ArmAdCatTimer();
             UI_ShopPanel::mInstance->ShowCatList();
             UI_ShopPanel::mInstance->RefreshMoney();
         }
-        (void)at;
     });
     tipFor(r);
     if (UI_ShopPanel::mInstance) {
