@@ -1,5 +1,10 @@
 #!/usr/bin/env python3
-"""Writes new_player.bot: a fresh player who buys and merges by hand.
+"""Writes new_player.bot: a fresh player who follows the first-run guide, then buys and merges by hand.
+
+The guide comes first, as a new player meets it: tap the buy button (the guide's first step), drag
+the bought cat onto the first one (its merge step), tap the run button it points at last (which
+ends it). Until then the guide's overlay catches the taps and passes them on, so the bot's later
+drags would otherwise land on the overlay.
 
 The bot cannot see the board, so it plays blindly but steadily: it taps the buy button a few
 times, then sweeps the board: for every pair of cells it drags the later cell onto the earlier
@@ -18,6 +23,7 @@ COLUMNS = (272, 540, 808)
 FIRST_ROW, ROW_STEP = 742, 236
 CELLS = 12
 BUY = (540, 1775)
+START = (995, 1795)  # the run button, the guide's last step
 DRAG_STEPS = 3  # moves per drag; the drag takes DRAG_STEPS + 2 frames
 # The plain buttons of the new-cat and level-up panels (take the plain reward); over the board
 # when no panel is open, where a click does nothing.
@@ -32,10 +38,19 @@ def main():
     minutes = float(sys.argv[1]) if len(sys.argv) > 1 else 25
     end = int(minutes * 60 * FPS)
     out = [
-        "# A fresh player, headless: buy, then sweep the board merging pairs (see make_new_player.py).",
+        "# A fresh player, headless: follow the guide, buy, then sweep the board merging pairs"
+        " (see make_new_player.py).",
         f"# {minutes:g} minutes of play; written by app/bots/make_new_player.py.",
     ]
     f = 30
+    # The guide: each step is laid out 0.3 s after the previous one, so leave it time.
+    out.append(f"{f} click {BUY[0]} {BUY[1]}")
+    f += 40
+    (x0, y0), (x1, y1) = cell(1), cell(0)
+    out.append(f"{f} drag {x0} {y0} {x1} {y1} {DRAG_STEPS}")
+    f += 60
+    out.append(f"{f} click {START[0]} {START[1]}")
+    f += 40
     while f < end:
         for _ in range(3):
             out.append(f"{f} click {BUY[0]} {BUY[1]}")

@@ -24,6 +24,7 @@
 #include "src/tables/TableWrapper.h"
 #include "src/tables/catData.h"
 #include "src/tables/playerData.h"
+#include "src/tutorial/Tutorial.h"
 #include "src/ui/UIPrefab.h"
 
 UI_GridPanel* UI_GridPanel::mInstance = nullptr;
@@ -362,8 +363,9 @@ bool UI_GridPanel::MergeRecords(int64_t draggedGuid, int64_t targetGuid) {
 
     eraseRecord(draggedGuid);
     eraseRecord(targetGuid);
-    // The first merge ends the tutorial.
+    // The first merge ends the tutorial's board part; the guide moves on from its drag step.
     pd.guide = 1;
+    Tutorial::OnMerge();
     engine::Log::guard(&Global::SaveInfo);
     if (auto* change = m_Screen.changeBtn1.get(); change && !change->interactable())
         change->setInteractable(true);

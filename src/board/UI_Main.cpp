@@ -31,6 +31,7 @@
 #include "src/tables/catData.h"
 #include "src/tables/playerData.h"
 #include "src/tables/worshipData.h"
+#include "src/tutorial/Tutorial.h"
 #include "src/ui/SysDialog.h"
 #include "src/ui/TimerManager.h"
 #include "src/ui/TopTips.h"
@@ -872,15 +873,18 @@ void UI_Main::start() {
     ShowOneKeyBuyCatdata(true);
 
     auto& pd = Pd();
+    bool newPlayer = false;
     if (pd.guide != 1) {
         if (m_ChangeBtn1) m_ChangeBtn1->setInteractable(false);
         if (pd.CatAllDataList.empty()) {
             // A brand-new player: the first cat and 100 gold.
+            newPlayer = true;
             GameManager::CreateCatCell(m_GridPanelUI, 1);
             Global::AddGold("100");
             Global::SaveInfo();
         }
     }
+    Tutorial::Begin(newPlayer);
     ChallengeDes();
     Show(m_ClearBtn ? &m_ClearBtn->gameObject() : nullptr, false);
     RefreshPlayerInfo(true);

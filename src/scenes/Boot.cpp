@@ -25,6 +25,7 @@
 #include "src/core/Global.h"
 #include "src/core/ServerLinks.h"
 #include "src/net/NetSpecial.h"
+#include "src/shop/UI_ShopPanel.h"
 #include "src/sound/SoundManager.h"
 #include "src/tables/TableManager.h"
 #include "src/tables/TableWrapper.h"
@@ -34,6 +35,7 @@
 #include "src/tables/languageData.h"
 #include "src/tables/playerData.h"
 #include "src/tables/tipsData.h"
+#include "src/tutorial/Tutorial.h"
 #include "src/ui/BasePanel.h"
 #include "src/ui/GlobalUI.h"
 #include "src/ui/UIManager.h"
@@ -120,6 +122,8 @@ bool GameBoot::start() {
     registerGameUiComponents();
     registerBoardComponents();
     registerCollectionPanels();
+    registerShopComponents();
+    registerTutorialComponents();
     engine::ui::ComponentRegistry::registerType<UI_Main>("UI_Main");
     engine::ui::ComponentRegistry::registerType<UIBarGradient>("UIBarGradient");
 

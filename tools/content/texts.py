@@ -172,6 +172,9 @@ UI = {
             "Quà rơi xuống cho mọi chú mèo!"),
     45011: ("Open the Shop", "去商店看看", "去商店看看", "Mở Cửa hàng"),
     45012: ("Join the Fun", "一起来玩", "一起來玩", "Tham gia ngay"),
+    # tutorial: the last step points at the run
+    46700: ("Great merge! Now tap here for your first run!", "合成成功！点这里开始第一次跑酷吧！",
+            "合成成功！點這裡開始第一次跑酷吧！", "Hợp nhất tuyệt vời! Chạm vào đây để chạy lần đầu!"),
     # game server reply codes, shown as top tips
     50001: ("Your progress could not be saved. Please try again.", "进度保存失败，请稍后再试。", "進度儲存失敗，請稍後再試。",
             "Không thể lưu tiến độ. Vui lòng thử lại."),

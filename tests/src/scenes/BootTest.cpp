@@ -104,8 +104,8 @@ TEST_F(BootTest, TallScreenKeepsBarsAtTheEdgesAndTheBackgroundCovering) {
     ASSERT_TRUE(game.start());
     frames(game, 3);
     engine::render::DrawList list;
-    game.draw(list);  // lays the canvases out
-    auto* main = UIManager::Instance().current();
+    game.draw(list);                  // lays the canvases out
+    auto* main = UI_Main::mInstance;  // a new player's guide overlay is the current panel
     ASSERT_NE(main, nullptr);
     EXPECT_NEAR(main->transform().localScale().x, 1920.0f / 2340.0f, 1e-3f);
 
@@ -141,7 +141,7 @@ TEST_F(BootTest, WideScreensCarryTheBarsToTheEdges) {
         frames(game, 3);
         engine::render::DrawList list;
         game.draw(list);
-        auto* main = UIManager::Instance().current();
+        auto* main = UI_Main::mInstance;
         ASSERT_NE(main, nullptr);
         const auto canvas = engine::ui::RectTransform::of(*game.canvas())->worldBounds();
         auto bounds = [&](const char* path) {

@@ -393,7 +393,7 @@ TEST_F(MainScreenTest, LockedAndLaterButtonsSayWhyAndOpenNothing) {
     main.ClickTimeBtn();
     main.ClickAutoBtn();
     main.ClickSpinBtn();
-    main.ClickShopBtn();
+    main.ClickMapRankBtn();
     frames(60);
     auto unlocks = [](int32_t level) {
         std::string t = GameText::GetString(UI_Main::kUnlocksAtLevel);

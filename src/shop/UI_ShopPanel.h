@@ -1,0 +1,116 @@
+// The shop panel and its two kinds of rows: the cat tab (every cat of the table, paid by gold,
+// diamonds or a video, or locked) and the privilege tab (income and price cards, bought in level
+// order). The rules are ShopRules'; these classes only show them and pass the taps on.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/core/Behaviour.h"
+#include "engine/ui/Template.h"
+#include "src/core/BigGold.h"
+#include "src/player/PlayerData.h"
+#include "src/shop/ShopRules.h"
+#include "src/ui/BasePanel.h"
+
+namespace engine {
+class GameObject;
+namespace ui {
+class Button;
+class Image;
+class ListView;
+class Text;
+class Toggle;
+}  // namespace ui
+}  // namespace engine
+struct catData;
+
+class UI_ShopCatItem : public engine::Behaviour, public engine::ui::IBindable {
+public:
+    void describeRefs(engine::ui::RefBinder& b) override;
+    void ShowShopCatItem(const catData& m_data, const catData* m_MaxLvCatData, int32_t index);
+    void ClickBuyBtn();
+
+    engine::ui::Text *m_Level = nullptr, *m_PrivilegeValue = nullptr, *m_mName = nullptr,
+                     *m_CostNum = nullptr, *m_UnLockText = nullptr;
+    engine::ui::Image *m_CatIcon = nullptr, *m_BtnImage = nullptr;
+    engine::GameObject *m_CostGoldIcon = nullptr, *m_CostDiamondIcon = nullptr,
+                       *m_FreeImage = nullptr, *m_PrivilegeObj = nullptr, *m_CatPos = nullptr,
+                       *m_LockMark = nullptr;
+    engine::ui::Button* m_BuyBtn = nullptr;
+
+    ShopPayType PayType = ShopPayType::UnLock;
+    std::string m_CurrentPrice;
+    int32_t m_index = -1;
+    int32_t rowId() const { return m_rowId; }
+
+protected:
+    void awake() override;
+
+private:
+    int32_t m_rowId = 0;
+};
+
+class UI_ShopPrivilegeItem : public engine::Behaviour, public engine::ui::IBindable {
+public:
+    void describeRefs(engine::ui::RefBinder& b) override;
+    void ShowUI(const Player::FunctionCard& m_data);
+    void ClickBuyBtn();
+
+    engine::ui::Text *m_name = nullptr, *m_Des = nullptr, *m_Percentage = nullptr,
+                     *m_CostNum = nullptr, *m_ButtonDes = nullptr, *m_AlreadyHaveText = nullptr;
+    engine::ui::Image *m_Icon = nullptr, *m_Card = nullptr, *m_BtnImage = nullptr;
+    engine::ui::Button* m_BuyBtn = nullptr;
+    engine::GameObject* m_CostObj = nullptr;
+    int32_t cardId() const { return m_card.CardTabId; }
+
+protected:
+    void awake() override;
+
+private:
+    Player::FunctionCard m_card;
+};
+
+class UI_ShopPanel : public BasePanel, public engine::ui::IBindable {
+public:
+    static UI_ShopPanel* mInstance;
+
+    void describeRefs(engine::ui::RefBinder& b) override;
+    void OnEnter() override;
+
+    void ShowPage(int page);  // 1 cats, 2 privileges
+    void ShowCatList();
+    void ShowCardList();
+    void UpdateIndex(int32_t i);
+    void RefreshMoney();
+    void ClickClose();
+    // Starts (or restarts) the advert cat's rest of what is left of adCarInterval.
+    void ArmAdCatTimer();
+
+    engine::ui::Text *m_Title = nullptr, *m_Text1 = nullptr, *m_Text2 = nullptr,
+                     *m_GoldNum = nullptr, *m_DiamondNum = nullptr;
+    engine::ui::Button* m_CloseBtn = nullptr;
+    engine::ui::Toggle *m_Tog1 = nullptr, *m_Tog2 = nullptr;
+    engine::GameObject *m_Item1 = nullptr, *m_Item2 = nullptr;
+    engine::ui::ListView *m_CatList = nullptr, *m_CardList = nullptr;
+
+    const catData* MaxLvCatData = nullptr;
+    std::vector<const catData*> CatDataList;
+    int32_t index = 0;
+    int page = 1;
+
+protected:
+    void awake() override;
+    void start() override;
+    void update() override;
+    void onDestroy() override;
+
+private:
+    void prepare();
+    std::string m_shownGold;
+    int64_t m_shownDiamond = -1;
+    bool m_CatListInit = false, m_CardListInit = false;
+};
+
+void registerShopComponents();

@@ -1,0 +1,382 @@
+#include "src/tutorial/Tutorial.h"
+
+#include <algorithm>
+
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/log/Log.h"
+#include "engine/prefs/Prefs.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Screen.h"
+#include "engine/ui/TemplateData.h"
+#include "engine/ui/UiSystem.h"
+#include "src/core/GameManager.h"
+#include "src/player/JsonHelper.h"
+#include "src/tables/GameConfigData.h"
+#include "src/ui/UIManager.h"
+#include "src/ui/UiText.h"
+
+Tutorial* Tutorial::Active = nullptr;
+std::vector<TutorialManager*> TutorialManager::s_live;
+
+namespace {
+
+void show(engine::GameObject* go, bool on) {
+    if (go) go->setActive(on);
+}
+
+bool inside(const engine::GameObject* go, const engine::GameObject* root) {
+    for (const engine::Transform* t = go ? &go->transform() : nullptr; t; t = t->parent())
+        if (&t->gameObject() == root) return true;
+    return false;
+}
+
+BasePanel* panelOf(engine::GameObject& go) {
+    for (engine::Transform* t = &go.transform(); t; t = t->parent())
+        if (auto* p = t->gameObject().getComponent<BasePanel>()) return p;
+    return nullptr;
+}
+
+// The run step's hint, which points at a bottom button like the drag hint.
+constexpr int32_t kRunHint = 46700;
+
+// Where a hint stands: the three fixed hints have their places, the rest sit above the middle.
+engine::Vec3 hintPlace(int32_t lang) {
+    if (lang == 40102 || lang == 40104) return {0, 0, 0};
+    if (lang == 40103 || lang == kRunHint) return {0, 712, 0};
+    return {0, -255, 0};
+}
+
+}  // namespace
+
+// ---- overlay ------------------------------------------------------------------------------------
+
+void Tutorial::describeRefs(engine::ui::RefBinder& b) {
+    b.bind("m_finger", m_finger);
+    b.bind("m_tips", m_tips);
+    b.bind("m_tipsObj", m_tipsObj);
+    b.bind("m_mask", m_mask);
+    b.bind("m_mask1", m_mask1);
+    b.bind("m_black", m_black);
+    b.bind("m_show", m_show);
+    b.bind("m_bgmask", m_bgmask);
+}
+
+void Tutorial::awake() {
+    BasePanel::awake();
+    if (!Active) Active = this;
+    show(m_show, false);
+    screenW_ = engine::ui::Screen::width();
+    screenH_ = engine::ui::Screen::height();
+    // Markers made before the overlay (the main screen opens first) register now.
+    if (Active == this)
+        for (TutorialManager* m : std::vector<TutorialManager*>(TutorialManager::live()))
+            m->RegisterWith(*this);
+}
+
+void Tutorial::OnEnter() {
+    BasePanel::OnEnter();
+    // Right above the bottom panel: pop-ups opened before or after it cover the guide with their
+    // backdrop instead of sitting under its dark layer.
+    const auto open = UIManager::Instance().stack();
+    if (open.empty() || open.front() == this) return;
+    engine::Transform* bottom = &open.front()->transform();
+    engine::Transform* parent = bottom->parent();
+    if (!parent || gameObject().transform().parent() != parent) return;
+    const auto& kids = parent->children();
+    const auto at = std::find(kids.begin(), kids.end(), bottom);
+    if (at == kids.end()) return;
+    size_t index = static_cast<size_t>(at - kids.begin()) + 1;
+    const auto self = std::find(kids.begin(), kids.end(), &gameObject().transform());
+    if (self != kids.end() && self < at) --index;
+    gameObject().transform().setSiblingIndex(index);
+}
+
+void Tutorial::onDestroy() {
+    if (Active == this) Active = nullptr;
+    fingerTween_.kill();
+    BasePanel::onDestroy();
+}
+
+int32_t Tutorial::StoredStep() {
+    return engine::Prefs::hasKey(kStepKey) ? engine::Prefs::getInt(kStepKey, -1) : -1;
+}
+
+void Tutorial::Begin(bool newPlayer) {
+    if (newPlayer) engine::Prefs::deleteKey(kStepKey);
+    const int32_t stored = StoredStep();
+    const auto& pd = GameManager::PlayerData();
+    int32_t step = -1;
+    if (stored > 0 && stored < GameConfigData::MaxGuideId)
+        step = stored;
+    else if (pd.guide != 1 && pd.guide != GameConfigData::MaxGuideId)
+        step = GameManager::PlayMapInfoData().mapList.empty() ? kFirstStep : kReturningStep;
+    if (step < 0) return;
+    if (!Active) {
+        // The overlay pauses nothing: auto merge goes on as it was.
+        const bool stopped = GameConfigData::stopAuto;
+        UIManager::Instance().PushPanel(UIPanelType::TUTORIAL);
+        GameConfigData::stopAuto = stopped;
+    }
+    Trigger(step);
+}
+
+void Tutorial::Trigger(int32_t step) {
+    Tutorial* t = Active;
+    if (!t) return;
+    if (step > GameConfigData::MaxGuideId - 1) {
+        t->end();
+        return;
+    }
+    engine::Prefs::setInt(kStepKey, step);
+    auto it = t->m_dic.find(step);
+    if (it == t->m_dic.end()) {
+        t->m_waiting = step;
+        return;
+    }
+    t->m_waiting = -1;
+    for (const TutorialInfo& info : it->second) {
+        BasePanel* form = info.m_form.get();
+        engine::GameObject* button = info.m_button.get();
+        if (form && form->isActiveAndEnabled() && button && button->activeInHierarchy()) {
+            t->queueShow(step, info, kShowDelay);
+            return;
+        }
+    }
+}
+
+void Tutorial::Register(int32_t step, const TutorialInfo& info) {
+    m_dic[step].push_back(info);
+    if (step == m_waiting) {
+        m_waiting = -1;
+        queueShow(step, info, kShowDelay);
+    }
+}
+
+void Tutorial::queueShow(int32_t step, const TutorialInfo& info, float delay) {
+    show(m_show, false);
+    show(m_tipsObj, false);
+    show(m_finger, false);
+    show(m_mask, false);
+    pending_ = Pending{step, info, delay};
+}
+
+void Tutorial::Block(bool flag) {
+    if (Active) Active->gameObject().setActive(flag);
+}
+
+void Tutorial::DoNext() {
+    const int32_t next = m_curinfo.m_next;
+    if (next <= 0) return;
+    if (next == kReturningStep && GameManager::PlayMapInfoData().mapList.empty() &&
+        GameManager::PlayerData().guide != 1) {
+        Trigger(kFirstStep);
+        return;
+    }
+    Trigger(next);
+}
+
+void Tutorial::OnMerge() {
+    Tutorial* t = Active;
+    if (!t) return;
+    const bool dragging = t->m_curstep == kDragStep || t->m_waiting == kDragStep ||
+                          (t->pending_ && t->pending_->step == kDragStep);
+    if (!dragging) return;
+    TutorialInfo info = t->m_curinfo;
+    if (t->m_curstep != kDragStep) {
+        auto it = t->m_dic.find(kDragStep);
+        if (it != t->m_dic.end() && !it->second.empty()) info = it->second.front();
+    }
+    if (info.m_next <= 0) {
+        // Nothing after the board part: the guide is over.
+        t->end();
+        return;
+    }
+    t->m_curstep = kDragStep;
+    t->m_curinfo = info;
+    t->pending_.reset();
+    t->DoNext();
+}
+
+void Tutorial::end() {
+    engine::Prefs::deleteKey(kStepKey);
+    auto& pd = GameManager::PlayerData();
+    if (pd.guide != 1) {
+        pd.guide = GameConfigData::MaxGuideId;
+        JsonHelper::Save(CacheKey::PlayerData, pd);
+    }
+    if (Active == this) Active = nullptr;
+    pending_.reset();
+    fingerTween_.kill();
+    auto& ui = UIManager::Instance();
+    if (ui.current() == this) ui.HideCurrentPanel();
+    engine::destroy(&gameObject());
+}
+
+engine::Vec3 Tutorial::localOf(engine::GameObject& go) const {
+    return gameObject().transform().worldToLocal(go.transform().position());
+}
+
+void Tutorial::Show(int32_t step, const TutorialInfo& info) {
+    m_curstep = step;
+    m_curinfo = info;
+    engine::GameObject* button = info.m_button.get();
+    if (!button) return;
+    show(m_show, true);
+    show(m_tipsObj, true);
+    show(m_finger, true);
+    show(m_mask, true);
+
+    const engine::Vec3 p = localOf(*button);
+    if (m_mask) m_mask->transform().setLocalPosition(p);
+    if (m_mask1) m_mask1->transform().setLocalPosition(p);
+    show(m_mask1, info.m_needblack);
+    show(m_black, info.m_needblack);
+
+    fingerTween_.kill();
+    if (m_finger) {
+        auto& ft = m_finger->transform();
+        if (step == kDragStep) {
+            // The player drags on the board through the overlay.
+            if (m_bgmask) m_bgmask->setRaycastTarget(false);
+            ft.setLocalScale({1, 1, 1});
+            ft.setLocalPosition(p);
+            engine::Vec3 to{kSlideToX, p.y, p.z};
+            if (engine::GameObject* end = info.m_dragTo.get()) to = localOf(*end);
+            fingerTween_ = engine::tween::localMove(ft, to, 0.8f);
+            fingerTween_.setEase(engine::Ease::InOutQuad)
+                .setLoops(-1, engine::LoopType::Restart)
+                .setLink(m_finger);
+        } else {
+            if (m_bgmask) m_bgmask->setRaycastTarget(true);
+            // The finger turns towards the middle so it stays on screen near the edges.
+            const float sx = p.x > kMirrorFingerX ? -1.0f : 1.0f;
+            const float sy = p.y > 0 ? -1.0f : 1.0f;
+            ft.setLocalScale({sx, sy, 1});
+            ft.setLocalPosition({p.x + 20 * sx, p.y + 20 * sy, p.z});
+            fingerTween_ = engine::tween::localMove(ft, {p.x + 40 * sx, p.y + 40 * sy, p.z}, 0.7f);
+            fingerTween_.setEase(engine::Ease::InOutQuad)
+                .setLoops(-1, engine::LoopType::Yoyo)
+                .setLink(m_finger);
+        }
+    }
+
+    if (info.m_lang >= 0) {
+        if (m_tipsObj) m_tipsObj->transform().setLocalPosition(hintPlace(info.m_lang));
+        // Only the bubble turns; its text stays readable.
+        if (m_tipsObj && m_tips) {
+            for (engine::Transform* c : m_tipsObj->transform().children())
+                if (&c->gameObject() != &m_tips->gameObject())
+                    c->setLocalScale(info.m_flip ? engine::Vec3{-1, 1, 1} : engine::Vec3{1, 1, 1});
+        }
+        if (m_tips) m_tips->setText(uiText(info.m_lang));
+    } else {
+        show(m_tipsObj, false);
+    }
+}
+
+void Tutorial::update() {
+    const float dt = gameObject().engine().time().unscaledDeltaTime();
+    if (pending_) {
+        pending_->left -= dt;
+        if (pending_->left <= 0) {
+            Pending due = *pending_;
+            pending_.reset();
+            Show(due.step, due.info);
+        }
+    }
+    const int w = engine::ui::Screen::width(), h = engine::ui::Screen::height();
+    if (w != screenW_ || h != screenH_) {
+        screenW_ = w;
+        screenH_ = h;
+        relayout_ = kRelayoutDelay;
+    }
+    if (relayout_ >= 0) {
+        relayout_ -= dt;
+        if (relayout_ < 0 && stepShown()) Show(m_curstep, m_curinfo);
+    }
+}
+
+// ---- marker -------------------------------------------------------------------------------------
+
+void TutorialManager::readTemplate(const nlohmann::json& j, engine::ui::InstantiateContext&) {
+    m_step = engine::ui::jsonInt(j, "step", 0);
+    m_next = engine::ui::jsonInt(j, "next", -1);
+    m_lang = engine::ui::jsonInt(j, "lang", -1);
+    m_needblack = engine::ui::jsonBool(j, "needblack", false);
+    m_flip = engine::ui::jsonBool(j, "flip", false);
+}
+
+void TutorialManager::describeRefs(engine::ui::RefBinder& b) {
+    b.bind("m_button", m_button);
+    b.bind("m_dragTo", m_dragTo);
+}
+
+void TutorialManager::awake() {
+    s_live.push_back(this);
+}
+
+void TutorialManager::start() {
+    if (Tutorial::Active) RegisterWith(*Tutorial::Active);
+}
+
+void TutorialManager::onDestroy() {
+    s_live.erase(std::remove(s_live.begin(), s_live.end(), this), s_live.end());
+}
+
+void TutorialManager::RegisterWith(Tutorial& overlay) {
+    if (registered_.get() == &overlay) return;
+    registered_ = engine::Handle<Tutorial>(&overlay);
+    TutorialInfo info;
+    engine::GameObject* button = m_button ? m_button : &gameObject();
+    info.m_form = engine::Handle<BasePanel>(panelOf(*button));
+    info.m_button = engine::Handle<engine::GameObject>(button);
+    if (m_dragTo) info.m_dragTo = engine::Handle<engine::GameObject>(m_dragTo);
+    info.m_needblack = m_needblack;
+    info.m_flip = m_flip;
+    info.m_lang = m_lang;
+    info.m_next = m_next;
+    overlay.Register(m_step, info);
+}
+
+// ---- tap relay ----------------------------------------------------------------------------------
+
+void FingerEvent::describeRefs(engine::ui::RefBinder& b) {
+    b.bind("m_bgmask", m_bgmask);
+}
+
+void FingerEvent::onPointerClick(engine::ui::PointerEventData& e) {
+    using engine::ui::EventSystem;
+    using engine::ui::IPointerClickHandler;
+    const engine::GameObject* overlay =
+        Tutorial::Active ? &Tutorial::Active->gameObject() : nullptr;
+    std::vector<engine::ui::RaycastResult> hits;
+    engine::ui::UiSystem::of(gameObject().engine()).raycastAll(e.position, hits);
+    bool delivered = false;
+    for (const auto& hit : hits) {
+        engine::GameObject* go = hit.gameObject;
+        if (!go || go == &gameObject() || go == m_bgmask) continue;
+        if (overlay && inside(go, overlay)) continue;
+        engine::GameObject* target = EventSystem::handlerObject<IPointerClickHandler>(go);
+        if (!target || (overlay && inside(target, overlay))) continue;
+        if (auto* handler = EventSystem::handlerOn<IPointerClickHandler>(target)) {
+            handler->onPointerClick(e);
+            delivered = true;
+            break;
+        }
+    }
+    if (delivered) {
+        m_times = 0;
+        if (Tutorial::Active) Tutorial::Active->DoNext();
+        return;
+    }
+    if (++m_times >= kDeadTapsToEnd) Tutorial::Trigger(GameConfigData::MaxGuideId);
+}
+
+void registerTutorialComponents() {
+    using engine::ui::ComponentRegistry;
+    ComponentRegistry::registerType<Tutorial>("Tutorial");
+    ComponentRegistry::registerType<TutorialManager>("TutorialManager");
+    ComponentRegistry::registerType<FingerEvent>("FingerEvent");
+}

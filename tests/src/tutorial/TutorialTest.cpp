@@ -1,0 +1,238 @@
+// Tests src/tutorial/Tutorial.h through the real boot, the real main screen and its markers,
+// headless on the manual clock, with real pointer input: a new player led from the first cat
+// through the first merge to the run button and the end, each step's marker, a trigger that
+// waits for its marker, dead taps, and a restart in the middle of a step.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/prefs/Prefs.h"
+#include "engine/time/Clock.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Screen.h"
+#include "engine/ui/UiSystem.h"
+#include "src/board/UI_GridPanel.h"
+#include "src/board/UI_Main.h"
+#include "src/core/GameManager.h"
+#include "src/core/Global.h"
+#include "src/player/JsonHelper.h"
+#include "src/scenes/Boot.h"
+#include "src/tables/GameConfigData.h"
+#include "src/tutorial/Tutorial.h"
+
+namespace {
+
+using engine::ui::Point;
+
+// The board's first two cells and the bottom bar's buttons, in layout space.
+constexpr Point kCell0{272, 742}, kCell1{540, 742}, kBuy{540, 1795}, kStart{995, 1795};
+constexpr Point kDeadSpot{540, 1450};  // inside the board, below its cells
+
+class TutorialTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("cats_guide_" +
+                std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+        std::filesystem::create_directories(dir_);
+        engine::setClock(&clock_);
+        engine::Prefs::open(dir_ / "prefs.db");
+        engine::Prefs::setInt("language", static_cast<int32_t>(Language::English));
+        engine::ui::Screen::setResolution(1080, 1920);
+    }
+    void TearDown() override {
+        game_.reset();
+        engine::Prefs::close();
+        engine::setClock(nullptr);
+        std::filesystem::remove_all(dir_);
+    }
+
+    UI_Main& boot() {
+        game_ = std::make_unique<cats::GameBoot>();
+        EXPECT_TRUE(game_->start()) << game_->error();
+        frames(2);
+        EXPECT_NE(UI_Main::mInstance, nullptr);
+        return *UI_Main::mInstance;
+    }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) {
+            clock_.advanceSeconds(1.0 / 60.0);
+            game_->update(1.0f / 60.0f);
+        }
+    }
+    void seconds(double s) { frames(static_cast<int>(s * 60.0 + 0.5)); }
+    static engine::ui::EventSystem& events() {
+        return engine::ui::UiSystem::of(engine::Engine::instance()).events();
+    }
+    void tap(Point p) {
+        events().pointerDown(p);
+        frames(1);
+        events().pointerUp(p);
+        frames(1);
+    }
+    void drag(Point from, Point to) {
+        events().pointerDown(from);
+        for (int i = 1; i <= 6; ++i) {
+            events().pointerMove(
+                {from.x + (to.x - from.x) * i / 6, from.y + (to.y - from.y) * i / 6});
+            frames(1);
+        }
+        events().pointerUp(to);
+        frames(1);
+    }
+    // The step on screen and the object its marker points at.
+    static void expectStep(int32_t step, engine::GameObject* button) {
+        Tutorial* t = Tutorial::Active;
+        ASSERT_NE(t, nullptr) << step;
+        EXPECT_TRUE(t->stepShown()) << step;
+        EXPECT_EQ(t->m_curstep, step);
+        EXPECT_EQ(t->m_curinfo.m_button.get(), button) << step;
+        EXPECT_EQ(Tutorial::StoredStep(), step);
+        // The window frame stands on the marked object.
+        const engine::Vec3 ring = t->m_mask->transform().position();
+        const engine::Vec3 at = button->transform().position();
+        EXPECT_NEAR(ring.x, at.x, 0.5f) << step;
+        EXPECT_NEAR(ring.y, at.y, 0.5f) << step;
+    }
+    static engine::GameObject* named(UI_Main& main, const char* name) {
+        engine::Transform* t = main.transform().find(name);
+        return t ? &t->gameObject() : nullptr;
+    }
+    static size_t cats(int32_t catId) {
+        size_t n = 0;
+        for (const auto& r : GameManager::PlayerData().CatAllDataList) n += r.CatId == catId;
+        return n;
+    }
+
+    std::filesystem::path dir_;
+    engine::ManualClock clock_;
+    std::unique_ptr<cats::GameBoot> game_;
+};
+
+TEST_F(TutorialTest, ANewPlayerIsLedFromTheFirstCatThroughTheFirstMergeToTheRunAndTheEnd) {
+    UI_Main& main = boot();
+    ASSERT_NE(Tutorial::Active, nullptr);
+    EXPECT_FALSE(Tutorial::Active->stepShown());  // laid out 0.3 s after the trigger
+    seconds(0.4);
+    // Step 10: the buy button, darkened around, with its hint; the tap goes through and buys.
+    expectStep(10, &main.m_BuyBtn->gameObject());
+    EXPECT_TRUE(Tutorial::Active->m_black->activeInHierarchy());
+    EXPECT_EQ(Tutorial::Active->m_tips->text(), Global::GetString(40102));
+    EXPECT_TRUE(Tutorial::Active->m_bgmask->raycastTarget());
+    tap(kBuy);
+    EXPECT_EQ(cats(1), 2u);
+    seconds(0.4);
+
+    // Step 12: the second cell, no dark layer, the overlay lets drags through to the board.
+    expectStep(12, named(main, "TutorialDrag"));
+    EXPECT_FALSE(Tutorial::Active->m_black->activeInHierarchy());
+    EXPECT_FALSE(Tutorial::Active->m_bgmask->raycastTarget());
+    EXPECT_EQ(Tutorial::Active->m_tips->text(), Global::GetString(40103));
+    EXPECT_EQ(GameManager::PlayerData().guide, 0);
+    drag(kCell1, kCell0);
+    EXPECT_EQ(cats(2), 1u);
+    EXPECT_EQ(GameManager::PlayerData().guide, 1);
+    seconds(0.4);
+
+    // Step 13: the run button; tapping it ends the guide for good.
+    expectStep(13, &main.m_StartGameBtn->gameObject());
+    EXPECT_TRUE(Tutorial::Active->m_bgmask->raycastTarget());
+    tap(kStart);
+    frames(2);
+    EXPECT_EQ(Tutorial::Active, nullptr);
+    EXPECT_EQ(Tutorial::StoredStep(), -1);
+    EXPECT_EQ(GameManager::PlayerData().guide, 1);
+
+    // A restart does not bring it back.
+    game_.reset();
+    boot();
+    seconds(0.5);
+    EXPECT_EQ(Tutorial::Active, nullptr);
+}
+
+TEST_F(TutorialTest, ARestartInTheMiddleOfAStepResumesAtTheStoredStep) {
+    boot();
+    seconds(0.4);
+    tap(kBuy);
+    seconds(0.1);  // the drag step is asked for, not yet laid out
+    ASSERT_EQ(Tutorial::StoredStep(), 12);
+    game_.reset();
+
+    UI_Main& main = boot();
+    seconds(0.4);
+    expectStep(12, named(main, "TutorialDrag"));
+    EXPECT_EQ(cats(1), 2u);  // the board came back as it was, no second first cat
+    drag(kCell1, kCell0);
+    seconds(0.4);
+    expectStep(13, &main.m_StartGameBtn->gameObject());
+}
+
+TEST_F(TutorialTest, AStepAskedForBeforeItsMarkerShowsOnceTheMarkerRegisters) {
+    UI_Main& main = boot();
+    seconds(0.4);
+    Tutorial::Trigger(77);
+    EXPECT_EQ(Tutorial::Active->m_waiting, 77);
+    seconds(1);
+    EXPECT_EQ(Tutorial::Active->m_curstep, 10);  // nothing to show yet: the old step stays
+
+    auto* button = engine::GameObject::create("LateButton", &main.transform());
+    auto* marker = button->addComponent<TutorialManager>();
+    marker->m_step = 77;
+    marker->m_next = -1;
+    marker->m_lang = 40104;
+    frames(1);
+    EXPECT_EQ(Tutorial::Active->m_waiting, -1);
+    EXPECT_TRUE(Tutorial::Active->showPending());
+    seconds(0.2);
+    EXPECT_NE(Tutorial::Active->m_curstep, 77);
+    seconds(0.15);
+    expectStep(77, button);
+    EXPECT_EQ(Tutorial::Active->m_tips->text(), Global::GetString(40104));
+}
+
+TEST_F(TutorialTest, FiveDeadTapsInARowEndTheGuideAndATapOnAButtonResetsTheCount) {
+    boot();
+    seconds(0.4);
+    for (int i = 0; i < 4; ++i) tap(kDeadSpot);
+    ASSERT_NE(Tutorial::Active, nullptr);
+    tap(kBuy);  // reaches the buy button
+    seconds(0.4);
+    // The drag step lets taps through: back to a catching step first.
+    Tutorial::Trigger(10);
+    seconds(0.4);
+    for (int i = 0; i < 4; ++i) tap(kDeadSpot);
+    ASSERT_NE(Tutorial::Active, nullptr);
+    tap(kDeadSpot);
+    frames(2);
+    EXPECT_EQ(Tutorial::Active, nullptr);
+    EXPECT_EQ(Tutorial::StoredStep(), -1);
+    EXPECT_EQ(GameManager::PlayerData().guide, GameConfigData::MaxGuideId);
+    EXPECT_EQ(JsonHelper::Read<Player::PlayerData>(CacheKey::PlayerData)->guide,
+              GameConfigData::MaxGuideId);
+}
+
+TEST_F(TutorialTest, AScreenResizeLaysTheStepOutAgainAFifthOfASecondLater) {
+    UI_Main& main = boot();
+    seconds(0.4);
+    expectStep(10, &main.m_BuyBtn->gameObject());
+    auto& ui = engine::ui::UiSystem::of(engine::Engine::instance());
+    const float before = Tutorial::Active->m_mask->transform().localPosition().y;
+    engine::ui::Screen::setResolution(1080, 2340);  // a tall phone: the main screen shrinks
+    ui.layout();
+    frames(6);
+    EXPECT_FLOAT_EQ(Tutorial::Active->m_mask->transform().localPosition().y, before);
+    seconds(0.2);
+    ui.layout();
+    EXPECT_GT(std::abs(Tutorial::Active->m_mask->transform().localPosition().y - before), 50.0f);
+    expectStep(10, &main.m_BuyBtn->gameObject());
+}
+
+}  // namespace
