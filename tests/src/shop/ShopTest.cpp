@@ -96,6 +96,7 @@ protected:
         auto p = std::make_unique<TestAdProvider>();
         p->setPlayResult(play);
         TestAdProvider& ref = *p;
+        CSJAdSDK::Destroy();  // the main screen made one on the house network
         CSJAdSDK::Create(std::move(p));
         seconds(2);  // the first video loads a second after the start
         return ref;
