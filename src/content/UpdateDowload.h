@@ -46,6 +46,7 @@ public:
     std::vector<UpdateAB> m_updateList;
     int32_t m_curindex = 0;
     int32_t m_finishCount = 0;
+    int32_t m_failCount = 0;  // given up after retryTimes (never, in practice)
     std::array<std::unique_ptr<UpdateAB>, maxWWWCount> m_webReq;
     float m_curProgress = 0;
 
@@ -77,7 +78,7 @@ private:
     std::shared_ptr<engine::http::HttpRequest> Request(const std::string& name);
     // A finished request: installs the package and frees the slot, or asks again.
     void Finished(int slot);
-    void Retry(int slot, const std::string& why);
+    void Retry(int slot, std::string why);
     void ShowProgress(float p);
 
     std::string m_downloadurl;
