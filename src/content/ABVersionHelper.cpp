@@ -125,7 +125,8 @@ std::shared_ptr<const Manifest> ABVersionHelper::CheckNewPackageNow() {
         auto package = Package::fromMemory(std::move(bytes));
         manifest = Manifest::fromPackage(*package);
     } catch (const std::exception& e) {
-        engine::Log::errorf("CheckNewPackage get assetBundle failed ({})", e.what());
+        engine::Log::error("CheckNewPackage get assetBundle failed");
+        engine::Log::warning(std::string("built-in manifest: ") + e.what());
         return nullptr;
     }
     engine::assets::AssetLoader::instance().cache().clear();

@@ -82,7 +82,8 @@ engine::Routine UpdateDowload::StartDowload() {
                 manifest = Manifest::fromPackage(*package);
                 break;
             } catch (const std::exception& e) {
-                engine::Log::warningf("download manifest, but load error. ({})", e.what());
+                engine::Log::warning("download manifest, but load error.");
+                engine::Log::warning(std::string("downloaded manifest: ") + e.what());
             }
         }
         req.reset();
