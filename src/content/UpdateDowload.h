@@ -11,7 +11,7 @@
 //   up->SetServer(gameData.m_downloadurl, gameData.m_downloadversion);
 //   up->onShowProgress = [](int32_t tipId) { /* show the bar with tip tipId (1003) */ };
 //   up->onProgress = [](float p) { LoadScene::SetProgress(p); };   // never decreases
-//   co_await up->StartDowload();
+//   co_await up->startRoutine(up->StartDowload());   // ends with the object, never outlives it
 //   if (up->m_UpdateCount > 0) /* reload the tables */;
 #pragma once
 

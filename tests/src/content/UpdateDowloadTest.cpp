@@ -3,6 +3,7 @@
 // downloads, a content server that is down, the download address.
 #include "src/content/UpdateDowload.h"
 
+#include <algorithm>
 #include <fstream>
 
 #include "server/ContentServer.h"
@@ -207,6 +208,8 @@ TEST_F(UpdateDowloadTest, SixPackagesGoFourAtATimeAndTheFifthStartsWhenASlotFree
     for (int i = 0; i < 50 && cdn_.order().size() < 5; ++i) step(5);  // manifest + four
     for (int i = 0; i < 10; ++i) step(5);                             // and no more
     std::vector<std::string> seen = cdn_.order();
+    // Four connections at once reach the server in any order.
+    std::sort(seen.begin(), seen.end());
     ASSERT_EQ(seen, (std::vector<std::string>{"ab", "pack1", "pack2", "pack3", "pack4"}));
     for (const auto& slot : up_->m_webReq) EXPECT_TRUE(slot);
     EXPECT_EQ(up_->m_curindex, 4);
