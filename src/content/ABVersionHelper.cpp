@@ -34,6 +34,7 @@ namespace {
 fs::path g_streaming, g_download;
 ABManager* g_listening = nullptr;  // the manager whose load failures we hear
 bool g_indexRead = false;
+bool g_special = false;
 std::ifstream g_df;  // "cat_data"
 std::vector<uint8_t> g_fdata;
 
@@ -247,7 +248,12 @@ void ABVersionHelper::RemoveFromDownload(const std::string& name) {
 // ---- special package build ----------------------------------------------------------------------
 
 void ABVersionHelper::UseSpecialPackage(bool on) {
+    g_special = on;
     ABManager::s_beforeLoad = on ? &ABVersionHelper::DoSpecialBundle : nullptr;
+}
+
+bool ABVersionHelper::IsSpecialPackage() {
+    return g_special;
 }
 
 bool ABVersionHelper::ReadData(std::istream& file, uint8_t* data, int32_t len) {

@@ -86,6 +86,7 @@ public:
     static void DoSpecialBundle(const std::string& name);
     // Sets or clears ABManager::s_beforeLoad (the channel layer's m_specialPackage).
     static void UseSpecialPackage(bool on);
+    static bool IsSpecialPackage();
 
     // XOR with the 2-byte key (base or non-base); the same call restores.
     static void encodeByte(std::span<uint8_t> data, bool isBase);

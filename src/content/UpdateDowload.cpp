@@ -65,8 +65,9 @@ engine::Routine UpdateDowload::StartDowload() {
 
     std::shared_ptr<const Manifest> manifest;
     std::vector<uint8_t> manifestBytes;  // the package, unscrambled
-    // The fetched manifest is scrambled with the base key, except for test builds.
-    const bool isBase = !GameManager::isTestVersion();
+    // The fetched manifest is scrambled with the base key, except for a special package build
+    // run as a test version.
+    const bool isBase = !(ABVersionHelper::IsSpecialPackage() && GameManager::isTestVersion());
     while (!manifest) {
         auto req = Request(ABManager::manifest);
         co_await req;
