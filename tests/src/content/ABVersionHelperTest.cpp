@@ -211,4 +211,15 @@ TEST_F(ABVersionHelperTest, TheSpecialBuildExtractsEachPackageOnceFromCatpacksFi
               engine::assets::readWholeFile(special / "cats"));
     ABVersionHelper::DoSpecialBundle("not-there");
     EXPECT_FALSE(fs::exists(download_ / "not-there"));
+
+    // Switched on, the package manager extracts before it loads.
+    std::error_code ec;
+    fs::remove(special / "table", ec);  // the special build ships only cat_data
+    ABVersionHelper::UseSpecialPackage(true);
+    run(ABManager::Init(nullptr, 30, 10));
+    ASSERT_TRUE(ABManager::Active && ab().Manifest());
+    auto op = ab().LoadAssetAsync("table", "Assets/Table/cat.bytes", AssetKind::Text);
+    waitFor(op);
+    EXPECT_TRUE(op->GetAsset());
+    EXPECT_TRUE(fs::exists(download_ / "table"));
 }
