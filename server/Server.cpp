@@ -259,7 +259,11 @@ void CatServer::StartContent() {
 
 void CatServer::Stop() {
     if (!m_started) {
+        // A start that failed part way: let go of what it had bound.
         if (m_content) m_content->Stop();
+        if (m_launchFd >= 0) close(m_launchFd);
+        if (m_gameFd >= 0) close(m_gameFd);
+        m_launchFd = m_gameFd = -1;
         return;
     }
     m_started = false;
