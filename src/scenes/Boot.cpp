@@ -116,13 +116,6 @@ bool GameBoot::loadSettings() {
     auto& data = GameManager::Manager()->GameData();
     data.m_gconfig = config;
     data.loadconfig([](std::string_view key) { return engine::Prefs::getString(key); });
-
-    // The built-in scramble keys: every connection needs them, so a broken file stops here.
-    try {
-        (void)NetKeys::Load(NetKeys::ConfigPath());
-    } catch (const std::exception& e) {
-        return fail(e.what());
-    }
     return true;
 }
 
@@ -130,6 +123,13 @@ bool GameBoot::start() {
     if (started_) return ok_;
     started_ = true;
     ok_ = true;
+    // The built-in scramble keys: every connection needs them (the game manager's launch
+    // connection reads them when it is made), so a broken file stops here, first.
+    try {
+        (void)NetKeys::Load(NetKeys::ConfigPath());
+    } catch (const std::exception& e) {
+        return fail(e.what());
+    }
     // The channel layer reads the stored language and account, and every game manager made
     // from here on gets its connections: so this comes first.
     static bool serversInstalled = false;
@@ -215,8 +215,8 @@ bool GameBoot::start() {
 
 bool GameBoot::checkScreens() {
     const auto* forms = TableWrapper<UIFormData>::Instance;
-    const UIFormData* main = forms ? forms->GetData(static_cast<int32_t>(UIPanelType::MAINPANEL))
-                                   : nullptr;
+    const UIFormData* main =
+        forms ? forms->GetData(static_cast<int32_t>(UIPanelType::MAINPANEL)) : nullptr;
     if (!main || !engine::ui::TemplateLibrary::shared().load(main->Path))
         return fail("the main screen did not open (is its template missing from " +
                     engine::Device::contentFolder().string() + "?)");
@@ -227,8 +227,8 @@ bool GameBoot::checkScreens() {
             if (r.Name == options_.panel) row = &r;
     if (!row) return fail("there is no panel named \"" + options_.panel + "\"");
     if (!engine::ui::TemplateLibrary::shared().load(row->Path))
-        return fail("the panel \"" + options_.panel + "\" is not in the content yet (" +
-                    row->Path + ")");
+        return fail("the panel \"" + options_.panel + "\" is not in the content yet (" + row->Path +
+                    ")");
     return true;
 }
 

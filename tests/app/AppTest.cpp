@@ -39,8 +39,7 @@ TEST(OptionsTest, ParsesEveryOptionAndRefusesBadOnes) {
     std::string error;
     ASSERT_TRUE(parseOptions(
         {"--headless", "--screenshot", "s.png", "--frames", "60", "--bot", "b.txt", "--data-dir",
-         "d", "--config", "c.json", "--content", "k", "--panel", "ShopPanel", "--time-scale",
-         "20"},
+         "d", "--config", "c.json", "--content", "k", "--panel", "ShopPanel", "--time-scale", "20"},
         o, error))
         << error;
     EXPECT_TRUE(o.headless);

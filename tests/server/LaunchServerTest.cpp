@@ -84,9 +84,9 @@ TEST_F(LaunchServerTest, TheGameServerRefusesTheEnterOfAnOldClient) {
         const char* ver;  // nullptr: the key is left out
         int code;
     };
-    for (const Case& c : {Case{"1.1.9", kCodeClientTooOld}, Case{"0.9", kCodeClientTooOld},
-                          Case{"", kCodeClientTooOld}, Case{"1.2.0", 0}, Case{"1.10", 0},
-                          Case{nullptr, 0}}) {
+    for (const Case& c :
+         {Case{"1.1.9", kCodeClientTooOld}, Case{"0.9", kCodeClientTooOld},
+          Case{"", kCodeClientTooOld}, Case{"1.2.0", 0}, Case{"1.10", 0}, Case{nullptr, 0}}) {
         const std::string label = c.ver ? c.ver : "(none)";
         const int64_t accountsBefore = OpenSqliteStore(DbPath())->CountRows("accounts");
         WireClient w;

@@ -17,6 +17,10 @@ UI = {
     1005: ("No network connection. Please check your network and try again.",
            "网络连接失败，请检查网络后重试。", "網路連線失敗，請檢查網路後重試。",
            "Không có kết nối mạng. Hãy kiểm tra mạng và thử lại."),
+    # the game server's refusal of a client older than its minimum version
+    46400: ("This version is too old for the cat house. Please update the game.",
+            "当前版本过旧，无法进入猫咪小屋，请更新游戏。", "目前版本過舊，無法進入貓咪小屋，請更新遊戲。",
+            "Phiên bản này đã quá cũ để vào nhà mèo. Hãy cập nhật trò chơi."),
     # cat skills
     11001: ("Tap zone +{0}%", "判定范围 +{0}%", "判定範圍 +{0}%", "Vùng chạm +{0}%"),
     11002: ("Obstacles slow {0}% less", "障碍减速降低 {0}%", "障礙減速降低 {0}%", "Chướng ngại làm chậm ít hơn {0}%"),
