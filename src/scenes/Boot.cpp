@@ -239,6 +239,12 @@ bool GameBoot::makeGameManager() {
     GameManager* gm = GameManager::Manager();
     if (!gm) return fail("the game manager could not be made");
     gm->SetTimerManager(&timers_);
+    // A language change also comes back this way: the texts of the chosen one.
+    Global::GetLanguageSetting();
+    TableWrapper<languageData>::Unload();
+    TableWrapper<tipsData>::Unload();
+    TableManager::FirstLoadTablesNow();
+    TableManager::LoadTablesNow();
     auto& data = gm->GameData();
     data.m_gconfig = launchAddress_;
     data.loadconfig([](std::string_view key) { return engine::Prefs::getString(key); });
