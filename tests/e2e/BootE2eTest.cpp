@@ -1,5 +1,6 @@
 // End to end with the program's own start-up (cats::GameBoot with the servers on) in the test
-// process, where a case needs a hook the command line cannot reach: the reset dialog's CLEAR.
+// process, where a case needs what the command line cannot reach: a language change, the reset
+// dialog's CLEAR.
 // Against a real catserver process; what the server keeps is read from its database.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -18,8 +19,10 @@
 #include "src/board/UI_Main.h"
 #include "src/core/GameHooks.h"
 #include "src/core/GameManager.h"
+#include "src/core/Global.h"
 #include "src/scenes/Boot.h"
 #include "src/servers/NetGameManager.h"
+#include "src/ui/UIManager.h"
 #include "tests/e2e/CatServerProcess.h"
 
 namespace {
@@ -47,7 +50,7 @@ std::vector<std::string> ServerRecords(const fs::path& db) {
     return out;
 }
 
-TEST(BootE2eTest, TheResetDialogsClearReachesTheServerBeforeTheProgramEnds) {
+TEST(BootE2eTest, ALanguageChangeStartsAgainOnTheSameAccountAndTheResetsClearReachesTheServer) {
     const fs::path root =
         fs::temp_directory_path() / ("cats-boot-e2e-" + std::to_string(::getpid()));
     fs::remove_all(root);
@@ -82,6 +85,21 @@ TEST(BootE2eTest, TheResetDialogsClearReachesTheServerBeforeTheProgramEnds) {
         auto r = ServerRecords(db);
         return r.size() == 1 && !r[0].empty();
     }));
+
+    // A language change goes back through the update scene: the start-up runs again, enters
+    // the same account and opens the main screen in the new language.
+    GameManager::Manager()->ChangeLanguage(
+        Global::CurrLanguage == Language::English ? Language::Vietnamese : Language::English);
+    const Language chosen = Global::CurrLanguage;
+    ASSERT_TRUE(frames([&] { return !game->playing(); }));  // the start-up runs again
+    ASSERT_TRUE(frames([&] { return game->playing(); }));
+    ASSERT_TRUE(game->ok()) << game->error();
+    EXPECT_EQ(Global::CurrLanguage, chosen);
+    EXPECT_NE(UIManager::Instance().current(), nullptr);
+    EXPECT_EQ(GameManager::PlayerData().CatAllDataList.size(), 1u);
+    net = NetGameManager::Current();
+    ASSERT_TRUE(net && net->inGame() && net->client().connected());
+    EXPECT_EQ(ServerRecords(db).size(), 1u);  // the same account
 
     // What the dialog's buttons do: the hook, then the end of the program at once.
     ASSERT_TRUE(UI_Main::sendClear);
