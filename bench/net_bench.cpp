@@ -1,7 +1,8 @@
 // Wire format figures, each beside its peer in the same run:
 //  - a SAVEINFO message (the player record with 30 cats and 10 waiting boxes): our encode +
 //    scramble + frame and our decode, against nlohmann-json's MessagePack, CBOR and BSON on
-//    the same tree; body sizes are reported as counters;
+//    the same tree, and against msgpack-c (the C++ MessagePack library, its own tree in a
+//    reused zone, packed into a reused buffer: its fastest path); body sizes are counters;
 //  - JsonExt::Parse of a 100 KB document against nlohmann::json::parse.
 #include <benchmark/benchmark.h>
 
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include <msgpack.hpp>
 #include <nlohmann/json.hpp>
 
 #include "src/net/JsonExt.h"
@@ -236,6 +238,99 @@ BENCHMARK_CAPTURE(BM_Nlohmann_RoundTrip, cbor, Format::Cbor);
 BENCHMARK_CAPTURE(BM_Nlohmann_Encode, bson, Format::Bson);
 BENCHMARK_CAPTURE(BM_Nlohmann_Decode, bson, Format::Bson);
 BENCHMARK_CAPTURE(BM_Nlohmann_RoundTrip, bson, Format::Bson);
+
+// The same tree as msgpack-c's own objects, every string copied into the zone.
+msgpack::object ToMsgpack(const JsonData* d, msgpack::zone& z) {
+    msgpack::object o;
+    switch (d->Type()) {
+        case JsonType::Object: {
+            const auto& members = d->Members();
+            o.type = msgpack::type::MAP;
+            o.via.map.size = static_cast<uint32_t>(members.size());
+            o.via.map.ptr = static_cast<msgpack::object_kv*>(
+                z.allocate_align(sizeof(msgpack::object_kv) * members.size()));
+            for (size_t i = 0; i < members.size(); ++i) {
+                o.via.map.ptr[i].key = msgpack::object(members[i].first, z);
+                o.via.map.ptr[i].val = ToMsgpack(members[i].second, z);
+            }
+            return o;
+        }
+        case JsonType::Array: {
+            const auto& elements = d->Elements();
+            o.type = msgpack::type::ARRAY;
+            o.via.array.size = static_cast<uint32_t>(elements.size());
+            o.via.array.ptr = static_cast<msgpack::object*>(
+                z.allocate_align(sizeof(msgpack::object) * elements.size()));
+            for (size_t i = 0; i < elements.size(); ++i)
+                o.via.array.ptr[i] = ToMsgpack(elements[i], z);
+            return o;
+        }
+        case JsonType::String:
+            return msgpack::object(d->StringValue(), z);
+        case JsonType::Int:
+            return msgpack::object(d->IntValue());
+        case JsonType::Long:
+            return msgpack::object(d->LongValue());
+        case JsonType::Double:
+            return msgpack::object(d->DoubleValue());
+        case JsonType::Boolean:
+            return msgpack::object(d->BoolValue());
+        default:
+            return o;
+    }
+}
+
+struct MsgpackTree {
+    msgpack::zone zone;
+    msgpack::object root;
+    MsgpackTree() {
+        JsonPtr msg = AllInfo(1);
+        root = ToMsgpack(msg.get(), zone);
+    }
+};
+
+void BM_MsgpackC_Encode(benchmark::State& state) {
+    MsgpackTree tree;
+    msgpack::sbuffer out;
+    for (auto _ : state) {
+        out.clear();
+        msgpack::pack(out, tree.root);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["body_bytes"] = static_cast<double>(out.size());
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_MsgpackC_Encode);
+
+void BM_MsgpackC_Decode(benchmark::State& state) {
+    MsgpackTree tree;
+    msgpack::sbuffer bytes;
+    msgpack::pack(bytes, tree.root);
+    msgpack::zone zone;
+    for (auto _ : state) {
+        zone.clear();
+        msgpack::object got = msgpack::unpack(zone, bytes.data(), bytes.size());
+        benchmark::DoNotOptimize(got);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_MsgpackC_Decode);
+
+void BM_MsgpackC_RoundTrip(benchmark::State& state) {
+    MsgpackTree tree;
+    msgpack::sbuffer wire;
+    msgpack::zone zone;
+    for (auto _ : state) {
+        wire.clear();
+        msgpack::pack(wire, tree.root);
+        zone.clear();
+        msgpack::object back = msgpack::unpack(zone, wire.data(), wire.size());
+        benchmark::DoNotOptimize(back);
+    }
+    state.counters["body_bytes"] = static_cast<double>(wire.size());
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_MsgpackC_RoundTrip);
 
 // About 100 KB of JSON text: a stored reply with many player records in it.
 std::string Document() {

@@ -8,6 +8,7 @@
 //
 //   build/bench/server_load [--clients 2000] [--concurrency 64] [--idle 10000]
 //                           [--threads 4] [--time-limit 120] [--only sqlite|postgresql|echo]
+//   build/bench/server_load --smoke      a tiny run of every path, for CI
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -426,7 +427,13 @@ int main(int argc, char** argv) {
             o.timeLimit = num();
         else if (a == "--only" && i + 1 < argc)
             o.only = argv[++i];
-        else {
+        else if (a == "--smoke") {
+            // A run that only proves every path works (CI); it measures nothing.
+            o.clients = 20;
+            o.concurrency = 4;
+            o.idle = 50;
+            o.timeLimit = 60;
+        } else {
             std::fprintf(stderr, "server_load: unknown option %s\n", a.c_str());
             return 2;
         }

@@ -4,6 +4,7 @@
 
 #include <httplib.h>
 
+#include <chrono>
 #include <mutex>
 
 #include "server/EventLoop.h"
@@ -124,6 +125,7 @@ struct CatServer::Stat {
     std::unique_ptr<Store> store;
     std::mutex mutex;
     std::thread thread;
+    std::atomic<bool> done{false};
 };
 
 CatServer::CatServer(ServerConfig config, GameLimits limits, std::string storeAddress)
@@ -213,7 +215,13 @@ void CatServer::Start() {
     if (m_statPort <= 0)
         throw std::runtime_error("cannot listen on " + m_config.host + ":" +
                                  std::to_string(m_config.statPort) + " for statistics");
-    m_stat->thread = std::thread([st] { st->http.listen_after_bind(); });
+    m_stat->thread = std::thread([st] {
+        st->http.listen_after_bind();
+        st->done = true;
+    });
+    // A stop() before the server runs would be lost and leave its thread listening for ever.
+    for (int i = 0; i < 500 && !m_stat->http.is_running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
 
     for (auto& w : m_workers) {
         EventLoop* loop = w->loop.get();
@@ -234,7 +242,11 @@ void CatServer::Stop() {
     m_threads.clear();
     m_workers.clear();
     if (m_stat) {
-        m_stat->http.stop();
+        // Asked again now and then in case the first request came before the server ran.
+        for (int i = 0; i < 500 && !m_stat->done; ++i) {
+            if (i % 10 == 0) m_stat->http.stop();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
         if (m_stat->thread.joinable()) m_stat->thread.join();
         m_stat.reset();
     }

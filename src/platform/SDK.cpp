@@ -2,6 +2,7 @@
 
 #include "engine/device/Device.h"
 #include "src/core/GameManager.h"
+#include "src/platform/CSJAdSDK.h"
 #include "src/platform/Vemo.h"
 
 SDK* SDK::current = nullptr;
@@ -12,10 +13,12 @@ SDK& SDK::create() {
     s_owned = std::make_unique<Vemo>();
     current = s_owned.get();
     current->_Init();
+    CSJAdSDK::Create();
     return *current;
 }
 
 void SDK::destroy() {
+    CSJAdSDK::Destroy();
     current = nullptr;
     s_owned.reset();
 }

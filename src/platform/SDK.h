@@ -12,10 +12,10 @@ public:
 
     // The platform layer in use; null before create().
     static SDK* current;
-    // Makes the channel layer, makes it current and runs its start. A second call keeps the
-    // live one.
+    // Makes the channel layer, makes it current and runs its start, then the advert object
+    // (CSJAdSDK). A second call keeps the live ones.
     static SDK& create();
-    // Drops the current layer (a test's fresh start).
+    // Drops the current layer and the advert object (a test's fresh start).
     static void destroy();
 
     int16_t m_channel = 0;
@@ -28,6 +28,7 @@ public:
 
     // Opens the review page of the version reply in the system browser.
     void Review();
+    // Adverts go through CSJAdSDK::Show; this stays a no-op.
     void WatchVideo() {}
 
 private:

@@ -258,8 +258,7 @@ TEST_F(HostileClientTest, ValuesOfTheWrongKind) {
         std::vector<Tree> pushes;
         ASSERT_TRUE(again.Call(*EnterRequest(acc, true), ENTER_GAME, &pushes));
         ASSERT_EQ(pushes.size(), 1u);
-        EXPECT_EQ(pushes[0]->Get("allInfo")->Get("name")->ToString(),
-                  "\xEF\xBF\xBD(\xEF\xBF\xBD");
+        EXPECT_EQ(pushes[0]->Get("allInfo")->Get("name")->ToString(), "\xEF\xBF\xBD(\xEF\xBF\xBD");
         CheckPlayer();
     }
     Expect("\"mailId\" is not a whole number", [&](WireClient& c) {

@@ -1,5 +1,6 @@
 // Kills a writing process at random moments and checks the store after every kill: it must
 // hold exactly the state of one completed save, never older than the last acknowledged one.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
@@ -25,10 +26,7 @@ bool deletedAt(int32_t step, int k) {
     return (step + k) % 5 == 0;
 }
 std::string textAt(int32_t step, int k) {
-    return std::to_string(k)
-        .append("-")
-        .append(std::to_string(step))
-        .append(static_cast<size_t>(step % 50), 'x');
+    return fmt::format("{}-{}{}", k, step, std::string(static_cast<size_t>(step % 50), 'x'));
 }
 int32_t intAt(int32_t step, int k) {
     return step * 16 + k;

@@ -1,6 +1,7 @@
 // Tests engine/prefs/PrefsStore.h: typed values, buffering until save, broken files.
 #include "engine/prefs/PrefsStore.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -172,8 +173,7 @@ TEST_F(PrefsStoreTest, BrokenFilesAreKeptAsideAndReplacedByAFreshStore) {
              {
                  PrefsStore store(f);
                  for (int i = 0; i < 400; ++i)
-                     store.setString(std::string("k").append(std::to_string(i)),
-                                     std::string(300, 'v'));
+                     store.setString(fmt::format("k{}", i), std::string(300, 'v'));
                  store.save();
              }
              std::string bytes = readFile(f);

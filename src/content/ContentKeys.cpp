@@ -1,0 +1,81 @@
+#include "src/content/ContentKeys.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+template <size_t N>
+std::array<uint8_t, N> hexKey(const nlohmann::json& doc, const char* field,
+                              const std::string& file) {
+    auto fail = [&] {
+        return std::runtime_error("content keys: " + file + ": '" + field + "' must be " +
+                                  std::to_string(N * 2) + " hex digits");
+    };
+    auto it = doc.find(field);
+    if (it == doc.end() || !it->is_string()) throw fail();
+    const std::string text = it->get<std::string>();
+    if (text.size() != N * 2) throw fail();
+    std::array<uint8_t, N> out{};
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const int v = c >= '0' && c <= '9'   ? c - '0'
+                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                             : -1;
+        if (v < 0) throw fail();
+        out[i / 2] = static_cast<uint8_t>(out[i / 2] << 4 | v);
+    }
+    return out;
+}
+
+std::optional<ContentKeys>& chosen() {
+    static std::optional<ContentKeys> keys;
+    return keys;
+}
+
+}  // namespace
+
+ContentKeys ContentKeys::Load(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw std::runtime_error("content keys: cannot read " + file.string());
+    std::stringstream text;
+    text << in.rdbuf();
+    nlohmann::json doc = nlohmann::json::parse(text.str(), nullptr, false);
+    if (doc.is_discarded() || !doc.is_object())
+        throw std::runtime_error("content keys: " + file.string() + " is not a JSON object");
+    ContentKeys keys;
+    keys.magic = hexKey<2>(doc, "magic", file.string());
+    keys.magic_base = hexKey<2>(doc, "magic_base", file.string());
+    keys.table = hexKey<8>(doc, "table", file.string());
+    return keys;
+}
+
+std::filesystem::path ContentKeys::ConfigPath() {
+    const char* env = std::getenv("CATS_CONFIG_DIR");
+    return std::filesystem::path(env && *env ? env : CATS_CONFIG_DIR) / "contentkeys.json";
+}
+
+const ContentKeys& ContentKeys::Active() {
+    if (!chosen()) chosen() = Load(ConfigPath());
+    return *chosen();
+}
+
+void ContentKeys::Use(const ContentKeys& keys) {
+    chosen() = keys;
+}
+
+void xorWithKey(std::span<uint8_t> data, std::span<const uint8_t> key) {
+    if (key.empty()) return;
+    for (size_t i = 0; i < data.size(); ++i) data[i] ^= key[i % key.size()];
+}
+
+std::vector<uint8_t> xorWithKey(std::vector<uint8_t> data, std::span<const uint8_t> key) {
+    xorWithKey(std::span<uint8_t>(data), key);
+    return data;
+}

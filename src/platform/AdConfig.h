@@ -1,0 +1,27 @@
+// Which advert network a deployment uses, from <config folder>/AdConfig.json (CATS_CONFIG_DIR, as
+// for the other settings). A missing file means house ads on the default slot; a broken file or
+// an unknown provider is logged and falls back to the same, so the game keeps its adverts.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "src/platform/AdProvider.h"
+
+namespace ads {
+
+struct AdConfig {
+    static constexpr const char* kResource = "AdConfig";
+    static constexpr const char* kDefaultSlot = "cats-reward-video-1";
+
+    std::string provider = "house";
+    std::string slot = kDefaultSlot;
+    std::string testOutcome = "reward";
+
+    static AdConfig Load();
+    // Parses the file's text; throws std::runtime_error naming the bad key.
+    static AdConfig Parse(const std::string& text);
+    std::unique_ptr<AdProvider> MakeProvider() const;
+};
+
+}  // namespace ads
