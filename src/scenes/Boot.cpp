@@ -42,6 +42,7 @@
 #include "src/tables/tipsData.h"
 #include "src/ui/BasePanel.h"
 #include "src/ui/GlobalUI.h"
+#include "src/ui/NetWait.h"
 #include "src/ui/SysDialog.h"
 #include "src/ui/UIManager.h"
 #include "src/ui/UIPrefab.h"
@@ -257,6 +258,8 @@ void GameBoot::beginLaunch() {
     phaseStartReal_ = std::chrono::steady_clock::now();
     launchDrops_ = 0;
     gameDrops_ = 0;
+    // The player sees the waiting indicator until the game server is entered (it takes over).
+    NetWait::ShowNetWait(true);
     cats::servers::StartLaunch();
     if (LaunchConnection* launch = LaunchConnection::Current())
         launch->manager().client().disconnectEvent.subscribe(
@@ -352,6 +355,7 @@ void GameBoot::advance() {
         std::chrono::steady_clock::now() - phaseStartReal_ >= std::chrono::seconds(1);
     if (phase_ == Phase::Launching) {
         if (cats::servers::LaunchFinished()) {
+            NetWait::ShowNetWait(false);
             if (gm->GameData().m_bupdate || refusals_ >= 2)
                 showUpdateDialog();
             else
@@ -361,9 +365,11 @@ void GameBoot::advance() {
         // The launch step itself falls back on a stored reply after 5 s; without one it would
         // ask for good.
         const bool stored = !engine::Prefs::getString("verInfo").empty();
-        if (!stored && (launchDrops_ > 0 || tooLong))
+        if (!stored && (launchDrops_ > 0 || tooLong)) {
+            NetWait::ShowNetWait(false);
             goOffline(launchDrops_ > 0 ? "the launch server cannot be reached"
                                        : "the launch server does not answer");
+        }
         return;
     }
     if (phase_ == Phase::Entering) {
