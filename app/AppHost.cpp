@@ -188,8 +188,8 @@ bool AppHost::frame() {
     if (s_stopRequested.load()) quit_ = true;
     if (!backend_ || quit_ || (lastFrame_ > 0 && frame_ >= lastFrame_)) return false;
     ++frame_;
-    float dt = kFixedStep;
-    if (manualClock_) manualClock_->advanceSeconds(kFixedStep);
+    float dt = kFixedStep * static_cast<float>(manualClock_ ? options_.timeScale : 1);
+    if (manualClock_) manualClock_->advanceSeconds(dt);
     if (!options_.headless) {
         const uint64_t now = SDL_GetPerformanceCounter();
         if (lastTicks_ != 0) {

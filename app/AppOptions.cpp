@@ -21,6 +21,8 @@ const char* usageText() {
            "  --content DIR       built-in content folder\n"
            "  --panel NAME        open this panel over the main screen at start (a UIForm\n"
            "                      name, e.g. ShopPanel)\n"
+           "  --time-scale N      headless: each frame is N/60 s of game time (1 to 60;\n"
+           "                      tests that need minutes of play)\n"
            "  --help              this text\n";
 }
 
@@ -86,10 +88,24 @@ bool parseOptions(const std::vector<std::string>& args, AppOptions& out, std::st
                 return false;
             }
             out.frames = frames;
+        } else if (a == "--time-scale") {
+            std::string n;
+            if (!value(n)) return false;
+            int scale = 0;
+            const auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), scale);
+            if (ec != std::errc() || end != n.data() + n.size() || scale < 1 || scale > 60) {
+                error = "--time-scale needs a whole number from 1 to 60, not \"" + n + "\"";
+                return false;
+            }
+            out.timeScale = scale;
         } else {
             error = "unknown option \"" + a + "\"";
             return false;
         }
+    }
+    if (out.timeScale != 1 && !out.headless) {
+        error = "--time-scale is for headless runs (--headless)";
+        return false;
     }
     return true;
 }

@@ -15,6 +15,7 @@ struct AppOptions {
     std::string configFile;
     std::string contentDir;
     std::string panel;  // a panel opened over the main screen at start (UIForm name)
+    int timeScale = 1;  // headless: game seconds per 1/60 s frame, times 60
     bool help = false;
 };
 

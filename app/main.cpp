@@ -42,6 +42,7 @@ int main(int argc, char** argv) {
     cats::BootOptions boot;
     boot.configFile = options.configFile;
     boot.panel = options.panel;
+    boot.servers = true;
     cats::GameBoot& game = cats::bootGame(host, boot);
     if (!game.ok()) {
         std::fprintf(stderr, "cats: %s\n", game.error().c_str());
@@ -49,5 +50,10 @@ int main(int argc, char** argv) {
     }
     const int rc = host.run();
     game.shutdown();
+    // The main screen opens once the start-up over frames is done; it can still fail then.
+    if (!game.ok()) {
+        std::fprintf(stderr, "cats: %s\n", game.error().c_str());
+        return 1;
+    }
     return rc;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "server/Launch.h"
 #include "server/Log.h"
 #include "server/Random.h"
 #include "src/net/JsonExt.h"
@@ -149,6 +150,18 @@ std::string GameRules::Enter(GameSession& s, JsonData& msg, std::vector<Tree>& o
     OptInt(msg, "cid", scratch, why);
     OptInt(msg, "lang", scratch, why);
     if (!why.empty()) return why;
+    // "ver" came later than the other keys: a client without it is served as before.
+    JsonData* ver = nullptr;
+    if (msg.TryGetValue("ver", ver) && ver && ver->Type() != JsonType::None) {
+        if (ver->Type() != JsonType::String) return "\"ver\" is not a text";
+        if (!m_settings.minClientVersion.empty() &&
+            LaunchRules::CompareVersions(ver->StringValue(), m_settings.minClientVersion) < 0) {
+            Info("enter from {} refused: its client version is below {}", s.peer,
+                 m_settings.minClientVersion);
+            out.push_back(Reply(ENTER_GAME, kCodeClientTooOld));
+            return {};
+        }
+    }
 
     int64_t now = m_clock.Now();
     bool isNew = false;

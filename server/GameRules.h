@@ -49,6 +49,10 @@ enum ReplyCode : int32_t {
     kCodeNoSuchMail = 50004,
     kCodeMailReceived = 50005,
     kCodeBadRequest = 50006,
+    // The enter names a client version below the configured minimum. A client that could not
+    // reach the launch server goes on with its stored version reply, which skips the version
+    // check there, so the game server checks again.
+    kCodeClientTooOld = 46400,
 };
 
 struct GameSession {
@@ -62,6 +66,8 @@ struct GameSession {
 struct RulesSettings {
     int rankListSize = 50;
     int mailListSize = 100;
+    // Enters naming an older "ver" are refused; empty: every version is served.
+    std::string minClientVersion;
 };
 
 class GameRules {

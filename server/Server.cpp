@@ -156,7 +156,7 @@ void CatServer::Start() {
     limits.idleTimeoutSeconds = m_config.idleTimeoutSeconds;
     limits.messagesPerSecond = m_config.messagesPerSecond;
     limits.messagesBurst = m_config.messagesBurst;
-    RulesSettings settings{m_config.rankListSize, m_config.mailListSize};
+    RulesSettings settings{m_config.rankListSize, m_config.mailListSize, m_config.minClientVersion};
     int threads = std::max(1, m_config.threads);
     for (int i = 0; i < threads; ++i) {
         auto w = std::make_unique<Worker>();

@@ -1,14 +1,18 @@
 #include "src/scenes/Boot.h"
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/device/Device.h"
 #include "engine/log/Log.h"
 #include "engine/prefs/Prefs.h"
+#include "engine/render/AssetSource.h"
+#include "engine/time/Clock.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
@@ -25,6 +29,9 @@
 #include "src/core/Global.h"
 #include "src/core/ServerLinks.h"
 #include "src/net/NetSpecial.h"
+#include "src/servers/LaunchManager.h"
+#include "src/servers/NetGameManager.h"
+#include "src/servers/ServerInstall.h"
 #include "src/shop/UI_ShopPanel.h"
 #include "src/sound/SoundManager.h"
 #include "src/tables/TableManager.h"
@@ -38,11 +45,18 @@
 #include "src/tutorial/Tutorial.h"
 #include "src/ui/BasePanel.h"
 #include "src/ui/GlobalUI.h"
+#include "src/ui/NetWait.h"
+#include "src/ui/SysDialog.h"
 #include "src/ui/UIManager.h"
 #include "src/ui/UIPrefab.h"
 #include "src/ui/UiComponents.h"
 
 namespace cats {
+
+namespace {
+// "A new version is here! Update now ..."
+constexpr int32_t kUpdateDialog = 1002;
+}  // namespace
 
 GameBoot::GameBoot(BootOptions options)
     : options_(std::move(options)), engine_(std::make_unique<engine::Engine>()) {}
@@ -102,16 +116,10 @@ bool GameBoot::loadSettings() {
     if (config.ip.empty() || config.port <= 0 || config.port > 65535)
         return fail("settings file \"" + where +
                     "\" needs \"ip\" (a host) and \"port\" (1 to 65535)");
+    launchAddress_ = config;
     auto& data = GameManager::Manager()->GameData();
     data.m_gconfig = config;
     data.loadconfig([](std::string_view key) { return engine::Prefs::getString(key); });
-
-    // The built-in scramble keys: every connection needs them, so a broken file stops here.
-    try {
-        (void)NetKeys::Load(NetKeys::ConfigPath());
-    } catch (const std::exception& e) {
-        return fail(e.what());
-    }
     return true;
 }
 
@@ -119,6 +127,20 @@ bool GameBoot::start() {
     if (started_) return ok_;
     started_ = true;
     ok_ = true;
+    // The built-in scramble keys: every connection needs them (the game manager's launch
+    // connection reads them when it is made), so a broken file stops here, first.
+    try {
+        (void)NetKeys::Load(NetKeys::ConfigPath());
+    } catch (const std::exception& e) {
+        return fail(e.what());
+    }
+    // The channel layer reads the stored language and account, and every game manager made
+    // from here on gets its connections: so this comes first.
+    static bool serversInstalled = false;
+    if (options_.servers && !serversInstalled) {
+        cats::servers::InstallServerLinks();
+        serversInstalled = true;
+    }
     registerGameUiComponents();
     registerBoardComponents();
     registerCollectionPanels();
@@ -139,6 +161,14 @@ bool GameBoot::start() {
             UIManager::Instance().PushPanel(static_cast<UIPanelType>(kind));
     };
     hooks.loadThroughLoadingScreen = [this](const std::string&) { openMainScene(); };
+    // A refused enter loads the update scene; the start-up then runs again (advance()).
+    if (!engine_->scenes().hasScene("Update")) engine_->scenes().registerScene("Update", {});
+    if (options_.servers) {
+        UI_Main::sendClear = [] {
+            if (NetGameManager* net = NetGameManager::Current())
+                net->sendmsg(GAME_MSG_ID::CLEAR, JsonData::Create());
+        };
+    }
 
     GameManager::Create();
     GameManager* gm = GameManager::Manager();
@@ -161,8 +191,6 @@ bool GameBoot::start() {
                     " cannot keep the player records");
 
     Global::SetconfigData();
-    gm->StartGame();
-    Global::ResetCatBoxShowTime();
     SoundManager::flags().enableMusic = [] { return GameManager::enableMusic(); };
     SoundManager::flags().enableSF = [] { return GameManager::enableSF(); };
 
@@ -172,17 +200,197 @@ bool GameBoot::start() {
         if (auto* g = global->getComponent<GlobalUI>()) g->startRoutine(g->Preload());
     }
 
-    // Without a server connection there is no entry to wait for: the game goes on offline with
-    // the local record at once. A connection finishes the game phase on its first entry.
-    if (!ServerLinks::current().makeGameConnection) {
+    if (!options_.servers) {
+        // Without a server connection there is no entry to wait for: the game goes on offline
+        // with the local record at once.
+        gm->StartGame();
+        Global::ResetCatBoxShowTime();
         gm->ContinueOffline(true);
         gm->FinishGame();
+        phase_ = Phase::Playing;
         if (!mainOpened_)
             return fail("the main screen did not open (is its template missing from " +
                         engine::Device::contentFolder().string() + "?)");
         if (!options_.panel.empty() && !openPanel(options_.panel)) return false;
+        return ok_;
     }
+    // The main screen opens frames later: what can stop it is checked now.
+    if (!checkScreens()) return false;
+    beginLaunch();
     return ok_;
+}
+
+bool GameBoot::checkScreens() {
+    const auto* forms = TableWrapper<UIFormData>::Instance;
+    const UIFormData* main =
+        forms ? forms->GetData(static_cast<int32_t>(UIPanelType::MAINPANEL)) : nullptr;
+    if (!main || !engine::ui::TemplateLibrary::shared().load(main->Path))
+        return fail("the main screen did not open (is its template missing from " +
+                    engine::Device::contentFolder().string() + "?)");
+    if (options_.panel.empty()) return true;
+    const UIFormData* row = nullptr;
+    if (forms)
+        for (const auto& [id, r] : forms->GetDictionary())
+            if (r.Name == options_.panel) row = &r;
+    if (!row) return fail("there is no panel named \"" + options_.panel + "\"");
+    if (!engine::ui::TemplateLibrary::shared().load(row->Path))
+        return fail("the panel \"" + options_.panel + "\" is not in the content yet (" + row->Path +
+                    ")");
+    return true;
+}
+
+// ---- start-up over frames -----------------------------------------------------------------------
+
+bool GameBoot::makeGameManager() {
+    GameManager::Create();
+    GameManager* gm = GameManager::Manager();
+    if (!gm) return fail("the game manager could not be made");
+    gm->SetTimerManager(&timers_);
+    // A language change also comes back this way: the texts of the chosen one.
+    Global::GetLanguageSetting();
+    TableWrapper<languageData>::Unload();
+    TableWrapper<tipsData>::Unload();
+    TableManager::FirstLoadTablesNow();
+    TableManager::LoadTablesNow();
+    auto& data = gm->GameData();
+    data.m_gconfig = launchAddress_;
+    data.loadconfig([](std::string_view key) { return engine::Prefs::getString(key); });
+    return true;
+}
+
+void GameBoot::beginLaunch() {
+    phase_ = Phase::Launching;
+    phaseStartMs_ = engine::clock().nowMs();
+    phaseStartReal_ = std::chrono::steady_clock::now();
+    launchDrops_ = 0;
+    gameDrops_ = 0;
+    // The player sees the waiting indicator until the game server is entered (it takes over).
+    NetWait::ShowNetWait(true);
+    cats::servers::StartLaunch();
+    if (LaunchConnection* launch = LaunchConnection::Current())
+        launch->manager().client().disconnectEvent.subscribe(
+            [this](NetTCPClient*, const std::string&) { ++launchDrops_; });
+}
+
+void GameBoot::enterGame() {
+    GameManager* gm = GameManager::Manager();
+    cats::servers::ReportLogin();
+    gm->StartGame();
+    Global::ResetCatBoxShowTime();
+    phase_ = Phase::Entering;
+    phaseStartMs_ = engine::clock().nowMs();
+    phaseStartReal_ = std::chrono::steady_clock::now();
+    if (NetGameManager* net = NetGameManager::Current())
+        net->client().disconnectEvent.subscribe(
+            [this](NetTCPClient*, const std::string&) { ++gameDrops_; });
+}
+
+void GameBoot::goOffline(const char* why) {
+    engine::Log::infof("boot: {}: the game goes on offline with the local record", why);
+    GameManager* gm = GameManager::Manager();
+    if (phase_ == Phase::Launching) {
+        // No version reply: there is no game server to enter this run.
+        gm->StartGame();
+        Global::ResetCatBoxShowTime();
+        gm->ContinueOffline(true);
+        gm->FinishGame();
+    } else if (NetGameManager* net = NetGameManager::Current()) {
+        // As a drop with a local record does: in game, disconnected; what is sent later waits
+        // in the queue and enters again.
+        net->setwaiting(false);
+        net->enterGameSuccess();
+    }
+    finishStart();
+}
+
+void GameBoot::finishStart() {
+    phase_ = Phase::Playing;
+    if (!mainOpened_) {
+        fail("the main screen did not open (is its template missing from " +
+             engine::Device::contentFolder().string() + "?)");
+        GameManager::QuitApplication();
+        return;
+    }
+    if (!options_.panel.empty() && !openPanel(options_.panel)) GameManager::QuitApplication();
+    collectMailWithoutPanel();
+}
+
+void GameBoot::collectMailWithoutPanel() {
+    // Until the mail panel exists nothing asks for mail, and an operator's gift would wait on
+    // the server for good: take what waits at each start; the reward handler credits it.
+    const auto* forms = TableWrapper<UIFormData>::Instance;
+    const UIFormData* row =
+        forms ? forms->GetData(static_cast<int32_t>(UIPanelType::MAILPANEL)) : nullptr;
+    std::vector<uint8_t> bytes;  // looked at quietly: a missing template is expected here
+    if (row && engine::render::defaultAssetSource().read(row->Path + ".json", bytes)) return;
+    NetGameManager* net = NetGameManager::Current();
+    if (net && net->inGame() && net->client().connected())
+        net->sendmsg(GAME_MSG_ID::MAILALLREC, JsonData::Create());
+}
+
+void GameBoot::showUpdateDialog() {
+    phase_ = Phase::MustUpdate;
+    std::string url;
+    if (GameManager* gm = GameManager::Manager()) url = gm->GameData().m_updateurl;
+    engine::Log::warningf("boot: this client must be updated{}{}", url.empty() ? "" : ": ", url);
+    SysDialog::ShowMsgBox1(kUpdateDialog);
+}
+
+void GameBoot::advance() {
+    constexpr int64_t kStepLimitMs = 5000;
+    GameManager* gm = GameManager::Manager();
+    if (!gm) {
+        // A refused enter (or a language change) removed the game manager and loaded the
+        // update scene, which took the main screen with it: start up again.
+        if (phase_ != Phase::Entering && phase_ != Phase::Playing) return;
+        if (phase_ == Phase::Entering) ++refusals_;
+        canvas_ = nullptr;
+        mainOpened_ = false;
+        if (!makeGameManager()) {
+            GameManager::QuitApplication();
+            return;
+        }
+        engine::Log::info("boot: back to the update scene; starting again");
+        beginLaunch();
+        return;
+    }
+    // A step gives up after 5 s of game time, and never before a second of real time, so a
+    // headless run (fast frames, a sped-up clock) does not outrun a server that is there.
+    const bool tooLong =
+        engine::clock().nowMs() - phaseStartMs_ > kStepLimitMs &&
+        std::chrono::steady_clock::now() - phaseStartReal_ >= std::chrono::seconds(1);
+    if (phase_ == Phase::Launching) {
+        if (cats::servers::LaunchFinished()) {
+            NetWait::ShowNetWait(false);
+            if (gm->GameData().m_bupdate || refusals_ >= 2)
+                showUpdateDialog();
+            else
+                enterGame();
+            return;
+        }
+        // The launch step itself falls back on a stored reply after 5 s; without one it would
+        // ask for good.
+        const bool stored = !engine::Prefs::getString("verInfo").empty();
+        if (!stored && (launchDrops_ > 0 || tooLong)) {
+            NetWait::ShowNetWait(false);
+            goOffline(launchDrops_ > 0 ? "the launch server cannot be reached"
+                                       : "the launch server does not answer");
+        }
+        return;
+    }
+    if (phase_ == Phase::Entering) {
+        NetGameManager* net = NetGameManager::Current();
+        if (!net || net->inGame()) {
+            finishStart();
+            return;
+        }
+        // A device with an account but no local record waits for the server's copy.
+        const bool canPlayOffline = !engine::Prefs::getString("PlayerData").empty() ||
+                                    engine::Prefs::getString("account").empty();
+        if (canPlayOffline && (gameDrops_ > 0 || tooLong))
+            goOffline(gameDrops_ > 0 ? "the game server cannot be reached"
+                                     : "the game server does not answer");
+    }
 }
 
 bool GameBoot::openPanel(const std::string& name) {
@@ -228,8 +436,17 @@ void GameBoot::openMainScene() {
 
 void GameBoot::shutdown() {
     if (!ok_) return;
+    // Messages still waiting for the game server (a reset's CLEAR, a save sent while it was
+    // away) get a short, bounded chance to go before the connection closes.
+    for (int i = 0; i < 50; ++i) {
+        NetGameManager* net = NetGameManager::Current();
+        if (!net || !net->inGame() || net->queued() == 0) break;
+        engine::Log::guard([] { GameManager::Manager()->GameNet()->Tick(); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     if (GameManager* gm = GameManager::Manager()) gm->OnApplicationQuit();
-    GameManager::StoreAllRecords();
+    // Records are only in memory once the game started; before that the stored ones stand.
+    if (phase_ == Phase::Playing && GameManager::Manager()) GameManager::StoreAllRecords();
 }
 
 void GameBoot::input(const engine::render::InputEvent& e) {
@@ -255,6 +472,14 @@ void GameBoot::update(float dt) {
     engine_->step(dt);
     // Until a game manager runs its frame tick, the timers are ticked here.
     if (!GameManager::Manager()) timers_.tick();
+    if (phase_ == Phase::Launching || phase_ == Phase::Entering) {
+        advance();
+        // Headless frames run as fast as they go; the servers' replies need real time to come
+        // back, and the start-up's limits count frames' time.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    } else if (phase_ == Phase::Playing && !GameManager::Manager()) {
+        advance();
+    }
 }
 
 void GameBoot::draw(engine::render::DrawList& list) {

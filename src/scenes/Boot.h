@@ -1,19 +1,26 @@
-// Starts the game for the program around it: the game manager and its process set-up, the
-// language, the design tables, the deployment settings, the stored player records, the sound
-// manager, the global interface (dialog, tips, waiting indicator) and, once the game phase is
-// finished, the main scene with the main screen. Until a server connection is installed the
-// game goes straight on in its offline continuation with the local record.
+// Starts the game for the program around it: the server connections (when asked for), the
+// game manager and its process set-up, the language, the design tables, the deployment
+// settings, the stored player records, the sound manager, the global interface (dialog, tips,
+// waiting indicator) and, once the game phase is finished, the main scene with the main screen.
+//
+// With the servers the start-up runs over frames: the launch step (the stored reply after 5 s),
+// then the first entry into the game server. A start that reaches no server goes on offline with
+// the local record instead of waiting for good, except where that record is missing while the
+// device has an account: playing a fresh record then would overwrite the server's copy, so that
+// start waits for the server. A refused enter goes back to the update scene and starts again.
 //
 // The program (app/) calls cats::bootGame(host) with its host; the host is used only through
 // onInput / onUpdate / onDraw and backend().outputSize(), so this folder never includes app/.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 
 #include "engine/render/Backend.h"
 #include "engine/render/DrawList.h"
 #include "src/core/GameManager.h"
+#include "src/tables/GameData.h"
 #include "src/ui/TimerManager.h"
 
 namespace engine {
@@ -29,6 +36,9 @@ struct BootOptions {
     std::string configFile;
     // A panel to open over the main screen at start, by its UIForm name ("" for none).
     std::string panel;
+    // Talk to the launch and game servers (the program does); without, the game goes offline
+    // at once, as the screens' own tests want.
+    bool servers = false;
 };
 
 class GameBoot {
@@ -39,7 +49,9 @@ public:
     GameBoot& operator=(const GameBoot&) = delete;
 
     // Builds the game; false, with the reason in error(), when it cannot run (no tables, broken
-    // settings, a store that cannot keep the records, no main screen).
+    // settings, a store that cannot keep the records, no main screen). With the servers the
+    // main screen opens on a later frame; a failure then also clears ok() and calls the quit
+    // handler.
     bool start();
     bool ok() const { return ok_; }
     const std::string& error() const { return error_; }
@@ -52,13 +64,33 @@ public:
     // and the store flushed.
     void shutdown();
 
+    // The start-up is over: the main screen is open (online or offline).
+    bool playing() const { return phase_ == Phase::Playing; }
+    // The launch server asked for a newer client, or the game server refused this one twice:
+    // the update dialog shows and the game does not start.
+    bool mustUpdate() const { return phase_ == Phase::MustUpdate; }
+
     engine::Engine& engine() { return *engine_; }
     MyTimer::TimerManager& timers() { return timers_; }
     engine::GameObject* canvas() const { return canvas_; }
 
 private:
+    enum class Phase { Offline, Launching, Entering, Playing, MustUpdate };
+
     bool fail(std::string reason);
     bool loadSettings();
+    // The game manager with its settings; the launch step when the servers are on.
+    bool makeGameManager();
+    void beginLaunch();
+    // One start-up step a frame, while launching and entering.
+    void advance();
+    void enterGame();
+    void goOffline(const char* why);
+    void finishStart();
+    void showUpdateDialog();
+    void collectMailWithoutPanel();
+    // The main screen and the pop-up's template exist (checked before the first frame).
+    bool checkScreens();
     // The main scene: the interface root, the pop-up backdrop and the main screen.
     void openMainScene();
     bool openPanel(const std::string& name);
@@ -71,6 +103,14 @@ private:
     bool started_ = false;
     bool ok_ = false;
     bool mainOpened_ = false;
+    gameconfig launchAddress_;
+    Phase phase_ = Phase::Offline;
+    int64_t phaseStartMs_ = 0;
+    std::chrono::steady_clock::time_point phaseStartReal_;
+    // Connection drops seen by this start-up (launch, then game), and refused enters this run.
+    uint32_t launchDrops_ = 0;
+    uint32_t gameDrops_ = 0;
+    int refusals_ = 0;
 };
 
 template <class Host>
@@ -80,9 +120,9 @@ GameBoot& bootGame(Host& host, BootOptions options = {}) {
     static GameBoot& game = *new GameBoot(options);
     const auto size = host.backend().outputSize();
     game.setScreen(size.w, size.h);
-    if (!game.start()) return game;
-    // The reset dialog ends the program like a closed window.
+    // The reset dialog ends the program like a closed window, as does a start that fails later.
     GameManager::SetQuitHandler([&host] { host.quit(); });
+    if (!game.start()) return game;
     host.onInput([](const engine::render::InputEvent& e) { game.input(e); });
     host.onUpdate([&host](float dt) {
         const auto s = host.backend().outputSize();

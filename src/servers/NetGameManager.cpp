@@ -44,6 +44,12 @@ NetGameManager* NetGameManager::Current() {
 }
 
 void NetGameManager::connectGame(const std::string& host, int port) {
+    if (host.empty() || port <= 0) {
+        // No version reply named a game server (the launch server was never reached): the
+        // start-up goes on offline and nothing can be sent this run.
+        engine::Log::info("no game server address: the game goes on offline");
+        return;
+    }
     init(host, port);
     m_connecttime = kEarliest;
     m_connecting = false;
@@ -96,7 +102,7 @@ void NetGameManager::tick() {
 // ---- sending ------------------------------------------------------------------------------------
 
 void NetGameManager::sendmsg(GAME_MSG_ID gid, JsonPtr data) {
-    if (!data) return;
+    if (!data || !m_initialised) return;
     if (m_waiting) return;  // the player waits for a reply: anything else is dropped
     const uint16_t id = static_cast<uint16_t>(gid);
     const bool w = isWaitId(id);
@@ -150,6 +156,9 @@ void NetGameManager::enterGame() {
     req->Set("taskinfo",
              GameManager::MissionAndAchievement().missionAndAchievementList.empty() ? 1 : 0);
     req->Set("playinfo", GameManager::PlayMapInfoData().mapList.empty() ? 1 : 0);
+    // A start on the stored version reply skipped the launch server's version check; the game
+    // server checks this instead.
+    req->Set("ver", engine::Device::appVersion());
     m_client.sendmsg(req.get());
 }
 

@@ -39,7 +39,7 @@ TEST(OptionsTest, ParsesEveryOptionAndRefusesBadOnes) {
     std::string error;
     ASSERT_TRUE(parseOptions(
         {"--headless", "--screenshot", "s.png", "--frames", "60", "--bot", "b.txt", "--data-dir",
-         "d", "--config", "c.json", "--content", "k", "--panel", "ShopPanel"},
+         "d", "--config", "c.json", "--content", "k", "--panel", "ShopPanel", "--time-scale", "20"},
         o, error))
         << error;
     EXPECT_TRUE(o.headless);
@@ -50,7 +50,9 @@ TEST(OptionsTest, ParsesEveryOptionAndRefusesBadOnes) {
     EXPECT_EQ(o.configFile, "c.json");
     EXPECT_EQ(o.contentDir, "k");
     EXPECT_EQ(o.panel, "ShopPanel");
+    EXPECT_EQ(o.timeScale, 20);
     ASSERT_TRUE(parseOptions({}, o, error));
+    EXPECT_EQ(o.timeScale, 1);
     EXPECT_FALSE(o.headless);
     EXPECT_EQ(o.frames, 0);
 
@@ -69,6 +71,10 @@ TEST(OptionsTest, ParsesEveryOptionAndRefusesBadOnes) {
         {{"--screenshot"}, "--screenshot needs a value"},
         {{"--bot", ""}, "--bot needs a value"},
         {{"--window"}, "unknown option \"--window\""},
+        {{"--headless", "--time-scale", "0"}, "from 1 to 60"},
+        {{"--headless", "--time-scale", "61"}, "from 1 to 60"},
+        {{"--headless", "--time-scale", "2.5"}, "from 1 to 60"},
+        {{"--time-scale", "10"}, "for headless runs"},
     };
     for (const Case& c : cases) {
         error.clear();

@@ -74,15 +74,15 @@ int CatServerProcess::run(const std::vector<std::string>& args, bool wait) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-void CatServerProcess::start(const Ports& ports) {
+void CatServerProcess::start(const Ports& ports, const std::string& settings) {
     fs::remove(portFile_);
     const fs::path config = root_ / "catserver.json";
-    std::ofstream(config) << nlohmann::json{
-        {"host", "127.0.0.1"},
-        {"launch_port", ports.launch},
-        {"game_port", ports.game},
-        {"stat_port",
-         ports.stat}}.dump();
+    nlohmann::json doc = nlohmann::json::parse(settings);
+    doc["host"] = "127.0.0.1";
+    doc["launch_port"] = ports.launch;
+    doc["game_port"] = ports.game;
+    doc["stat_port"] = ports.stat;
+    std::ofstream(config) << doc.dump();
     pid_ = run({"--config", config.string(), "--data-dir", dataDir_.string(), "--port-file",
                 portFile_.string(), "--clock-file", clockFile_.string()},
                false);

@@ -26,7 +26,8 @@ public:
     ~CatServerProcess();
 
     // Starts catserver and waits (bounded) until it listens; the given ports, or free ones.
-    void start(const Ports& ports = {});
+    // `settings` is a JSON object of further keys for its settings file.
+    void start(const Ports& ports = {}, const std::string& settings = "{}");
     // SIGTERM and wait; the "kill" variant is SIGKILL, as a crashed server.
     void stop();
     void kill();
@@ -40,6 +41,8 @@ public:
 
     const std::filesystem::path& configDir() const { return configDir_; }
     const std::filesystem::path& dataDir() const { return dataDir_; }
+    // What the server printed (its log: accounts entered, refusals).
+    const std::filesystem::path& logFile() const { return logFile_; }
     static std::string binary();
 
 private:

@@ -1,6 +1,7 @@
-// End to end: the game (GameDriver: engine, GameManager, the installed server connections) and
-// a real catserver process on free loopback ports, each test with its own server data and
-// device folder.
+// End to end with the game's driver (engine, GameManager, the installed server connections in
+// the test process) where a case needs finer control than the program's command line gives:
+// calls with their replies, the queue, the scenes. Against a real catserver process on free
+// loopback ports, each test with its own server data and device folder.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -95,36 +96,6 @@ protected:
     engine::ManualClock clock{RealNowMs()};
     std::unique_ptr<GameDriver> game;
 };
-
-TEST_F(E2eTest, AccountIsMadeOnceAndTheTimedSaveComesBackOnTheNextStart) {
-    GameDriver& g1 = start();
-    const std::string acc = engine::Prefs::getString("account");
-    EXPECT_EQ(acc.size(), 32u) << acc;
-    EXPECT_EQ(g1.scenes(), std::vector<std::string>{"Main"});
-    giveCats();
-    // 300 counted seconds of play: run record, tasks and the main record go to the server.
-    const size_t before = g1.received().size();
-    for (int s = 0; s < 300; ++s) g1.frame(1001);
-    ASSERT_TRUE(g1.pump([&] { return saveAcknowledged(before); }));
-    game.reset();
-
-    // The server restarts from its database; the device lost its local main record.
-    const e2e::Ports ports = server->ports();
-    server->stop();
-    server->start(ports);
-    withStore([] { engine::Prefs::deleteKey("PlayerData"); });
-    GameDriver& g2 = start();
-    EXPECT_EQ(engine::Prefs::getString("account"), acc);
-    const auto& p = GameManager::PlayerData();
-    EXPECT_EQ(p.Name, "Whiskers");
-    EXPECT_EQ(p.CurGold().toString(), "12345");
-    ASSERT_EQ(p.CatAllDataList.size(), 2u);
-    EXPECT_EQ(p.CatAllDataList[1].CatId, 2);
-    bool sawNew = false;
-    for (const auto& m : g2.received())
-        if ((*m)["_id"].ToInt() == 2) sawNew = (*m)["isnew"].ToInt() == 1;
-    EXPECT_FALSE(sawNew);
-}
 
 TEST_F(E2eTest, SignInSpinMailAndRanks) {
     GameDriver& g = start();
@@ -271,31 +242,14 @@ TEST_F(E2eTest, GameServerKilledDuringPlayLosesNothing) {
 }
 
 TEST_F(E2eTest, ARefusedEnterGoesBackToTheUpdateScene) {
-    // catserver drops a connection it will not serve rather than refusing the enter with a
-    // code, so a stand-in game server refuses here; the stored reply points the game at it.
-    servertest::GameServer refusing;
-    refusing.reply = [&](JsonData& m) {
-        if (m["_id"].ToInt() != 2) return;
-        JsonPtr r = Msg(2);
-        r->Set("code", 40001);
-        refusing.send(std::move(r));
-    };
-    JsonPtr reply = Msg(1);
-    reply->Set("code", 0);
-    JsonPtr sa1 = JsonData::Create(), sa2 = JsonData::Create();
-    for (int i = 0; i < 16; ++i) {
-        sa1->Add(static_cast<int>(refusing.clientOut[i]));
-        sa2->Add(static_cast<int>(refusing.clientIn[i]));
-    }
-    reply->Set("sa1", std::move(sa1));
-    reply->Set("sa2", std::move(sa2));
-    reply->Set("ip", "127.0.0.1");
-    reply->Set("port", refusing.port());
-    reply->Set("url", "");
-    reply->Set("ver", 1);
-    reply->Set("review", "");
-    reply->Set("reviewlv", 0);
-    withStore([&] { engine::Prefs::setString("verInfo", reply->toJson()); });
+    // The first start stores the version reply; then the launch server is out of reach and the
+    // game server wants a newer client than this one, which it learns from the enter.
+    start();
+    giveCats();
+    game.reset();
+    const e2e::Ports ports = server->ports();
+    server->stop();
+    server->start(ports, R"({"min_client_version": "999"})");
     int dead = 0;
     {
         auto l = engine::net::TcpListener::listen("127.0.0.1", 0);
@@ -303,12 +257,14 @@ TEST_F(E2eTest, ARefusedEnterGoesBackToTheUpdateScene) {
     }
     game = std::make_unique<GameDriver>(root / "device", gameconfig{"127.0.0.1", dead}, clock);
     ASSERT_TRUE(game->boot());
-    ASSERT_TRUE(game->pump([&] {
-        refusing.step();
-        return !game->alive();
-    }));
+    EXPECT_TRUE(GameManager::Manager()->GameData().m_skip_update);  // on the stored reply
+    ASSERT_TRUE(game->pump([&] { return !game->alive(); }));
     game->settle(3);
     EXPECT_EQ(game->scenes(), std::vector<std::string>{"Update"});
+    bool refused = false;
+    for (const auto& m : game->received())
+        if ((*m)["_id"].ToInt() == 2) refused = (*m)["code"].ToInt() == 46400;
+    EXPECT_TRUE(refused);
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
-// The launch server's version check and error reports, and the statistics endpoint.
+// The launch server's version check (and the game server's at the enter), error reports and
+// the statistics endpoint.
 #include <gtest/gtest.h>
 
 #include <httplib.h>
 
+#include "server/GameRules.h"
 #include "server/Launch.h"
 #include "server/Store.h"
 #include "tests/server/ServerFixture.h"
@@ -73,6 +75,46 @@ TEST_F(LaunchServerTest, OldClientsAreToldToUpdate) {
     }
     EXPECT_EQ(LaunchRules::CompareVersions("1.2", "1.2.0"), 0);
     EXPECT_EQ(LaunchRules::CompareVersions("1.10.0", "1.9.9"), 1);
+}
+
+// A client that missed the launch server enters with its stored reply's keys: the game
+// server applies the same minimum to the "ver" of the enter, before any account is made.
+TEST_F(LaunchServerTest, TheGameServerRefusesTheEnterOfAnOldClient) {
+    struct Case {
+        const char* ver;  // nullptr: the key is left out
+        int code;
+    };
+    for (const Case& c :
+         {Case{"1.1.9", kCodeClientTooOld}, Case{"0.9", kCodeClientTooOld},
+          Case{"", kCodeClientTooOld}, Case{"1.2.0", 0}, Case{"1.10", 0}, Case{nullptr, 0}}) {
+        const std::string label = c.ver ? c.ver : "(none)";
+        const int64_t accountsBefore = OpenSqliteStore(DbPath())->CountRows("accounts");
+        WireClient w;
+        ASSERT_TRUE(w.Connect("127.0.0.1", keys.port));
+        w.UseKeys(keys);
+        Tree req = EnterRequest("");
+        if (c.ver) req->Set("ver", c.ver);
+        Tree reply = w.Call(*req, ENTER_GAME);
+        ASSERT_TRUE(reply) << label;
+        EXPECT_EQ(reply->Get("code")->ToInt(), c.code) << label;
+        EXPECT_EQ(reply->Contains("acc"), c.code == 0) << label;
+        EXPECT_EQ(OpenSqliteStore(DbPath())->CountRows("accounts"),
+                  accountsBefore + (c.code == 0 ? 1 : 0))
+            << label;
+        if (c.code != 0) {
+            // Still not entered: a record sent now costs the connection.
+            Tree save = NewMessage(SAVEINFO);
+            save->Set("allInfo", SampleAllInfo("100", {1}));
+            EXPECT_FALSE(w.Call(*save, SAVEINFO, nullptr, 1000)) << label;
+        }
+    }
+    // A version of the wrong kind is a broken request.
+    WireClient w;
+    ASSERT_TRUE(w.Connect("127.0.0.1", keys.port));
+    w.UseKeys(keys);
+    Tree req = EnterRequest("");
+    req->Set("ver", 2);
+    EXPECT_FALSE(w.Call(*req, ENTER_GAME, nullptr, 1000));
 }
 
 TEST_F(LaunchServerTest, ErrorReportsAreStoredAFewPerConnection) {

@@ -176,6 +176,10 @@ UI = {
     46700: ("Great merge! Now tap here for your first run!", "合成成功！点这里开始第一次跑酷吧！",
             "合成成功！點這裡開始第一次跑酷吧！", "Hợp nhất tuyệt vời! Chạm vào đây để chạy lần đầu!"),
     # game server reply codes, shown as top tips
+    # (46400: an enter refused, the client is older than the server's minimum version)
+    46400: ("This version is too old for the cat house. Please update the game.",
+            "当前版本过旧，无法进入猫咪小屋，请更新游戏。", "目前版本過舊，無法進入貓咪小屋，請更新遊戲。",
+            "Phiên bản này đã quá cũ để vào nhà mèo. Hãy cập nhật trò chơi."),
     50001: ("Your progress could not be saved. Please try again.", "进度保存失败，请稍后再试。", "進度儲存失敗，請稍後再試。",
             "Không thể lưu tiến độ. Vui lòng thử lại."),
     50002: ("You have already signed in today.", "今天已经签到过了。", "今天已經簽到過了。", "Hôm nay bạn đã điểm danh rồi."),

@@ -1,0 +1,121 @@
+// End to end with the program's own start-up (cats::GameBoot with the servers on) in the test
+// process, where a case needs what the command line cannot reach: a language change, the reset
+// dialog's CLEAR.
+// Against a real catserver process; what the server keeps is read from its database.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "engine/device/Device.h"
+#include "engine/prefs/Prefs.h"
+#include "engine/time/Clock.h"
+#include "engine/ui/Screen.h"
+#include "src/board/UI_Main.h"
+#include "src/core/GameHooks.h"
+#include "src/core/GameManager.h"
+#include "src/core/Global.h"
+#include "src/scenes/Boot.h"
+#include "src/servers/NetGameManager.h"
+#include "src/ui/UIManager.h"
+#include "tests/e2e/CatServerProcess.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The stored main record of every account on the server ("" where there is none).
+std::vector<std::string> ServerRecords(const fs::path& db) {
+    std::vector<std::string> out;
+    sqlite3* h = nullptr;
+    if (sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(h);
+        return out;
+    }
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(h, "SELECT allinfo FROM accounts ORDER BY id", -1, &st, nullptr) ==
+        SQLITE_OK) {
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const unsigned char* t = sqlite3_column_text(st, 0);
+            out.emplace_back(t ? reinterpret_cast<const char*>(t) : "");
+        }
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(h);
+    return out;
+}
+
+TEST(BootE2eTest, ALanguageChangeStartsAgainOnTheSameAccountAndTheResetsClearReachesTheServer) {
+    const fs::path root =
+        fs::temp_directory_path() / ("cats-boot-e2e-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "device");
+    e2e::CatServerProcess server(root);
+    server.start();
+    setenv("CATS_CONFIG_DIR", server.configDir().c_str(), 1);
+    engine::ManualClock clock(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  std::chrono::system_clock::now().time_since_epoch())
+                                  .count());
+    engine::setClock(&clock);
+    engine::Device::configure({.dataFolder = root / "device"});
+    engine::Prefs::open(root / "device" / "prefs.db");
+    engine::ui::Screen::setResolution(1080, 1920);
+
+    auto* game = new cats::GameBoot({.servers = true});  // never torn down, as in the program
+    ASSERT_TRUE(game->start()) << game->error();
+    auto frames = [&](const std::function<bool()>& done) {
+        for (int i = 0; i < 3000 && !done(); ++i) {
+            clock.advanceMs(16);
+            game->update(1.0f / 60.0f);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return done();
+    };
+    ASSERT_TRUE(frames([&] { return game->playing(); }));
+    NetGameManager* net = NetGameManager::Current();
+    ASSERT_TRUE(net && net->client().connected());
+    const fs::path db = server.dataDir() / "catserver.sqlite";
+    // The new player's first cat was saved at once.
+    ASSERT_TRUE(frames([&] {
+        auto r = ServerRecords(db);
+        return r.size() == 1 && !r[0].empty();
+    }));
+
+    // A language change goes back through the update scene: the start-up runs again, enters
+    // the same account and opens the main screen in the new language.
+    GameManager::Manager()->ChangeLanguage(
+        Global::CurrLanguage == Language::English ? Language::Vietnamese : Language::English);
+    const Language chosen = Global::CurrLanguage;
+    ASSERT_TRUE(frames([&] { return !game->playing(); }));  // the start-up runs again
+    ASSERT_TRUE(frames([&] { return game->playing(); }));
+    ASSERT_TRUE(game->ok()) << game->error();
+    EXPECT_EQ(Global::CurrLanguage, chosen);
+    EXPECT_NE(UIManager::Instance().current(), nullptr);
+    EXPECT_EQ(GameManager::PlayerData().CatAllDataList.size(), 1u);
+    net = NetGameManager::Current();
+    ASSERT_TRUE(net && net->inGame() && net->client().connected());
+    EXPECT_EQ(ServerRecords(db).size(), 1u);  // the same account
+
+    // What the dialog's buttons do: the hook, then the end of the program at once.
+    ASSERT_TRUE(UI_Main::sendClear);
+    UI_Main::sendClear();
+    game->shutdown();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (ServerRecords(db).at(0) != "" && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(ServerRecords(db), std::vector<std::string>{""});
+
+    engine::Prefs::close();
+    engine::setClock(nullptr);
+    unsetenv("CATS_CONFIG_DIR");
+    server.kill();  // what it keeps is checked; no need to wait for a graceful stop
+    std::error_code ec;
+    fs::remove_all(root, ec);
+}
+
+}  // namespace
