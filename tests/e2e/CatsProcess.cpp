@@ -45,10 +45,13 @@ void CatsProcess::start(const std::vector<std::string>& args) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         const std::string v(*e);
-        if (v.rfind("CATS_CONFIG_DIR=", 0) != 0 && v.rfind("CATS_DATA_DIR=", 0) != 0)
+        if (v.rfind("CATS_CONFIG_DIR=", 0) != 0 && v.rfind("CATS_DATA_DIR=", 0) != 0 &&
+            v.rfind("CATS_LOG=", 0) != 0)
             env.push_back(v);
     }
     env.push_back("CATS_CONFIG_DIR=" + configDir_.string());
+    // The tests read what the game says it does, whatever the suite's own log level.
+    env.push_back("CATS_LOG=all");
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
