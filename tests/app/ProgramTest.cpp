@@ -116,14 +116,17 @@ TEST_F(ProgramTest, AStartThatCannotWorkSaysWhyAndReturnsOne) {
 }
 
 TEST_F(ProgramTest, WindowModeWithoutADisplayRefusesTheInvisibleDrivers) {
+    // SDL's video drivers keep a few hundred bytes of their probing (in the system libraries they
+    // load), which the leak checker of a sanitizer build would report as the program's.
+    const std::string noLeakCheck = "ASAN_OPTIONS=detect_leaks=0 ";
     for (const char* env : {"env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER",
                             "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER= "}) {
-        const Result r = run("--frames 2 " + data(), env);
+        const Result r = run("--frames 2 " + data(), env + (" " + noLeakCheck));
         EXPECT_EQ(r.code, 1) << r.output;
         EXPECT_NE(r.output.find("no window could be opened"), std::string::npos) << r.output;
     }
     // Asked for by name, the offscreen driver runs.
-    const Result asked = run("--frames 2 " + data(), "SDL_VIDEODRIVER=offscreen");
+    const Result asked = run("--frames 2 " + data(), noLeakCheck + "SDL_VIDEODRIVER=offscreen");
     EXPECT_EQ(asked.code, 0) << asked.output;
 }
 
