@@ -1,8 +1,10 @@
 // Tests the `cats` program from outside: what a start that cannot work says and returns, and that
 // a run keeps the player's records in its data folder.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <tuple>
@@ -62,6 +65,16 @@ protected:
         return p.string();
     }
     std::string data() const { return "--data-dir " + (dir_ / "data").string(); }
+    // The deployment's settings with a launch address where nothing listens, so the game plays
+    // offline at once whatever else runs on this machine.
+    std::string offlineConfig() {
+        const fs::path conf = dir_ / "offline_conf";
+        fs::create_directories(conf);
+        fs::copy(fs::path(CATS_SOURCE_DIR) / "config", conf,
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        file("offline_conf/GameConfig.json", "{\"ip\": \"127.0.0.1\", \"port\": 1}");
+        return conf.string();
+    }
     fs::path dir_;
 };
 
@@ -146,8 +159,10 @@ std::vector<std::tuple<int32_t, int32_t, bool>> boardIn(const fs::path& dataDir)
 // program on the same data folder finds the same board.
 TEST_F(ProgramTest, TheBotPlaysAFreshPlayerToLevelEightAndTheBoardSurvivesARestart) {
     const fs::path data = dir_ / "data";
+    const std::string offline = "CATS_CONFIG_DIR=" + offlineConfig();
     const Result played = run("--headless --bot " CATS_SOURCE_DIR "/app/bots/new_player.bot " +
-                              std::string("--data-dir ") + data.string());
+                                  std::string("--data-dir ") + data.string(),
+                              offline);
     ASSERT_EQ(played.code, 0) << played.output;
     const auto board = boardIn(data);
     ASSERT_FALSE(board.empty());
@@ -160,7 +175,7 @@ TEST_F(ProgramTest, TheBotPlaysAFreshPlayerToLevelEightAndTheBoardSurvivesAResta
     EXPECT_GE(top, 8);
     EXPECT_GE(levels.size(), 3u);
 
-    const Result again = run("--headless --frames 30 --data-dir " + data.string());
+    const Result again = run("--headless --frames 30 --data-dir " + data.string(), offline);
     ASSERT_EQ(again.code, 0) << again.output;
     EXPECT_EQ(boardIn(data), board);
 }
@@ -171,16 +186,47 @@ TEST_F(ProgramTest, SigtermStoresTheRecordsAndEndsCleanly) {
     const std::string dataArg = data.string();
     const char* argv[] = {CATS_PROGRAM, "--headless",    "--frames", "100000000",
                           "--data-dir", dataArg.c_str(), nullptr};
+    // The game's log goes to a file, so the test can tell when the play has begun.
+    const std::string logPath = (dir_ / "sigterm.log").string();
+    std::vector<std::string> env = {"CATS_LOG=all", "CATS_CONFIG_DIR=" + offlineConfig()};
+    for (char** e = environ; *e; ++e) {
+        const std::string v(*e);
+        if (v.rfind("CATS_LOG=", 0) != 0 && v.rfind("CATS_CONFIG_DIR=", 0) != 0) env.push_back(v);
+    }
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
     pid_t pid = 0;
     ASSERT_EQ(
-        ::posix_spawn(&pid, CATS_PROGRAM, nullptr, nullptr, const_cast<char**>(argv), environ), 0);
-    // Until the new player's first cat is in the store, at most 20 s.
-    bool started = false;
-    for (int i = 0; i < 200 && !started; ++i) {
-        ::usleep(100'000);
-        started = fs::exists(data / "prefs.db");
-    }
-    ::usleep(500'000);
+        ::posix_spawn(&pid, CATS_PROGRAM, &actions, nullptr, const_cast<char**>(argv), envp.data()),
+        0);
+    posix_spawn_file_actions_destroy(&actions);
+    // Until the new player's first cat is in the store (read beside the running game, which
+    // keeps its store in WAL mode), at most 60 s on a slow build.
+    const std::string db = (data / "prefs.db").string();
+    auto playing = [&] {
+        sqlite3* h = nullptr;
+        bool found = false;
+        if (sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_stmt* q = nullptr;
+            if (sqlite3_prepare_v2(h, "SELECT value FROM prefs WHERE key = 'PlayerData'", -1, &q,
+                                   nullptr) == SQLITE_OK &&
+                sqlite3_step(q) == SQLITE_ROW) {
+                const auto* v = reinterpret_cast<const char*>(sqlite3_column_text(q, 0));
+                found = v && std::string(v).find("\"CatAllDataList\":[{") != std::string::npos;
+            }
+            sqlite3_finalize(q);
+        }
+        sqlite3_close(h);
+        return found;
+    };
+    for (int i = 0; i < 600 && !playing(); ++i) ::usleep(100'000);
+    ASSERT_TRUE(playing()) << "the new player's first cat never reached the store";
     ASSERT_EQ(::kill(pid, SIGTERM), 0);
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);

@@ -1,6 +1,7 @@
 // The game server over loopback: accounts, records, daily features, mail, offline profit,
 // ranks and the refusal of bad records, each checked against what the database then holds.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "server/GameRules.h"
 #include "server/Random.h"
@@ -371,7 +372,13 @@ TEST_F(GameServerTest, OfflineProfitFollowsTheServerClockOnce) {
     WireClient a;
     std::string acc = EnterNew(a);
     ASSERT_TRUE(Save(a, SampleAllInfo("0", {2, 4})));
-    a.Close();
+    // The server notes the leaving when it handles the close, on its own thread.
+    auto leave = [&](WireClient& c) {
+        c.Close();
+        for (int i = 0; i < 300 && server->openConnections() > 0; ++i) usleep(10000);
+        ASSERT_EQ(server->openConnections(), 0);
+    };
+    leave(a);
     Advance(600);
     WireClient b;
     EnterAs(b, acc);
@@ -396,7 +403,7 @@ TEST_F(GameServerTest, OfflineProfitFollowsTheServerClockOnce) {
     Tree twice = claim(86400);
     EXPECT_LE(twice->Get("checktime")->ToLong(), 2);
     // Away longer than the cap: paid up to the cap, the whole time reported.
-    b.Close();
+    leave(b);
     Advance(10000);
     WireClient c;
     EnterAs(c, acc);
