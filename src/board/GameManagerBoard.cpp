@@ -65,7 +65,7 @@ bool panelExists(UIPanelType kind) {
 }
 
 void pushPanel(UIPanelType kind) {
-    auto& push = GameHooks::current().pushPanel;
+    auto& push = GameHooks::instance().pushPanel;
     if (push && panelExists(kind)) push(static_cast<int32_t>(kind));
 }
 
@@ -74,7 +74,7 @@ engine::GameObject* makeCatView(UI_GridPanel* board, engine::GameObject* cell, i
     // No row, nothing to show (and no view without a record behind it).
     if (!Board::CatRow(record.CatId)) return nullptr;
     engine::GameObject* go =
-        engine::ui::TemplateLibrary::shared().instantiate(UIPrefab::Cat, &cell->transform());
+        engine::ui::TemplateLibrary::instance().instantiate(UIPrefab::Cat, &cell->transform());
     if (!go) return nullptr;
     go->transform().setLocalPosition({0, 0, 0});
     go->transform().setLocalScale(kCatScale);
@@ -189,7 +189,7 @@ void GameManager::CreateNewCatCell(engine::GameObject* parent, const Player::Cat
 engine::GameObject* GameManager::CreateEffect(engine::GameObject* parent, const std::string& path) {
     if (!parent || parent->isDestroyed()) return nullptr;
     engine::GameObject* go =
-        engine::ui::TemplateLibrary::shared().instantiate(path, &parent->transform());
+        engine::ui::TemplateLibrary::instance().instantiate(path, &parent->transform());
     if (!go) return nullptr;
     go->transform().setLocalPosition({0, 0, 0});
     go->transform().setLocalScale({1, 1, 1});
@@ -203,7 +203,7 @@ engine::GameObject* GameManager::CreateAnimatorEffect(engine::GameObject* parent
                                                       const std::string& path) {
     if (!parent || parent->isDestroyed()) return nullptr;
     engine::GameObject* go =
-        engine::ui::TemplateLibrary::shared().instantiate(path, &parent->transform());
+        engine::ui::TemplateLibrary::instance().instantiate(path, &parent->transform());
     if (!go) return nullptr;
     go->transform().setLocalPosition({0, 0, 0});
     go->transform().setLocalScale({1, 1, 1});
@@ -240,7 +240,7 @@ void GameManager::ShowLevelUp() {
     const playerData* row = TableWrapper<playerData>::Instance->GetData(pd.Level());
     pd.Exp -= row->NextLvExp;
     // The level-up pushes its panel itself: only when there is one.
-    auto& hooks = GameHooks::current();
+    auto& hooks = GameHooks::instance();
     std::function<void(int32_t)> push = hooks.pushPanel;
     if (!panelExists(UIPanelType::PLAYERLVLPANEL)) hooks.pushPanel = nullptr;
     PlayerControl::LevelUp();

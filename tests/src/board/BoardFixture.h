@@ -101,19 +101,19 @@ protected:
         engine::setClock(&clock);
         engine::Prefs::open(dir.path() / "prefs.db");
         Player::PlayerRecords::SetCurrent(&records);
-        GameHooks::current() = GameHooks{};
+        GameHooks::instance() = GameHooks{};
         GameConfigData::ResetRunState();
         Global::SetconfigData();
         engine::ui::Screen::setResolution(1080, 1920);
         eng = std::make_unique<engine::Engine>();
         UI_GridPanel::SetTimers(&timers);
-        engine::ui::TemplateLibrary::shared().add("Test/BoardScreen", kScreen);
+        engine::ui::TemplateLibrary::instance().add("Test/BoardScreen", kScreen);
         canvas = engine::GameObject::create("Canvas");
         engine::ui::ensureRect(*canvas);
         canvas->addComponent<engine::ui::Canvas>();
         canvas->addComponent<engine::ui::CanvasScaler>()->setMatchWidthOrHeight(1.0f);
-        screen = engine::ui::TemplateLibrary::shared().instantiate("Test/BoardScreen",
-                                                                   &canvas->transform());
+        screen = engine::ui::TemplateLibrary::instance().instantiate("Test/BoardScreen",
+                                                                     &canvas->transform());
         grid = screen->transform().find("Board/Grid")->gameObject().getComponent<UI_GridPanel>();
         deleteArea = &screen->transform().find("Delete")->gameObject();
         auto& link = grid->screen();
@@ -126,7 +126,7 @@ protected:
     void TearDown() override {
         eng.reset();
         UI_GridPanel::SetTimers(nullptr);
-        GameHooks::current() = GameHooks{};
+        GameHooks::instance() = GameHooks{};
         GameConfigData::ResetRunState();
         Player::PlayerRecords::SetCurrent(nullptr);
         engine::Prefs::close();

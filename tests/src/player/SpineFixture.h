@@ -61,10 +61,10 @@ protected:
         engine::setClock(&clock);
         engine::Prefs::open(dir.path() / "prefs.db");
         Player::PlayerRecords::SetCurrent(&records);
-        GameHooks::current() = GameHooks{};
+        GameHooks::instance() = GameHooks{};
     }
     void TearDown() override {
-        GameHooks::current() = GameHooks{};
+        GameHooks::instance() = GameHooks{};
         Player::PlayerRecords::SetCurrent(nullptr);
         engine::Prefs::close();
         engine::setClock(nullptr);
