@@ -150,6 +150,17 @@ bool placeRecord(engine::GameObject* obj, Player::CatAllData rec, int32_t boxTyp
     return true;
 }
 
+// An effect's template made under `parent`, at its origin and its own size; null without one.
+engine::GameObject* placeEffect(engine::GameObject* parent, const std::string& path) {
+    if (!parent || parent->isDestroyed()) return nullptr;
+    engine::GameObject* go =
+        engine::ui::TemplateLibrary::instance().instantiate(path, &parent->transform());
+    if (!go) return nullptr;
+    go->transform().setLocalPosition({0, 0, 0});
+    go->transform().setLocalScale({1, 1, 1});
+    return go;
+}
+
 }  // namespace
 
 bool GameManager::CreateCatCell(engine::GameObject* obj, int32_t itemId) {
@@ -187,12 +198,8 @@ void GameManager::CreateNewCatCell(engine::GameObject* parent, const Player::Cat
 }
 
 engine::GameObject* GameManager::CreateEffect(engine::GameObject* parent, const std::string& path) {
-    if (!parent || parent->isDestroyed()) return nullptr;
-    engine::GameObject* go =
-        engine::ui::TemplateLibrary::instance().instantiate(path, &parent->transform());
+    engine::GameObject* go = placeEffect(parent, path);
     if (!go) return nullptr;
-    go->transform().setLocalPosition({0, 0, 0});
-    go->transform().setLocalScale({1, 1, 1});
     if (auto* particles = go->getComponentInChildren<engine::ui::ParticleEffect>())
         particles->play();
     if (path == UIPrefab::Hecheng) go->setName("HeCheng");
@@ -201,12 +208,8 @@ engine::GameObject* GameManager::CreateEffect(engine::GameObject* parent, const 
 
 engine::GameObject* GameManager::CreateAnimatorEffect(engine::GameObject* parent,
                                                       const std::string& path) {
-    if (!parent || parent->isDestroyed()) return nullptr;
-    engine::GameObject* go =
-        engine::ui::TemplateLibrary::instance().instantiate(path, &parent->transform());
+    engine::GameObject* go = placeEffect(parent, path);
     if (!go) return nullptr;
-    go->transform().setLocalPosition({0, 0, 0});
-    go->transform().setLocalScale({1, 1, 1});
     if (GameConfigData::mCompoundCatId > 0) {
         for (const char* name : {"1", "2"}) {
             if (engine::Transform* holder = go->transform().find(name))

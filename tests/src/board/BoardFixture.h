@@ -39,6 +39,7 @@
 #include "src/tables/playerData.h"
 #include "src/ui/TimerManager.h"
 #include "src/ui/UiComponents.h"
+#include "tests/support/TempDir.h"
 
 namespace board_test {
 
@@ -69,24 +70,7 @@ struct Cat {
     int32_t boxType = 1;
 };
 
-class TempDir {
-public:
-    TempDir() {
-        static std::atomic<int> counter{0};
-        path_ = std::filesystem::temp_directory_path() /
-                ("cats-board-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+using ::TempDir;
 
 class BoardTest : public ::testing::Test {
 protected:
