@@ -86,7 +86,7 @@ struct BoardScene {
         engine::setClock(&clock);
         engine::Prefs::open(dir / "prefs.db");
         Player::PlayerRecords::SetCurrent(&records);
-        GameHooks::current() = GameHooks{};
+        GameHooks::instance() = GameHooks{};
         GameConfigData::ResetRunState();
         Global::SetconfigData();
         GameConfigData::freeRoleBoxShowTime = 1e6f;  // the boxes count down the whole run
@@ -98,9 +98,9 @@ struct BoardScene {
         engine::ui::ensureRect(*canvas);
         canvas->addComponent<engine::ui::Canvas>();
         canvas->addComponent<engine::ui::CanvasScaler>()->setMatchWidthOrHeight(1.0f);
-        engine::ui::TemplateLibrary::shared().add("Bench/BoardScreen", kScreen);
-        auto* screen = engine::ui::TemplateLibrary::shared().instantiate("Bench/BoardScreen",
-                                                                         &canvas->transform());
+        engine::ui::TemplateLibrary::instance().add("Bench/BoardScreen", kScreen);
+        auto* screen = engine::ui::TemplateLibrary::instance().instantiate("Bench/BoardScreen",
+                                                                           &canvas->transform());
         grid = screen->transform().find("Board/Grid")->gameObject().getComponent<UI_GridPanel>();
 
         auto& pd = GameManager::PlayerData();

@@ -9,6 +9,9 @@
 //   build/bench/server_load [--clients 2000] [--concurrency 64] [--idle 10000]
 //                           [--threads 4] [--time-limit 120] [--only sqlite|postgresql|echo]
 //   build/bench/server_load --smoke      a tiny run of every path, for CI
+// Sections, each opening with a "// ---- name" line: options, the echo server, a server process,
+// the load clients, measuring, idle connections, main.
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -43,6 +46,8 @@
 
 using namespace catsrv;
 
+// ---- options ------------------------------------------------------------------------------------
+
 namespace {
 
 struct Options {
@@ -59,7 +64,7 @@ double NowSec() {
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-// --- the echo server ---------------------------------------------------------------------
+// ---- the echo server ----------------------------------------------------------------------------
 
 class EchoSession final : public NetSession {
 public:
@@ -99,7 +104,7 @@ int RunEcho(const std::string& portFile, int threads) {
     return 0;
 }
 
-// --- a server process --------------------------------------------------------------------
+// ---- a server process ---------------------------------------------------------------------------
 
 struct ServerProc {
     pid_t pid = -1;
@@ -156,7 +161,7 @@ bool StartProc(ServerProc& p, const std::vector<std::string>& args, const std::s
     return true;
 }
 
-// --- the load clients ----------------------------------------------------------------------
+// ---- the load clients ---------------------------------------------------------------------------
 
 constexpr int kSaves = 10;
 
@@ -307,6 +312,8 @@ void LoadThread(int port, const VersionKeys* keys, int slots, std::atomic<int>& 
     res.clientsDone += done;
 }
 
+// ---- measuring ----------------------------------------------------------------------------------
+
 double Pct(std::vector<double>& v, double p) {
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
@@ -358,6 +365,8 @@ Row Load(const std::string& name, ServerProc& p, bool useKeys, const Options& o)
     return row;
 }
 
+// ---- idle connections ---------------------------------------------------------------------------
+
 // Opens `n` connections that enter and then stay idle; returns how many are still open
 // after a few seconds, with the server's resident memory then.
 void Idle(Row& row, ServerProc& p, bool useKeys, int n, int timeLimit) {
@@ -407,6 +416,8 @@ void Idle(Row& row, ServerProc& p, bool useKeys, int n, int timeLimit) {
 }
 
 }  // namespace
+
+// ---- main ---------------------------------------------------------------------------------------
 
 int main(int argc, char** argv) {
     Options o;

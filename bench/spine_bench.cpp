@@ -29,7 +29,7 @@ struct World {
         engine::Prefs::open(dir / "prefs.db");
         TableManager::FirstLoadTablesNow();
         TableManager::LoadTablesNow();
-        auto& p = Player::PlayerRecords::Current().PlayerData();
+        auto& p = Player::PlayerRecords::instance().PlayerData();
         p.Name = "Whiskers";
         p.SetCurGold(BigGold::parse(kThirtyDigits));
         p.ProfitSpeedUp = 2;
@@ -58,7 +58,7 @@ World& world() {
 
 void BM_PlayerDataSerialize(benchmark::State& state) {
     world();
-    const auto& p = Player::PlayerRecords::Current().PlayerData();
+    const auto& p = Player::PlayerRecords::instance().PlayerData();
     for (auto _ : state) {
         std::string text = engine::json::serialize(p);
         benchmark::DoNotOptimize(text);
@@ -68,7 +68,7 @@ BENCHMARK(BM_PlayerDataSerialize);
 
 void BM_PlayerDataSerializeAndStore(benchmark::State& state) {
     world();
-    const auto& p = Player::PlayerRecords::Current().PlayerData();
+    const auto& p = Player::PlayerRecords::instance().PlayerData();
     for (auto _ : state) JsonHelper::Save(CacheKey::PlayerData, p);
 }
 BENCHMARK(BM_PlayerDataSerializeAndStore);
@@ -76,7 +76,7 @@ BENCHMARK(BM_PlayerDataSerializeAndStore);
 // What the every-second-save flush adds once per 10 minutes of play (SQLite, synchronous=FULL).
 void BM_PlayerDataStoreAndFlush(benchmark::State& state) {
     world();
-    const auto& p = Player::PlayerRecords::Current().PlayerData();
+    const auto& p = Player::PlayerRecords::instance().PlayerData();
     for (auto _ : state) {
         JsonHelper::Save(CacheKey::PlayerData, p);
         engine::Prefs::save();

@@ -1,3 +1,6 @@
+// Sections, each opening with a "// ---- name" line: sockets, session, loop and accepting, reading
+// and frames, writing, closing and idle.
+
 #include "server/EventLoop.h"
 
 #include <arpa/inet.h>
@@ -17,6 +20,8 @@
 #include "server/Log.h"
 
 namespace catsrv {
+
+// ---- sockets ------------------------------------------------------------------------------------
 
 int64_t SteadyMs() {
     using namespace std::chrono;
@@ -62,6 +67,8 @@ int BoundPort(int fd) {
     return ntohs(a.sin_port);
 }
 
+// ---- session ------------------------------------------------------------------------------------
+
 Tree NetSession::DecodeFirst(uint8_t* body, int len, std::string&) {
     crypto.d_buffer(body, 0, len);
     return DecodeBody(body, len);
@@ -84,6 +91,8 @@ EventLoop::EventLoop(std::vector<Listener> listeners, NetLimits limits, std::ato
         m_listeners.push_back(std::move(e));
     }
 }
+
+// ---- loop and accepting -------------------------------------------------------------------------
 
 EventLoop::~EventLoop() {
     std::vector<Conn*> all;
@@ -161,6 +170,8 @@ void EventLoop::Accept(ListenEntry& l) {
         m_conns.emplace(fd, std::move(c));
     }
 }
+
+// ---- reading and frames -------------------------------------------------------------------------
 
 void EventLoop::OnReadable(Conn& c) {
     size_t budget = 256 * 1024;
@@ -280,6 +291,8 @@ bool EventLoop::HandleFrame(Conn& c, uint8_t* body, int len) {
     return true;
 }
 
+// ---- writing ------------------------------------------------------------------------------------
+
 void EventLoop::Flush(Conn& c) {
     while (c.outOff < c.out.size()) {
         ssize_t sent = send(c.fd, c.out.data() + c.outOff, c.out.size() - c.outOff, MSG_NOSIGNAL);
@@ -308,6 +321,8 @@ void EventLoop::Flush(Conn& c) {
 void EventLoop::OnWritable(Conn& c) {
     Flush(c);
 }
+
+// ---- closing and idle ---------------------------------------------------------------------------
 
 void EventLoop::Close(Conn& c, const std::string& reason, bool quiet) {
     if (c.closed) return;

@@ -1,3 +1,6 @@
+// Sections, each opening with a "// ---- name" line: helpers, dispatch, enter and records, sign-in
+// and spin, ranks, mail.
+
 #include "server/GameRules.h"
 
 #include <algorithm>
@@ -8,6 +11,8 @@
 #include "src/net/JsonExt.h"
 
 namespace catsrv {
+
+// ---- helpers ------------------------------------------------------------------------------------
 
 namespace {
 
@@ -56,6 +61,8 @@ std::optional<std::string> CreditRecord(const std::string& allInfo, const std::s
         return std::nullopt;
     }
 }
+
+// ---- dispatch -----------------------------------------------------------------------------------
 
 GameRules::GameRules(Store& store, const GameLimits& limits, ServerClock& clock,
                      RulesSettings settings)
@@ -122,6 +129,8 @@ std::string GameRules::Handle(GameSession& s, JsonData& msg, std::vector<Tree>& 
 void GameRules::Closed(GameSession& s) {
     if (s.account != 0) m_store.Touch(s.account, m_clock.Now());
 }
+
+// ---- enter and records --------------------------------------------------------------------------
 
 Tree GameRules::LoadTree(int64_t account, RecordKind kind) {
     std::optional<std::string> text = m_store.LoadRecord(account, kind);
@@ -320,6 +329,8 @@ std::string GameRules::Offline(GameSession& s, JsonData& msg, std::vector<Tree>&
     return {};
 }
 
+// ---- sign-in and spin ---------------------------------------------------------------------------
+
 std::string GameRules::SignInInfo(GameSession& s, std::vector<Tree>& out) {
     SignInRow row = m_store.GetSignIn(s.account);
     int64_t today = m_clock.Day();
@@ -408,6 +419,8 @@ std::string GameRules::Spin(GameSession& s, JsonData& msg, std::vector<Tree>& ou
     return SpinInfo(s, 0, out);
 }
 
+// ---- ranks --------------------------------------------------------------------------------------
+
 std::string GameRules::DisplayName(int64_t account, const std::string& stored) {
     return stored.empty() ? "Cat " + std::to_string(account) : stored;
 }
@@ -443,6 +456,8 @@ std::string GameRules::Rank(GameSession& s, JsonData& msg, std::vector<Tree>& ou
     out.push_back(std::move(reply));
     return {};
 }
+
+// ---- mail ---------------------------------------------------------------------------------------
 
 Tree GameRules::MailOne(const MailRow& m) {
     Tree t = NewObject();

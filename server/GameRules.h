@@ -12,33 +12,12 @@
 #include "server/Records.h"
 #include "server/Store.h"
 #include "server/Wire.h"
+#include "src/servers/GameMsgId.h"
 
 namespace catsrv {
 
-enum GameMsg : int {
-    ENTER_GAME = 2,
-    BASEINFO = 5,
-    SAVEINFO = 6,
-    SIGNININFO = 7,
-    SIGNIN = 8,
-    TASKINFO = 9,
-    UPDATETASK = 10,
-    OFFLINEPROFIT = 11,
-    PLAYINFO = 13,
-    PLAYINFOUPDATE = 14,
-    MAPRNAKLIST = 15,
-    CLEAR = 19,
-    MAILCHECK = 20,
-    MAILLIST = 21,
-    MAILONE = 22,
-    MAILREAD = 23,
-    MAILRECEIVE = 24,
-    MAILDEL = 25,
-    MAILALLREC = 26,
-    MAILALLDEL = 27,
-    SPININFO = 30,
-    SPIN = 31,
-};
+// The ids as plain numbers, for the server's switches; the list is the client's.
+enum GameMsg : int { CATS_GAME_MSG_IDS(CATS_GAME_MSG_ENTRY) };
 
 // Reply codes: language-table text ids the client shows as a tip.
 enum ReplyCode : int32_t {

@@ -1,6 +1,8 @@
 // PostgreSQL storage through libpq: one connection per Store, every statement prepared once
 // and run with parameters. Changes that must happen once are single conditional updates or
 // transactions with row locks, so several catserver processes can share one database.
+// Sections, each opening with a "// ---- name" line: schema, results, store, opening.
+
 #include <libpq-fe.h>
 
 #include <stdexcept>
@@ -13,60 +15,14 @@ namespace catsrv {
 
 namespace {
 
-const char* kPgSchema = R"SQL(
-SELECT pg_advisory_lock(727001);
-CREATE TABLE IF NOT EXISTS accounts (
-  id BIGSERIAL PRIMARY KEY,
-  acc_hash TEXT NOT NULL UNIQUE,
-  created BIGINT NOT NULL,
-  last_seen BIGINT NOT NULL,
-  offline_pending BIGINT NOT NULL DEFAULT 0,
-  allinfo TEXT, allinfo_ver BIGINT NOT NULL DEFAULT 0,
-  tasks TEXT, playinfo TEXT,
-  name TEXT NOT NULL DEFAULT '',
-  rank_map INTEGER NOT NULL DEFAULT 0,
-  rank_cg INTEGER NOT NULL DEFAULT 0,
-  rank_cgcp INTEGER NOT NULL DEFAULT 0,
-  signin_count INTEGER NOT NULL DEFAULT 0,
-  signin_day BIGINT NOT NULL DEFAULT -1,
-  spin_day BIGINT NOT NULL DEFAULT -1,
-  spin_used INTEGER NOT NULL DEFAULT 0,
-  session BIGINT NOT NULL DEFAULT 0);
-CREATE INDEX IF NOT EXISTS accounts_rank_map ON accounts (rank_map DESC, id);
-CREATE INDEX IF NOT EXISTS accounts_rank_cg ON accounts (rank_cg DESC, rank_cgcp DESC, id);
-CREATE TABLE IF NOT EXISTS mail (
-  id BIGSERIAL PRIMARY KEY,
-  account BIGINT NOT NULL,
-  created BIGINT NOT NULL,
-  state INTEGER NOT NULL DEFAULT 0,
-  gold TEXT NOT NULL DEFAULT '',
-  diamond INTEGER NOT NULL DEFAULT 0,
-  title TEXT NOT NULL, body TEXT NOT NULL);
-CREATE INDEX IF NOT EXISTS mail_account ON mail (account, id);
-CREATE TABLE IF NOT EXISTS conn_keys (
-  id BIGSERIAL PRIMARY KEY,
-  first INTEGER NOT NULL, sa1 TEXT NOT NULL, sa2 TEXT NOT NULL, issued BIGINT NOT NULL);
-CREATE INDEX IF NOT EXISTS conn_keys_first ON conn_keys (first, id);
-CREATE TABLE IF NOT EXISTS launch_log (
-  id BIGSERIAL PRIMARY KEY, at BIGINT NOT NULL, ver TEXT, cid INTEGER,
-  device TEXT, name TEXT, stack TEXT, peer TEXT);
-CREATE TABLE IF NOT EXISTS stat (
-  id BIGSERIAL PRIMARY KEY, at BIGINT NOT NULL, event TEXT, did TEXT, os TEXT,
-  other TEXT, peer TEXT);
-SELECT pg_advisory_unlock(727001);
-)SQL";
+// ---- schema -------------------------------------------------------------------------------------
 
-const char* RecordColumn(RecordKind kind) {
-    switch (kind) {
-        case RecordKind::AllInfo:
-            return "allinfo";
-        case RecordKind::Tasks:
-            return "tasks";
-        case RecordKind::PlayInfo:
-            return "playinfo";
-    }
-    return "allinfo";
-}
+// Only one process creates the tables at a time.
+const std::string kPgSchema = "SELECT pg_advisory_lock(727001);\n" +
+                              StoreSchema("BIGSERIAL PRIMARY KEY", "BIGINT") +
+                              "SELECT pg_advisory_unlock(727001);\n";
+
+// ---- results ------------------------------------------------------------------------------------
 
 struct Result {
     PGresult* r = nullptr;
@@ -89,6 +45,8 @@ struct Result {
 
 using P = std::vector<std::string>;
 
+// ---- store --------------------------------------------------------------------------------------
+
 class PgStore final : public Store {
 public:
     explicit PgStore(const std::string& url) {
@@ -100,7 +58,7 @@ public:
             throw std::runtime_error("cannot connect to PostgreSQL: " + why);
         }
         Simple("SET client_min_messages TO WARNING");
-        Simple(kPgSchema);
+        Simple(kPgSchema.c_str());
     }
     ~PgStore() override {
         if (m_c) PQfinish(m_c);
@@ -406,6 +364,8 @@ private:
 };
 
 }  // namespace
+
+// ---- opening ------------------------------------------------------------------------------------
 
 std::unique_ptr<Store> OpenPgStore(const std::string& url) {
     return std::make_unique<PgStore>(url);

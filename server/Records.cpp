@@ -1,3 +1,6 @@
+// Sections, each opening with a "// ---- name" line: design limits, gold sums, field reader, record
+// checks.
+
 #include "server/Records.h"
 
 #include <gmpxx.h>
@@ -14,6 +17,8 @@
 #include "src/tables/spinData.h"
 
 namespace catsrv {
+
+// ---- design limits ------------------------------------------------------------------------------
 
 GameLimits GameLimits::FromTables() {
     GameLimits lim;
@@ -61,6 +66,8 @@ GameLimits GameLimits::FromTables() {
     return lim;
 }
 
+// ---- gold sums ----------------------------------------------------------------------------------
+
 bool ValidGold(std::string_view s) {
     if (s.empty() || s.size() > 4000) return false;
     for (char c : s)
@@ -79,6 +86,8 @@ std::string MulGold(const std::string& perSecond, int64_t seconds) {
     mpz_set_si(s.get_mpz_t(), static_cast<long>(seconds));
     return mpz_class(x * s).get_str();
 }
+
+// ---- field reader -------------------------------------------------------------------------------
 
 namespace {
 
@@ -198,6 +207,8 @@ struct Reader {
         return out;
     }
 };
+
+// ---- record checks ------------------------------------------------------------------------------
 
 bool IsRecord(const JsonData* v) {
     return v && v->IsObject();

@@ -1,6 +1,9 @@
 // SQLite storage: one connection per Store, WAL, prepared statements only. Writers of one
 // process take a shared lock first, so threads queue in the process instead of spinning on
 // SQLITE_BUSY; other processes on the same file are covered by the busy timeout.
+// Sections, each opening with a "// ---- name" line: schema and write locks, statements, store,
+// opening.
+
 #include <sqlite3.h>
 
 #include <map>
@@ -15,46 +18,9 @@ namespace catsrv {
 
 namespace {
 
-const char* kSchema = R"SQL(
-CREATE TABLE IF NOT EXISTS accounts (
-  id INTEGER PRIMARY KEY AUTOINCREMENT,
-  acc_hash TEXT NOT NULL UNIQUE,
-  created INTEGER NOT NULL,
-  last_seen INTEGER NOT NULL,
-  offline_pending INTEGER NOT NULL DEFAULT 0,
-  allinfo TEXT, allinfo_ver INTEGER NOT NULL DEFAULT 0,
-  tasks TEXT, playinfo TEXT,
-  name TEXT NOT NULL DEFAULT '',
-  rank_map INTEGER NOT NULL DEFAULT 0,
-  rank_cg INTEGER NOT NULL DEFAULT 0,
-  rank_cgcp INTEGER NOT NULL DEFAULT 0,
-  signin_count INTEGER NOT NULL DEFAULT 0,
-  signin_day INTEGER NOT NULL DEFAULT -1,
-  spin_day INTEGER NOT NULL DEFAULT -1,
-  spin_used INTEGER NOT NULL DEFAULT 0,
-  session INTEGER NOT NULL DEFAULT 0);
-CREATE INDEX IF NOT EXISTS accounts_rank_map ON accounts (rank_map DESC, id);
-CREATE INDEX IF NOT EXISTS accounts_rank_cg ON accounts (rank_cg DESC, rank_cgcp DESC, id);
-CREATE TABLE IF NOT EXISTS mail (
-  id INTEGER PRIMARY KEY AUTOINCREMENT,
-  account INTEGER NOT NULL,
-  created INTEGER NOT NULL,
-  state INTEGER NOT NULL DEFAULT 0,
-  gold TEXT NOT NULL DEFAULT '',
-  diamond INTEGER NOT NULL DEFAULT 0,
-  title TEXT NOT NULL, body TEXT NOT NULL);
-CREATE INDEX IF NOT EXISTS mail_account ON mail (account, id);
-CREATE TABLE IF NOT EXISTS conn_keys (
-  id INTEGER PRIMARY KEY AUTOINCREMENT,
-  first INTEGER NOT NULL, sa1 TEXT NOT NULL, sa2 TEXT NOT NULL, issued INTEGER NOT NULL);
-CREATE INDEX IF NOT EXISTS conn_keys_first ON conn_keys (first, id);
-CREATE TABLE IF NOT EXISTS launch_log (
-  id INTEGER PRIMARY KEY AUTOINCREMENT, at INTEGER NOT NULL, ver TEXT, cid INTEGER,
-  device TEXT, name TEXT, stack TEXT, peer TEXT);
-CREATE TABLE IF NOT EXISTS stat (
-  id INTEGER PRIMARY KEY AUTOINCREMENT, at INTEGER NOT NULL, event TEXT, did TEXT, os TEXT,
-  other TEXT, peer TEXT);
-)SQL";
+// ---- schema and write locks ---------------------------------------------------------------------
+
+const std::string kSchema = StoreSchema("INTEGER PRIMARY KEY AUTOINCREMENT", "INTEGER");
 
 std::mutex& WriteLockFor(const std::string& path) {
     static std::mutex guard;
@@ -65,17 +31,7 @@ std::mutex& WriteLockFor(const std::string& path) {
     return *m;
 }
 
-const char* RecordColumn(RecordKind kind) {
-    switch (kind) {
-        case RecordKind::AllInfo:
-            return "allinfo";
-        case RecordKind::Tasks:
-            return "tasks";
-        case RecordKind::PlayInfo:
-            return "playinfo";
-    }
-    return "allinfo";
-}
+// ---- statements ---------------------------------------------------------------------------------
 
 class SqliteStore;
 
@@ -127,6 +83,8 @@ private:
     int m_n = 0;
 };
 
+// ---- store --------------------------------------------------------------------------------------
+
 class SqliteStore final : public Store {
 public:
     explicit SqliteStore(const std::string& path) : m_path(path), m_write(WriteLockFor(path)) {
@@ -143,7 +101,7 @@ public:
         Exec("PRAGMA journal_mode=WAL");
         Exec("PRAGMA synchronous=NORMAL");
         Exec("PRAGMA foreign_keys=ON");
-        Exec(kSchema);
+        Exec(kSchema.c_str());
     }
     ~SqliteStore() override {
         for (auto& [sql, s] : m_stmts) sqlite3_finalize(s);
@@ -527,6 +485,8 @@ private:
 };
 
 }  // namespace
+
+// ---- opening ------------------------------------------------------------------------------------
 
 std::unique_ptr<Store> OpenSqliteStore(const std::string& path) {
     return std::make_unique<SqliteStore>(path);

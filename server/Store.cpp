@@ -1,11 +1,75 @@
 #include "server/Store.h"
 
+#include <string_view>
+
 namespace catsrv {
 
 std::unique_ptr<Store> OpenStore(const std::string& address) {
     if (address.rfind("postgresql://", 0) == 0 || address.rfind("postgres://", 0) == 0)
         return OpenPgStore(address);
     return OpenSqliteStore(address);
+}
+
+std::string StoreSchema(std::string_view serialKey, std::string_view bigInt) {
+    static const std::string kTables = R"SQL(
+CREATE TABLE IF NOT EXISTS accounts (
+  id @ID,
+  acc_hash TEXT NOT NULL UNIQUE,
+  created @BIG NOT NULL,
+  last_seen @BIG NOT NULL,
+  offline_pending @BIG NOT NULL DEFAULT 0,
+  allinfo TEXT, allinfo_ver @BIG NOT NULL DEFAULT 0,
+  tasks TEXT, playinfo TEXT,
+  name TEXT NOT NULL DEFAULT '',
+  rank_map INTEGER NOT NULL DEFAULT 0,
+  rank_cg INTEGER NOT NULL DEFAULT 0,
+  rank_cgcp INTEGER NOT NULL DEFAULT 0,
+  signin_count INTEGER NOT NULL DEFAULT 0,
+  signin_day @BIG NOT NULL DEFAULT -1,
+  spin_day @BIG NOT NULL DEFAULT -1,
+  spin_used INTEGER NOT NULL DEFAULT 0,
+  session @BIG NOT NULL DEFAULT 0);
+CREATE INDEX IF NOT EXISTS accounts_rank_map ON accounts (rank_map DESC, id);
+CREATE INDEX IF NOT EXISTS accounts_rank_cg ON accounts (rank_cg DESC, rank_cgcp DESC, id);
+CREATE TABLE IF NOT EXISTS mail (
+  id @ID,
+  account @BIG NOT NULL,
+  created @BIG NOT NULL,
+  state INTEGER NOT NULL DEFAULT 0,
+  gold TEXT NOT NULL DEFAULT '',
+  diamond INTEGER NOT NULL DEFAULT 0,
+  title TEXT NOT NULL, body TEXT NOT NULL);
+CREATE INDEX IF NOT EXISTS mail_account ON mail (account, id);
+CREATE TABLE IF NOT EXISTS conn_keys (
+  id @ID,
+  first INTEGER NOT NULL, sa1 TEXT NOT NULL, sa2 TEXT NOT NULL, issued @BIG NOT NULL);
+CREATE INDEX IF NOT EXISTS conn_keys_first ON conn_keys (first, id);
+CREATE TABLE IF NOT EXISTS launch_log (
+  id @ID, at @BIG NOT NULL, ver TEXT, cid INTEGER,
+  device TEXT, name TEXT, stack TEXT, peer TEXT);
+CREATE TABLE IF NOT EXISTS stat (
+  id @ID, at @BIG NOT NULL, event TEXT, did TEXT, os TEXT,
+  other TEXT, peer TEXT);
+)SQL";
+    std::string out = kTables;
+    for (const auto& [word, value] : {std::pair{std::string_view("@ID"), serialKey},
+                                      std::pair{std::string_view("@BIG"), bigInt}})
+        for (size_t at = out.find(word); at != std::string::npos;
+             at = out.find(word, at + value.size()))
+            out.replace(at, word.size(), value);
+    return out;
+}
+
+const char* RecordColumn(RecordKind kind) {
+    switch (kind) {
+        case RecordKind::AllInfo:
+            return "allinfo";
+        case RecordKind::Tasks:
+            return "tasks";
+        case RecordKind::PlayInfo:
+            return "playinfo";
+    }
+    return "allinfo";
 }
 
 }  // namespace catsrv

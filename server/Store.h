@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace catsrv {
@@ -129,6 +130,12 @@ public:
 // "postgresql://..." opens PostgreSQL; anything else is a SQLite file path (":memory:" for
 // an in-memory database). Creates the schema when missing. Throws with a clear reason.
 std::unique_ptr<Store> OpenStore(const std::string& address);
+
+// For the stores: the tables both keep, in one dialect's words for a row id the database makes
+// (`serialKey`) and for a 64-bit number (`bigInt`), so the two cannot drift apart.
+std::string StoreSchema(std::string_view serialKey, std::string_view bigInt);
+// The accounts column that holds a kind of record.
+const char* RecordColumn(RecordKind kind);
 std::unique_ptr<Store> OpenSqliteStore(const std::string& path);
 std::unique_ptr<Store> OpenPgStore(const std::string& url);
 

@@ -2,8 +2,8 @@
 """Writes levelup_ad.bot: a fresh player who plays until a level-up and takes its doubled reward
 by watching the house advert.
 
-It plays like new_player.bot (buy, then sweep the board merging pairs). After every row of the
-sweep it taps the new-cat panel's plain button, the level-up panel's advert button and the
+It plays like new_player.bot (buy, then sweep the board merging pairs: board_sweep.py). After
+every row of the sweep it taps the new-cat panel's plain button, the level-up panel's advert button and the
 advert's close button; each tap does nothing when its panel is not open (they fall on the board
 or the top bar, where a tap does nothing). While the advert plays it catches every press, so the
 sweep's drags meanwhile are lost, and the close tap after the clip's end closes it.
@@ -12,19 +12,11 @@ sweep's drags meanwhile are lost, and the close tap after the clip's end closes 
 """
 import sys
 
-FPS = 60
-COLUMNS = (272, 540, 808)
-FIRST_ROW, ROW_STEP = 742, 236
-CELLS = 12
-BUY = (540, 1775)
-DRAG_STEPS = 3
+from board_sweep import FPS, sweep_until
+
 GET_CAT_PLAIN = (340, 1440)   # new-cat panel: "Nice!" (below the level-up panel's Collect)
 LEVEL_UP_ADVERT = (740, 1330)  # level-up panel: the video button
 ADVERT_CLOSE = (989, 91)       # house advert: the close button once the clip ended
-
-
-def cell(i):
-    return COLUMNS[i % 3], FIRST_ROW + ROW_STEP * (i // 3)
 
 
 def main():
@@ -35,20 +27,7 @@ def main():
         f"# ({minutes:g} minutes of play; written by app/bots/make_levelup_ad.py).",
     ]
     f = 30
-    while f < end:
-        for _ in range(3):
-            out.append(f"{f} click {BUY[0]} {BUY[1]}")
-            f += 8
-        for j in range(CELLS):
-            for i in range(j + 1, CELLS):
-                (x0, y0), (x1, y1) = cell(i), cell(j)
-                for _ in range(2):
-                    out.append(f"{f} drag {x0} {y0} {x1} {y1} {DRAG_STEPS}")
-                    f += DRAG_STEPS + 3
-            for x, y in (GET_CAT_PLAIN, LEVEL_UP_ADVERT, ADVERT_CLOSE):
-                out.append(f"{f} click {x} {y}")
-                f += 3
-    out.append(f"{f} quit")
+    sweep_until(out, f, end, (GET_CAT_PLAIN, LEVEL_UP_ADVERT, ADVERT_CLOSE))
     print("\n".join(out))
 
 

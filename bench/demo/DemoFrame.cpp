@@ -34,7 +34,7 @@ TextStyle style(float size, Rgba color, HAlign h = HAlign::Center, float outline
 }  // namespace
 
 DemoFrame::DemoFrame(int cats, TextureCache* cache)
-    : cache_(cache ? *cache : TextureCache::shared()), cats_(std::clamp(cats, 0, 30)) {
+    : cache_(cache ? *cache : TextureCache::instance()), cats_(std::clamp(cats, 0, 30)) {
     auto id = [&](const char* name, int w = 0, int h = 0) { return cache_.image(name, w, h)->id; };
     background_ = id("ui/main/background.svg");
     topbar_ = id("ui/main/topbar.svg");

@@ -169,7 +169,7 @@ std::string UiDemo::templateJson(int cats) {
 
 UiDemo::UiDemo(int cats) {
     engine::ui::registerEngineComponents();
-    auto& library = engine::ui::TemplateLibrary::shared();
+    auto& library = engine::ui::TemplateLibrary::instance();
     library.add(kTemplate, templateJson(cats));
     root_ = library.instantiate(kTemplate, nullptr);
     if (!root_) return;

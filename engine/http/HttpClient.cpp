@@ -68,7 +68,7 @@ HttpClient::~HttpClient() {
     curl_multi_cleanup(static_cast<CURLM*>(multi_));
 }
 
-HttpClient& HttpClient::shared() {
+HttpClient& HttpClient::instance() {
     static HttpClient client;
     return client;
 }

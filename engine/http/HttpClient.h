@@ -3,7 +3,7 @@
 // AsyncOperation, so a routine can co_await it. Host names are looked up by libcurl's threaded
 // resolver (Debian's build has it), so a slow lookup does not hold the frame either.
 //
-//   auto req = engine::http::HttpClient::shared().get("http://127.0.0.1:8080/stat?event=login");
+//   auto req = engine::http::HttpClient::instance().get("http://127.0.0.1:8080/stat?event=login");
 //   co_await *req;                      // or poll req->isDone() each frame
 //   if (req->isNetworkError()) ...      // no answer at all (refused, timed out, bad address)
 //   else use req->status(), req->body()
@@ -78,7 +78,7 @@ public:
     size_t activeCount() const { return active_.size(); }
 
     // The process's client for the game's requests.
-    static HttpClient& shared();
+    static HttpClient& instance();
 
     // Percent-encodes everything but the unreserved characters A-Z a-z 0-9 - . _ ~, so a value
     // cannot add keys, paths or fragments to a query.

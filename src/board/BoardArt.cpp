@@ -75,7 +75,7 @@ void FallBackPictures(engine::GameObject& root, std::string_view fallbackSprite)
 engine::GameObject* LoadTemplateModel(std::string_view path, engine::Transform* parent,
                                       std::string_view fallbackSprite) {
     if (!parent || path.empty()) return nullptr;
-    auto& lib = engine::ui::TemplateLibrary::shared();
+    auto& lib = engine::ui::TemplateLibrary::instance();
     if (!lib.load(path)) return nullptr;
     engine::GameObject* go = lib.instantiate(path, parent);
     if (!go) return nullptr;

@@ -65,7 +65,7 @@ bool panelExists(UIPanelType kind) {
 }
 
 void pushPanel(UIPanelType kind) {
-    auto& push = GameHooks::current().pushPanel;
+    auto& push = GameHooks::instance().pushPanel;
     if (push && panelExists(kind)) push(static_cast<int32_t>(kind));
 }
 
@@ -74,7 +74,7 @@ engine::GameObject* makeCatView(UI_GridPanel* board, engine::GameObject* cell, i
     // No row, nothing to show (and no view without a record behind it).
     if (!Board::CatRow(record.CatId)) return nullptr;
     engine::GameObject* go =
-        engine::ui::TemplateLibrary::shared().instantiate(UIPrefab::Cat, &cell->transform());
+        engine::ui::TemplateLibrary::instance().instantiate(UIPrefab::Cat, &cell->transform());
     if (!go) return nullptr;
     go->transform().setLocalPosition({0, 0, 0});
     go->transform().setLocalScale(kCatScale);
@@ -150,6 +150,17 @@ bool placeRecord(engine::GameObject* obj, Player::CatAllData rec, int32_t boxTyp
     return true;
 }
 
+// An effect's template made under `parent`, at its origin and its own size; null without one.
+engine::GameObject* placeEffect(engine::GameObject* parent, const std::string& path) {
+    if (!parent || parent->isDestroyed()) return nullptr;
+    engine::GameObject* go =
+        engine::ui::TemplateLibrary::instance().instantiate(path, &parent->transform());
+    if (!go) return nullptr;
+    go->transform().setLocalPosition({0, 0, 0});
+    go->transform().setLocalScale({1, 1, 1});
+    return go;
+}
+
 }  // namespace
 
 bool GameManager::CreateCatCell(engine::GameObject* obj, int32_t itemId) {
@@ -187,12 +198,8 @@ void GameManager::CreateNewCatCell(engine::GameObject* parent, const Player::Cat
 }
 
 engine::GameObject* GameManager::CreateEffect(engine::GameObject* parent, const std::string& path) {
-    if (!parent || parent->isDestroyed()) return nullptr;
-    engine::GameObject* go =
-        engine::ui::TemplateLibrary::shared().instantiate(path, &parent->transform());
+    engine::GameObject* go = placeEffect(parent, path);
     if (!go) return nullptr;
-    go->transform().setLocalPosition({0, 0, 0});
-    go->transform().setLocalScale({1, 1, 1});
     if (auto* particles = go->getComponentInChildren<engine::ui::ParticleEffect>())
         particles->play();
     if (path == UIPrefab::Hecheng) go->setName("HeCheng");
@@ -201,12 +208,8 @@ engine::GameObject* GameManager::CreateEffect(engine::GameObject* parent, const 
 
 engine::GameObject* GameManager::CreateAnimatorEffect(engine::GameObject* parent,
                                                       const std::string& path) {
-    if (!parent || parent->isDestroyed()) return nullptr;
-    engine::GameObject* go =
-        engine::ui::TemplateLibrary::shared().instantiate(path, &parent->transform());
+    engine::GameObject* go = placeEffect(parent, path);
     if (!go) return nullptr;
-    go->transform().setLocalPosition({0, 0, 0});
-    go->transform().setLocalScale({1, 1, 1});
     if (GameConfigData::mCompoundCatId > 0) {
         for (const char* name : {"1", "2"}) {
             if (engine::Transform* holder = go->transform().find(name))
@@ -240,7 +243,7 @@ void GameManager::ShowLevelUp() {
     const playerData* row = TableWrapper<playerData>::Instance->GetData(pd.Level());
     pd.Exp -= row->NextLvExp;
     // The level-up pushes its panel itself: only when there is one.
-    auto& hooks = GameHooks::current();
+    auto& hooks = GameHooks::instance();
     std::function<void(int32_t)> push = hooks.pushPanel;
     if (!panelExists(UIPanelType::PLAYERLVLPANEL)) hooks.pushPanel = nullptr;
     PlayerControl::LevelUp();

@@ -1,3 +1,6 @@
+// Sections, each opening with a "// ---- name" line: shared helpers, life, cells, records to views,
+// operations, views and state.
+
 #include "src/board/UI_GridPanel.h"
 
 #include <algorithm>
@@ -131,7 +134,7 @@ MyTimer::TimerManager* UI_GridPanel::Timers() {
 void UI_GridPanel::awake() {
     if (!mInstance) {
         mInstance = this;
-        GameHooks::current().rebuildBoard = [] {
+        GameHooks::instance().rebuildBoard = [] {
             if (mInstance) mInstance->RefreshCatData();
         };
     }
@@ -143,7 +146,7 @@ void UI_GridPanel::awake() {
 void UI_GridPanel::onDestroy() {
     if (mInstance == this) {
         mInstance = nullptr;
-        GameHooks::current().rebuildBoard = nullptr;
+        GameHooks::instance().rebuildBoard = nullptr;
     }
 }
 
@@ -155,7 +158,7 @@ void UI_GridPanel::CreatePos(int32_t m_count) {
     for (engine::Transform* child : transform().children()) Board::Discard(&child->gameObject());
     Grids.clear();
     m_Pending.clear();
-    auto tpl = engine::ui::TemplateLibrary::shared().load(UIPrefab::Pos);
+    auto tpl = engine::ui::TemplateLibrary::instance().load(UIPrefab::Pos);
     for (int32_t i = 0; i < m_count; ++i) {
         engine::GameObject* cell = tpl ? tpl->instantiate(&transform()) : bareCell(&transform());
         if (!cell) cell = bareCell(&transform());

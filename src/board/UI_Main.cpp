@@ -1,3 +1,6 @@
+// Sections, each opening with a "// ---- name" line: bar ends, fields, board, player line and
+// offer, timed events, UFO, auto merge, red points and lines, buttons, panel life.
+
 #include "src/board/UI_Main.h"
 
 #include <algorithm>
@@ -32,6 +35,7 @@
 #include "src/tables/playerData.h"
 #include "src/tables/worshipData.h"
 #include "src/tutorial/Tutorial.h"
+#include "src/ui/PanelView.h"
 #include "src/ui/SysDialog.h"
 #include "src/ui/TimerManager.h"
 #include "src/ui/TopTips.h"
@@ -44,16 +48,9 @@ std::function<void()> UI_Main::sendClear;
 
 namespace {
 
-// "{0}", "{1}" of a language text replaced by the values.
-std::string Format(std::string text, const std::vector<std::string>& values) {
-    for (size_t k = 0; k < values.size(); ++k) {
-        const std::string key = "{" + std::to_string(k) + "}";
-        for (size_t at = text.find(key); at != std::string::npos;
-             at = text.find(key, at + values[k].size()))
-            text.replace(at, key.size(), values[k]);
-    }
-    return text;
-}
+using panelview::format;
+using panelview::setText;
+using panelview::show;
 
 MyTimer::TimerManager* Timers() {
     return GameManager::Timers();
@@ -61,14 +58,6 @@ MyTimer::TimerManager* Timers() {
 
 Player::PlayerData& Pd() {
     return GameManager::PlayerData();
-}
-
-void SetText(engine::ui::Text* t, const std::string& s) {
-    if (t && t->text() != s) t->setText(s);
-}
-
-void Show(engine::GameObject* go, bool on) {
-    if (go && go->activeSelf() != on) go->setActive(on);
 }
 
 void ShowModel(engine::GameObject* holder, int32_t catId) {
@@ -81,7 +70,7 @@ void ShowModel(engine::GameObject* holder, int32_t catId) {
 
 }  // namespace
 
-// ---- bar ends ----
+// ---- bar ends -----------------------------------------------------------------------------------
 
 void UIBarGradient::readTemplate(const nlohmann::json& props, engine::ui::InstantiateContext&) {
     auto read = [&](const char* key, engine::render::Rgba& into) {
@@ -228,14 +217,14 @@ void UI_Main::LinkBoard() {
 
 void UI_Main::RefreshGoldAndDiamond() {
     const auto& pd = Pd();
-    SetText(m_GoldNum, Global::SetCurrencyShow(pd.CurGoldString.empty() ? "0" : pd.CurGoldString));
-    SetText(m_DiamondNum, std::to_string(pd.CurDiamond));
+    setText(m_GoldNum, Global::SetCurrencyShow(pd.CurGoldString.empty() ? "0" : pd.CurGoldString));
+    setText(m_DiamondNum, std::to_string(pd.CurDiamond));
 }
 
 void UI_Main::RefreshPlayerInfo(bool IsRefreshCat) {
     const auto& pd = Pd();
-    SetText(m_Level, std::to_string(pd.Level()));
-    SetText(m_PlayerName, pd.Name);
+    setText(m_Level, std::to_string(pd.Level()));
+    setText(m_PlayerName, pd.Name);
     const auto* levels = TableWrapper<playerData>::Instance;
     if (const playerData* row = levels ? levels->GetData(pd.Level()) : nullptr) {
         playerTabledata = row;
@@ -249,9 +238,9 @@ void UI_Main::RefreshPlayerInfo(bool IsRefreshCat) {
         }
     }
     RefreshGoldAndDiamond();
-    SetText(m_Profit, pd.ProfitPersentString());
-    SetText(m_SpeedUp, pd.ProfitSpeedUpString());
-    SetText(m_ProduceGoldPreSecond,
+    setText(m_Profit, pd.ProfitPersentString());
+    setText(m_SpeedUp, pd.ProfitSpeedUpString());
+    setText(m_ProduceGoldPreSecond,
             "+" + Global::SetCurrencyShow(pd.FinalProfitOneSec()) + uiText(kGoldPerSecondUnit));
     if (IsRefreshCat && !GameConfigData::mIsGetNewCat) ShowModel(m_CurrentCatPos, pd.CurCatid());
     MapInfo();
@@ -275,12 +264,12 @@ void UI_Main::ShowOneKeyBuyCatdata(bool m_IsRefreshOneBuyCat) {
     if (!oneKeyBuyCatdata) return;
     // The price follows the purchases so far and the owned price reduction.
     m_OneKeyBuyCatPrice = Global::GetCatPrice(*oneKeyBuyCatdata).toString();
-    SetText(m_BuyCatGold, Global::SetCurrencyShow(m_OneKeyBuyCatPrice));
+    setText(m_BuyCatGold, Global::SetCurrencyShow(m_OneKeyBuyCatPrice));
     ShowModel(m_BuyCatModel, oneKeyBuyCatdata->ID);
 }
 
 void UI_Main::MapInfo() {
-    SetText(m_CheckpointText, Format(uiText(kMapLevel), {std::to_string(Global::GetMapId())}));
+    setText(m_CheckpointText, format(uiText(kMapLevel), {std::to_string(Global::GetMapId())}));
 }
 
 // ---- timed events -------------------------------------------------------------------------------
@@ -308,7 +297,7 @@ void UI_Main::SpeedUpTime() {
 void UI_Main::GoldIncrease() {
     auto& pd = Pd();
     const std::string perSecond = pd.FinalProfitOneSec();
-    SetText(m_ProduceGoldPreSecond,
+    setText(m_ProduceGoldPreSecond,
             "+" + Global::SetCurrencyShow(perSecond) + uiText(kGoldPerSecondUnit));
     // Credits, stores the record and refreshes the counters.
     Global::AddGold(perSecond);
@@ -327,12 +316,12 @@ void UI_Main::ShowTime(int64_t time, int64_t) {
     auto& pd = Pd();
     pd.SpeedUpAllTime = time;
     if (time <= 0) {
-        SetText(m_SpeedUpTime, "");
+        setText(m_SpeedUpTime, "");
         pd.ProfitSpeedUp = 1;
         GameManager::PlayerInfoData().SpeedUpTime = 0;
-        SetText(m_SpeedUp, pd.ProfitSpeedUpString());
+        setText(m_SpeedUp, pd.ProfitSpeedUpString());
     } else {
-        SetText(m_SpeedUpTime, Global::ShowTimeBySecond(static_cast<double>(time)));
+        setText(m_SpeedUpTime, Global::ShowTimeBySecond(static_cast<double>(time)));
     }
     JsonHelper::Save(CacheKey::PlayerData, pd);
 }
@@ -351,7 +340,7 @@ void UI_Main::Catufo() {
     m_CatufoObj->transform().setLocalPosition(
         m_Catufobeginningpos ? m_Catufobeginningpos->transform().localPosition()
                              : m_CatufoObj->transform().localPosition());
-    Show(m_CatufoObj, true);
+    show(m_CatufoObj, true);
     if (m_UfoFlight.valid()) m_UfoFlight.restart();
     if (auto* timers = Timers())
         timers->SetEventTimer(GameConfigData::mairdropShow, GameConfigData::airdropShow,
@@ -366,7 +355,7 @@ void UI_Main::CatufoShow() {
 }
 
 void UI_Main::SetActive() {
-    Show(m_CatufoObj, false);
+    show(m_CatufoObj, false);
     if (m_UfoFlight.valid()) m_UfoFlight.pause();
 }
 
@@ -375,7 +364,7 @@ bool UI_Main::UfoFlying() const {
 }
 
 void UI_Main::ShowUfoEffect() {
-    Show(m_CatufoEffects, Pd().AirdropGain == 5.0f);
+    show(m_CatufoEffects, Pd().AirdropGain == 5.0f);
 }
 
 // ---- auto merge ---------------------------------------------------------------------------------
@@ -471,14 +460,14 @@ void UI_Main::RefreshRedPoiint() {
     for (const auto& t : GameManager::MissionAndAchievement().missionAndAchievementList)
         task =
             task || t.State == static_cast<int32_t>(Player::MissionAndAchievementState::CanReceive);
-    Show(m_SigninRedPoint, signin);
-    Show(m_TaskRedPoint, task);
-    Show(m_FunctionRedPoint, signin || task);
+    show(m_SigninRedPoint, signin);
+    show(m_TaskRedPoint, task);
+    show(m_FunctionRedPoint, signin || task);
 }
 
 void UI_Main::CheckSpinRedPoint() {
     if (Pd().Level() < GameConfigData::spinUnlocked) return;
-    Show(m_SpinRedPoint, GameConfigData::m_spinfree - GameConfigData::m_freecount > 0);
+    show(m_SpinRedPoint, GameConfigData::m_spinfree - GameConfigData::m_freecount > 0);
 }
 
 void UI_Main::CheckWorshipRedPoint() {
@@ -486,7 +475,7 @@ void UI_Main::CheckWorshipRedPoint() {
     if (const auto* rows = TableWrapper<worshipData>::Instance)
         for (const auto& [id, row] : rows->GetDictionary())
             due = due || row.CatID == GameConfigData::currentMaxLv;
-    Show(m_WorshipRedPoint, due);
+    show(m_WorshipRedPoint, due);
 }
 
 void UI_Main::CheckNoticeRedPoint() {
@@ -494,33 +483,33 @@ void UI_Main::CheckNoticeRedPoint() {
     const int32_t count = rows ? static_cast<int32_t>(rows->GetDictionary().size()) : 0;
     auto& pd = Pd();
     if (count != pd.NoticeCount) {
-        Show(m_NoticeRedPoint, true);
+        show(m_NoticeRedPoint, true);
         pd.NoticeCount = count;
         JsonHelper::Save(CacheKey::PlayerData, pd);
     }
 }
 
 void UI_Main::CheckMailRedPoint(bool State) {
-    Show(m_MailRedPoint, State);
+    show(m_MailRedPoint, State);
 }
 
 void UI_Main::ChallengeDes() {
     auto& map = GameManager::PlayMapInfoData();
     const int32_t tickets = map.challengeNumber + map.adNumber;
     map.m_freenum = tickets > 0 ? tickets : 0;
-    SetText(m_Challengenum,
-            Format(uiText(kTickets), {std::to_string(map.m_freenum),
+    setText(m_Challengenum,
+            format(uiText(kTickets), {std::to_string(map.m_freenum),
                                       std::to_string(GameConfigData::challengeNumber)}));
     if (GameConfigData::challengeUnlocked < Global::GetMapId()) {
         if (map.challengenLv == 0) {
             map.challengenLv = 1;
             map.challengenCp = 1;
         }
-        SetText(m_Checkpoint,
-                Format(uiText(kChallengeProgress),
+        setText(m_Checkpoint,
+                format(uiText(kChallengeProgress),
                        {std::to_string(map.challengenLv), std::to_string(map.challengenCp)}));
     } else {
-        SetText(m_Checkpoint, uiText(kEndlessChallenge));
+        setText(m_Checkpoint, uiText(kEndlessChallenge));
     }
 }
 
@@ -552,7 +541,7 @@ void UI_Main::StopBursts() {
 bool UI_Main::OpenPanel(UIPanelType kind) {
     const auto* forms = TableWrapper<UIFormData>::Instance;
     const UIFormData* row = forms ? forms->GetData(static_cast<int32_t>(kind)) : nullptr;
-    if (!row || !engine::ui::TemplateLibrary::shared().load(row->Path)) {
+    if (!row || !engine::ui::TemplateLibrary::instance().load(row->Path)) {
         TopTips::ShowTopTips(kComingSoon);
         return false;
     }
@@ -597,15 +586,15 @@ void UI_Main::ClickShopBtn() {
 void UI_Main::ClickSigninBtn() {
     // The game server's reply opens the panel with its state of the cycle.
     if (features::RequestSignInInfo())
-        Show(m_CloseFunctionBtn ? &m_CloseFunctionBtn->gameObject() : nullptr, false);
+        show(m_CloseFunctionBtn ? &m_CloseFunctionBtn->gameObject() : nullptr, false);
 }
 void UI_Main::ClickTaskBtn() {
     if (OpenPanel(UIPanelType::TASKPANEL))
-        Show(m_CloseFunctionBtn ? &m_CloseFunctionBtn->gameObject() : nullptr, false);
+        show(m_CloseFunctionBtn ? &m_CloseFunctionBtn->gameObject() : nullptr, false);
 }
 void UI_Main::ClickSttingBtn() {
     if (OpenPanel(UIPanelType::SETTINGPANEL))
-        Show(m_CloseFunctionBtn ? &m_CloseFunctionBtn->gameObject() : nullptr, false);
+        show(m_CloseFunctionBtn ? &m_CloseFunctionBtn->gameObject() : nullptr, false);
 }
 
 void UI_Main::ClickFunctionBtn() {
@@ -613,12 +602,12 @@ void UI_Main::ClickFunctionBtn() {
     if (!m_IsShow) {
         GameConfigData::stopAuto = true;
         if (m_MenuOpen.valid()) m_MenuOpen.restart();
-        Show(closer, true);
+        show(closer, true);
         m_IsShow = true;
     } else {
         GameConfigData::stopAuto = false;
         if (m_MenuClose.valid()) m_MenuClose.restart();
-        Show(closer, false);
+        show(closer, false);
         m_IsShow = false;
     }
 }
@@ -635,14 +624,14 @@ void UI_Main::ClickTimeBtn() {
         OpenPanel(UIPanelType::TIMEPROPSPANEL);
     else
         TopTips::ShowTopTips(
-            Format(uiText(kUnlocksAtLevel), {std::to_string(GameConfigData::timerUnlocked)}));
+            format(uiText(kUnlocksAtLevel), {std::to_string(GameConfigData::timerUnlocked)}));
 }
 
 void UI_Main::ClickAutoBtn() {
     if (Pd().Level() >= GameConfigData::automaticMergeUnlocked)
         OpenPanel(UIPanelType::AUTOPANEL);
     else
-        TopTips::ShowTopTips(Format(uiText(kUnlocksAtLevel),
+        TopTips::ShowTopTips(format(uiText(kUnlocksAtLevel),
                                     {std::to_string(GameConfigData::automaticMergeUnlocked)}));
 }
 
@@ -651,7 +640,7 @@ void UI_Main::ClickSpinBtn() {
         features::RequestSpinInfo();  // the reply opens the wheel with the server's free turns
     else
         TopTips::ShowTopTips(
-            Format(uiText(kUnlocksAtLevel), {std::to_string(GameConfigData::spinUnlocked)}));
+            format(uiText(kUnlocksAtLevel), {std::to_string(GameConfigData::spinUnlocked)}));
 }
 
 void UI_Main::ClickNoticeBtn() {
@@ -678,7 +667,7 @@ void UI_Main::SelectMapBtn() {
     const auto* forms = TableWrapper<UIFormData>::Instance;
     const UIFormData* row =
         forms ? forms->GetData(static_cast<int32_t>(UIPanelType::SELECTMAPS)) : nullptr;
-    if (!row || !engine::ui::TemplateLibrary::shared().load(row->Path)) {
+    if (!row || !engine::ui::TemplateLibrary::instance().load(row->Path)) {
         TopTips::ShowTopTips(kComingSoon);
         return;
     }
@@ -689,7 +678,7 @@ void UI_Main::ClickChallengeBtn() {
     GameConfigData::mCurrentMap = Global::GetMapId();
     if (GameConfigData::challengeUnlocked >= GameConfigData::mCurrentMap) {
         TopTips::ShowTopTips(
-            Format(uiText(kChallengeClosed), {std::to_string(GameConfigData::challengeUnlocked)}));
+            format(uiText(kChallengeClosed), {std::to_string(GameConfigData::challengeUnlocked)}));
         return;
     }
     auto& map = GameManager::PlayMapInfoData();
@@ -701,7 +690,7 @@ void UI_Main::ClickChallengeBtn() {
     const auto* forms = TableWrapper<UIFormData>::Instance;
     const UIFormData* row =
         forms ? forms->GetData(static_cast<int32_t>(UIPanelType::CHALLENGEPANEL)) : nullptr;
-    if (!row || !engine::ui::TemplateLibrary::shared().load(row->Path)) {
+    if (!row || !engine::ui::TemplateLibrary::instance().load(row->Path)) {
         TopTips::ShowTopTips(kComingSoon);
         return;
     }
@@ -738,7 +727,7 @@ void UI_Main::Bind(engine::ui::Button* button, void (UI_Main::*handler)()) {
 }
 
 void UI_Main::InstallHooks() {
-    auto& hooks = GameHooks::current();
+    auto& hooks = GameHooks::instance();
     hooks.hasMainScreen = [] { return mInstance != nullptr; };
     hooks.refreshCounters = [] {
         if (mInstance) mInstance->RefreshGoldAndDiamond();
@@ -778,15 +767,15 @@ void UI_Main::awake() {
 // The feature panels (tasks, sign-in, wheel, time props) open over this screen.
 void UI_Main::InstallFeatureHooks() {
     registerFeatureComponents();
-    auto& features = FeatureHooks::current();
+    auto& features = FeatureHooks::instance();
     features.spinRewards = [](int32_t type, const std::string& gold, int32_t diamond) {
         if (mInstance) mInstance->SpinRewards(type, gold, diamond);
     };
     features.showMenuCloser = [] {
         if (mInstance && mInstance->m_CloseFunctionBtn)
-            Show(&mInstance->m_CloseFunctionBtn->gameObject(), true);
+            show(&mInstance->m_CloseFunctionBtn->gameObject(), true);
     };
-    ServerUiHooks::current().refreshRedDots = [] {
+    ServerUiHooks::instance().refreshRedDots = [] {
         if (!mInstance) return;
         mInstance->RefreshRedPoiint();
         mInstance->CheckSpinRedPoint();
@@ -796,15 +785,15 @@ void UI_Main::InstallFeatureHooks() {
 void UI_Main::onDestroy() {
     if (mInstance == this) {
         mInstance = nullptr;
-        auto& hooks = GameHooks::current();
+        auto& hooks = GameHooks::instance();
         hooks.hasMainScreen = nullptr;
         hooks.refreshCounters = nullptr;
         hooks.refreshPlayerInfo = nullptr;
         hooks.rebuildBoard = nullptr;
         hooks.refreshChallengeLine = nullptr;
         hooks.startAirdropTimer = nullptr;
-        FeatureHooks::current() = FeatureHooks{};
-        ServerUiHooks::current().refreshRedDots = nullptr;
+        FeatureHooks::instance() = FeatureHooks{};
+        ServerUiHooks::instance().refreshRedDots = nullptr;
     }
     BasePanel::onDestroy();
 }
@@ -842,7 +831,7 @@ void UI_Main::start() {
         {m_ShopText, 40015},    {m_NoticeBtnText, 40074},  {m_MailBtnText, 40081},
         {m_SpinBtnText, 70007}, {m_MapRankBtnText, 40085}, {m_WorshipBtnText, 80004},
     };
-    for (const auto& [text, id] : captions) SetText(text, uiText(id));
+    for (const auto& [text, id] : captions) setText(text, uiText(id));
 
     // The side menu slides between its two marks, the UFO between its turning points.
     if (m_root && m_Functiontargetpos && m_Functionbeginningpos) {
@@ -886,7 +875,7 @@ void UI_Main::start() {
     }
     Tutorial::Begin(newPlayer);
     ChallengeDes();
-    Show(m_ClearBtn ? &m_ClearBtn->gameObject() : nullptr, false);
+    show(m_ClearBtn ? &m_ClearBtn->gameObject() : nullptr, false);
     RefreshPlayerInfo(true);
 }
 

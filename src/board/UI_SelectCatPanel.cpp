@@ -38,11 +38,7 @@ void UI_SelectCatPanel::awake() {
     CatCarousel::SetText(m_Title, GameText::GetString(kTitle));
     if (m_CloseBtn) m_CloseBtn->onClick().addListener([this] { ClickCloseBtn(); });
     if (m_SelectBtn) m_SelectBtn->onClick().addListener([this] { ClickSelectBtn(); });
-    if (m_List) {
-        m_List->setSnapHandler([this](int index) { OnSnap(index); });
-        m_List->setItemRenderer(
-            [this](engine::GameObject& go, int index) { RenderItem(go, index); });
-    }
+    WireList();
 }
 
 void UI_SelectCatPanel::onDestroy() {
@@ -125,16 +121,7 @@ void UI_SelectCatPanel::SetButton(bool enabled, int32_t caption) {
 
 void UI_SelectCatPanel::OnSnap(int32_t position) {
     if (position < 0 || position >= static_cast<int32_t>(SelectCatData.size())) return;
-    m_Snapped = true;
-    m_SnapPosition = position;
-    if (m_List) {
-        const auto range = m_List->visibleRange();
-        for (int i = range.first; i <= range.last; ++i)
-            if (engine::GameObject* go = m_List->itemAt(i))
-                if (auto* item = go->getComponent<UI_SelectCatItem>())
-                    CatCarousel::SetScale(item->m_Obj, i == position ? CatCarousel::kTargetScale
-                                                                     : CatCarousel::kOtherScale);
-    }
+    MarkSnap(position);
     const catData& row = *SelectCatData[static_cast<size_t>(position)];
     m_TargetCatid = row.ID;
     CatCarousel::SetText(m_CurrentLv, CatCarousel::LevelText(row));
@@ -162,7 +149,7 @@ void UI_SelectCatPanel::ClickSelectBtn() {
     GameConfigData::stopAuto = false;
 }
 
-void UI_SelectCatPanel::ClickCloseBtn() {
-    UIManager::Instance().BackToLasePanel();
-    GameConfigData::stopAuto = false;
+engine::GameObject* UI_SelectCatPanel::CardContent(engine::GameObject& card) {
+    auto* item = card.getComponent<UI_SelectCatItem>();
+    return item ? item->m_Obj : nullptr;
 }

@@ -8,8 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/ui/Template.h"
-#include "src/ui/BasePanel.h"
+#include "src/board/CatCarouselPanel.h"
 
 namespace engine {
 class GameObject;
@@ -22,7 +21,7 @@ class Text;
 struct catData;
 class UI_SelectCatItem;
 
-class UI_SelectCatPanel : public BasePanel, public engine::ui::IBindable {
+class UI_SelectCatPanel : public CatCarouselPanel {
 public:
     static constexpr int32_t kTitle = 40018;
     static constexpr int32_t kChoose = 40019;
@@ -34,21 +33,17 @@ public:
     void describeRefs(engine::ui::RefBinder& b) override;
     void OnEnter() override;
 
-    // The carousel came to rest on the card at this position.
-    void OnSnap(int32_t position);
+    void OnSnap(int32_t position) override;
     void ClickSelectBtn();
-    void ClickCloseBtn();
 
     // The cat rows with ID > 0 in table order, filled once.
     std::vector<const catData*> SelectCatData;
     int32_t m_TargetCatid = 0;
-    bool snapped() const { return m_Snapped; }
 
     engine::ui::Text *m_Title = nullptr, *m_CurrentLv = nullptr, *m_CurrentName = nullptr,
                      *m_CurrentSkillDes = nullptr, *m_CurrentCatDes = nullptr,
                      *m_SelectBtnText = nullptr, *m_TipsText = nullptr;
     engine::ui::Button *m_CloseBtn = nullptr, *m_SelectBtn = nullptr;
-    engine::ui::ListView* m_List = nullptr;
 
 protected:
     void awake() override;
@@ -56,11 +51,10 @@ protected:
 
 private:
     void ShowList();
-    void RenderItem(engine::GameObject& go, int32_t position);
+    void RenderItem(engine::GameObject& go, int32_t position) override;
+    engine::GameObject* CardContent(engine::GameObject& card) override;
     void ShowDetails(const catData& row);
     void SetButton(bool enabled, int32_t caption);
 
     bool m_Init = false;
-    bool m_Snapped = false;
-    int32_t m_SnapPosition = -1;
 };

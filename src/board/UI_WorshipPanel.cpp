@@ -46,11 +46,7 @@ void UI_WorshipPanel::awake() {
     if (m_WorshipBtn) m_WorshipBtn->onClick().addListener([this] { ClickWorshipBtn(); });
     if (m_CloseBtn) m_CloseBtn->onClick().addListener([this] { ClickCloseBtn(); });
     if (m_WorshipCatObj) m_WorshipCatObj->setActive(false);
-    if (m_List) {
-        m_List->setSnapHandler([this](int index) { OnSnap(index); });
-        m_List->setItemRenderer(
-            [this](engine::GameObject& go, int index) { RenderItem(go, index); });
-    }
+    WireList();
     if (const auto* rows = TableWrapper<worshipData>::Instance)
         for (const auto& [id, row] : rows->GetDictionary()) worshipDataList.push_back(&row);
 }
@@ -112,16 +108,7 @@ void UI_WorshipPanel::SetButton(bool enabled, int32_t caption) {
 
 void UI_WorshipPanel::OnSnap(int32_t position) {
     if (position < 0 || position >= static_cast<int32_t>(worshipDataList.size())) return;
-    m_Snapped = true;
-    m_SnapPosition = position;
-    if (m_List) {
-        const auto range = m_List->visibleRange();
-        for (int i = range.first; i <= range.last; ++i)
-            if (engine::GameObject* go = m_List->itemAt(i))
-                if (auto* item = go->getComponent<UI_WorshipItem>())
-                    CatCarousel::SetScale(item->m_Obj, i == position ? CatCarousel::kTargetScale
-                                                                     : CatCarousel::kOtherScale);
-    }
+    MarkSnap(position);
     SetButton(false, kWorshipped);
     const worshipData& row = *worshipDataList[static_cast<size_t>(position)];
     const catData* cat = Board::CatRow(row.CatID);
@@ -168,7 +155,7 @@ void UI_WorshipPanel::ClickWorshipBtn() {
         kBowSeconds);
 }
 
-void UI_WorshipPanel::ClickCloseBtn() {
-    UIManager::Instance().BackToLasePanel();
-    GameConfigData::stopAuto = false;
+engine::GameObject* UI_WorshipPanel::CardContent(engine::GameObject& card) {
+    auto* item = card.getComponent<UI_WorshipItem>();
+    return item ? item->m_Obj : nullptr;
 }

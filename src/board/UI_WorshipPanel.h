@@ -6,8 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/ui/Template.h"
-#include "src/ui/BasePanel.h"
+#include "src/board/CatCarouselPanel.h"
 
 namespace engine {
 class GameObject;
@@ -19,7 +18,7 @@ class Text;
 }  // namespace engine
 struct worshipData;
 
-class UI_WorshipPanel : public BasePanel, public engine::ui::IBindable {
+class UI_WorshipPanel : public CatCarouselPanel {
 public:
     static constexpr int32_t kTitle = 80004;
     static constexpr int32_t kTips = 80005;
@@ -33,10 +32,8 @@ public:
     void describeRefs(engine::ui::RefBinder& b) override;
     void OnEnter() override;
 
-    void OnSnap(int32_t position);
+    void OnSnap(int32_t position) override;
     void ClickWorshipBtn();
-    void ClickCloseBtn();
-    bool snapped() const { return m_Snapped; }
 
     std::vector<const worshipData*> worshipDataList;
     int32_t m_TargetCatid = 0;
@@ -44,7 +41,6 @@ public:
     engine::ui::Text *m_Title = nullptr, *m_Tips = nullptr, *m_Tips1 = nullptr,
                      *m_EffectDes = nullptr, *m_BtnText = nullptr;
     engine::ui::Button *m_WorshipBtn = nullptr, *m_CloseBtn = nullptr;
-    engine::ui::ListView* m_List = nullptr;
     engine::GameObject *m_WorshipCatObj = nullptr, *m_WorshipCatModel = nullptr;
 
 protected:
@@ -53,10 +49,9 @@ protected:
 
 private:
     void ShowList();
-    void RenderItem(engine::GameObject& go, int32_t position);
+    void RenderItem(engine::GameObject& go, int32_t position) override;
+    engine::GameObject* CardContent(engine::GameObject& card) override;
     void SetButton(bool enabled, int32_t caption);
 
-    bool m_Snapped = false;
-    int32_t m_SnapPosition = -1;
     int m_BowId = 0;  // the latest bow; an older one's end does not hide a newer one
 };

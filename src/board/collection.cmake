@@ -2,6 +2,7 @@
 cats_library(game_collection
   SOURCES
     ${CMAKE_CURRENT_SOURCE_DIR}/CatCarousel.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/CatCarouselPanel.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/CollectionPanels.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/UI_SelectCatItem.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/UI_SelectCatPanel.cpp

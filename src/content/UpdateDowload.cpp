@@ -56,7 +56,7 @@ int UpdateDowload::GetEmptyWWW() const {
 }
 
 std::shared_ptr<engine::http::HttpRequest> UpdateDowload::Request(const std::string& name) {
-    engine::http::HttpClient& client = m_client ? *m_client : engine::http::HttpClient::shared();
+    engine::http::HttpClient& client = m_client ? *m_client : engine::http::HttpClient::instance();
     return client.get(geturl(name));
 }
 

@@ -68,7 +68,7 @@ public:
     // Told each time the progress shown rises (0 to 1).
     std::function<void(float)> onProgress;
 
-    // The client requests go through (HttpClient::shared() unless set; tests).
+    // The client requests go through (HttpClient::instance() unless set; tests).
     void SetClient(engine::http::HttpClient* client) { m_client = client; }
 
 protected:

@@ -1,6 +1,6 @@
 #include "src/core/GameHooks.h"
 
-GameHooks& GameHooks::current() {
+GameHooks& GameHooks::instance() {
     static GameHooks hooks;
     return hooks;
 }

@@ -48,5 +48,7 @@ struct GameHooks {
     bool mainScreenExists() const { return hasMainScreen && hasMainScreen(); }
     RunPanel runMapPanelState() const { return runMapPanel ? runMapPanel() : RunPanel::None; }
 
-    static GameHooks& current();
+    static GameHooks& instance();
+    // Old spelling, kept for src/scenes until it calls instance(); remove then.
+    static GameHooks& current() { return instance(); }
 };

@@ -24,7 +24,7 @@ int64_t GameManager::m_starttime = 0;
 bool GameManager::_enableMusic = false;
 bool GameManager::_enableSF = false;
 
-ServerLinks& ServerLinks::current() {
+ServerLinks& ServerLinks::instance() {
     static ServerLinks links;
     return links;
 }
@@ -119,7 +119,7 @@ void GameManager::awake() {
     // The runner outlives scenes but not its engine; a new engine (a test, a restart of the
     // engine) gets a new one here.
     Utility::Create();
-    auto& links = ServerLinks::current();
+    auto& links = ServerLinks::instance();
     if (links.makeGameConnection) m_gamenet = links.makeGameConnection();
     if (links.makeLaunchConnection) m_launch = links.makeLaunchConnection();
     m_gamedata = std::make_unique<::GameData>();
@@ -132,13 +132,14 @@ void GameManager::awake() {
                 ui->events().setDragThreshold(
                     static_cast<float>(static_cast<int>(engine::ui::Screen::dpi() * 0.04375f)));
             }
-            if (auto& hook = GameHooks::current().sceneLoaded) hook(scene);
+            if (auto& hook = GameHooks::instance().sceneLoaded) hook(scene);
         });
 }
 
 void GameManager::onDestroy() {
     gameObject().engine().scenes().unsubscribeSceneLoaded(m_sceneLoadedSubscription);
-    if (&Player::PlayerRecords::Current() == &m_records) Player::PlayerRecords::SetCurrent(nullptr);
+    if (&Player::PlayerRecords::instance() == &m_records)
+        Player::PlayerRecords::SetCurrent(nullptr);
     if (s_instance == this) s_instance = nullptr;
     if (_Instance == this) _Instance = nullptr;
 }
@@ -201,7 +202,7 @@ void GameManager::StartGame() {
 
 void GameManager::FinishGame() {
     engine::Prefs::save();
-    if (auto& load = GameHooks::current().loadThroughLoadingScreen) {
+    if (auto& load = GameHooks::instance().loadThroughLoadingScreen) {
         load("Main");
     } else {
         gameObject().engine().scenes().loadScene("Main");
@@ -329,7 +330,7 @@ size_t GameManager::ReconnectHandlerCount() const {
 
 void GameManager::OnApplicationPause(bool paused) {
     if (paused) return;
-    const GameHooks& hooks = GameHooks::current();
+    const GameHooks& hooks = GameHooks::instance();
     switch (hooks.runMapPanelState()) {
         case GameHooks::RunPanel::None:
             Global::OfflineProfit();
@@ -348,7 +349,7 @@ void GameManager::OnApplicationQuit() {
 }
 
 void GameManager::OnLowMemory() {
-    if (auto& release = GameHooks::current().releaseContentCache) release();
+    if (auto& release = GameHooks::instance().releaseContentCache) release();
 }
 
 // ---- frame tick ---------------------------------------------------------------------------------
@@ -356,7 +357,7 @@ void GameManager::OnLowMemory() {
 void GameManager::update() {
     // Each part is logged on its own when it throws, so a failing timer callback cannot stop the
     // connections, nor a failing connection the play counter.
-    if (auto& timers = GameHooks::current().tickPanelTimers) engine::Log::guard(timers);
+    if (auto& timers = GameHooks::instance().tickPanelTimers) engine::Log::guard(timers);
     if (m_gamenet) engine::Log::guard([this] { m_gamenet->Tick(); });
     if (m_launch) engine::Log::guard([this] { m_launch->Tick(); });
     const bool inGame = m_gamenet && m_gamenet->IsInGame();
@@ -380,7 +381,7 @@ void GameManager::update() {
 void PlayerControl::LevelUp() {
     auto& player = GameManager::PlayerData();
     player.SetLevel(player.Level() + 1);
-    const GameHooks& hooks = GameHooks::current();
+    const GameHooks& hooks = GameHooks::instance();
     if (hooks.pushPanel) hooks.pushPanel(GameHooks::kPlayerLevelPanel);
     if (!hooks.mainScreenExists()) return;
     if (player.Level() == GameConfigData::airdropOpenPlayerLv && hooks.startAirdropTimer) {

@@ -65,7 +65,7 @@ public:
     static Player::OfflineProfitData& OfflineProfit();
     static Player::mailList& MailList();
     static Player::RankinfoList& RankinfoList();
-    static Player::PlayerRecords& Records() { return Player::PlayerRecords::Current(); }
+    static Player::PlayerRecords& Records() { return Player::PlayerRecords::instance(); }
 
     IGameConnection* GameNet() { return m_gamenet.get(); }
     ILaunchConnection* Launch() { return m_launch.get(); }

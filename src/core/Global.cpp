@@ -33,11 +33,11 @@ Language Global::CurrLanguage = Language::ChineseSimplified;
 namespace {
 
 Player::PlayerRecords& records() {
-    return Player::PlayerRecords::Current();
+    return Player::PlayerRecords::instance();
 }
 
 void refreshCounters() {
-    const GameHooks& hooks = GameHooks::current();
+    const GameHooks& hooks = GameHooks::instance();
     if (hooks.mainScreenExists() && hooks.refreshCounters) hooks.refreshCounters();
 }
 
@@ -413,7 +413,7 @@ void Global::ResetLocalProgress() {
 void Global::SaveDataAndRefreshUI(bool IsNeedRefreshCat) {
     storePlayerData();
     JsonHelper::Save(CacheKey::PlayerInfoData, records().PlayerInfoData());
-    const GameHooks& hooks = GameHooks::current();
+    const GameHooks& hooks = GameHooks::instance();
     if (IsNeedRefreshCat && hooks.mainScreenExists() && hooks.rebuildBoard) hooks.rebuildBoard();
 }
 
@@ -429,13 +429,13 @@ void Global::SetAchievementState(int32_t TotalMergeLv) {
 // ---- server messages and the offline report -----------------------------------------------------
 
 void Global::PlayerInfo() {
-    if (auto& send = GameHooks::current().sendPlayInfo) send();
+    if (auto& send = GameHooks::instance().sendPlayInfo) send();
 }
 void Global::UpdateTask() {
-    if (auto& send = GameHooks::current().sendTaskList) send();
+    if (auto& send = GameHooks::instance().sendTaskList) send();
 }
 void Global::SaveInfo() {
-    if (auto& send = GameHooks::current().sendSaveInfo) send();
+    if (auto& send = GameHooks::instance().sendSaveInfo) send();
 }
 
 void Global::OfflineProfit() {
@@ -444,7 +444,7 @@ void Global::OfflineProfit() {
     auto& offline = records().OfflineProfitData();
     offline.m_CatList.clear();
     for (const auto& c : player.CatAllDataList) offline.m_CatList.push_back(c.CatId);
-    if (auto& send = GameHooks::current().sendOfflineProfit) {
+    if (auto& send = GameHooks::instance().sendOfflineProfit) {
         send(player.worshipCatid, offline.m_CatList, offline.m_Time);
     }
 }

@@ -31,5 +31,5 @@ struct ServerLinks {
     std::function<std::unique_ptr<IGameConnection>()> makeGameConnection;
     std::function<std::unique_ptr<ILaunchConnection>()> makeLaunchConnection;
 
-    static ServerLinks& current();
+    static ServerLinks& instance();
 };

@@ -27,7 +27,7 @@ void registerFeatureComponents() {
     ComponentRegistry::registerType<UI_TimepropsItem>("UI_TimepropsItem");
 }
 
-FeatureHooks& FeatureHooks::current() {
+FeatureHooks& FeatureHooks::instance() {
     static FeatureHooks hooks;
     return hooks;
 }
@@ -35,7 +35,7 @@ FeatureHooks& FeatureHooks::current() {
 namespace features {
 
 bool SendGame(GAME_MSG_ID id, JsonPtr body) {
-    NetGameManager* net = NetGameManager::Current();
+    NetGameManager* net = NetGameManager::instance();
     if (!net) {
         TopTips::ShowTopTips(kNoNetwork);
         return false;
@@ -50,34 +50,6 @@ bool RequestSignInInfo() {
 
 bool RequestSpinInfo() {
     return SendGame(GAME_MSG_ID::SPININFO);
-}
-
-std::string Format(std::string text, const std::vector<std::string>& values) {
-    for (size_t k = 0; k < values.size(); ++k) {
-        const std::string key = "{" + std::to_string(k) + "}";
-        for (size_t at = text.find(key); at != std::string::npos;
-             at = text.find(key, at + values[k].size()))
-            text.replace(at, key.size(), values[k]);
-    }
-    return text;
-}
-
-void SetText(engine::ui::Text* t, const std::string& s) {
-    if (t && t->text() != s) t->setText(s);
-}
-
-void Show(engine::GameObject* go, bool on) {
-    if (go && go->activeSelf() != on) go->setActive(on);
-}
-
-void SetSprite(engine::ui::Image* img, const std::string& path) {
-    if (img && img->sprite() != path) img->setSprite(path);
-}
-
-void SetButton(engine::ui::Button* button, bool enabled) {
-    if (!button) return;
-    button->setInteractable(enabled);
-    if (auto* img = button->gameObject().getComponent<engine::ui::Image>()) img->setGray(!enabled);
 }
 
 }  // namespace features

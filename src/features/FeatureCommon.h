@@ -1,6 +1,6 @@
 // What the feature panels share: their registration for the templates, the few things they ask
 // of the main screen (set by it, empty while it is missing), the requests that open the server's
-// panels, and small view helpers.
+// panels, and the texts they show (the view helpers are src/ui/PanelView.h).
 #pragma once
 
 #include <cstdint>
@@ -31,7 +31,7 @@ struct FeatureHooks {
     // Shows the side menu's close button again (the menu's buttons hid it).
     std::function<void()> showMenuCloser;
 
-    static FeatureHooks& current();
+    static FeatureHooks& instance();
 };
 
 namespace features {
@@ -49,13 +49,5 @@ bool SendGame(GAME_MSG_ID id, JsonPtr body = JsonData::Create());
 // The main screen's sign-in and wheel buttons: ask the server, whose reply opens the panel.
 bool RequestSignInInfo();
 bool RequestSpinInfo();
-
-// "{0}", "{1}" of a language text replaced by the values.
-std::string Format(std::string text, const std::vector<std::string>& values);
-void SetText(engine::ui::Text* t, const std::string& s);
-void Show(engine::GameObject* go, bool on);
-void SetSprite(engine::ui::Image* img, const std::string& path);
-// The coloured or the grey look of a button that can or cannot be pressed.
-void SetButton(engine::ui::Button* button, bool enabled);
 
 }  // namespace features

@@ -12,12 +12,13 @@
 #include "src/player/JsonHelper.h"
 #include "src/servers/ServerUiHooks.h"
 #include "src/tables/TableWrapper.h"
+#include "src/ui/PanelView.h"
 #include "src/ui/UICurrencyCollect.h"
 #include "src/ui/UIManager.h"
 #include "src/ui/UiText.h"
 
-using features::SetText;
-using features::Show;
+using panelview::setText;
+using panelview::show;
 
 UI_SignPanel* UI_SignPanel::mInstance = nullptr;
 
@@ -36,9 +37,9 @@ void UI_SignItem::describeRefs(engine::ui::RefBinder& b) {
 }
 
 void UI_SignItem::SetItem(int32_t m_itemTabId, int64_t m_showNum, int32_t m_getStat) {
-    SetText(m_Day, features::Format(uiText(features::kSignDay), {std::to_string(m_itemTabId)}));
-    SetText(m_RewardDiamond, "x" + std::to_string(m_showNum));
-    Show(m_GetObj, m_getStat == kTaken);
+    setText(m_Day, panelview::format(uiText(features::kSignDay), {std::to_string(m_itemTabId)}));
+    setText(m_RewardDiamond, "x" + std::to_string(m_showNum));
+    show(m_GetObj, m_getStat == kTaken);
 }
 
 // ---- panel ----------------------------------------------------------------------------------
@@ -60,10 +61,10 @@ void UI_SignPanel::awake() {
     BasePanel::awake();
     if (!mInstance) {
         mInstance = this;
-        ServerUiHooks::current().signInReward = [](int32_t type) {
+        ServerUiHooks::instance().signInReward = [](int32_t type) {
             if (mInstance) mInstance->OnSignInReply(type);
         };
-        ServerUiHooks::current().signInRefused = [] {
+        ServerUiHooks::instance().signInRefused = [] {
             if (mInstance) mInstance->OnSignInRefused();
         };
     }
@@ -78,8 +79,8 @@ void UI_SignPanel::awake() {
 void UI_SignPanel::onDestroy() {
     if (mInstance == this) {
         mInstance = nullptr;
-        ServerUiHooks::current().signInReward = nullptr;
-        ServerUiHooks::current().signInRefused = nullptr;
+        ServerUiHooks::instance().signInReward = nullptr;
+        ServerUiHooks::instance().signInRefused = nullptr;
     }
     BasePanel::onDestroy();
 }
@@ -92,14 +93,14 @@ void UI_SignPanel::OnEnter() {
     // reply never came (the connection dropped it) is over.
     m_Type = 0;
     ShowUI();
-    features::SetButton(m_SignBtn, true);
-    features::SetButton(m_DoubleRewardBtn, true);
+    panelview::setGrayButton(m_SignBtn, true);
+    panelview::setGrayButton(m_DoubleRewardBtn, true);
 }
 
 void UI_SignPanel::OnSignInRefused() {
     m_Type = 0;
-    features::SetButton(m_SignBtn, true);
-    features::SetButton(m_DoubleRewardBtn, true);
+    panelview::setGrayButton(m_SignBtn, true);
+    panelview::setGrayButton(m_DoubleRewardBtn, true);
 }
 
 void UI_SignPanel::ShowUI() {
@@ -113,9 +114,9 @@ void UI_SignPanel::ShowUI() {
         if (auto stored = JsonHelper::Read<Player::SignInData>(CacheKey::SignInListData))
             sign = *stored;
     m_curIndex = sign.curIndex;
-    Show(m_Select, false);
-    Show(m_SignObj, false);
-    Show(m_Tips, true);
+    show(m_Select, false);
+    show(m_SignObj, false);
+    show(m_Tips, true);
     if (rows.size() != m_SignGrid.size())
         engine::Log::warningf("sign-in: {} day slots for {} days", m_SignGrid.size(), rows.size());
     for (size_t p = 0; p < rows.size() && p < m_SignGrid.size(); ++p) {
@@ -124,15 +125,15 @@ void UI_SignPanel::ShowUI() {
         UI_SignItem* slot = m_SignGrid[p];
         if (!slot) continue;
         if (row.ID == m_curIndex && status == kCanTake) {
-            Show(m_SignObj, true);
-            Show(m_Tips, false);
+            show(m_SignObj, true);
+            show(m_Tips, false);
             if (m_Select) {
                 m_Select->transform().setParent(&slot->transform(), false);
                 m_Select->transform().setLocalPosition({0, 0, 0});
                 m_Select->transform().setLocalScale({1, 1, 1});
                 // Under the slot's texts, over its card.
                 m_Select->transform().setSiblingIndex(0);
-                Show(m_Select, true);
+                show(m_Select, true);
             }
         }
         slot->SetItem(row.ID, row.RewardDiamond, status);
@@ -141,19 +142,19 @@ void UI_SignPanel::ShowUI() {
 
 void UI_SignPanel::RefreshCurrency() {
     const auto& pd = GameManager::PlayerData();
-    SetText(m_GoldNum, Global::SetCurrencyShow(pd.CurGold()));
-    SetText(m_DiamondNum, std::to_string(pd.CurDiamond));
+    setText(m_GoldNum, Global::SetCurrencyShow(pd.CurGold()));
+    setText(m_DiamondNum, std::to_string(pd.CurDiamond));
 }
 
 void UI_SignPanel::Send(int32_t type) {
     m_Type = type;
-    ServerUiHooks::current().signInType = type;
-    features::SetButton(m_SignBtn, false);
-    features::SetButton(m_DoubleRewardBtn, false);
+    ServerUiHooks::instance().signInType = type;
+    panelview::setGrayButton(m_SignBtn, false);
+    panelview::setGrayButton(m_DoubleRewardBtn, false);
     if (!features::SendGame(GAME_MSG_ID::SIGNIN)) {
         m_Type = 0;
-        features::SetButton(m_SignBtn, true);
-        features::SetButton(m_DoubleRewardBtn, true);
+        panelview::setGrayButton(m_SignBtn, true);
+        panelview::setGrayButton(m_DoubleRewardBtn, true);
     }
 }
 
@@ -188,9 +189,9 @@ void UI_SignPanel::OnSignInReply(int32_t) {
     auto& sign = GameManager::LoginSignInData();
     sign.curStatus = kTaken;
     JsonHelper::Save(CacheKey::SignInListData, sign);
-    if (auto& dots = ServerUiHooks::current().refreshRedDots) dots();
-    features::SetButton(m_SignBtn, true);
-    features::SetButton(m_DoubleRewardBtn, true);
+    if (auto& dots = ServerUiHooks::instance().refreshRedDots) dots();
+    panelview::setGrayButton(m_SignBtn, true);
+    panelview::setGrayButton(m_DoubleRewardBtn, true);
     ShowUI();
 }
 
@@ -216,5 +217,5 @@ void UI_SignPanel::GetDoubleDiamond() {
 void UI_SignPanel::ClickCloseBtn() {
     if (m_Effects) m_Effects->StopAni();
     UIManager::Instance().BackToLasePanel();
-    if (auto& closer = FeatureHooks::current().showMenuCloser) closer();
+    if (auto& closer = FeatureHooks::instance().showMenuCloser) closer();
 }

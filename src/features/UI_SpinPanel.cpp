@@ -1,3 +1,5 @@
+// Sections, each opening with a "// ---- name" line: odds, panel.
+
 #include "src/features/UI_SpinPanel.h"
 
 #include <algorithm>
@@ -16,14 +18,15 @@
 #include "src/tables/GameConfigData.h"
 #include "src/tables/TableWrapper.h"
 #include "src/tables/spinData.h"
+#include "src/ui/PanelView.h"
 #include "src/ui/TimerManager.h"
 #include "src/ui/TopTips.h"
 #include "src/ui/UICurrencyCollect.h"
 #include "src/ui/UIManager.h"
 #include "src/ui/UiText.h"
 
-using features::SetText;
-using features::Show;
+using panelview::setText;
+using panelview::show;
 
 UI_SpinPanel* UI_SpinPanel::mInstance = nullptr;
 
@@ -59,10 +62,10 @@ void UI_SpinWeightPanel::start() {
     for (size_t i = 0; i < m_SpinWeightItems.size(); ++i) {
         UI_SpinWeightItem* item = m_SpinWeightItems[i];
         if (!item) continue;
-        Show(&item->gameObject(), i < rows.size());
+        show(&item->gameObject(), i < rows.size());
         if (i >= rows.size()) continue;
-        SetText(item->m_Des, uiText(rows[i].Description));
-        SetText(item->m_Weight, std::to_string(rows[i].Weight) + "%");
+        setText(item->m_Des, uiText(rows[i].Description));
+        setText(item->m_Weight, std::to_string(rows[i].Weight) + "%");
     }
 }
 
@@ -95,7 +98,7 @@ void UI_SpinPanel::awake() {
     BasePanel::awake();
     if (!mInstance) {
         mInstance = this;
-        auto& hooks = ServerUiHooks::current();
+        auto& hooks = ServerUiHooks::instance();
         hooks.redrawSpinPanel = [] {
             if (mInstance) mInstance->ShowUI();
         };
@@ -111,9 +114,9 @@ void UI_SpinPanel::awake() {
     }
     const auto rows = SpinRows();
     for (size_t i = 0; i < m_Names.size() && i < rows.size(); ++i)
-        SetText(m_Names[i], uiText(rows[i].Description));
+        setText(m_Names[i], uiText(rows[i].Description));
     for (size_t i = 0; i < m_Icons.size() && i < rows.size(); ++i)
-        features::SetSprite(m_Icons[i], rows[i].Icon);
+        panelview::setSprite(m_Icons[i], rows[i].Icon);
     if (m_Turn) {
         m_Turn->ItemCount = static_cast<int32_t>(rows.empty() ? 6 : rows.size());
         engine::Handle<UI_SpinPanel> self(this);
@@ -126,10 +129,10 @@ void UI_SpinPanel::awake() {
             self->BtnState(true);
         };
     }
-    auto hide = [this] { Show(m_AwardItemInfoObj, false); };
+    auto hide = [this] { show(m_AwardItemInfoObj, false); };
     if (m_GetRewardBtn) m_GetRewardBtn->onClick().addListener(hide);
     if (m_CloseAwardBtn) m_CloseAwardBtn->onClick().addListener(hide);
-    if (m_WeightBtn) m_WeightBtn->onClick().addListener([this] { Show(m_SpinWeightPanel, true); });
+    if (m_WeightBtn) m_WeightBtn->onClick().addListener([this] { show(m_SpinWeightPanel, true); });
     if (m_DiamondBtn) m_DiamondBtn->onClick().addListener([this] { ClickDiamondBtn(); });
     if (m_FreeBtn) m_FreeBtn->onClick().addListener([this] { ClickFreeBtn(); });
     if (m_CloseBtn) m_CloseBtn->onClick().addListener([this] { ClickCloseBtn(); });
@@ -138,7 +141,7 @@ void UI_SpinPanel::awake() {
 void UI_SpinPanel::onDestroy() {
     if (mInstance == this) {
         mInstance = nullptr;
-        auto& hooks = ServerUiHooks::current();
+        auto& hooks = ServerUiHooks::instance();
         hooks.redrawSpinPanel = nullptr;
         hooks.startWheel = nullptr;
         hooks.takeSpinReply = nullptr;
@@ -149,9 +152,9 @@ void UI_SpinPanel::onDestroy() {
 void UI_SpinPanel::OnEnter() {
     BasePanel::OnEnter();
     invoke([this] { RefreshCurrency(); }, 0.1f);
-    SetText(m_DiamondNum, std::to_string(GameConfigData::spinPrice));
-    Show(m_AwardItemInfoObj, false);
-    Show(m_SpinWeightPanel, false);
+    setText(m_DiamondNum, std::to_string(GameConfigData::spinPrice));
+    show(m_AwardItemInfoObj, false);
+    show(m_SpinWeightPanel, false);
     RefreshCurrency();
     ShowUI();
 }
@@ -162,15 +165,15 @@ int32_t UI_SpinPanel::FreeLeft() const {
 
 void UI_SpinPanel::ShowUI() {
     BtnState(true);
-    SetText(m_FreeCount, "(" + std::to_string(FreeLeft()) + "/" +
+    setText(m_FreeCount, "(" + std::to_string(FreeLeft()) + "/" +
                              std::to_string(GameConfigData::m_spinfree) + ")");
     if (auto* timers = GameManager::Timers()) {
         timers->SetTimer(GameConfigData::mSpinTime, GameConfigData::m_freetime,
                          MyTimer::CountdownCallback(this, [this](int64_t left, int64_t) {
-                             SetText(m_Time, Global::ShowTimeBySecond(static_cast<double>(left)));
+                             setText(m_Time, Global::ShowTimeBySecond(static_cast<double>(left)));
                          }));
     } else {
-        SetText(m_Time, Global::ShowTimeBySecond(static_cast<double>(GameConfigData::m_freetime)));
+        setText(m_Time, Global::ShowTimeBySecond(static_cast<double>(GameConfigData::m_freetime)));
     }
 }
 
@@ -179,7 +182,7 @@ void UI_SpinPanel::BtnState(bool enabled) {
     const bool on = enabled && !turning && !m_waiting;
     for (auto* b : {m_DiamondBtn, m_WeightBtn, m_CloseBtn})
         if (b) b->setInteractable(on);
-    features::SetButton(m_FreeBtn, on && FreeLeft() > 0);
+    panelview::setGrayButton(m_FreeBtn, on && FreeLeft() > 0);
     if (m_FreeBtn && !on && FreeLeft() > 0) {
         // Busy, not spent: the free button keeps its colour while it waits.
         if (auto* img = m_FreeBtn->gameObject().getComponent<engine::ui::Image>())
@@ -189,8 +192,8 @@ void UI_SpinPanel::BtnState(bool enabled) {
 
 void UI_SpinPanel::RefreshCurrency() {
     const auto& pd = GameManager::PlayerData();
-    SetText(m_GoldNum, Global::SetCurrencyShow(pd.CurGold()));
-    SetText(m_AllDiamondNum, std::to_string(pd.CurDiamond));
+    setText(m_GoldNum, Global::SetCurrencyShow(pd.CurGold()));
+    setText(m_AllDiamondNum, std::to_string(pd.CurDiamond));
 }
 
 void UI_SpinPanel::SendSpin(int32_t type) {
@@ -242,12 +245,12 @@ void UI_SpinPanel::ShowAwardItemInfo() {
                             GameConfigData::m_spinId);
         return;
     }
-    Show(m_AwardItemInfoObj, true);
+    show(m_AwardItemInfoObj, true);
     if (m_RewardImage) {
-        features::SetSprite(m_RewardImage, row->Icon);
+        panelview::setSprite(m_RewardImage, row->Icon);
         m_RewardImage->setPreserveAspect(true);
     }
-    SetText(m_RewardDes, uiText(row->Description));
+    setText(m_RewardDes, uiText(row->Description));
     GetRewardType(row->ID);
     RefreshCurrency();
 }
@@ -312,7 +315,7 @@ void UI_SpinPanel::ClickCloseBtn() {
     if (m_DiamondEffectsObj) m_DiamondEffectsObj->StopAni();
     UIManager::Instance().BackToLasePanel();
     if (m_type == kGold || m_type == kDiamond) {
-        if (auto& credit = FeatureHooks::current().spinRewards) {
+        if (auto& credit = FeatureHooks::instance().spinRewards) {
             credit(m_type, m_RewardGold, m_RewardDiamond);
         } else if (m_type == kGold) {
             // No main screen to burst on: the reward must not be lost.

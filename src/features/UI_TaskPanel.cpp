@@ -1,3 +1,5 @@
+// Sections, each opening with a "// ---- name" line: panel, rows.
+
 #include "src/features/UI_TaskPanel.h"
 
 #include <algorithm>
@@ -17,12 +19,13 @@
 #include "src/servers/ServerUiHooks.h"
 #include "src/tables/TableWrapper.h"
 #include "src/tables/missionAndAchievementData.h"
+#include "src/ui/PanelView.h"
 #include "src/ui/UICurrencyCollect.h"
 #include "src/ui/UIManager.h"
 #include "src/ui/UiText.h"
 
-using features::SetText;
-using features::Show;
+using panelview::setText;
+using panelview::show;
 
 UI_TaskPanel* UI_TaskPanel::mInstance = nullptr;
 
@@ -103,19 +106,19 @@ void UI_TaskPanel::OnEnter() {
     ClickTogEvent(m_Tog1 ? &m_Tog1->gameObject() : nullptr, true);
     RefreshCurrency();
     invoke([this] { RefreshCurrency(); }, 0.1f);
-    Show(m_TogRedpoint1, CheckMissionRedPoint());
-    Show(m_TogRedpoint2, CheckAchievementRedPoint());
+    show(m_TogRedpoint1, CheckMissionRedPoint());
+    show(m_TogRedpoint2, CheckAchievementRedPoint());
 }
 
 void UI_TaskPanel::ClickTogEvent(engine::GameObject* _go, bool _val) {
     if (!_val || !_go) return;
     if (_go->name() == "Tog1") {
-        Show(m_Item1, true);
-        Show(m_Item2, false);
+        show(m_Item1, true);
+        show(m_Item2, false);
         UpdateScrollData();
     } else if (_go->name() == "Tog2") {
-        Show(m_Item1, false);
-        Show(m_Item2, true);
+        show(m_Item1, false);
+        show(m_Item2, true);
         UpdateScrollData1();
     }
 }
@@ -142,18 +145,18 @@ void UI_TaskPanel::Redisplay(std::vector<Player::missionAndAchievement>& list,
 
 void UI_TaskPanel::UpdateScrollData() {
     Redisplay(m_DailyTask, m_List1, m_Inited1, 1);
-    Show(m_TogRedpoint1, CheckMissionRedPoint());
+    show(m_TogRedpoint1, CheckMissionRedPoint());
 }
 
 void UI_TaskPanel::UpdateScrollData1() {
     Redisplay(m_AchievementTask, m_List2, m_Inited2, 2);
-    Show(m_TogRedpoint2, CheckAchievementRedPoint());
+    show(m_TogRedpoint2, CheckAchievementRedPoint());
 }
 
 void UI_TaskPanel::RefreshCurrency() {
     const auto& pd = GameManager::PlayerData();
-    SetText(m_GoldNum, Global::SetCurrencyShow(pd.CurGold()));
-    SetText(m_DiamondNum, std::to_string(pd.CurDiamond));
+    setText(m_GoldNum, Global::SetCurrencyShow(pd.CurGold()));
+    setText(m_DiamondNum, std::to_string(pd.CurDiamond));
 }
 
 bool UI_TaskPanel::CheckMissionRedPoint() const {
@@ -201,7 +204,7 @@ bool UI_TaskPanel::TakeReward(int32_t id, int32_t type) {
         UpdateScrollData();
     else
         UpdateScrollData1();
-    if (auto& dots = ServerUiHooks::current().refreshRedDots) dots();
+    if (auto& dots = ServerUiHooks::instance().refreshRedDots) dots();
     SaveLater();
     return true;
 }
@@ -210,7 +213,7 @@ void UI_TaskPanel::ClickCloseBtn() {
     if (m_GoldEffectsObj) m_GoldEffectsObj->StopAni();
     if (m_DiamondEffectsObj) m_DiamondEffectsObj->StopAni();
     UIManager::Instance().BackToLasePanel();
-    if (auto& closer = FeatureHooks::current().showMenuCloser) closer();
+    if (auto& closer = FeatureHooks::instance().showMenuCloser) closer();
 }
 
 // ---- rows -----------------------------------------------------------------------------------
@@ -232,7 +235,7 @@ void UI_TaskItem::describeRefs(engine::ui::RefBinder& b) {
 
 void UI_TaskItem::awake() {
     if (m_GetBtn) m_GetBtn->onClick().addListener([this] { ClickGetBtn(); });
-    SetText(m_BtnText, uiText(features::kClaim));
+    setText(m_BtnText, uiText(features::kClaim));
 }
 
 void UI_TaskItem::Progress(int32_t done, int32_t goal) {
@@ -240,18 +243,18 @@ void UI_TaskItem::Progress(int32_t done, int32_t goal) {
         m_Slider->setRange(0, 1);
         m_Slider->setValue(goal > 0 ? std::clamp(static_cast<float>(done) / goal, 0.0f, 1.0f) : 0);
     }
-    SetText(m_Text, std::to_string(done) + "/" + std::to_string(goal));
+    setText(m_Text, std::to_string(done) + "/" + std::to_string(goal));
 }
 
 void UI_TaskItem::ShowState(int32_t state) {
-    Show(m_GetObj, true);
-    Show(m_AlreadyReceiveIcon, false);
-    features::SetButton(m_GetBtn, true);
+    show(m_GetObj, true);
+    show(m_AlreadyReceiveIcon, false);
+    panelview::setGrayButton(m_GetBtn, true);
     if (state == kTaken) {
-        Show(m_GetObj, false);
-        Show(m_AlreadyReceiveIcon, true);
+        show(m_GetObj, false);
+        show(m_AlreadyReceiveIcon, true);
     } else if (state != kCanReceive) {
-        features::SetButton(m_GetBtn, false);
+        panelview::setGrayButton(m_GetBtn, false);
     }
 }
 
@@ -259,28 +262,28 @@ void UI_TaskItem::ShowItem(const Player::missionAndAchievement& _data) {
     m_Id = _data.ID;
     const missionAndAchievementData* row = Row(_data.ID);
     if (!row) return;
-    features::SetSprite(m_Icon, row->Icon);
-    SetText(m_nName, uiText(row->Name));
-    SetText(m_Des, uiText(row->Description));
-    Show(m_GoldIcon, true);
-    Show(m_DiamondIcon, true);
+    panelview::setSprite(m_Icon, row->Icon);
+    setText(m_nName, uiText(row->Name));
+    setText(m_Des, uiText(row->Description));
+    show(m_GoldIcon, true);
+    show(m_DiamondIcon, true);
     if (row->SubType == static_cast<int32_t>(enumTaskSubType::ADTarget)) {
         Progress(_data.AccomplishNumber, row->Condition.ADTarget);
         m_Currencytype = 1;
         m_CurrencyNum = row->Diamond;
-        SetText(m_CostNum, std::to_string(row->Diamond));
-        Show(m_GoldIcon, false);
+        setText(m_CostNum, std::to_string(row->Diamond));
+        show(m_GoldIcon, false);
     } else if (row->SubType == static_cast<int32_t>(enumTaskSubType::DailyMergeTarget)) {
         Progress(_data.AccomplishNumber, row->Condition.DailyMergeTarget);
         m_Currencytype = 0;
         m_CurrencyNum = row->Gold;
-        SetText(m_CostNum, Global::SetCurrencyShow(std::to_string(row->Gold)));
-        Show(m_DiamondIcon, false);
+        setText(m_CostNum, Global::SetCurrencyShow(std::to_string(row->Gold)));
+        show(m_DiamondIcon, false);
     } else {
         // A goal this row kind does not know: no progress to show.
         if (m_Slider) m_Slider->setValue(0);
-        SetText(m_Text, "");
-        SetText(m_CostNum, "");
+        setText(m_Text, "");
+        setText(m_CostNum, "");
     }
     ShowState(_data.State);
 }
@@ -293,15 +296,15 @@ void UI_AchievementItem::ShowItem(const Player::missionAndAchievement& _data) {
     m_Id = _data.ID;
     const missionAndAchievementData* row = Row(_data.ID);
     if (!row) return;
-    features::SetSprite(m_Icon, row->Icon);
-    SetText(m_nName, uiText(row->Name));
-    SetText(m_Des, features::Format(uiText(row->Description),
-                                    {std::to_string(row->Condition.TotalMerge.Count),
-                                     std::to_string(row->Condition.TotalMerge.Lv)}));
+    panelview::setSprite(m_Icon, row->Icon);
+    setText(m_nName, uiText(row->Name));
+    setText(m_Des, panelview::format(uiText(row->Description),
+                                     {std::to_string(row->Condition.TotalMerge.Count),
+                                      std::to_string(row->Condition.TotalMerge.Lv)}));
     Progress(_data.AccomplishNumber, row->Condition.TotalMerge.Count);
     m_Currencytype = 1;
     m_CurrencyNum = row->Diamond;
-    SetText(m_CostNum, std::to_string(row->Diamond));
+    setText(m_CostNum, std::to_string(row->Diamond));
     ShowState(_data.State);
 }
 

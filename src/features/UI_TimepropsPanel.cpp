@@ -10,11 +10,12 @@
 #include "src/features/FeatureCommon.h"
 #include "src/tables/GameConfigData.h"
 #include "src/tables/TableWrapper.h"
+#include "src/ui/PanelView.h"
 #include "src/ui/TopTips.h"
 #include "src/ui/UIManager.h"
 #include "src/ui/UiText.h"
 
-using features::SetText;
+using panelview::setText;
 
 void UI_TimepropsItem::describeRefs(engine::ui::RefBinder& b) {
     b.bind("m_name", m_name);
@@ -30,14 +31,14 @@ void UI_TimepropsItem::awake() {
 
 void UI_TimepropsItem::SetItem(const timerData& row) {
     row_ = row;
-    SetText(m_name, uiText(row.Name));
-    SetText(m_Des, uiText(row.Description));
+    setText(m_name, uiText(row.Name));
+    setText(m_Des, uiText(row.Description));
     const double factor = GameConfigData::timerGain * (row.Time * 60.0);
     Gold = Global::Calculationresults(BigGold::parse(GameManager::PlayerData().FinalProfitOneSec()),
                                       factor)
                .toString();
-    SetText(m_Gold, Global::SetCurrencyShow(Gold));
-    SetText(m_Diamond, std::to_string(row.PriceDiamond));
+    setText(m_Gold, Global::SetCurrencyShow(Gold));
+    setText(m_Diamond, std::to_string(row.PriceDiamond));
 }
 
 bool UI_TimepropsItem::ClickBuyBtn() {
@@ -72,7 +73,7 @@ void UI_TimepropsPanel::OnEnter() {
     for (size_t i = 0; i < m_Timepropsitems.size(); ++i) {
         UI_TimepropsItem* item = m_Timepropsitems[i];
         if (!item) continue;
-        features::Show(&item->gameObject(), i < rows.size());
+        panelview::show(&item->gameObject(), i < rows.size());
         if (i < rows.size()) item->SetItem(rows[i]);
     }
 }

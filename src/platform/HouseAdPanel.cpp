@@ -144,7 +144,7 @@ private:
 
 HouseAdPanel* HouseAdPanel::Open(int clip, int32_t rewardAmount, const std::string& rewardName,
                                  std::shared_ptr<ads::RewardAdInteractionListener> listener) {
-    auto* go = engine::ui::TemplateLibrary::shared().instantiate(kTemplate, nullptr);
+    auto* go = engine::ui::TemplateLibrary::instance().instantiate(kTemplate, nullptr);
     if (!go) return nullptr;
     auto* panel = go->getComponent<HouseAdPanel>();
     if (!panel) {

@@ -14,7 +14,7 @@ void HouseAdProvider::update(double) {
     auto ready = std::move(pending_);
     pending_.clear();
     for (auto& load : ready) {
-        if (!engine::ui::TemplateLibrary::shared().load(HouseAdPanel::kTemplate)) {
+        if (!engine::ui::TemplateLibrary::instance().load(HouseAdPanel::kTemplate)) {
             load.listener->onError(kNoTemplate,
                                    std::string("no template ") + HouseAdPanel::kTemplate);
             continue;

@@ -39,7 +39,7 @@ double Now() {
 }
 
 engine::http::HttpClient& Client() {
-    return state().client ? *state().client : engine::http::HttpClient::shared();
+    return state().client ? *state().client : engine::http::HttpClient::instance();
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ int32_t DayRollover::DiffDays(int64_t time1, int64_t time2) {
 }
 
 void DayRollover::ResetTaskState() {
-    auto& tasks = PlayerRecords::Current().MissionAndAchievement();
+    auto& tasks = PlayerRecords::instance().MissionAndAchievement();
     for (auto& t : tasks.missionAndAchievementList) {
         if (t.Type == static_cast<int32_t>(enumTaskType::Mission)) {
             t.AccomplishNumber = 0;
@@ -40,7 +40,7 @@ void DayRollover::ResetTaskState() {
 }
 
 bool DayRollover::CheckDiffDay(int64_t now) {
-    auto& player = PlayerRecords::Current().PlayerData();
+    auto& player = PlayerRecords::instance().PlayerData();
     if (!dayChangedSince(now, player.taskrftime)) return false;
     ResetTaskState();
     player.taskrftime = now;
@@ -49,7 +49,7 @@ bool DayRollover::CheckDiffDay(int64_t now) {
 }
 
 bool DayRollover::PlayInfoRelivetime(int64_t now) {
-    auto& records = PlayerRecords::Current();
+    auto& records = PlayerRecords::instance();
     auto& map = records.PlayMapInfoData();
     if (!dayChangedSince(now, map.m_Relivetime)) return false;
     map.challengeNumber = GameConfigData::challengeNumber;
@@ -58,13 +58,13 @@ bool DayRollover::PlayInfoRelivetime(int64_t now) {
     map.m_Relivetime = now;
     JsonHelper::Save(CacheKey::PlayerData, records.PlayerData());
     JsonHelper::Save(CacheKey::PlayerMapInfo, map);
-    const GameHooks& hooks = GameHooks::current();
+    const GameHooks& hooks = GameHooks::instance();
     if (hooks.mainScreenExists() && hooks.refreshChallengeLine) hooks.refreshChallengeLine();
     return true;
 }
 
 void DayRollover::ResetCatBoxShowTime() {
-    for (auto& c : PlayerRecords::Current().PlayerData().CatAllDataList) {
+    for (auto& c : PlayerRecords::instance().PlayerData().CatAllDataList) {
         if (c.IsBox) c.IsSetfreeRoleBoxShowTime = false;
     }
 }

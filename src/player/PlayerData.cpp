@@ -79,7 +79,7 @@ int64_t PlayerData::Profit() const {
 
 double PlayerData::ProfitPersent() const {
     double p = static_cast<double>(AirdropGain + 1.0f);
-    const auto& list = PlayerRecords::Current().PlayerInfoData().ProfitPersentList();
+    const auto& list = PlayerRecords::instance().PlayerInfoData().ProfitPersentList();
     if (!list.empty()) p += *std::max_element(list.begin(), list.end());
     return p;
 }
@@ -125,7 +125,7 @@ void CurGoldFromJson(const engine::json::Document& d, PlayerData& p) {
 // ---- derived record ----------------------------------------------------------------------------
 
 const std::vector<double>& PlayerInfoData::ProfitPersentList() {
-    const auto& owned = PlayerRecords::Current().PlayerData().ProfitPersentIdList;
+    const auto& owned = PlayerRecords::instance().PlayerData().ProfitPersentIdList;
     if (!m_ProfitPersentList || m_ProfitPersentList->size() != owned.size()) {
         m_ProfitPersentList = cardValues(owned, kIncomeCard, 100.0);
     }
@@ -133,7 +133,7 @@ const std::vector<double>& PlayerInfoData::ProfitPersentList() {
 }
 
 const std::vector<double>& PlayerInfoData::PriceReductionList() {
-    const auto& owned = PlayerRecords::Current().PlayerData().PriceReductionIdList;
+    const auto& owned = PlayerRecords::instance().PlayerData().PriceReductionIdList;
     if (!m_PriceReductionList || m_PriceReductionList->size() != owned.size()) {
         m_PriceReductionList = cardValues(owned, kPriceReductionCard, 1.0);
     }

@@ -10,7 +10,7 @@ PlayerRecords*& currentSlot() {
 
 }  // namespace
 
-PlayerRecords& PlayerRecords::Current() {
+PlayerRecords& PlayerRecords::instance() {
     static PlayerRecords processWide;
     PlayerRecords* c = currentSlot();
     return c ? *c : processWide;

@@ -1,7 +1,7 @@
 // The live set of player records. GameManager owns one and installs it as the current set when it
 // wakes; its static accessors, the computed properties and the economy rules all reach the
-// records through Current(). Each accessor makes a missing record on first use. Without a
-// GameManager (tools, benchmarks) Current() is a process-wide set of its own.
+// records through instance(). Each accessor makes a missing record on first use. Without a
+// GameManager (tools, benchmarks) instance() is a process-wide set of its own.
 #pragma once
 
 #include <memory>
@@ -12,7 +12,7 @@ namespace Player {
 
 class PlayerRecords {
 public:
-    static PlayerRecords& Current();
+    static PlayerRecords& instance();
     // nullptr goes back to the process-wide set.
     static void SetCurrent(PlayerRecords* records);
 

@@ -37,7 +37,7 @@ void step(missionAndAchievement& m, int32_t goal) {
 // keeping what it already counted in memory.
 template <class Match, class Goal>
 void advance(enumTaskType type, Match matches, Goal goalOf) {
-    auto& tasks = PlayerRecords::Current().MissionAndAchievement();
+    auto& tasks = PlayerRecords::instance().MissionAndAchievement();
     for (auto& m : tasks.missionAndAchievementList) {
         if (m.Type != static_cast<int32_t>(type)) continue;
         const missionAndAchievementData* row = taskRow(m.ID);
@@ -63,7 +63,7 @@ void TaskProgress::BuildFromServer(const engine::json::Document& list) {
             if (!present.count(row.ID)) built.missionAndAchievementList.push_back(fresh(row));
         }
     }
-    auto& records = PlayerRecords::Current();
+    auto& records = PlayerRecords::instance();
     records.SetMissionAndAchievement(std::move(built));
     JsonHelper::Save(CacheKey::MissionAndAchievement, records.MissionAndAchievement());
 }

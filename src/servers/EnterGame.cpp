@@ -3,7 +3,7 @@
 #include "src/servers/NetGameManager.h"
 
 void EnterGame::Execute(JsonData* data) {
-    NetGameManager* net = NetGameManager::Current();
+    NetGameManager* net = NetGameManager::instance();
     if (!net) return;
     const int32_t code = (*data)["code"].ToInt();
     if (code != 0) {

@@ -4,7 +4,7 @@
 #include "src/servers/ServerUiHooks.h"
 #include "src/ui/TopTips.h"
 
-ServerUiHooks& ServerUiHooks::current() {
+ServerUiHooks& ServerUiHooks::instance() {
     static ServerUiHooks hooks;
     return hooks;
 }

@@ -5,32 +5,36 @@
 
 enum class LAUNCH_MSG_ID : int32_t { NULL_ = 0, VERSION = 1, LOG = 2 };
 
-enum class GAME_MSG_ID : uint16_t {
-    NULL_ = 0,
-    FIRST_CHANGE = 1,
-    ENTER_GAME = 2,
-    BASEINFO = 5,
-    SAVEINFO = 6,
-    SIGNININFO = 7,
-    SIGNIN = 8,
-    TASKINFO = 9,
-    UPDATETASK = 10,
-    OFFLINEPROFIT = 11,
-    ADVERTCOUNT = 12,
-    PLAYINFO = 13,
-    PLAYINFOUPDATE = 14,
-    MAPRNAKLIST = 15,
-    NOTICE = 17,
-    GAMECONFIG = 18,
-    CLEAR = 19,
-    MAILCHECK = 20,
-    MAILLIST = 21,
-    MAILONE = 22,
-    MAILREAD = 23,
-    MAILRECEIVE = 24,
-    MAILDEL = 25,
-    MAILALLREC = 26,
-    MAILALLDEL = 27,
-    SPININFO = 30,
-    SPIN = 31,
-};
+// The game server's ids, listed once: the client's GAME_MSG_ID and the server's own enum are
+// both made from this list, so the two sides cannot drift apart.
+#define CATS_GAME_MSG_IDS(X) \
+    X(NULL_, 0)              \
+    X(FIRST_CHANGE, 1)       \
+    X(ENTER_GAME, 2)         \
+    X(BASEINFO, 5)           \
+    X(SAVEINFO, 6)           \
+    X(SIGNININFO, 7)         \
+    X(SIGNIN, 8)             \
+    X(TASKINFO, 9)           \
+    X(UPDATETASK, 10)        \
+    X(OFFLINEPROFIT, 11)     \
+    X(ADVERTCOUNT, 12)       \
+    X(PLAYINFO, 13)          \
+    X(PLAYINFOUPDATE, 14)    \
+    X(MAPRNAKLIST, 15)       \
+    X(NOTICE, 17)            \
+    X(GAMECONFIG, 18)        \
+    X(CLEAR, 19)             \
+    X(MAILCHECK, 20)         \
+    X(MAILLIST, 21)          \
+    X(MAILONE, 22)           \
+    X(MAILREAD, 23)          \
+    X(MAILRECEIVE, 24)       \
+    X(MAILDEL, 25)           \
+    X(MAILALLREC, 26)        \
+    X(MAILALLDEL, 27)        \
+    X(SPININFO, 30)          \
+    X(SPIN, 31)
+
+#define CATS_GAME_MSG_ENTRY(name, value) name = value,
+enum class GAME_MSG_ID : uint16_t { CATS_GAME_MSG_IDS(CATS_GAME_MSG_ENTRY) };

@@ -14,11 +14,11 @@
 namespace {
 
 void OpenPanel(UIPanelType kind) {
-    if (auto& push = GameHooks::current().pushPanel) push(static_cast<int32_t>(kind));
+    if (auto& push = GameHooks::instance().pushPanel) push(static_cast<int32_t>(kind));
 }
 
 void RedrawMailPanel() {
-    if (auto& redraw = ServerUiHooks::current().redrawMailPanel) redraw();
+    if (auto& redraw = ServerUiHooks::instance().redrawMailPanel) redraw();
 }
 
 // The reward of a received mail. The mail panel shows and grants it; without the panel it is
@@ -32,7 +32,7 @@ void Reward(JsonData* data) {
     const int32_t diamond = (*data)["diamond"].ToInt();
     const std::string gold = (*data)["gold"].ToString();
     const int32_t kind = diamond > 0 ? (gold.empty() ? 1 : 2) : (gold.empty() ? 3 : 0);
-    if (auto& panel = ServerUiHooks::current().mailReward) {
+    if (auto& panel = ServerUiHooks::instance().mailReward) {
         panel(kind, gold, diamond);
         return;
     }
@@ -63,7 +63,7 @@ void MailList::Execute(JsonData* data) {
 void MailOne::Execute(JsonData* data) {
     Player::mailInfo mail = servers::ReadMail((*data)["mailInfo"]);
     auto& mails = GameManager::MailList().m_MailList;
-    const auto& hooks = ServerUiHooks::current();
+    const auto& hooks = ServerUiHooks::instance();
     for (size_t i = 0; i < mails.size(); ++i) {
         if (mails[i].m_MailId != mail.m_MailId) continue;
         mails[i] = std::move(mail);
@@ -112,7 +112,7 @@ void MapRankList::Execute(JsonData* data) {
     const int n = list.Type() == JsonType::None ? 0 : list.Count();
     for (int i = 0; i < n; ++i) fresh.push_back(servers::ReadRank(list[i]));
     ranks.m_RankInfoList = std::move(fresh);
-    const auto& hooks = ServerUiHooks::current();
+    const auto& hooks = ServerUiHooks::instance();
     if (hooks.rankPanelActive && hooks.rankPanelActive()) {
         if (hooks.redrawRankPanel) hooks.redrawRankPanel(hooks.rankType);
     } else {

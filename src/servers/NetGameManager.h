@@ -57,7 +57,9 @@ public:
     NetGameClient& client() { return m_client; }
 
     // The live game connection (the one of the current game manager object), or null.
-    static NetGameManager* Current();
+    static NetGameManager* instance();
+    // Old spelling, kept for src/scenes until it calls instance(); remove then.
+    static NetGameManager* Current() { return instance(); }
 
 private:
     void RegisterAllDelegate();

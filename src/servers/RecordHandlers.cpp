@@ -19,7 +19,7 @@ void BaseInfo::Execute(JsonData* data) {
     Player::PlayerData fresh = servers::ReadAllInfo((*data)["allInfo"]);
     GameManager::Records().SetPlayerData(std::move(fresh));
     JsonHelper::Save(CacheKey::PlayerData, GameManager::PlayerData());
-    const GameHooks& hooks = GameHooks::current();
+    const GameHooks& hooks = GameHooks::instance();
     if (hooks.mainScreenExists()) {
         if (hooks.rebuildBoard) hooks.rebuildBoard();
         if (hooks.refreshCounters) hooks.refreshCounters();
@@ -62,7 +62,7 @@ void OfflineProfit::Execute(JsonData* data) {
     auto& profit = GameManager::OfflineProfit();
     profit.m_AllGold = (*data)["allgold"].ToString();
     profit.m_CheckTime = (*data)["checktime"].ToLong();
-    const auto& hooks = ServerUiHooks::current();
+    const auto& hooks = ServerUiHooks::instance();
     if (GameManager::PlayerData().guide == 1 && profit.m_CheckTime >= 301 &&
         hooks.openOfflineRevenuePanel) {
         hooks.openOfflineRevenuePanel();

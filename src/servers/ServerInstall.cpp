@@ -19,7 +19,7 @@ std::optional<gameconfig>& LaunchAddress() {
 }
 
 void Send(GAME_MSG_ID id, JsonPtr msg) {
-    if (NetGameManager* net = NetGameManager::Current()) net->sendmsg(id, std::move(msg));
+    if (NetGameManager* net = NetGameManager::instance()) net->sendmsg(id, std::move(msg));
 }
 
 void SendPlayInfo() {
@@ -64,10 +64,10 @@ void InstallServerLinks(const NetConfig& config) {
     SDK::create();
     LaunchAddress() = config.launch;
     if (config.stat) VemoStat::SetEndpoint(config.stat);
-    auto& links = ServerLinks::current();
+    auto& links = ServerLinks::instance();
     links.makeGameConnection = [] { return std::make_unique<NetGameManager>(); };
     links.makeLaunchConnection = [] { return std::make_unique<LaunchConnection>(); };
-    auto& hooks = GameHooks::current();
+    auto& hooks = GameHooks::instance();
     hooks.sendPlayInfo = SendPlayInfo;
     hooks.sendTaskList = SendTaskList;
     hooks.sendSaveInfo = SendSaveInfo;
@@ -75,8 +75,8 @@ void InstallServerLinks(const NetConfig& config) {
 }
 
 void UninstallServerLinks() {
-    ServerLinks::current() = ServerLinks{};
-    auto& hooks = GameHooks::current();
+    ServerLinks::instance() = ServerLinks{};
+    auto& hooks = GameHooks::instance();
     hooks.sendPlayInfo = nullptr;
     hooks.sendTaskList = nullptr;
     hooks.sendSaveInfo = nullptr;
@@ -86,14 +86,14 @@ void UninstallServerLinks() {
 
 bool StartLaunch() {
     GameManager* gm = GameManager::Manager();
-    LaunchConnection* launch = LaunchConnection::Current();
+    LaunchConnection* launch = LaunchConnection::instance();
     if (!gm || !launch) return false;
     if (LaunchAddress() && !gm->GameData().m_gconfig) gm->GameData().m_gconfig = LaunchAddress();
     return launch->StartLaunch();
 }
 
 bool LaunchFinished() {
-    LaunchConnection* launch = LaunchConnection::Current();
+    LaunchConnection* launch = LaunchConnection::instance();
     return launch && launch->LaunchFinished();
 }
 

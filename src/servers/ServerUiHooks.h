@@ -38,5 +38,5 @@ struct ServerUiHooks {
     // Offline revenue panel, which grants the gold itself; without it the gold is added at once.
     std::function<void()> openOfflineRevenuePanel;
 
-    static ServerUiHooks& current();
+    static ServerUiHooks& instance();
 };

@@ -16,7 +16,7 @@
 namespace {
 
 void OpenPanel(UIPanelType kind) {
-    if (auto& push = GameHooks::current().pushPanel) push(static_cast<int32_t>(kind));
+    if (auto& push = GameHooks::instance().pushPanel) push(static_cast<int32_t>(kind));
 }
 
 }  // namespace
@@ -27,7 +27,7 @@ void SignInInfo::Execute(JsonData* data) {
     sign.curIndex = info["curIndex"].ToInt();
     sign.curStatus = info["curStatus"].ToInt();
     JsonHelper::Save(CacheKey::SignInListData, sign);
-    const auto& hooks = ServerUiHooks::current();
+    const auto& hooks = ServerUiHooks::instance();
     if (hooks.refreshRedDots) hooks.refreshRedDots();
     if (info["type"].ToInt() == 1) OpenPanel(UIPanelType::SIGNINPANEL);
 }
@@ -35,13 +35,13 @@ void SignInInfo::Execute(JsonData* data) {
 void SignIn::Execute(JsonData* data) {
     if ((*data)["code"].ToInt() != 0) {
         // No tip; the panel only learns that its take is over.
-        if (auto& refused = ServerUiHooks::current().signInRefused) refused();
+        if (auto& refused = ServerUiHooks::instance().signInRefused) refused();
         return;
     }
     auto& sign = GameManager::LoginSignInData();
     sign.curIndex = (*data)["curIndex"].ToInt();
     JsonHelper::Save(CacheKey::SignInListData, sign);
-    const auto& hooks = ServerUiHooks::current();
+    const auto& hooks = ServerUiHooks::instance();
     if (hooks.signInReward) hooks.signInReward(hooks.signInType);
 }
 
@@ -49,7 +49,7 @@ void SpinInfo::Execute(JsonData* data) {
     JsonData& info = (*data)["spininfo"];
     GameConfigData::m_freecount = info["freecount"].ToInt();
     GameConfigData::m_freetime = info["freetime"].ToLong();
-    const auto& hooks = ServerUiHooks::current();
+    const auto& hooks = ServerUiHooks::instance();
     if (hooks.refreshRedDots) hooks.refreshRedDots();
     if (info["type"].ToInt() == 1)
         OpenPanel(UIPanelType::SPINPANEL);
@@ -58,7 +58,7 @@ void SpinInfo::Execute(JsonData* data) {
 }
 
 void Spin::Execute(JsonData* data) {
-    const auto& hooks = ServerUiHooks::current();
+    const auto& hooks = ServerUiHooks::instance();
     if (hooks.takeSpinReply && !hooks.takeSpinReply()) {
         engine::Log::warning("spin: a reply no spin waits for; dropped");
         return;

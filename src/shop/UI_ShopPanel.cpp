@@ -1,3 +1,5 @@
+// Sections, each opening with a "// ---- name" line: cat row, privilege row, panel.
+
 #include "src/shop/UI_ShopPanel.h"
 
 #include <algorithm>

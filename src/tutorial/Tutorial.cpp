@@ -1,3 +1,5 @@
+// Sections, each opening with a "// ---- name" line: overlay, marker, tap relay.
+
 #include "src/tutorial/Tutorial.h"
 
 #include <algorithm>

@@ -23,30 +23,18 @@
 #include "engine/prefs/Prefs.h"
 #include "src/player/JsonHelper.h"
 #include "src/player/PlayerData.h"
+#include "tests/support/RunCommand.h"
 
 namespace fs = std::filesystem;
 extern char** environ;
 
 namespace {
 
-struct Result {
-    int code = -1;
-    std::string output;  // stdout and stderr
-};
+using Result = CommandResult;
 
 // Runs cats headless with `args` (already quoted), the environment prefix `env` before it.
 Result run(const std::string& args, const std::string& env = "") {
-    const std::string command = env + " " CATS_PROGRAM " " + args + " 2>&1";
-    Result r;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return r;
-    std::array<char, 4096> buffer{};
-    size_t n;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-        r.output.append(buffer.data(), n);
-    const int status = ::pclose(pipe);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    return runCommand(env + " " CATS_PROGRAM " " + args);
 }
 
 class ProgramTest : public ::testing::Test {

@@ -16,28 +16,16 @@
 #include "engine/prefs/Prefs.h"
 #include "src/player/JsonHelper.h"
 #include "src/player/PlayerData.h"
+#include "tests/support/RunCommand.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Result {
-    int code = -1;
-    std::string output;
-};
+using Result = CommandResult;
 
 Result run(const std::string& args) {
-    const std::string command = CATS_PROGRAM " " + args + " 2>&1";
-    Result r;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return r;
-    std::array<char, 4096> buffer{};
-    size_t n;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-        r.output.append(buffer.data(), n);
-    const int status = ::pclose(pipe);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    return runCommand(CATS_PROGRAM " " + args);
 }
 
 class RewardBotTest : public ::testing::Test {

@@ -77,7 +77,7 @@ TEST(BootE2eTest, ALanguageChangeStartsAgainOnTheSameAccountAndTheResetsClearRea
         return done();
     };
     ASSERT_TRUE(frames([&] { return game->playing(); }));
-    NetGameManager* net = NetGameManager::Current();
+    NetGameManager* net = NetGameManager::instance();
     ASSERT_TRUE(net && net->client().connected());
     const fs::path db = server.dataDir() / "catserver.sqlite";
     // The new player's first cat was saved at once.
@@ -97,7 +97,7 @@ TEST(BootE2eTest, ALanguageChangeStartsAgainOnTheSameAccountAndTheResetsClearRea
     EXPECT_EQ(Global::CurrLanguage, chosen);
     EXPECT_NE(UIManager::Instance().current(), nullptr);
     EXPECT_EQ(GameManager::PlayerData().CatAllDataList.size(), 1u);
-    net = NetGameManager::Current();
+    net = NetGameManager::instance();
     ASSERT_TRUE(net && net->inGame() && net->client().connected());
     EXPECT_EQ(ServerRecords(db).size(), 1u);  // the same account
 

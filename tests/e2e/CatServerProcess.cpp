@@ -1,20 +1,16 @@
 #include "tests/e2e/CatServerProcess.h"
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <thread>
 
 #include <nlohmann/json.hpp>
 
-extern char** environ;
+#include "tests/e2e/ChildProcess.h"
 
 namespace e2e {
 
@@ -45,29 +41,9 @@ CatServerProcess::~CatServerProcess() {
 int CatServerProcess::run(const std::vector<std::string>& args, bool wait) {
     std::vector<std::string> all = {binary()};
     all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
     // The server reads its network keys from the deployment folder the client uses.
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        if (std::string(*e).rfind("CATS_CONFIG_DIR=", 0) != 0) env.emplace_back(*e);
-    }
-    env.push_back("CATS_CONFIG_DIR=" + configDir_.string());
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, logFile_.c_str(), O_WRONLY | O_CREAT | O_APPEND,
-                                     0644);
-    posix_spawn_file_actions_addopen(&actions, 2, logFile_.c_str(), O_WRONLY | O_CREAT | O_APPEND,
-                                     0644);
-    pid_t pid = -1;
-    int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) throw std::runtime_error("cannot start " + binary());
+    const pid_t pid = spawnLogged(std::move(all), {"CATS_CONFIG_DIR="},
+                                  {"CATS_CONFIG_DIR=" + configDir_.string()}, logFile_);
     if (!wait) return pid;
     int status = 0;
     waitpid(pid, &status, 0);
@@ -100,10 +76,7 @@ void CatServerProcess::start(const Ports& ports, const std::string& settings) {
         int status = 0;
         if (waitpid(pid_, &status, WNOHANG) == pid_) {
             pid_ = -1;
-            std::ifstream log(logFile_);
-            std::stringstream text;
-            text << log.rdbuf();
-            throw std::runtime_error("catserver exited at start:\n" + text.str());
+            throw std::runtime_error("catserver exited at start:\n" + readText(logFile_));
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -121,22 +94,13 @@ void CatServerProcess::writeClientConfig() {
 void CatServerProcess::stop() {
     if (!running()) return;
     ::kill(pid_, SIGTERM);
-    for (int i = 0; i < 500; ++i) {
-        int status = 0;
-        if (waitpid(pid_, &status, WNOHANG) == pid_) {
-            pid_ = -1;
-            return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    kill();
+    waitChild(pid_, 5);
+    pid_ = -1;
 }
 
 void CatServerProcess::kill() {
     if (!running()) return;
-    ::kill(pid_, SIGKILL);
-    int status = 0;
-    waitpid(pid_, &status, 0);
+    killChild(pid_);
     pid_ = -1;
 }
 

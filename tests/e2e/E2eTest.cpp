@@ -155,7 +155,7 @@ TEST_F(E2eTest, OfflineProfitIsTheServersFigureAndPaidOnce) {
     start();
     giveCats();
     const size_t before = game->received().size();
-    GameHooks::current().sendSaveInfo();
+    GameHooks::instance().sendSaveInfo();
     ASSERT_TRUE(game->pump([&] { return saveAcknowledged(before); }));
     game.reset();
     // The server marks the account seen when it notices the close; let it, then move its day.
@@ -218,8 +218,8 @@ TEST_F(E2eTest, GameServerKilledDuringPlayLosesNothing) {
     server->kill();
     ASSERT_TRUE(g.pump([&] { return !g.net()->client().connected(); }, 1));
     GameManager::PlayerData().Name = "after the crash";
-    GameHooks::current().sendTaskList();
-    GameHooks::current().sendSaveInfo();
+    GameHooks::instance().sendTaskList();
+    GameHooks::instance().sendSaveInfo();
     EXPECT_EQ(g.net()->queued(), 2u);
     // The server stays away for a while: the client keeps trying and keeps the queue.
     for (int i = 0; i < 300; ++i) g.frame(16);

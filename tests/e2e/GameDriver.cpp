@@ -23,7 +23,7 @@ GameDriver::GameDriver(std::filesystem::path dataDir, gameconfig launch, engine:
     engine::Prefs::open(dataDir_ / "prefs.db");
     SDK::destroy();
     VemoStat::Reset();
-    GameHooks::current() = GameHooks{};
+    GameHooks::instance() = GameHooks{};
     engine_ = std::make_unique<engine::Engine>();
     for (const char* scene : {"Update", "Main"}) {
         engine_->scenes().registerScene(
@@ -37,7 +37,7 @@ GameDriver::~GameDriver() {
     if (GameManager* gm = GameManager::Manager()) gm->OnApplicationQuit();
     engine_.reset();
     cats::servers::UninstallServerLinks();
-    GameHooks::current() = GameHooks{};
+    GameHooks::instance() = GameHooks{};
     Player::PlayerRecords::SetCurrent(nullptr);
     VemoStat::Reset();
     SDK::destroy();
@@ -47,7 +47,7 @@ GameDriver::~GameDriver() {
 }
 
 NetGameManager* GameDriver::net() {
-    return NetGameManager::Current();
+    return NetGameManager::instance();
 }
 
 bool GameDriver::alive() const {

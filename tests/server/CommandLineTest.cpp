@@ -11,23 +11,15 @@
 #include "server/Random.h"
 #include "server/Store.h"
 #include "tests/server/ServerFixture.h"
+#include "tests/support/RunCommand.h"
 
 namespace catsrv::test {
 namespace {
 
-struct Outcome {
-    int code;
-    std::string output;
-};
+using Outcome = CommandResult;
 
 Outcome RunCatserver(const std::string& args) {
-    std::string cmd = std::string(CATSERVER_PATH) + " " + args + " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    std::string out;
-    std::array<char, 512> buf;
-    while (p && fgets(buf.data(), buf.size(), p)) out += buf.data();
-    int status = p ? pclose(p) : -1;
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+    return runCommand(std::string(CATSERVER_PATH) + " " + args);
 }
 
 TEST(CommandLineTest, MailSendAndItsErrors) {

@@ -21,6 +21,7 @@
 
 #include "engine/assets/Manifest.h"
 #include "engine/assets/PackageWriter.h"
+#include "tests/server/RawHttp.h"
 #include "tests/server/ServerFixture.h"
 
 namespace catsrv::test {
@@ -48,26 +49,7 @@ void WriteCdn(const fs::path& dir, const fs::path& keys) {
 }
 
 int Status(int port, const std::string& path) {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    timeval tv{5, 0};
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    inet_pton(AF_INET, "127.0.0.1", &addr.sin_addr);
-    std::string got;
-    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
-        const std::string req = "GET " + path + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
-        (void)!write(fd, req.data(), req.size());
-        char buf[4096];
-        for (int i = 0; i < 1000; ++i) {
-            ssize_t n = read(fd, buf, sizeof buf);
-            if (n <= 0) break;
-            got.append(buf, static_cast<size_t>(n));
-        }
-    }
-    close(fd);
-    return got.rfind("HTTP/1.1 ", 0) == 0 ? std::stoi(got.substr(9, 3)) : 0;
+    return Raw(port, "GET " + path + " HTTP/1.1").status;
 }
 
 TEST(ContentCommandLineTest, ServesTheFolderItIsGivenAndNamesThePort) {

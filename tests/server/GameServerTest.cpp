@@ -1,5 +1,8 @@
 // The game server over loopback: accounts, records, daily features, mail, offline profit,
 // ranks and the refusal of bad records, each checked against what the database then holds.
+// Sections, each opening with a "// ---- name" line: fixture, accounts and records, daily features,
+// mail, offline profit and ranks, bad connections.
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -11,6 +14,8 @@
 
 namespace catsrv::test {
 namespace {
+
+// ---- fixture ------------------------------------------------------------------------------------
 
 class GameServerTest : public ServerFixture {
 protected:
@@ -27,6 +32,8 @@ protected:
         return c.Call(*msg, SAVEINFO);
     }
 };
+
+// ---- accounts and records -----------------------------------------------------------------------
 
 TEST_F(GameServerTest, AccountsAreCreatedWithFreshNamesAndEnteredAgain) {
     WireClient a;
@@ -204,6 +211,8 @@ TEST_F(GameServerTest, ASaveFromAReplacedConnectionIsRefused) {
     EXPECT_EQ(StoredGold(acc), "500");
 }
 
+// ---- daily features -----------------------------------------------------------------------------
+
 TEST_F(GameServerTest, SignInOncePerServerDayThroughTheCycle) {
     WireClient a;
     EnterNew(a);
@@ -279,6 +288,8 @@ TEST_F(GameServerTest, FreeSpinsPerDayAndWeightedDraws) {
     Advance(86400);
     EXPECT_EQ(spin(0)->Get("code")->ToInt(), 0);
 }
+
+// ---- mail ---------------------------------------------------------------------------------------
 
 TEST_F(GameServerTest, MailIsCreditedOnceAndOnlyToItsAccount) {
     WireClient a, b;
@@ -367,6 +378,8 @@ TEST_F(GameServerTest, AllReceiveSumsAndCreditsEachMailOnce) {
     EXPECT_EQ(again->Get("diamond")->ToInt(), 0);
     EXPECT_EQ(StoredGold(acc), "610");
 }
+
+// ---- offline profit and ranks -------------------------------------------------------------------
 
 TEST_F(GameServerTest, OfflineProfitFollowsTheServerClockOnce) {
     WireClient a;
@@ -474,6 +487,8 @@ TEST_F(GameServerTest, RankListsOrderPlayersAndShowTheirOwnPlace) {
     EXPECT_EQ(rank(b, 1)->Get("selfinfo")->Get("rank")->ToInt(), 0);
     EXPECT_EQ(rank(a, 1)->Get("selfinfo")->Get("rank")->ToInt(), 1);
 }
+
+// ---- bad connections ----------------------------------------------------------------------------
 
 TEST_F(GameServerTest, WrongKeysAndMessagesBeforeEnterLoseTheConnection) {
     VersionKeys wrong = keys;

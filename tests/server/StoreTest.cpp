@@ -1,5 +1,8 @@
 // One table of storage cases, run against SQLite and against a throwaway PostgreSQL
 // cluster. The concurrent cases use one Store per thread, as separate processes would.
+// Sections, each opening with a "// ---- name" line: fixture, accounts and records, daily features
+// and mail, ranks and keys, shared database.
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -17,6 +20,8 @@
 
 namespace catsrv::test {
 namespace {
+
+// ---- fixture ------------------------------------------------------------------------------------
 
 // Started by the first PostgreSQL case of the program, stopped when the program ends.
 PgCluster* g_cluster = nullptr;
@@ -81,6 +86,8 @@ protected:
     std::unique_ptr<Store> store;
 };
 
+// ---- accounts and records -----------------------------------------------------------------------
+
 TEST_P(StoreTest, AccountsAreFoundByTheirHashOnly) {
     std::string name = NewAccountName();
     int64_t id = store->CreateAccount(HashHex(name), 5);
@@ -132,6 +139,8 @@ TEST_P(StoreTest, OfflineTimeIsClaimedOnce) {
     Together(6, [&](Store& s, int) { total += s.ClaimOffline(a, 5000); });
     EXPECT_EQ(total.load(), 3000);
 }
+
+// ---- daily features and mail --------------------------------------------------------------------
 
 TEST_P(StoreTest, SignInIsTakenOncePerDayEvenWhenRacing) {
     int64_t a = NewAccount();
@@ -193,6 +202,8 @@ TEST_P(StoreTest, MailStatesAndDeletion) {
     EXPECT_FALSE(store->DeleteMail(a, gift));
 }
 
+// ---- ranks and keys -----------------------------------------------------------------------------
+
 TEST_P(StoreTest, RanksOrderByLevelThenStageThenAge) {
     int64_t a = NewAccount(), b = NewAccount(), c = NewAccount(), d = NewAccount();
     store->SetRank(a, 3, 4, 2);
@@ -235,6 +246,8 @@ INSTANTIATE_TEST_SUITE_P(Both, StoreTest, ::testing::Values("sqlite", "postgresq
 
 }  // namespace
 }  // namespace catsrv::test
+
+// ---- shared database ----------------------------------------------------------------------------
 
 namespace catsrv::test {
 namespace {

@@ -1,3 +1,6 @@
+// Sections, each opening with a "// ---- name" line: shared, speed-up, auto merge, airdrop, offline
+// revenue, registration.
+
 #include "src/board/panels/BoostPanels.h"
 
 #include <algorithm>
@@ -25,6 +28,7 @@
 #include "src/tables/TableWrapper.h"
 #include "src/tables/UIFormData.h"
 #include "src/tables/airdropData.h"
+#include "src/ui/PanelView.h"
 #include "src/ui/TimerManager.h"
 #include "src/ui/TopTips.h"
 #include "src/ui/UIManager.h"
@@ -36,18 +40,11 @@ Player::PlayerData& Pd() {
     return GameManager::PlayerData();
 }
 
-void SetText(engine::ui::Text* t, const std::string& s) {
-    if (t) t->setText(s);
-}
+using panelview::setText;
+using panelview::show;
 
-void Show(engine::GameObject* go, bool on) {
-    if (go) go->setActive(on);
-}
-
-std::string Format(std::string text, const std::string& value) {
-    const std::string key = "{0}";
-    if (auto at = text.find(key); at != std::string::npos) text.replace(at, key.size(), value);
-    return text;
+std::string Format(const std::string& text, const std::string& value) {
+    return panelview::format(text, {value});
 }
 
 // A float design value of whole seconds, shown without a fraction.
@@ -102,10 +99,10 @@ void UI_SpeedUpPanel::describeRefs(engine::ui::RefBinder& b) {
 
 void UI_SpeedUpPanel::awake() {
     BasePanel::awake();
-    SetText(m_GainText, "×" + Factor(GameConfigData::speedUpGain));
-    SetText(m_Title, uiText(kTitle));
-    SetText(m_Des, uiText(kDes));
-    SetText(m_Des1, Format(uiText(kDes1), Whole(GameConfigData::speedUpTime)));
+    setText(m_GainText, "×" + Factor(GameConfigData::speedUpGain));
+    setText(m_Title, uiText(kTitle));
+    setText(m_Des, uiText(kDes));
+    setText(m_Des1, Format(uiText(kDes1), Whole(GameConfigData::speedUpTime)));
     bindClick(m_GetBtn, &UI_SpeedUpPanel::ClickGetBtn);
     bindClick(m_FreeBtn, &UI_SpeedUpPanel::ClickFreeBtn);
     bindClick(m_CloseBtn, &UI_SpeedUpPanel::ClickCloseBtn);
@@ -114,8 +111,8 @@ void UI_SpeedUpPanel::awake() {
 void UI_SpeedUpPanel::OnEnter() {
     BasePanel::OnEnter();
     setBusy(false);
-    SetText(m_Price, std::to_string(kPrice));
-    SetText(m_FreeText, uiText(kFree));
+    setText(m_Price, std::to_string(kPrice));
+    setText(m_FreeText, uiText(kFree));
     if (auto* timers = GameManager::Timers())
         timers->SetTimer(
             GameConfigData::mSpeedUpTime, Pd().SpeedUpAllTime,
@@ -123,7 +120,7 @@ void UI_SpeedUpPanel::OnEnter() {
 }
 
 void UI_SpeedUpPanel::ShowTime(int64_t time) {
-    SetText(m_SliderText, Global::ShowTimeBySecond(static_cast<double>(time)));
+    setText(m_SliderText, Global::ShowTimeBySecond(static_cast<double>(time)));
     const float full = GameConfigData::speedBarTime * 60.0f;
     if (m_Slider) m_Slider->setValue(full > 0 ? std::min(1.0f, time / full) : 0.0f);
     if (time <= 0 && Pd().ProfitSpeedUp != 1) {
@@ -191,10 +188,10 @@ void UI_AutoPanel::describeRefs(engine::ui::RefBinder& b) {
 
 void UI_AutoPanel::awake() {
     BasePanel::awake();
-    SetText(m_Title, uiText(kTitle));
-    SetText(m_TimeText, uiText(kTimeCaption));
-    SetText(m_DiamondBtnText, std::to_string(GameConfigData::automaticMergePrice));
-    SetText(m_FreeBtnText, uiText(kFree));
+    setText(m_Title, uiText(kTitle));
+    setText(m_TimeText, uiText(kTimeCaption));
+    setText(m_DiamondBtnText, std::to_string(GameConfigData::automaticMergePrice));
+    setText(m_FreeBtnText, uiText(kFree));
     bindClick(m_DiamondBtn, &UI_AutoPanel::ClickDiamondBtn);
     bindClick(m_FreeBtn, &UI_AutoPanel::ClickFreeBtn);
     bindClick(m_CloseBtn, &UI_AutoPanel::ClickCloseBtn);
@@ -210,7 +207,7 @@ void UI_AutoPanel::OnEnter() {
 }
 
 void UI_AutoPanel::ShowTime(int64_t time) {
-    SetText(m_Time, Global::ShowTimeBySecond(static_cast<double>(time)));
+    setText(m_Time, Global::ShowTimeBySecond(static_cast<double>(time)));
     const int64_t cap = CapSeconds();
     if (m_Slider) m_Slider->setValue(cap > 0 ? std::min(1.0f, float(time) / float(cap)) : 0.0f);
     auto& pd = Pd();
@@ -366,9 +363,9 @@ void UI_CatufoPanel::describeRefs(engine::ui::RefBinder& b) {
 
 void UI_CatufoPanel::awake() {
     BasePanel::awake();
-    SetText(m_Title, uiText(kTitle));
-    SetText(m_FreeText, uiText(kFree));
-    SetText(m_GainText, "×" + Factor(GameConfigData::airdropGain));
+    setText(m_Title, uiText(kTitle));
+    setText(m_FreeText, uiText(kFree));
+    setText(m_GainText, "×" + Factor(GameConfigData::airdropGain));
     bindClick(m_GetBtn, &UI_CatufoPanel::ClickGetBtn);
     bindClick(m_FreeBtn, &UI_CatufoPanel::ClickFreeBtn);
     bindClick(m_CloseBtn, &UI_CatufoPanel::ClickCloseBtn);
@@ -381,16 +378,16 @@ void UI_CatufoPanel::OnEnter() {
     const bool drawn = m_Data != nullptr;
     for (auto* b : {m_GetBtn, m_FreeBtn})
         if (b) b->gameObject().setActive(drawn);
-    Show(m_BoxIcon, drawn && m_Data->type == FourCat);
-    Show(m_GoldIcon, drawn && m_Data->type == Gold);
+    show(m_BoxIcon, drawn && m_Data->type == FourCat);
+    show(m_GoldIcon, drawn && m_Data->type == Gold);
     if (!drawn) {
-        SetText(m_Des, "");
-        SetText(m_PriceDiamond, "");
+        setText(m_Des, "");
+        setText(m_PriceDiamond, "");
         return;
     }
-    SetText(m_PriceDiamond, std::to_string(m_Data->priceDiamond));
+    setText(m_PriceDiamond, std::to_string(m_Data->priceDiamond));
     const std::string des = uiText(m_Data->description);
-    SetText(m_Des,
+    setText(m_Des,
             m_Data->type == Gold ? Format(des, Whole(GameConfigData::airdropSpeedUpTime)) : des);
 }
 
@@ -432,7 +429,7 @@ void UI_CatufoPanel::ClickFreeBtn() {
 
 void UI_CatufoPanel::ClickCloseBtn() {
     closeBack();
-    if (auto& restart = GameHooks::current().startAirdropTimer)
+    if (auto& restart = GameHooks::instance().startAirdropTimer)
         restart(GameConfigData::mairdropInterval, GameConfigData::airdropInterval);
 }
 
@@ -461,10 +458,10 @@ void UI_OfflineRevenuePanel::describeRefs(engine::ui::RefBinder& b) {
 void UI_OfflineRevenuePanel::awake() {
     m_needAnimation = false;
     BasePanel::awake();
-    SetText(m_Title, uiText(kTitle));
-    SetText(m_Des, uiText(kDes));
-    SetText(m_ButtonText1, uiText(kTriple));
-    SetText(m_ButtonText2, uiText(kDouble));
+    setText(m_Title, uiText(kTitle));
+    setText(m_Des, uiText(kDes));
+    setText(m_ButtonText1, uiText(kTriple));
+    setText(m_ButtonText2, uiText(kDouble));
     bindClick(m_IncomeBtn, &UI_OfflineRevenuePanel::ClickIncomeBtn);
     bindClick(m_DoubleIncomeBtn, &UI_OfflineRevenuePanel::ClickDoubleIncomeBtn);
     bindClick(m_CloseBtn, &UI_OfflineRevenuePanel::ClickCloseBtn);
@@ -478,9 +475,9 @@ void UI_OfflineRevenuePanel::OnEnter() {
     m_Paid = !PayableGold(m_AllGold);
     if (!m_Paid) Rewards::OweOfflineGold(m_AllGold);
     if (!m_AllGold.empty() && !m_Paid)
-        SetText(m_Gold, Global::SetCurrencyShow(m_AllGold));
+        setText(m_Gold, Global::SetCurrencyShow(m_AllGold));
     else
-        SetText(m_Gold, "0");
+        setText(m_Gold, "0");
 }
 
 bool UI_OfflineRevenuePanel::credit(int factor, int32_t price) {
@@ -557,7 +554,7 @@ void UI_OfflineRevenuePanel::OpenOrCredit() {
     const auto* forms = TableWrapper<UIFormData>::Instance;
     const UIFormData* row =
         forms ? forms->GetData(static_cast<int32_t>(UIPanelType::OFFLINEREVENUEPANEL)) : nullptr;
-    if (UIManager::_Instance && row && engine::ui::TemplateLibrary::shared().load(row->Path)) {
+    if (UIManager::_Instance && row && engine::ui::TemplateLibrary::instance().load(row->Path)) {
         UIManager::_Instance->PushPanel(UIPanelType::OFFLINEREVENUEPANEL);
         if (BasePanel* p = UIManager::_Instance->pooled(UIPanelType::OFFLINEREVENUEPANEL);
             p && p->gameObject().activeSelf())
@@ -580,7 +577,7 @@ void registerBoostPanels() {
     Rewards::SettleOfflineGold();
     // The panels' adverts need the advert object; a game without server links has not made it.
     if (!CSJAdSDK::Instance) CSJAdSDK::Create();
-    ServerUiHooks::current().openOfflineRevenuePanel = [] {
+    ServerUiHooks::instance().openOfflineRevenuePanel = [] {
         UI_OfflineRevenuePanel::OpenOrCredit();
     };
 }

@@ -1,3 +1,5 @@
+// Sections, each opening with a "// ---- name" line: get-cat, level-up, free upgrade.
+
 #include "src/board/panels/RewardPanels.h"
 
 #include <algorithm>
@@ -18,6 +20,7 @@
 #include "src/tables/TableWrapper.h"
 #include "src/tables/catData.h"
 #include "src/tables/playerData.h"
+#include "src/ui/PanelView.h"
 #include "src/ui/UIManager.h"
 #include "src/ui/UiText.h"
 
@@ -28,15 +31,8 @@ namespace {
 Player::PlayerData& Pd() {
     return GameManager::PlayerData();
 }
-void SetText(engine::ui::Text* t, const std::string& s) {
-    if (t) t->setText(s);
-}
-void Show(engine::GameObject* go, bool on) {
-    if (go) go->setActive(on);
-}
-void ShowButton(engine::ui::Button* b, bool on) {
-    if (b) b->gameObject().setActive(on);
-}
+using panelview::setText;
+using panelview::show;
 const catData* CatRow(int32_t id) {
     const auto* t = TableWrapper<catData>::Instance;
     return t ? t->GetData(id) : nullptr;
@@ -69,9 +65,9 @@ void UI_GetCatPanel::describeRefs(engine::ui::RefBinder& b) {
 
 void UI_GetCatPanel::awake() {
     BasePanel::awake();
-    SetText(m_Title, uiText(kTitle));
-    SetText(m_ExitText, uiText(kExit));
-    SetText(m_FreeText, uiText(kFree));
+    setText(m_Title, uiText(kTitle));
+    setText(m_ExitText, uiText(kExit));
+    setText(m_FreeText, uiText(kFree));
     bindClick(m_CloseBtn, &UI_GetCatPanel::ClickCloseBtn);
     bindClick(m_ExitBtn, &UI_GetCatPanel::ClickExitBtn);
     bindClick(m_FreeBtn, &UI_GetCatPanel::ClickFreeBtn);
@@ -79,8 +75,8 @@ void UI_GetCatPanel::awake() {
 
 void UI_GetCatPanel::refreshCounters() {
     const auto& pd = Pd();
-    SetText(m_GoldNum, Global::SetCurrencyShow(pd.CurGoldString.empty() ? "0" : pd.CurGoldString));
-    SetText(m_DiamondNum, std::to_string(pd.CurDiamond));
+    setText(m_GoldNum, Global::SetCurrencyShow(pd.CurGoldString.empty() ? "0" : pd.CurGoldString));
+    setText(m_DiamondNum, std::to_string(pd.CurDiamond));
 }
 
 void UI_GetCatPanel::OnEnter() {
@@ -88,14 +84,14 @@ void UI_GetCatPanel::OnEnter() {
     setBusy(false);
     m_Claimed = std::make_shared<bool>(false);
     refreshCounters();
-    Show(m_EffectsObj, false);
+    show(m_EffectsObj, false);
     if (m_FreeBtn) m_FreeBtn->setInteractable(true);
     // The level just reached; opened by hand (no merge before it), the top cat of the record.
     m_Data = CatRow(GameConfigData::currentMaxLv);
     if (!m_Data) m_Data = CatRow(std::max(1, Pd().CurrentMaxLv));
     if (!m_Data) return;
-    SetText(m_Des, "LV." + std::to_string(m_Data->Lv) + " " + uiText(m_Data->Name));
-    SetText(m_Award, "x" + std::to_string(m_Data->UnlockAndADDiamond));
+    setText(m_Des, "LV." + std::to_string(m_Data->Lv) + " " + uiText(m_Data->Name));
+    setText(m_Award, "x" + std::to_string(m_Data->UnlockAndADDiamond));
     PutModel(m_CatModel, m_Data->ID);
 }
 
@@ -130,7 +126,7 @@ void UI_GetCatPanel::ClickFreeBtn() {
             UI_GetCatPanel* p = self.get();
             if (!p || !p->gameObject().activeSelf()) return;
             if (p->m_FreeBtn) p->m_FreeBtn->setInteractable(false);
-            Show(p->m_EffectsObj, true);
+            show(p->m_EffectsObj, true);
             p->setBusy(false);
             p->invoke(
                 [self] {
@@ -147,12 +143,12 @@ void UI_GetCatPanel::ClickFreeBtn() {
 }
 
 void UI_GetCatPanel::Close() {
-    Show(m_EffectsObj, false);
+    show(m_EffectsObj, false);
     closeBack();
     // The player line with its current-cat model.
     if (UI_GridPanel* board = UI_GridPanel::mInstance) {
         if (auto& refresh = board->screen().refreshPlayerInfo) refresh(true);
-    } else if (auto& refresh = GameHooks::current().refreshPlayerInfo) {
+    } else if (auto& refresh = GameHooks::instance().refreshPlayerInfo) {
         refresh();
     }
     if (m_FreeBtn) m_FreeBtn->setInteractable(true);
@@ -178,10 +174,10 @@ void UI_PlayerLvlPanel::describeRefs(engine::ui::RefBinder& b) {
 
 void UI_PlayerLvlPanel::awake() {
     BasePanel::awake();
-    SetText(m_Title, uiText(kTitle));
-    SetText(m_GetText, uiText(kGet));
-    SetText(m_FreeText, uiText(kFree));
-    SetText(m_PosText, uiText(46000));
+    setText(m_Title, uiText(kTitle));
+    setText(m_GetText, uiText(kGet));
+    setText(m_FreeText, uiText(kFree));
+    setText(m_PosText, uiText(46000));
     bindClick(m_GetBtn, &UI_PlayerLvlPanel::ClickGetBtn);
     bindClick(m_FreeBtn, &UI_PlayerLvlPanel::ClickFreeBtn);
     bindClick(m_CloseBtn, &UI_PlayerLvlPanel::ClickCloseBtn);
@@ -197,25 +193,25 @@ void UI_PlayerLvlPanel::OnEnter() {
 
 void UI_PlayerLvlPanel::Show() {
     const auto& pd = Pd();
-    SetText(m_Lvl, std::to_string(pd.Level()));
+    setText(m_Lvl, std::to_string(pd.Level()));
     const auto* levels = TableWrapper<playerData>::Instance;
     m_Data = levels ? levels->GetData(pd.Level()) : nullptr;
     if (!m_Data) {
-        ::Show(m_DiamondObj, false);
-        ::Show(m_GoldObj, false);
-        ::Show(m_PosObj, false);
-        ShowButton(m_FreeBtn, false);
+        show(m_DiamondObj, false);
+        show(m_GoldObj, false);
+        show(m_PosObj, false);
+        panelview::showButton(m_FreeBtn, false);
         return;
     }
     const bool diamonds = m_Data->RewardDiamond > 0;
-    ::Show(m_DiamondObj, diamonds);
-    ShowButton(m_FreeBtn, diamonds);
-    ::Show(m_PosObj, GameConfigData::currentSpaceNum < m_Data->SpaceNum);
-    ::Show(m_GoldObj, m_Data->RewardGold > 0);
-    SetText(m_GoldNum, m_Data->RewardGold > 0
+    show(m_DiamondObj, diamonds);
+    panelview::showButton(m_FreeBtn, diamonds);
+    show(m_PosObj, GameConfigData::currentSpaceNum < m_Data->SpaceNum);
+    show(m_GoldObj, m_Data->RewardGold > 0);
+    setText(m_GoldNum, m_Data->RewardGold > 0
                            ? "+" + Global::SetCurrencyShow(std::to_string(m_Data->RewardGold))
                            : "");
-    SetText(m_DiamondNum, "+" + std::to_string(m_Data->RewardDiamond));
+    setText(m_DiamondNum, "+" + std::to_string(m_Data->RewardDiamond));
 }
 
 void UI_PlayerLvlPanel::Pay(int64_t gold, int32_t diamond, int factor) {
@@ -278,9 +274,9 @@ void UI_FreeUpgradePanel::describeRefs(engine::ui::RefBinder& b) {
 void UI_FreeUpgradePanel::awake() {
     BasePanel::awake();
     if (!mInstance) mInstance = this;
-    SetText(m_Title, uiText(kTitle));
-    SetText(m_Tips, uiText(kTips));
-    SetText(m_FreeText, uiText(kFree));
+    setText(m_Title, uiText(kTitle));
+    setText(m_Tips, uiText(kTips));
+    setText(m_FreeText, uiText(kFree));
     bindClick(m_CloseBtn, &UI_FreeUpgradePanel::ClickCloseBtn);
     bindClick(m_FreeBtn, &UI_FreeUpgradePanel::ClickFreeBtn);
     // Until the shop hands over its draw, the offer is the top cat and the one above it.
@@ -303,8 +299,8 @@ void UI_FreeUpgradePanel::ShowUI(int32_t CurrentCatId, int32_t UpgradeCatId) {
         const catData* row = CatRow(id);
         if (!row) return;
         PutModel(model, row->ID);
-        SetText(name, uiText(row->Name));
-        SetText(lv, "Lv." + std::to_string(row->Lv));
+        setText(name, uiText(row->Name));
+        setText(lv, "Lv." + std::to_string(row->Lv));
     };
     fill(CurrentCatId, m_CurrentModel, m_CurrentName, m_CurrentLv);
     fill(UpgradeCatId, m_UpgradeModel, m_UpgradeName, m_UpgradeLv);

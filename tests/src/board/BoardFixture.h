@@ -39,6 +39,7 @@
 #include "src/tables/playerData.h"
 #include "src/ui/TimerManager.h"
 #include "src/ui/UiComponents.h"
+#include "tests/support/TempDir.h"
 
 namespace board_test {
 
@@ -69,24 +70,7 @@ struct Cat {
     int32_t boxType = 1;
 };
 
-class TempDir {
-public:
-    TempDir() {
-        static std::atomic<int> counter{0};
-        path_ = std::filesystem::temp_directory_path() /
-                ("cats-board-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+using ::TempDir;
 
 class BoardTest : public ::testing::Test {
 protected:
@@ -101,19 +85,19 @@ protected:
         engine::setClock(&clock);
         engine::Prefs::open(dir.path() / "prefs.db");
         Player::PlayerRecords::SetCurrent(&records);
-        GameHooks::current() = GameHooks{};
+        GameHooks::instance() = GameHooks{};
         GameConfigData::ResetRunState();
         Global::SetconfigData();
         engine::ui::Screen::setResolution(1080, 1920);
         eng = std::make_unique<engine::Engine>();
         UI_GridPanel::SetTimers(&timers);
-        engine::ui::TemplateLibrary::shared().add("Test/BoardScreen", kScreen);
+        engine::ui::TemplateLibrary::instance().add("Test/BoardScreen", kScreen);
         canvas = engine::GameObject::create("Canvas");
         engine::ui::ensureRect(*canvas);
         canvas->addComponent<engine::ui::Canvas>();
         canvas->addComponent<engine::ui::CanvasScaler>()->setMatchWidthOrHeight(1.0f);
-        screen = engine::ui::TemplateLibrary::shared().instantiate("Test/BoardScreen",
-                                                                   &canvas->transform());
+        screen = engine::ui::TemplateLibrary::instance().instantiate("Test/BoardScreen",
+                                                                     &canvas->transform());
         grid = screen->transform().find("Board/Grid")->gameObject().getComponent<UI_GridPanel>();
         deleteArea = &screen->transform().find("Delete")->gameObject();
         auto& link = grid->screen();
@@ -126,7 +110,7 @@ protected:
     void TearDown() override {
         eng.reset();
         UI_GridPanel::SetTimers(nullptr);
-        GameHooks::current() = GameHooks{};
+        GameHooks::instance() = GameHooks{};
         GameConfigData::ResetRunState();
         Player::PlayerRecords::SetCurrent(nullptr);
         engine::Prefs::close();

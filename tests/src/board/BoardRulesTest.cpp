@@ -1,6 +1,9 @@
 // Tests src/board/UI_GridPanel.h and GameManagerBoard.cpp: waiting boxes, boxes and their
 // countdown, level-up timing, the first cat, stored boards that cannot stand as they are, the
 // merge that auto merge asks for, and records that come back after a restart.
+// Sections, each opening with a "// ---- name" line: helpers, boxes, new cats and level-ups, stored
+// records, merges and restarts, sounds.
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -20,6 +23,8 @@
 
 namespace {
 
+// ---- helpers ------------------------------------------------------------------------------------
+
 using board_test::BoardTest;
 using board_test::Cat;
 
@@ -27,6 +32,8 @@ bool panelExists(UIPanelType kind) {
     const UIFormData* row = TableWrapper<UIFormData>::Instance->GetData(static_cast<int32_t>(kind));
     return row && BoardArt::HasTemplate(row->Path);
 }
+
+// ---- boxes --------------------------------------------------------------------------------------
 
 TEST_F(BoardTest, TwoFreeCellsTakeTheOldestTwoOfFiveWaitingBoxesNewestFirst) {
     const int32_t cells = level(pd().Level()).SpaceNum;
@@ -142,6 +149,8 @@ TEST_F(BoardTest, GoldPopsTwiceAsOftenDuringASpeedUpForCatsShownSince) {
     EXPECT_LT(view->m_ProduceGold->transform().localPosition().y, UI_CatItem::kPopStart.y);
 }
 
+// ---- new cats and level-ups ---------------------------------------------------------------------
+
 TEST_F(BoardTest, ANewCatGoesToTheLowestFreeCellAndNothingIsMadeOnAFullBoard) {
     grid->RefreshCatData();
     ASSERT_TRUE(GameManager::CreateCatCell(&grid->gameObject(), 1));
@@ -170,7 +179,7 @@ TEST_F(BoardTest, LevelUpComesHalfASecondAfterTheResultAndTheButtonsWaitForIt) {
     grid->screen().challengeBtn =
         engine::Handle<engine::ui::Button>(challengeGo->addComponent<engine::ui::Button>());
     int pushed = 0;
-    GameHooks::current().pushPanel = [&](int32_t) { ++pushed; };
+    GameHooks::instance().pushPanel = [&](int32_t) { ++pushed; };
 
     const playerData& one = level(1);
     pd().SetLevel(1);
@@ -205,7 +214,7 @@ TEST_F(BoardTest, LevelUpComesHalfASecondAfterTheResultAndTheButtonsWaitForIt) {
 
 TEST_F(BoardTest, ANewTopCatIsHandedToTheGetCatPanelOnceAndTheTopLevelNeverLevelsUp) {
     int pushed = 0;
-    GameHooks::current().pushPanel = [&](int32_t kind) {
+    GameHooks::instance().pushPanel = [&](int32_t kind) {
         if (kind == static_cast<int32_t>(UIPanelType::GETCATPANEL)) ++pushed;
     };
     int topLevels = 0;
@@ -231,6 +240,8 @@ TEST_F(BoardTest, ANewTopCatIsHandedToTheGetCatPanelOnceAndTheTopLevelNeverLevel
     // No panel came up: auto merge goes on.
     EXPECT_FALSE(GameConfigData::stopAuto);
 }
+
+// ---- stored records -----------------------------------------------------------------------------
 
 TEST_F(BoardTest, StoredRecordsThatCannotStandAreMendedAndNoCatIsLost) {
     const int32_t cells = level(1).SpaceNum;
@@ -290,6 +301,8 @@ TEST_F(BoardTest, ABoardTooFullForItsStoredRecordsQueuesTheRest) {
     EXPECT_EQ(catAt(0), 6);
     EXPECT_TRUE(agree());
 }
+
+// ---- merges and restarts ------------------------------------------------------------------------
 
 TEST_F(BoardTest, MergePairRefusesWhatAutoMergeMustNotTouch) {
     const int32_t top = GameConfigData::maxCatLv;
@@ -359,6 +372,8 @@ TEST_F(BoardTest, TheBoardComesBackTheSameAfterARestart) {
 }
 
 }  // namespace
+
+// ---- sounds -------------------------------------------------------------------------------------
 
 namespace {
 

@@ -39,28 +39,12 @@
 #include "src/tables/catData.h"
 #include "src/tables/worshipData.h"
 #include "src/ui/UIManager.h"
+#include "tests/support/BootedGameTest.h"
 
 namespace {
 
-class CollectionTest : public ::testing::Test {
+class CollectionTest : public BootedGameTest {
 protected:
-    void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("cats_collection_" +
-                std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-        std::filesystem::create_directories(dir_);
-        engine::setClock(&clock_);
-        engine::Prefs::open(dir_ / "prefs.db");
-        engine::Prefs::setInt("language", static_cast<int32_t>(Language::English));
-        engine::ui::Screen::setResolution(1080, 1920);
-    }
-    void TearDown() override {
-        game_.reset();
-        engine::Prefs::close();
-        engine::setClock(nullptr);
-        std::filesystem::remove_all(dir_);
-    }
-
     // A returning player whose top cat is `maxLv`, with that many cats on the board.
     UI_Main& boot(int32_t maxLv, int32_t current, int32_t worshipped = 0) {
         Player::PlayerData pd;
@@ -78,19 +62,11 @@ protected:
         pd.SetCurCatid(current);
         pd.worshipCatid = worshipped;
         JsonHelper::Save(CacheKey::PlayerData, pd);
-        game_ = std::make_unique<cats::GameBoot>();
-        EXPECT_TRUE(game_->start()) << game_->error();
-        frames(2);
+        startGame();
         EXPECT_NE(UI_Main::mInstance, nullptr);
         return *UI_Main::mInstance;
     }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) {
-            clock_.advanceSeconds(1.0 / 60.0);
-            game_->update(1.0f / 60.0f);
-            ui().layout();  // as drawing the frame does
-        }
-    }
+    void afterFrame() override { ui().layout(); }  // as drawing the frame does
     engine::ui::UiSystem& ui() { return engine::ui::UiSystem::of(game_->engine()); }
     engine::ui::Point centre(engine::GameObject* go) {
         ui().layout();
@@ -149,10 +125,6 @@ protected:
         EXPECT_TRUE(pd);
         return pd ? *pd : Player::PlayerData{};
     }
-
-    std::filesystem::path dir_;
-    engine::ManualClock clock_;
-    std::unique_ptr<cats::GameBoot> game_;
 };
 
 TEST_F(CollectionTest, TheCollectionOpensOnTheCurrentCatSnapsToCardsAndChoosesOnlyReachedOnes) {

@@ -74,26 +74,26 @@ protected:
             engine_->scenes().registerScene(
                 scene, [this, scene](engine::Scene&) { loadedScenes.push_back(scene); });
         }
-        ServerLinks::current().makeGameConnection = [this] {
+        ServerLinks::instance().makeGameConnection = [this] {
             auto c = std::make_unique<ScriptedGame>();
             game = c.get();
             ++gameConnectionsMade;
             return c;
         };
-        ServerLinks::current().makeLaunchConnection = [this] {
+        ServerLinks::instance().makeLaunchConnection = [this] {
             auto c = std::make_unique<ScriptedLaunch>();
             launch = c.get();
             return c;
         };
-        GameHooks::current().sendPlayInfo = [this] { sent.push_back("playinfo"); };
-        GameHooks::current().sendTaskList = [this] { sent.push_back("tasks"); };
-        GameHooks::current().sendSaveInfo = [this] { sent.push_back("save"); };
+        GameHooks::instance().sendPlayInfo = [this] { sent.push_back("playinfo"); };
+        GameHooks::instance().sendTaskList = [this] { sent.push_back("tasks"); };
+        GameHooks::instance().sendSaveInfo = [this] { sent.push_back("save"); };
         GameManager::Create();
         ASSERT_NE(GameManager::Manager(), nullptr);
     }
     void TearDown() override {
         engine_.reset();
-        ServerLinks::current() = ServerLinks{};
+        ServerLinks::instance() = ServerLinks{};
         SpineTest::TearDown();
     }
 
@@ -237,7 +237,7 @@ TEST_F(GameManagerTest, SixHundredCountedSecondsOfPlay) {
 
 TEST_F(GameManagerTest, EachFrameTicksTimersThenGameThenLaunch) {
     std::vector<std::string> order;
-    GameHooks::current().tickPanelTimers = [&] { order.push_back("timers"); };
+    GameHooks::instance().tickPanelTimers = [&] { order.push_back("timers"); };
     game->order = &order;
     launch->order = &order;
     frame(16);
@@ -247,7 +247,7 @@ TEST_F(GameManagerTest, EachFrameTicksTimersThenGameThenLaunch) {
 }
 
 TEST_F(GameManagerTest, AFailingPartOfTheFrameIsLoggedAndTheRestGoesOn) {
-    auto& hooks = GameHooks::current();
+    auto& hooks = GameHooks::instance();
     hooks.tickPanelTimers = [] { throw std::runtime_error("timer callback failed"); };
     hooks.sendPlayInfo = [] { throw std::runtime_error("play info failed"); };
     game->inGame = true;
@@ -379,7 +379,7 @@ TEST_F(GameManagerTest, ResumeSendsTheOfflineReportOrPausesTheRun) {
     };
     std::vector<Report> reports;
     int pausedRuns = 0;
-    auto& hooks = GameHooks::current();
+    auto& hooks = GameHooks::instance();
     hooks.sendOfflineProfit = [&](int32_t c, const std::vector<int32_t>& l, int64_t t) {
         reports.push_back({c, l, t});
     };
@@ -435,7 +435,7 @@ TEST_F(GameManagerTest, LevelUp) {
     std::vector<int32_t> panels;
     std::vector<std::pair<int64_t, float>> airdropTimers;
     int refreshed = 0;
-    auto& hooks = GameHooks::current();
+    auto& hooks = GameHooks::instance();
     hooks.pushPanel = [&](int32_t p) { panels.push_back(p); };
     hooks.startAirdropTimer = [&](int64_t id, float s) { airdropTimers.push_back({id, s}); };
     hooks.refreshPlayerInfo = [&] { ++refreshed; };

@@ -169,7 +169,7 @@ TEST_F(GlobalTest, AirdropDrawReturnsARow) {
 
 TEST_F(GlobalTest, MoneyChangesAreStoredAndShown) {
     int refreshed = 0;
-    GameHooks::current().refreshCounters = [&] { ++refreshed; };
+    GameHooks::instance().refreshCounters = [&] { ++refreshed; };
     auto& player = records.PlayerData();
     Global::AddGold("99999999999999999999");
     Global::AddGold("1");
@@ -178,7 +178,7 @@ TEST_F(GlobalTest, MoneyChangesAreStoredAndShown) {
               std::string::npos);
     EXPECT_EQ(refreshed, 0);  // no main screen
 
-    GameHooks::current().hasMainScreen = [] { return true; };
+    GameHooks::instance().hasMainScreen = [] { return true; };
     Global::ReduceGold("100000000000000000005");
     EXPECT_EQ(player.CurGoldString, "-5");  // callers test the balance first
     EXPECT_EQ(refreshed, 1);
@@ -339,13 +339,13 @@ TEST_F(GlobalTest, DayChangeFollowsTheEngineClockAndItsZone) {
 
 TEST_F(GlobalTest, SaveDataAndRefreshUIStoresTheMainRecordOnly) {
     int rebuilt = 0;
-    GameHooks::current().rebuildBoard = [&] { ++rebuilt; };
+    GameHooks::instance().rebuildBoard = [&] { ++rebuilt; };
     records.PlayerData().Name = "Tama";
     Global::SaveDataAndRefreshUI(true);
     EXPECT_NE(engine::Prefs::getString("PlayerData").find("\"Tama\""), std::string::npos);
     EXPECT_FALSE(engine::Prefs::hasKey("PlayerInfoData"));
     EXPECT_EQ(rebuilt, 0);  // no main screen
-    GameHooks::current().hasMainScreen = [] { return true; };
+    GameHooks::instance().hasMainScreen = [] { return true; };
     Global::SaveDataAndRefreshUI(false);
     EXPECT_EQ(rebuilt, 0);
     Global::SaveDataAndRefreshUI(true);

@@ -62,7 +62,7 @@ protected:
         TableManager::FirstLoadTablesNow();
         TableManager::LoadTablesNow();
         Global::SetconfigData();
-        GameHooks::current().pushPanel = [](int32_t kind) {
+        GameHooks::instance().pushPanel = [](int32_t kind) {
             UIManager::Instance().PushPanel(static_cast<UIPanelType>(kind));
         };
         canvas = engine::GameObject::create("Canvas");

@@ -1,5 +1,7 @@
 // Tests src/features/UI_TaskPanel.h, UI_TurnControl.h, UI_TimepropsPanel.h and the wheel's
 // rewards of UI_SpinPanel.h on the real templates and tables, headless, without a server.
+// Sections, each opening with a "// ---- name" line: tasks, wheel, time props.
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -58,9 +60,9 @@ protected:
         engine::setClock(&clock);
         engine::Prefs::open(dir / "prefs.db");
         Player::PlayerRecords::SetCurrent(&records);
-        GameHooks::current() = GameHooks{};
-        ServerUiHooks::current() = ServerUiHooks{};
-        FeatureHooks::current() = FeatureHooks{};
+        GameHooks::instance() = GameHooks{};
+        ServerUiHooks::instance() = ServerUiHooks{};
+        FeatureHooks::instance() = FeatureHooks{};
         GameConfigData::ResetRunState();
         Global::SetconfigData();
         engine::ui::Screen::setResolution(1080, 1920);
@@ -71,8 +73,8 @@ protected:
     }
     void TearDown() override {
         eng.reset();
-        ServerUiHooks::current() = ServerUiHooks{};
-        GameHooks::current() = GameHooks{};
+        ServerUiHooks::instance() = ServerUiHooks{};
+        GameHooks::instance() = GameHooks{};
         Player::PlayerRecords::SetCurrent(nullptr);
         engine::Prefs::close();
         engine::setClock(nullptr);
@@ -236,7 +238,7 @@ TEST_F(FeaturePanelTest, BoxesComeAtOnceButOnlyTheLastSpinsCurrencyIsPaidAtClose
     EXPECT_EQ(panel.m_type, 0);
     int credited = 0;
     std::string gold;
-    FeatureHooks::current().spinRewards = [&](int32_t type, const std::string& g, int32_t) {
+    FeatureHooks::instance().spinRewards = [&](int32_t type, const std::string& g, int32_t) {
         ++credited;
         gold = g;
         EXPECT_EQ(type, 0);
@@ -247,7 +249,7 @@ TEST_F(FeaturePanelTest, BoxesComeAtOnceButOnlyTheLastSpinsCurrencyIsPaidAtClose
     EXPECT_EQ(pd().CurDiamond, 0);
     EXPECT_EQ(panel.m_type, 3);
     // Without the main screen the pending diamonds are credited, not lost.
-    FeatureHooks::current().spinRewards = nullptr;
+    FeatureHooks::instance().spinRewards = nullptr;
     panel.GetRewardType(3);
     panel.ClickCloseBtn();
     EXPECT_EQ(pd().CurDiamond, 20);

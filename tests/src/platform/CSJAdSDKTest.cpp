@@ -207,8 +207,8 @@ TEST_F(CSJAdSDKTest, WithoutAnAdvertObjectARequestFailsAtOnce) {
 
 TEST_F(CSJAdSDKTest, AdFailShowsTheOneButtonMessage) {
     auto* canvas = engine::GameObject::create("Canvas");
-    auto* dialog = engine::ui::TemplateLibrary::shared().instantiate("Prefabs/UI/SysDialog",
-                                                                     &canvas->transform());
+    auto* dialog = engine::ui::TemplateLibrary::instance().instantiate("Prefabs/UI/SysDialog",
+                                                                       &canvas->transform());
     ASSERT_NE(dialog, nullptr);
     ASSERT_NE(SysDialog::mInstance, nullptr);
     CSJAdSDK::adFail();

@@ -116,7 +116,7 @@ TEST_F(HouseAdPanelTest, LeavingBeforeTheEndIsAnAbortedView) {
 TEST_F(HouseAdPanelTest, WithoutItsTemplateTheHouseNetworkFailsToLoadAndToPlay) {
     // The video loaded in SetUp can no longer be made: a play error.
     engine::render::FolderAssetSource empty(dir.path().string());
-    auto& library = engine::ui::TemplateLibrary::shared();
+    auto& library = engine::ui::TemplateLibrary::instance();
     library.setSource(&empty);
     auto a = show();
     EXPECT_EQ(a->failure, 1);
@@ -135,8 +135,8 @@ TEST_F(HouseAdPanelTest, WithoutItsTemplateTheHouseNetworkFailsToLoadAndToPlay) 
 TEST_F(HouseAdPanelTest, AnAdvertOpenWhenTheEngineEndsIsAbortedOnce) {
     auto* canvas = engine::GameObject::create("Canvas");
     engine::dontDestroyOnLoad(canvas);
-    ASSERT_NE(engine::ui::TemplateLibrary::shared().instantiate("Prefabs/UI/SysDialog",
-                                                                &canvas->transform()),
+    ASSERT_NE(engine::ui::TemplateLibrary::instance().instantiate("Prefabs/UI/SysDialog",
+                                                                  &canvas->transform()),
               nullptr);
     auto failures = std::make_shared<int>(0);
     CSJAdSDK::Show(

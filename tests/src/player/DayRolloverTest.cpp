@@ -96,7 +96,7 @@ TEST_F(DayRolloverTest, ChallengeTriesComeBackWithTheDay) {
     map.IschallengeRelive = 2;
     map.m_Relivenum = 9;
     int refreshed = 0;
-    GameHooks::current().refreshChallengeLine = [&] { ++refreshed; };
+    GameHooks::instance().refreshChallengeLine = [&] { ++refreshed; };
 
     const int64_t now = local(2026, 4, 2, 8, 0, 0);
     EXPECT_TRUE(DayRollover::PlayInfoRelivetime(now));
@@ -108,7 +108,7 @@ TEST_F(DayRolloverTest, ChallengeTriesComeBackWithTheDay) {
     EXPECT_TRUE(engine::Prefs::hasKey("PlayerMapInfo"));
     EXPECT_EQ(refreshed, 0);  // no main screen
 
-    GameHooks::current().hasMainScreen = [] { return true; };
+    GameHooks::instance().hasMainScreen = [] { return true; };
     map.challengeNumber = 1;
     EXPECT_FALSE(DayRollover::PlayInfoRelivetime(now + 3600));
     EXPECT_FALSE(DayRollover::PlayInfoRelivetime(now - 86400));

@@ -16,6 +16,7 @@
 #include "src/core/GameHooks.h"
 #include "src/player/PlayerRecords.h"
 #include "src/tables/TableWrapper.h"
+#include "tests/support/TempDir.h"
 
 namespace spine_test {
 
@@ -34,24 +35,7 @@ void dropTable() {
     TableWrapper<T>::Unload();
 }
 
-class TempDir {
-public:
-    TempDir() {
-        static std::atomic<int> counter{0};
-        path_ = std::filesystem::temp_directory_path() /
-                ("cats-spine-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+using ::TempDir;
 
 class SpineTest : public ::testing::Test {
 protected:
@@ -61,10 +45,10 @@ protected:
         engine::setClock(&clock);
         engine::Prefs::open(dir.path() / "prefs.db");
         Player::PlayerRecords::SetCurrent(&records);
-        GameHooks::current() = GameHooks{};
+        GameHooks::instance() = GameHooks{};
     }
     void TearDown() override {
-        GameHooks::current() = GameHooks{};
+        GameHooks::instance() = GameHooks{};
         Player::PlayerRecords::SetCurrent(nullptr);
         engine::Prefs::close();
         engine::setClock(nullptr);

@@ -2,6 +2,9 @@
 // tables, headless, on the manual clock. A new player's start, the one-click offer and its prices,
 // income, the free-box and UFO cycles and their restart by a rebuild, auto merge, locked and
 // later buttons, the language.
+// Sections, each opening with a "// ---- name" line: fixture, buying and income, timed events, auto
+// merge and speed-up, menus and buttons, tips and language.
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -32,33 +35,19 @@
 #include "src/ui/SysDialog.h"
 #include "src/ui/TopTips.h"
 #include "src/ui/UIManager.h"
+#include "tests/support/BootedGameTest.h"
 
 namespace {
+
+// ---- fixture ------------------------------------------------------------------------------------
 
 struct Cat {
     int32_t index, catId;
     bool box = false;
 };
 
-class MainScreenTest : public ::testing::Test {
+class MainScreenTest : public BootedGameTest {
 protected:
-    void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("cats_main_" +
-                std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-        std::filesystem::create_directories(dir_);
-        engine::setClock(&clock_);
-        engine::Prefs::open(dir_ / "prefs.db");
-        engine::Prefs::setInt("language", static_cast<int32_t>(Language::English));
-        engine::ui::Screen::setResolution(1080, 1920);
-    }
-    void TearDown() override {
-        game_.reset();
-        engine::Prefs::close();
-        engine::setClock(nullptr);
-        std::filesystem::remove_all(dir_);
-    }
-
     // A stored record to start from; the boot reads it as a returning player's.
     static void store(std::vector<Cat> cats, int32_t level = 1, const char* gold = "0",
                       int32_t guide = 1) {
@@ -80,19 +69,10 @@ protected:
     }
 
     UI_Main& boot() {
-        game_ = std::make_unique<cats::GameBoot>();
-        EXPECT_TRUE(game_->start()) << game_->error();
-        frames(2);
+        startGame();
         EXPECT_NE(UI_Main::mInstance, nullptr);
         return *UI_Main::mInstance;
     }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) {
-            clock_.advanceSeconds(1.0 / 60.0);
-            game_->update(1.0f / 60.0f);
-        }
-    }
-    void seconds(double s) { frames(static_cast<int>(s * 60.0 + 0.5)); }
 
     static std::vector<std::string> tipsShown() {
         std::vector<std::string> out;
@@ -112,11 +92,9 @@ protected:
             n += r.CatId == catId && r.IsBox == boxes;
         return n;
     }
-
-    std::filesystem::path dir_;
-    engine::ManualClock clock_;
-    std::unique_ptr<cats::GameBoot> game_;
 };
+
+// ---- buying and income --------------------------------------------------------------------------
 
 TEST_F(MainScreenTest, ANewPlayerGetsTheFirstCatAndAHundredGoldAndNoPopUps) {
     UI_Main& main = boot();
@@ -206,6 +184,8 @@ TEST_F(MainScreenTest, GoldRisesByTheIncomeEverySecondAndIsStored) {
     EXPECT_EQ(main.m_GoldNum->text(), Global::SetCurrencyShow(pd.CurGoldString));
 }
 
+// ---- timed events -------------------------------------------------------------------------------
+
 TEST_F(MainScreenTest, FreeBoxesAndTheUfoComeAFullIntervalAfterEveryRebuild) {
     store({{0, 1}}, 5);
     UI_Main& main = boot();
@@ -256,6 +236,8 @@ TEST_F(MainScreenTest, TheUfoStaysAwayBelowItsLevelAndBeforeTheFirstMerge) {
     main.Catufo();
     EXPECT_TRUE(main.UfoFlying());
 }
+
+// ---- auto merge and speed-up --------------------------------------------------------------------
 
 TEST_F(MainScreenTest, AutoMergeTakesTheLowestPairAndLeavesDraggedAndTopLevelCatsAlone) {
     const int32_t top = 40;  // the tables' top cat level
@@ -314,6 +296,8 @@ TEST_F(MainScreenTest, OfflineEverySecondOfPlayCounts) {
     seconds(3.05);
     EXPECT_EQ(GameManager::OfflineProfitData().m_Time - before, 3);
 }
+
+// ---- menus and buttons --------------------------------------------------------------------------
 
 TEST_F(MainScreenTest, TheSideMenuPausesAutoMergeWhileOpen) {
     store({{0, 1}});
@@ -408,6 +392,8 @@ TEST_F(MainScreenTest, LockedAndLaterButtonsSayWhyAndOpenNothing) {
     EXPECT_EQ(UIManager::Instance().current(), &main);
     EXPECT_FALSE(GameConfigData::stopAuto);
 }
+
+// ---- tips and language --------------------------------------------------------------------------
 
 TEST_F(MainScreenTest, QueuedTipsStackInsteadOfSharingOneSpotAndLongOnesGrow) {
     boot();

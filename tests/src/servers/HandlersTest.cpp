@@ -125,7 +125,7 @@ TEST_F(HandlersTest, RunRecordKeepsTheLocalMapsWhenThePushHasNone) {
 
 TEST_F(HandlersTest, MailPushesReplaceInPlaceOrAppendAndRewardsAreCreditedOnce) {
     bool redDot = false;
-    ServerUiHooks::current().mailRedDot = [&](bool on) { redDot = on; };
+    ServerUiHooks::instance().mailRedDot = [&](bool on) { redDot = on; };
     JsonPtr list =
         Parse(R"({"mailList":[{"mailId":1,"createTime":5,"state":0,"diamond":0,"gold":"",)"
               R"("mailTitle":"a","mailContex":"x"},{"mailId":2,"createTime":6,"state":0,)"
@@ -155,7 +155,7 @@ TEST_F(HandlersTest, MailPushesReplaceInPlaceOrAppendAndRewardsAreCreditedOnce) 
                  {R"({"code":0,"diamond":5,"gold":"7"})", 2},
                  {R"({"code":0,"diamond":0,"gold":"7"})", 0}};
     int shown = -1;
-    ServerUiHooks::current().mailReward = [&](int32_t kind, const std::string&, int32_t) {
+    ServerUiHooks::instance().mailReward = [&](int32_t kind, const std::string&, int32_t) {
         shown = kind;
     };
     for (const auto& c : cases) {
@@ -164,7 +164,7 @@ TEST_F(HandlersTest, MailPushesReplaceInPlaceOrAppendAndRewardsAreCreditedOnce) 
         EXPECT_EQ(shown, c.kind) << c.reply;
     }
     // Without the mail panel the reward is credited at once.
-    ServerUiHooks::current().mailReward = nullptr;
+    ServerUiHooks::instance().mailReward = nullptr;
     GameManager::PlayerData().SetCurGold(BigGold::parse("100"));
     GameManager::PlayerData().CurDiamond = 1;
     JsonPtr r = Parse(R"({"code":0,"diamond":5,"gold":"900"})");
@@ -182,7 +182,7 @@ TEST_F(HandlersTest, SpinOfAnotherTypeOnlyRemembersThePrize) {
     GameConfigData::spinPrice = 20;
     GameManager::PlayerData().CurDiamond = 50;
     int target = 99;
-    ServerUiHooks::current().startWheel = [&](int32_t t) { target = t; };
+    ServerUiHooks::instance().startWheel = [&](int32_t t) { target = t; };
     JsonPtr other = Parse(R"({"code":0,"type":2,"spinId":12})");
     Spin::Execute(other.get());
     EXPECT_EQ(GameConfigData::m_spinId, 12);
@@ -196,7 +196,7 @@ TEST_F(HandlersTest, SpinOfAnotherTypeOnlyRemembersThePrize) {
 
 TEST_F(HandlersTest, OfflineRevenueOpensItsPanelOnlyAfterFiveMinutes) {
     int opened = 0;
-    ServerUiHooks::current().openOfflineRevenuePanel = [&] { ++opened; };
+    ServerUiHooks::instance().openOfflineRevenuePanel = [&] { ++opened; };
     GameManager::PlayerData().guide = 1;
     GameManager::PlayerData().SetCurGold(BigGold::parse("5"));
     GameManager::OfflineProfitData().m_Time = 400;

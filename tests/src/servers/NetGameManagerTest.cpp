@@ -113,9 +113,9 @@ TEST_F(NetGameTest, RecordsSentWhileTheServerIsDownWaitForItAndNothingIsLost) {
     game.kill();
     ASSERT_TRUE(pump([&] { return !net().client().connected(); }, 1));
     GameManager::PlayerData().Name = "first";
-    GameHooks::current().sendSaveInfo();
+    GameHooks::instance().sendSaveInfo();
     GameManager::PlayerData().Name = "second";
-    GameHooks::current().sendSaveInfo();  // replaces the older whole record in the queue
+    GameHooks::instance().sendSaveInfo();  // replaces the older whole record in the queue
     JsonPtr read = Msg(0);
     read->Set("mailId", int64_t{3});
     net().sendmsg(GAME_MSG_ID::MAILREAD, std::move(read));

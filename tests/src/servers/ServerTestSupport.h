@@ -111,13 +111,13 @@ protected:
         engine::Device::setReachabilityOverride(true);
         SDK::destroy();
         VemoStat::Reset();
-        ServerUiHooks::current() = ServerUiHooks{};
+        ServerUiHooks::instance() = ServerUiHooks{};
         engine_ = std::make_unique<engine::Engine>();
         for (const char* scene : {"Update", "Main"}) {
             engine_->scenes().registerScene(
                 scene, [this, scene](engine::Scene&) { loadedScenes.push_back(scene); });
         }
-        GameHooks::current().pushPanel = [this](int32_t kind) { panels.push_back(kind); };
+        GameHooks::instance().pushPanel = [this](int32_t kind) { panels.push_back(kind); };
         cats::servers::InstallServerLinks({.launch = gameconfig{"127.0.0.1", launch.port()},
                                            .stat = VemoStat::Endpoint{"127.0.0.1", 1}});
         GameManager::Create();
@@ -126,7 +126,7 @@ protected:
     void TearDown() override {
         engine_.reset();
         cats::servers::UninstallServerLinks();
-        ServerUiHooks::current() = ServerUiHooks{};
+        ServerUiHooks::instance() = ServerUiHooks{};
         engine::Device::setReachabilityOverride(std::nullopt);
         engine::Device::configure({});
         VemoStat::Reset();
@@ -135,7 +135,7 @@ protected:
     }
 
     GameManager& gm() { return *GameManager::Manager(); }
-    NetGameManager& net() { return *NetGameManager::Current(); }
+    NetGameManager& net() { return *NetGameManager::instance(); }
 
     // What a version reply would have given: the game server's address and keys.
     void useGameServer() {

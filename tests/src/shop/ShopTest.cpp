@@ -3,6 +3,9 @@
 // rewarded videos. Pay types by the top cat, purchases by gold, diamonds and video, refusals that
 // take nothing, the advert cat's rest (also across a restart), the free-upgrade draw, and the
 // privilege cards in level order.
+// Sections, each opening with a "// ---- name" line: fixture, rows and purchases, the advert cat,
+// free upgrade and cards.
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -37,22 +40,18 @@
 #include "src/tables/functionCardData.h"
 #include "src/tables/playerData.h"
 #include "src/ui/UIManager.h"
+#include "tests/support/BootedGameTest.h"
 
 namespace {
 
+// ---- fixture ------------------------------------------------------------------------------------
+
 using ads::TestAdProvider;
 
-class ShopTest : public ::testing::Test {
+class ShopTest : public BootedGameTest {
 protected:
     void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("cats_shop_" +
-                std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-        std::filesystem::create_directories(dir_);
-        engine::setClock(&clock_);
-        engine::Prefs::open(dir_ / "prefs.db");
-        engine::Prefs::setInt("language", static_cast<int32_t>(Language::English));
-        engine::ui::Screen::setResolution(1080, 1920);
+        BootedGameTest::SetUp();
         ShopRules::drawSource = [this] {
             if (draws_.empty()) return 0.99;  // no upgrade unless a test asks for one
             const double r = draws_.front();
@@ -65,10 +64,7 @@ protected:
         ShopRules::showFreeUpgrade = nullptr;
         ShopRules::drawSource = nullptr;
         CSJAdSDK::Destroy();
-        game_.reset();
-        engine::Prefs::close();
-        engine::setClock(nullptr);
-        std::filesystem::remove_all(dir_);
+        BootedGameTest::TearDown();
     }
 
     // A returning player whose top cat is `top`, alone on the board.
@@ -87,11 +83,7 @@ protected:
         }
         JsonHelper::Save(CacheKey::PlayerData, pd);
     }
-    void boot() {
-        game_ = std::make_unique<cats::GameBoot>();
-        ASSERT_TRUE(game_->start()) << game_->error();
-        frames(2);
-    }
+    void boot() { ASSERT_TRUE(startGame()); }
     TestAdProvider& ads(TestAdProvider::PlayResult play = TestAdProvider::PlayResult::Reward) {
         auto p = std::make_unique<TestAdProvider>();
         p->setPlayResult(play);
@@ -107,15 +99,8 @@ protected:
         EXPECT_NE(UI_ShopPanel::mInstance, nullptr);
         return *UI_ShopPanel::mInstance;
     }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) {
-            clock_.advanceSeconds(1.0 / 60.0);
-            game_->update(1.0f / 60.0f);
-            // As a drawn frame does: lists place their rows at layout.
-            engine::ui::UiSystem::of(engine::Engine::instance()).layout();
-        }
-    }
-    void seconds(double s) { frames(static_cast<int>(s * 60.0 + 0.5)); }
+    // As a drawn frame does: lists place their rows at layout.
+    void afterFrame() override { engine::ui::UiSystem::of(engine::Engine::instance()).layout(); }
 
     static const catData& cat(int32_t id) { return *TableWrapper<catData>::Instance->GetData(id); }
     static Player::PlayerData& pd() { return GameManager::PlayerData(); }
@@ -129,11 +114,10 @@ protected:
                                           std::pow(cat(id).PriceGoldGowthFactor, n));
     }
 
-    std::filesystem::path dir_;
-    engine::ManualClock clock_;
-    std::unique_ptr<cats::GameBoot> game_;
     std::deque<double> draws_;
 };
+
+// ---- rows and purchases -------------------------------------------------------------------------
 
 // The top cat 10 of the tables: gold up to 6, the advert cat 5, diamonds for 7 and 8, 9 up locked.
 TEST_F(ShopTest, TheTopCatDecidesEachRowsPayTypeAndTheRowsShowIt) {
@@ -276,6 +260,8 @@ TEST_F(ShopTest, AFullBoardTakesNoMoneyAndStartsNoVideo) {
     EXPECT_EQ(net.lastShown(), nullptr);
 }
 
+// ---- the advert cat -----------------------------------------------------------------------------
+
 TEST_F(ShopTest, TheAdvertCatIsGrantedOncePerViewThenCostsGoldUntilItsRestEnds) {
     store(10, "100000000", 0);
     boot();
@@ -329,6 +315,8 @@ TEST_F(ShopTest, AFailedVideoGrantsNothingAndTheRestOutlivesARestart) {
     ShopRules::ShopData();
     EXPECT_FALSE(GameManager::PlayerInfoData().IsShowFreeCat);
 }
+
+// ---- free upgrade and cards ---------------------------------------------------------------------
 
 TEST_F(ShopTest, TheFreeUpgradeDrawFollowsTheLevelDistanceAndNeverLosesTheCat) {
     store(10, "999999999999", 0);

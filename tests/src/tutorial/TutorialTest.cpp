@@ -27,6 +27,7 @@
 #include "src/scenes/Boot.h"
 #include "src/tables/GameConfigData.h"
 #include "src/tutorial/Tutorial.h"
+#include "tests/support/BootedGameTest.h"
 
 namespace {
 
@@ -36,39 +37,13 @@ using engine::ui::Point;
 constexpr Point kCell0{272, 742}, kCell1{540, 742}, kBuy{540, 1795}, kStart{995, 1795};
 constexpr Point kDeadSpot{540, 1450};  // inside the board, below its cells
 
-class TutorialTest : public ::testing::Test {
+class TutorialTest : public BootedGameTest {
 protected:
-    void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("cats_guide_" +
-                std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-        std::filesystem::create_directories(dir_);
-        engine::setClock(&clock_);
-        engine::Prefs::open(dir_ / "prefs.db");
-        engine::Prefs::setInt("language", static_cast<int32_t>(Language::English));
-        engine::ui::Screen::setResolution(1080, 1920);
-    }
-    void TearDown() override {
-        game_.reset();
-        engine::Prefs::close();
-        engine::setClock(nullptr);
-        std::filesystem::remove_all(dir_);
-    }
-
     UI_Main& boot() {
-        game_ = std::make_unique<cats::GameBoot>();
-        EXPECT_TRUE(game_->start()) << game_->error();
-        frames(2);
+        startGame();
         EXPECT_NE(UI_Main::mInstance, nullptr);
         return *UI_Main::mInstance;
     }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) {
-            clock_.advanceSeconds(1.0 / 60.0);
-            game_->update(1.0f / 60.0f);
-        }
-    }
-    void seconds(double s) { frames(static_cast<int>(s * 60.0 + 0.5)); }
     static engine::ui::EventSystem& events() {
         return engine::ui::UiSystem::of(engine::Engine::instance()).events();
     }
@@ -111,10 +86,6 @@ protected:
         for (const auto& r : GameManager::PlayerData().CatAllDataList) n += r.CatId == catId;
         return n;
     }
-
-    std::filesystem::path dir_;
-    engine::ManualClock clock_;
-    std::unique_ptr<cats::GameBoot> game_;
 };
 
 TEST_F(TutorialTest, ANewPlayerIsLedFromTheFirstCatThroughTheFirstMergeToTheRunAndTheEnd) {

@@ -2,6 +2,9 @@
 // their templates over the main screen, headless on the manual clock, adverts from the test
 // network. Speed-ups that add up, the auto-merge cap, the airdrop's boxes, the offline payouts,
 // the doubled level-up reward, and grants that happen exactly once.
+// Sections, each opening with a "// ---- name" line: fixture, speed-ups and auto merge, airdrop,
+// offline revenue, adverts.
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -32,6 +35,8 @@
 #include "src/ui/UIManager.h"
 
 namespace {
+
+// ---- fixture ------------------------------------------------------------------------------------
 
 using Play = ads::TestAdProvider::PlayResult;
 
@@ -109,6 +114,8 @@ protected:
     ads::TestAdProvider* ads_ = nullptr;
 };
 
+// ---- speed-ups and auto merge -------------------------------------------------------------------
+
 TEST_F(BoostPanelsTest, SpeedUpsAddUpAndTheFactorStays) {
     adverts(Play::Reward);
     auto& panel = open<UI_SpeedUpPanel>(UIPanelType::SPEEDUPPANEL);
@@ -168,6 +175,8 @@ TEST_F(BoostPanelsTest, AutoMergeResumesFromItsStoredEnd) {
     EXPECT_EQ(pd().FinishAutoTime, 0);
 }
 
+// ---- airdrop ------------------------------------------------------------------------------------
+
 TEST_F(BoostPanelsTest, TheAirdropAdvertQueuesFourBoxesOnceEvenWhenRewardedTwice) {
     adverts(Play::DoubleReward);
     auto& panel = open<UI_CatufoPanel>(UIPanelType::CATUFOPANEL);
@@ -185,6 +194,8 @@ TEST_F(BoostPanelsTest, TheAirdropAdvertQueuesFourBoxesOnceEvenWhenRewardedTwice
     EXPECT_EQ(pd().CurDiamond, 100);  // the advert costs no diamonds
     EXPECT_FALSE(isOpen(UIPanelType::CATUFOPANEL));
 }
+
+// ---- offline revenue ----------------------------------------------------------------------------
 
 // The server's reply through its real handler: five minutes away or less is paid silently, more
 // opens the panel; a run killed with the panel open pays the shown gold once at the next start.
@@ -234,7 +245,7 @@ TEST_F(BoostPanelsTest, OfflineRevenuePaysTripleForDiamondsDoubleForAnAdvertOnce
         pd().SetCurGold(BigGold::parse("1000"));
         pd().CurDiamond = c.diamonds;
         GameManager::OfflineProfit().m_AllGold = "500";
-        ServerUiHooks::current().openOfflineRevenuePanel();
+        ServerUiHooks::instance().openOfflineRevenuePanel();
         frames(2);
         auto* panel = dynamic_cast<UI_OfflineRevenuePanel*>(
             UIManager::Instance().pooled(UIPanelType::OFFLINEREVENUEPANEL));
@@ -251,6 +262,8 @@ TEST_F(BoostPanelsTest, OfflineRevenuePaysTripleForDiamondsDoubleForAnAdvertOnce
         seconds(1.5);  // the next video loads
     }
 }
+
+// ---- adverts ------------------------------------------------------------------------------------
 
 TEST_F(BoostPanelsTest, TheLevelUpAdvertDoublesGoldAndDiamondsOnce) {
     const playerData* row = nullptr;
