@@ -771,8 +771,10 @@ void UI_Main::InstallFeatureHooks() {
     features.spinRewards = [](int32_t type, const std::string& gold, int32_t diamond) {
         if (mInstance) mInstance->SpinRewards(type, gold, diamond);
     };
+    // Sign In and Tasks sit on the main screen, not in the side menu: their panels' close must
+    // not bring back the menu's dimmer (it then covered the screen and ate the next tap).
     features.showMenuCloser = [] {
-        if (mInstance && mInstance->m_CloseFunctionBtn)
+        if (mInstance && mInstance->m_CloseFunctionBtn && mInstance->m_IsShow)
             show(&mInstance->m_CloseFunctionBtn->gameObject(), true);
     };
     ServerUiHooks::instance().refreshRedDots = [] {

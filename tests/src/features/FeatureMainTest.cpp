@@ -81,7 +81,20 @@ TEST_F(FeatureMainTest, TasksAndTimePropsOpenAndCloseBackToTheMainScreen) {
     UI_TaskPanel::mInstance->ClickCloseBtn();
     frames(30);
     EXPECT_EQ(UIManager::Instance().current(), &main);
+    // The side menu was closed: its dimmer stays away, else it eats the next tap.
+    EXPECT_FALSE(main.m_CloseFunctionBtn->gameObject().activeSelf());
+
+    // With the side menu open, the dimmer comes back with the menu.
+    main.ClickFunctionBtn();
+    main.ClickTaskBtn();
+    frames(30);
+    ASSERT_NE(UI_TaskPanel::mInstance, nullptr);
+    EXPECT_FALSE(main.m_CloseFunctionBtn->gameObject().activeSelf());
+    UI_TaskPanel::mInstance->ClickCloseBtn();
+    frames(30);
     EXPECT_TRUE(main.m_CloseFunctionBtn->gameObject().activeSelf());
+    main.ClickFunctionBtn();
+    EXPECT_FALSE(main.m_CloseFunctionBtn->gameObject().activeSelf());
 
     main.ClickTimeBtn();
     frames(30);
