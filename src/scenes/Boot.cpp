@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -24,6 +25,10 @@
 #include "src/core/Global.h"
 #include "src/core/ServerLinks.h"
 #include "src/net/NetSpecial.h"
+#include "src/scenes/LoadScene.h"
+#include "src/scenes/MainScene.h"
+#include "src/scenes/UI_CgPanel.h"
+#include "src/scenes/UpdateScene.h"
 #include "src/sound/SoundManager.h"
 #include "src/tables/TableManager.h"
 #include "src/tables/TableWrapper.h"
@@ -49,6 +54,7 @@ GameBoot::~GameBoot() {
     hooks.tickPanelTimers = nullptr;
     hooks.pushPanel = nullptr;
     hooks.loadThroughLoadingScreen = nullptr;
+    LoadScene::s_loadMain = nullptr;
 }
 
 void GameBoot::setScreen(int width, int height) {
@@ -132,7 +138,13 @@ bool GameBoot::start() {
         if (row && engine::ui::TemplateLibrary::shared().load(row->Path))
             UIManager::Instance().PushPanel(static_cast<UIPanelType>(kind));
     };
-    hooks.loadThroughLoadingScreen = [this](const std::string&) { openMainScene(); };
+    // ---- start-up sequence: the first scene hands over to the main scene ----
+    hooks.loadThroughLoadingScreen = [](const std::string& scene) {
+        LoadScene::ChangeScene(scene, false);
+    };
+    LoadScene::s_loadMain = [this] { openMainScene(); };
+    engine::ui::ComponentRegistry::registerType<LoadScene>("LoadScene");
+    engine::ui::ComponentRegistry::registerType<UI_CgPanel>("UI_CgPanel");
 
     GameManager::Create();
     GameManager* gm = GameManager::Manager();
@@ -144,39 +156,62 @@ bool GameBoot::start() {
     // Every start loads the texts of the language chosen now (a language change starts again).
     TableWrapper<languageData>::Unload();
     TableWrapper<tipsData>::Unload();
-    TableManager::FirstLoadTablesNow();
-    TableManager::LoadTablesNow();
+    if (!loadContent()) return false;
     if (!hasRows<catData>() || !hasRows<playerData>() || !hasRows<configData>())
         return fail("the design tables could not be loaded from " +
-                    (engine::Device::contentFolder() / "tables").string());
+                    (options_.packages.empty()
+                         ? (engine::Device::contentFolder() / "tables").string()
+                         : options_.packages.string()));
     if (!loadSettings()) return false;
     if (!engine::Prefs::store().isPersistent())
         return fail("the data folder " + engine::Device::dataFolder().string() +
                     " cannot keep the player records");
 
     Global::SetconfigData();
-    gm->StartGame();
-    Global::ResetCatBoxShowTime();
     SoundManager::flags().enableMusic = [] { return GameManager::enableMusic(); };
     SoundManager::flags().enableSF = [] { return GameManager::enableSF(); };
 
-    auto& templates = engine::ui::TemplateLibrary::shared();
-    if (!SoundManager::Active) templates.instantiate(UIPrefab::SoundManager, nullptr);
-    if (auto* global = templates.instantiate("Prefabs/UI/GlobalUI", nullptr)) {
-        if (auto* g = global->getComponent<GlobalUI>()) g->startRoutine(g->Preload());
-    }
-
-    // Without a server connection there is no entry to wait for: the game goes on offline with
-    // the local record at once. A connection finishes the game phase on its first entry.
-    if (!ServerLinks::current().makeGameConnection) {
-        gm->ContinueOffline(true);
-        gm->FinishGame();
-        if (!mainOpened_)
-            return fail("the main screen did not open (is its template missing from " +
-                        engine::Device::contentFolder().string() + "?)");
-        if (!options_.panel.empty() && !openPanel(options_.panel)) return false;
-    }
+    // The rest of the first scene runs over frames; offline, with the comic seen, it reaches
+    // the main screen before the first frame.
+    auto* update = UpdateScene::Active;
+    auto* splash = engine::GameObject::create("Splash", &updateCanvas_->transform());
+    auto& splashRect = engine::ui::ensureRect(*splash);
+    splashRect.setAnchors({0, 0}, {1, 1});
+    splashRect.setOffsets({0, 0}, {0, 0});
+    auto* splashImage = splash->addComponent<engine::ui::Image>();
+    splashImage->setSprite("ui/common/white.svg");
+    splashImage->setColor({1.0f, 0.86f, 0.66f, 1.0f});
+    update->m_splash = splash;
+    update->startRoutine(update->Run());
+    if (update->gameStarted() && !ServerLinks::current().makeGameConnection && !mainOpened_)
+        return fail("the main screen did not open (is its template missing from " +
+                    engine::Device::contentFolder().string() + "?)");
     return ok_;
+}
+
+bool GameBoot::loadContent() {
+    updateCanvas_ = engine::GameObject::create("UpdateCanvas");
+    engine::ui::ensureRect(*updateCanvas_);
+    updateCanvas_->addComponent<engine::ui::Canvas>();
+    updateCanvas_->addComponent<engine::ui::CanvasScaler>()->setMatchWidthOrHeight(1.0f);
+    auto* update = updateCanvas_->addComponent<UpdateScene>();
+    update->m_canvas = updateCanvas_;
+    update->m_packages = options_.packages;
+    update->m_intro = options_.intro;
+    update->startRoutine(update->LoadContent());
+    // Package reads finish on worker threads; the frames wait for them here, bounded.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!update->contentLoaded() && std::chrono::steady_clock::now() < until) {
+        engine_->step(0.0f);
+        if (!update->contentLoaded()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    if (!update->contentLoaded())
+        return fail("the content packages in " + options_.packages.string() +
+                    " did not load within 20 s");
+    if (!options_.packages.empty() && !update->fromPackages())
+        return fail("the content packages in " + options_.packages.string() +
+                    " cannot be read (no manifest \"ab\")");
+    return true;
 }
 
 bool GameBoot::openPanel(const std::string& name) {
@@ -194,6 +229,11 @@ bool GameBoot::openPanel(const std::string& name) {
 
 void GameBoot::openMainScene() {
     if (canvas_) return;
+    // The first scene goes; the loading screen has moved under the global interface by now.
+    if (updateCanvas_) {
+        engine::destroy(updateCanvas_);
+        updateCanvas_ = nullptr;
+    }
     // The scene's interface root, and the dark layer behind pop-ups.
     canvas_ = engine::GameObject::create("Canvas");
     engine::ui::ensureRect(*canvas_);
@@ -211,13 +251,14 @@ void GameBoot::openMainScene() {
     black->setActive(false);
     BasePanel::setPopupBackdrop(black);
 
-    UIManager::Instance().PushPanel(UIPanelType::MAINPANEL);
-    mainOpened_ = UIManager::Instance().current() != nullptr;
+    auto* scene = canvas_->addComponent<MainScene>();
+    scene->m_BgBlack = black;
+    mainOpened_ = scene->Begin(timers_);
     if (!mainOpened_) engine::Log::error("boot: the main screen did not open");
     // The backdrop stays above the main screen and below the pop-ups that follow.
     black->transform().setAsLastSibling();
     if (SoundManager::Active) SoundManager::Active->PlayBGM("music_main", true, 0.0f, 1.0f);
-    Global::OfflineProfit();
+    if (mainOpened_ && !options_.panel.empty()) openPanel(options_.panel);
 }
 
 void GameBoot::shutdown() {

@@ -8,6 +8,7 @@
 // onInput / onUpdate / onDraw and backend().outputSize(), so this folder never includes app/.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -29,6 +30,10 @@ struct BootOptions {
     std::string configFile;
     // A panel to open over the main screen at start, by its UIForm name ("" for none).
     std::string panel;
+    // Built-in content packages (catpack's builtin/); empty: the loose content folder.
+    std::filesystem::path packages;
+    // A first start shows the intro comic (the window; bots and tests go straight on).
+    bool intro = false;
 };
 
 class GameBoot {
@@ -62,11 +67,14 @@ private:
     // The main scene: the interface root, the pop-up backdrop and the main screen.
     void openMainScene();
     bool openPanel(const std::string& name);
+    // The content part of the first scene, driven to its end before the first frame.
+    bool loadContent();
 
     BootOptions options_;
     std::unique_ptr<engine::Engine> engine_;
     MyTimer::TimerManager timers_;
     engine::GameObject* canvas_ = nullptr;
+    engine::GameObject* updateCanvas_ = nullptr;
     std::string error_;
     bool started_ = false;
     bool ok_ = false;
