@@ -156,13 +156,15 @@ bool GameBoot::start() {
     // Every start loads the texts of the language chosen now (a language change starts again).
     TableWrapper<languageData>::Unload();
     TableWrapper<tipsData>::Unload();
+    // The configuration first (the launch address, the stored version reply, the keys), then
+    // the content.
+    if (!loadSettings()) return false;
     if (!loadContent()) return false;
     if (!hasRows<catData>() || !hasRows<playerData>() || !hasRows<configData>())
         return fail("the design tables could not be loaded from " +
-                    (options_.packages.empty()
-                         ? (engine::Device::contentFolder() / "tables").string()
-                         : options_.packages.string()));
-    if (!loadSettings()) return false;
+                    (UpdateScene::Active && UpdateScene::Active->fromPackages()
+                         ? options_.packages.string()
+                         : (engine::Device::contentFolder() / "tables").string()));
     if (!engine::Prefs::store().isPersistent())
         return fail("the data folder " + engine::Device::dataFolder().string() +
                     " cannot keep the player records");
@@ -208,9 +210,6 @@ bool GameBoot::loadContent() {
     if (!update->contentLoaded())
         return fail("the content packages in " + options_.packages.string() +
                     " did not load within 20 s");
-    if (!options_.packages.empty() && !update->fromPackages())
-        return fail("the content packages in " + options_.packages.string() +
-                    " cannot be read (no manifest \"ab\")");
     return true;
 }
 

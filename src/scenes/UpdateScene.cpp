@@ -10,6 +10,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Template.h"
 #include "src/content/ABManager.h"
+#include "src/content/ContentKeys.h"
 #include "src/content/LoadManager.h"
 #include "src/core/GameHooks.h"
 #include "src/core/GameManager.h"
@@ -57,12 +58,27 @@ void UpdateScene::Mark(const char* name) {
 engine::Routine UpdateScene::LoadContent() {
     m_stepStart = nowMs();
     // The package manager is made once per process; a second run of the first scene keeps it.
-    if (!m_packages.empty() || ABManager::Active) {
+    bool packages = !m_packages.empty() || ABManager::Active;
+    if (packages && !ABManager::Active) {
+        // Packages need the deployment's content keys; without them the loose content folder
+        // still starts the game.
+        try {
+            (void)ContentKeys::Active();
+        } catch (const std::exception& e) {
+            engine::Log::warningf("update: {}; reading the content folder {} instead", e.what(),
+                                  engine::Device::contentFolder().string());
+            packages = false;
+        }
+    }
+    if (packages) {
         if (!ABManager::Active) ABManager::SetFolders(m_packages, engine::Device::dataFolder());
         co_await ABManager::Init(nullptr, 30, 10);
         Mark("package manager");
         m_fromPackages = ABManager::Active && ABManager::Active->Manifest();
-        if (!m_fromPackages) engine::Log::error("update: no manifest in " + m_packages.string());
+        if (!m_fromPackages)
+            engine::Log::warningf(
+                "update: no readable manifest in {}; reading the content folder {}",
+                m_packages.string(), engine::Device::contentFolder().string());
     }
     if (m_fromPackages) {
         TableManager::SetLoader(&LoadManager::TableLoader());
