@@ -43,6 +43,12 @@ std::string DefaultGameConfigPath() {
     return dir + "/GameConfig.json";
 }
 
+std::string DefaultContentKeysPath() {
+    const char* env = std::getenv("CATS_CONFIG_DIR");
+    std::string dir = env && *env ? env : CATS_CONFIG_DIR;
+    return dir + "/contentkeys.json";
+}
+
 std::string DefaultDataDir() {
     if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return std::string(x) + "/catserver";
     if (const char* h = std::getenv("HOME"); h && *h)
@@ -82,6 +88,10 @@ void ReadConfigFile(const std::string& path, ServerConfig& c) {
             Take(v, key, path, c.contentUrl);
         else if (key == "content_version")
             Take(v, key, path, c.contentVersion);
+        else if (key == "cdn_dir")
+            Take(v, key, path, c.cdnDir);
+        else if (key == "content_keys")
+            Take(v, key, path, c.contentKeysFile);
         else if (key == "review_url")
             Take(v, key, path, c.reviewUrl);
         else if (key == "review_level")

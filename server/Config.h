@@ -49,6 +49,11 @@ struct ServerConfig {
     std::string clockFile;
     std::string portFile;
     std::string contentDir;  // design tables folder; empty: the built-in content
+    // The content server's folder (packages and the manifest "ab"); empty: no content server.
+    std::string cdnDir;
+    // The folder is the build's default, not asked for: a busy content port only warns.
+    bool cdnOptional = false;
+    std::string contentKeysFile;  // empty: <config dir>/contentkeys.json
 
     std::string GameAddressHost() const { return publicHost.empty() ? host : publicHost; }
 };
@@ -59,5 +64,6 @@ void ReadGameConfig(const std::string& path, ServerConfig& config);
 void ReadConfigFile(const std::string& path, ServerConfig& config);
 std::string DefaultGameConfigPath();
 std::string DefaultDataDir();
+std::string DefaultContentKeysPath();
 
 }  // namespace catsrv

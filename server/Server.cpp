@@ -7,6 +7,7 @@
 #include <chrono>
 #include <mutex>
 
+#include "server/ContentServer.h"
 #include "server/EventLoop.h"
 #include "server/GameRules.h"
 #include "server/Log.h"
@@ -149,6 +150,8 @@ void CatServer::Start() {
     // The version reply names the port really bound, also when the setting was 0.
     m_config.gamePort = m_gamePort;
 
+    if (!m_config.cdnDir.empty()) StartContent();
+
     NetLimits limits;
     limits.idleTimeoutSeconds = m_config.idleTimeoutSeconds;
     limits.messagesPerSecond = m_config.messagesPerSecond;
@@ -234,8 +237,35 @@ void CatServer::Start() {
     Info("statistics on http://{}:{}/stat", m_config.host, m_statPort);
 }
 
+void CatServer::StartContent() {
+    const std::string keys =
+        m_config.contentKeysFile.empty() ? DefaultContentKeysPath() : m_config.contentKeysFile;
+    try {
+        auto content =
+            std::make_unique<ContentServer>(m_config.cdnDir, ContentServer::ReadBaseKey(keys));
+        content->Start(m_config.host, m_config.contentPort);
+        m_content = std::move(content);
+    } catch (const std::exception& e) {
+        if (!m_config.cdnOptional) throw;
+        Warn("no content server: {}", e.what());
+        return;
+    }
+    m_contentPort = m_content->port();
+    // An empty content address in the settings means this server's own.
+    if (m_config.contentUrl.empty())
+        m_config.contentUrl =
+            "http://" + m_config.GameAddressHost() + ":" + std::to_string(m_contentPort);
+}
+
 void CatServer::Stop() {
-    if (!m_started) return;
+    if (!m_started) {
+        // A start that failed part way: let go of what it had bound.
+        if (m_content) m_content->Stop();
+        if (m_launchFd >= 0) close(m_launchFd);
+        if (m_gameFd >= 0) close(m_gameFd);
+        m_launchFd = m_gameFd = -1;
+        return;
+    }
     m_started = false;
     m_stop = true;
     for (auto& t : m_threads) t.join();
@@ -250,6 +280,7 @@ void CatServer::Stop() {
         if (m_stat->thread.joinable()) m_stat->thread.join();
         m_stat.reset();
     }
+    if (m_content) m_content->Stop();
     if (m_launchFd >= 0) close(m_launchFd);
     if (m_gameFd >= 0) close(m_gameFd);
     m_launchFd = m_gameFd = -1;

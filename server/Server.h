@@ -15,6 +15,8 @@
 
 namespace catsrv {
 
+class ContentServer;
+
 class CatServer {
 public:
     // `storeAddress`: a SQLite file path or a postgresql:// URL.
@@ -30,11 +32,13 @@ public:
     int launchPort() const { return m_launchPort; }
     int gamePort() const { return m_gamePort; }
     int statPort() const { return m_statPort; }
+    int contentPort() const { return m_contentPort; }  // 0: no content server
     int openConnections() const { return m_open.load(); }
     ServerClock& clock() { return m_clock; }
     const ServerConfig& config() const { return m_config; }
 
 private:
+    void StartContent();
     struct Worker;
     ServerConfig m_config;
     GameLimits m_limits;
@@ -49,6 +53,8 @@ private:
     std::vector<std::thread> m_threads;
     struct Stat;
     std::unique_ptr<Stat> m_stat;
+    std::unique_ptr<ContentServer> m_content;
+    int m_contentPort = 0;
     bool m_started = false;
 };
 

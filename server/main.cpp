@@ -1,6 +1,7 @@
 // catserver: the reference back end. With no options it serves a local game on 127.0.0.1.
 //   catserver [--config FILE] [--data-dir DIR | --db URL] [--threads N] [--port-file FILE]
-//             [--clock-offset SECONDS] [--clock-file FILE] [--content DIR] [--quiet]
+//             [--clock-offset SECONDS] [--clock-file FILE] [--content DIR] [--cdn DIR]
+//             [--quiet]
 //   catserver mail send --to ACCOUNT|--all --title T --text X [--gold N] [--diamonds N]
 //             [--data-dir DIR | --db URL]
 #include <csignal>
@@ -38,7 +39,7 @@ int Usage(const char* why) {
         "catserver: %s\n"
         "usage: catserver [--config FILE] [--data-dir DIR | --db URL] [--threads N]\n"
         "                 [--port-file FILE] [--clock-offset SECONDS] [--clock-file FILE]\n"
-        "                 [--content DIR] [--game-config FILE] [--quiet]\n"
+        "                 [--content DIR] [--cdn DIR] [--game-config FILE] [--quiet]\n"
         "       catserver mail send --to ACCOUNT|--all --title TEXT --text TEXT\n"
         "                 [--gold N] [--diamonds N] [--data-dir DIR | --db URL]\n",
         why);
@@ -171,12 +172,21 @@ int Serve(int argc, char** argv) {
             c.clockFile = value();
         else if (a == "--content")
             c.contentDir = value();
+        else if (a == "--cdn")
+            c.cdnDir = value();
         else if (a == "--quiet")
             quiet = true;
         else
             return Usage(("unknown option " + a).c_str());
     }
     if (c.threads < 1 || c.threads > 256) return Usage("--threads must be from 1 to 256");
+#ifdef CATS_CDN_DIR
+    // Run from the tree without a content folder named: what the build packed, if it did.
+    if (c.cdnDir.empty() && std::filesystem::is_regular_file(CATS_CDN_DIR "/ab")) {
+        c.cdnDir = CATS_CDN_DIR;
+        c.cdnOptional = true;
+    }
+#endif
     SetLogQuiet(quiet);
 
     BuiltinTableLoader loader = c.contentDir.empty()
@@ -197,13 +207,16 @@ int Serve(int argc, char** argv) {
     Info("data in {}; up to {} open files", Redacted(address), files);
     std::printf("launch %d\ngame %d\nstat %d\n", server.launchPort(), server.gamePort(),
                 server.statPort());
+    if (server.contentPort() > 0) std::printf("content %d\n", server.contentPort());
     std::fflush(stdout);
     if (!c.portFile.empty()) {
         std::string tmp = c.portFile + ".tmp";
         {
             std::ofstream out(tmp);
             out << "{\"launch\": " << server.launchPort() << ", \"game\": " << server.gamePort()
-                << ", \"stat\": " << server.statPort() << "}\n";
+                << ", \"stat\": " << server.statPort();
+            if (server.contentPort() > 0) out << ", \"content\": " << server.contentPort();
+            out << "}\n";
         }
         std::filesystem::rename(tmp, c.portFile);
     }
