@@ -10,11 +10,15 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Template.h"
 #include "src/content/ABManager.h"
+#include "src/content/ABVersionHelper.h"
 #include "src/content/ContentKeys.h"
 #include "src/content/LoadManager.h"
+#include "src/content/UpdateDowload.h"
 #include "src/core/GameHooks.h"
 #include "src/core/GameManager.h"
 #include "src/core/ServerLinks.h"
+#include "src/core/Utility.h"
+#include "src/platform/SDK.h"
 #include "src/scenes/LoadScene.h"
 #include "src/scenes/UI_CgPanel.h"
 #include "src/servers/ServerInstall.h"
@@ -71,8 +75,17 @@ engine::Routine UpdateScene::LoadContent() {
         }
     }
     if (packages) {
-        if (!ABManager::Active) ABManager::SetFolders(m_packages, engine::Device::dataFolder());
-        co_await ABManager::Init(nullptr, 30, 10);
+        std::shared_ptr<const engine::assets::Manifest> fresh;
+        if (!ABManager::Active) {
+            ABVersionHelper::SetFolders(m_packages, engine::Device::dataFolder());
+            // A new built-in manifest (the application was updated) drops every download.
+            auto check = Utility::StartResult<std::shared_ptr<const engine::assets::Manifest>>(
+                *this, ABVersionHelper::CheckNewPackage());
+            co_await check.handle();
+            fresh = check.Result();
+        }
+        co_await ABManager::Init(fresh, 30, 10);
+        if (SDK::current) ABVersionHelper::UseSpecialPackage(SDK::current->m_specialPackage);
         Mark("package manager");
         m_fromPackages = ABManager::Active && ABManager::Active->Manifest();
         if (!m_fromPackages)
@@ -128,8 +141,8 @@ engine::Routine UpdateScene::Run() {
         LoadScene::Active->SetTips(kConnectTip, false);
         LoadScene::Active->ShowTips(true);
     }
-    if (cats::servers::StartLaunch())
-        co_await engine::WaitUntil{[] { return cats::servers::LaunchFinished(); }};
+    const bool launched = cats::servers::StartLaunch();
+    if (launched) co_await engine::WaitUntil{[] { return cats::servers::LaunchFinished(); }};
     Mark("launch");
     auto& data = gm->GameData();
     if (data.m_bupdate) {
@@ -143,9 +156,30 @@ engine::Routine UpdateScene::Run() {
         });
         co_return;
     }
-    // Content downloads come with the download helper; until then nothing is fetched and only
-    // tables that are not complete are read again.
-    if (!TableManager::s_bFinish) co_await TableManager::LoadTables();
+    // The content update, unless the version reply lets it be skipped (also offline) or there
+    // was no launch step to ask.
+    bool downloaded = false;
+    if (launched && !data.m_skip_update && m_fromPackages) {
+        auto* update = gameObject().addComponent<UpdateDowload>();
+        update->SetServer(data);
+        update->onShowProgress = [](int32_t tip) {
+            if (!LoadScene::Active) return;
+            LoadScene::Active->SetTips(tip, false);
+            LoadScene::Active->ShowProgress(true);
+        };
+        update->onProgress = [](float p) {
+            if (LoadScene::Active) LoadScene::Active->SetProgress(p);
+        };
+        co_await update->StartDowload();
+        downloaded = update->m_UpdateCount > 0;
+        if (LoadScene::Active) LoadScene::Active->ShowProgress(false);
+    }
+    if (!TableManager::s_bFinish || downloaded) co_await TableManager::LoadTables();
+    if (downloaded && ABManager::Active) {
+        // The new manifest unloaded the packages: templates come from the new ones.
+        co_await ABManager::Active->Preload();
+        engine::ui::TemplateLibrary::instance().clear();
+    }
     Mark("content update");
 
     cats::servers::ReportLogin();
