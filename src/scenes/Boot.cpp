@@ -7,6 +7,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
 #include "engine/device/Device.h"
 #include "engine/log/Log.h"
 #include "engine/prefs/Prefs.h"
@@ -176,22 +177,16 @@ bool GameBoot::start() {
     // The rest of the first scene runs over frames; offline, with the comic seen, it reaches
     // the main screen before the first frame.
     auto* update = UpdateScene::Active;
-    auto* splash = engine::GameObject::create("Splash", &updateCanvas_->transform());
-    auto& splashRect = engine::ui::ensureRect(*splash);
-    splashRect.setAnchors({0, 0}, {1, 1});
-    splashRect.setOffsets({0, 0}, {0, 0});
-    auto* splashImage = splash->addComponent<engine::ui::Image>();
-    splashImage->setSprite("ui/common/white.svg");
-    splashImage->setColor({1.0f, 0.86f, 0.66f, 1.0f});
-    update->m_splash = splash;
+    addSplash();
     update->startRoutine(update->Run());
+    engine_->scenes().registerScene("Update", [this](engine::Scene&) { restartFirstScene(); });
     if (update->gameStarted() && !ServerLinks::current().makeGameConnection && !mainOpened_)
         return fail("the main screen did not open (is its template missing from " +
                     engine::Device::contentFolder().string() + "?)");
     return ok_;
 }
 
-bool GameBoot::loadContent() {
+UpdateScene* GameBoot::makeFirstScene() {
     updateCanvas_ = engine::GameObject::create("UpdateCanvas");
     engine::ui::ensureRect(*updateCanvas_);
     updateCanvas_->addComponent<engine::ui::Canvas>();
@@ -200,6 +195,44 @@ bool GameBoot::loadContent() {
     update->m_canvas = updateCanvas_;
     update->m_packages = options_.packages;
     update->m_intro = options_.intro;
+    return update;
+}
+
+void GameBoot::addSplash() {
+    auto* splash = engine::GameObject::create("Splash", &updateCanvas_->transform());
+    auto& splashRect = engine::ui::ensureRect(*splash);
+    splashRect.setAnchors({0, 0}, {1, 1});
+    splashRect.setOffsets({0, 0}, {0, 0});
+    auto* splashImage = splash->addComponent<engine::ui::Image>();
+    splashImage->setSprite("ui/common/white.svg");
+    splashImage->setColor({1.0f, 0.86f, 0.66f, 1.0f});
+    if (UpdateScene::Active) UpdateScene::Active->m_splash = splash;
+}
+
+void GameBoot::restartFirstScene() {
+    // The scene change took the main scene's objects; the package manager, the global
+    // interface, the sounds and the loading screen stay.
+    canvas_ = nullptr;
+    updateCanvas_ = nullptr;
+    mainOpened_ = false;
+    GameManager::Create();
+    GameManager* gm = GameManager::Manager();
+    if (!gm) {
+        engine::Log::error("boot: the game manager could not be made again");
+        return;
+    }
+    gm->SetTimerManager(&timers_);
+    Global::GetLanguageSetting();
+    TableWrapper<languageData>::Unload();
+    TableWrapper<tipsData>::Unload();
+    if (!loadSettings()) return;
+    UpdateScene* update = makeFirstScene();
+    addSplash();
+    update->startRoutine(update->RunAll());
+}
+
+bool GameBoot::loadContent() {
+    UpdateScene* update = makeFirstScene();
     update->startRoutine(update->LoadContent());
     // Package reads finish on worker threads; the frames wait for them here, bounded.
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);

@@ -22,6 +22,8 @@ class Engine;
 class GameObject;
 }  // namespace engine
 
+class UpdateScene;
+
 namespace cats {
 
 struct BootOptions {
@@ -69,6 +71,10 @@ private:
     bool openPanel(const std::string& name);
     // The content part of the first scene, driven to its end before the first frame.
     bool loadContent();
+    UpdateScene* makeFirstScene();
+    void addSplash();
+    // The scene "Update" again (GameManager::GotoUpdate: a language change, a refused entry).
+    void restartFirstScene();
 
     BootOptions options_;
     std::unique_ptr<engine::Engine> engine_;

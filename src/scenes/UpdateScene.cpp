@@ -115,6 +115,11 @@ engine::Routine UpdateScene::LoadContent() {
     m_contentLoaded = true;
 }
 
+engine::Routine UpdateScene::RunAll() {
+    co_await LoadContent();
+    co_await Run();
+}
+
 engine::Routine UpdateScene::Run() {
     GameManager* gm = GameManager::Manager();
     if (!gm) co_return;
@@ -138,6 +143,9 @@ engine::Routine UpdateScene::Run() {
 
     // The launch step decides between playing, updating the application and the stored reply.
     if (LoadScene::Active) {
+        // A second run finds the screen under the global interface, hidden after the last change.
+        LoadScene::Active->gameObject().setActive(true);
+        if (LoadScene::Active->m_Cover) LoadScene::Active->m_Cover->setActive(false);
         LoadScene::Active->SetTips(kConnectTip, false);
         LoadScene::Active->ShowTips(true);
     }

@@ -41,6 +41,8 @@ public:
 
     engine::Routine LoadContent();
     engine::Routine Run();
+    // Both, for a second run of the first scene (GameManager::GotoUpdate).
+    engine::Routine RunAll();
 
     bool contentLoaded() const { return m_contentLoaded; }
     // The launch step asked for a new application: dialog 1002 is up and the game never starts.

@@ -208,6 +208,29 @@ TEST_F(StartupTest, TheLoadingScreenCountsToNinetyPercentInFiveSecondsThenFinish
     EXPECT_FALSE(LoadScene::sceneLoading);
 }
 
+TEST_F(StartupTest, GoingBackToTheUpdateSceneRunsTheSequenceAgainToANewMainScreen) {
+    boot(false);
+    seconds(0.5);
+    GameManager* first = GameManager::Manager();
+    ASSERT_NE(first, nullptr);
+    UI_Main* firstMain = UI_Main::mInstance;
+    ASSERT_NE(firstMain, nullptr);
+    GameManager::PlayerData().CurDiamond = 5;
+    GameManager::StoreAllRecords();
+    first->GotoUpdate();  // a language change does this
+    seconds(1.0);
+    ASSERT_NE(GameManager::Manager(), nullptr);
+    ASSERT_NE(UI_Main::mInstance, nullptr);
+    EXPECT_NE(game_->canvas(), nullptr);
+    EXPECT_EQ(UIManager::Instance().current(), UI_Main::mInstance);
+    EXPECT_EQ(GameManager::PlayerData().CurDiamond, 5);
+    // The package manager kept its state; the loading screen went again.
+    ASSERT_NE(ABManager::Active, nullptr);
+    EXPECT_TRUE(ABManager::Active->m_preload);
+    ASSERT_NE(LoadScene::Active, nullptr);
+    EXPECT_FALSE(LoadScene::Active->gameObject().activeSelf());
+}
+
 TEST(LoadSceneText, ProgressShowsOneDecimalAndPercent) {
     const std::pair<float, const char*> cases[] = {{1.0f / 3.0f, "33.3%"},
                                                    {0.0f, "0.0%"},
