@@ -68,6 +68,7 @@ int one(bool packages) {
     engine::render::DrawList list;
     int frames = 0;
     double longestLoading = 0;
+    std::vector<double> frameTimes;
     auto last = Clock::now();
     bool drawnMain = false;
     while (!drawnMain && frames < 600) {
@@ -83,17 +84,18 @@ int one(bool packages) {
         backend.submit(list);
         backend.endFrame();
         ++frames;
-        const double frameMs = msSince(f0);
-        const size_t missing = engine::render::TextureCache::instance().pending();
+        const double ms = msSince(f0);
+        const size_t missing = engine::render::TextureCache::instance().pending(true);
+        frameTimes.push_back(ms);
         if (LoadScene::Active && LoadScene::Active->gameObject().activeInHierarchy())
-            longestLoading = std::max(longestLoading, frameMs);
-        // Drawn means every picture of the frame was there: nothing left on the worker when
-        // the frame was built.
+            longestLoading = std::max(longestLoading, ms);
+        // Drawn means every picture of the frame was there (at some size): none of them still
+        // on the worker when the frame was built.
         drawnMain = UI_Main::mInstance != nullptr && missing == 0;
         // Frames come at 60 Hz as in the vsynced window.
-        if (!drawnMain && frameMs < 1000.0 / 60.0)
+        if (!drawnMain && ms < 1000.0 / 60.0)
             std::this_thread::sleep_for(
-                std::chrono::duration<double, std::milli>(1000.0 / 60.0 - frameMs));
+                std::chrono::duration<double, std::milli>(1000.0 / 60.0 - ms));
     }
     const double totalMs = msSince(t0);
     // The loading screen's remaining frames (fill and hide), for its longest frame.
@@ -113,6 +115,8 @@ int one(bool packages) {
         "|",
         packages ? "packages" : "folder", frames, totalMs, startMs, longestLoading);
     for (const auto& s : steps) std::printf(" %s %.1f", s.name.c_str(), s.ms);
+    std::printf("\n         frame ms:");
+    for (double t : frameTimes) std::printf(" %.1f", t);
     std::printf("\n");
     std::fflush(stdout);
     game->shutdown();

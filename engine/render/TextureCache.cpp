@@ -177,9 +177,12 @@ const Image* TextureCache::imageAsync(std::string_view name, int svgWidth, int s
     return nullptr;
 }
 
-size_t TextureCache::pending() const {
+size_t TextureCache::pending(bool missingOnly) const {
     std::lock_guard lock(mutex_);
-    return inFlight_.size();
+    if (!missingOnly) return inFlight_.size();
+    size_t n = 0;
+    for (const auto& [key, queued] : inFlight_) n += key.w == 0 && key.h == 0;
+    return n;
 }
 
 void TextureCache::work() {

@@ -62,8 +62,9 @@ public:
     const Image* imageAsync(std::string_view name, int svgWidth, int svgHeight);
     void setAsync(bool async) { async_ = async; }
     bool async() const { return async_; }
-    // Sized pictures not yet back from the worker.
-    size_t pending() const;
+    // Pictures not yet back from the worker; `missingOnly`: only those asked at their own size,
+    // which are not drawn at all until they arrive (a sized one is drawn at another size).
+    size_t pending(bool missingOnly = false) const;
     // Output pixels per layout unit of the frame being drawn (the backend sets it); sized
     // pictures are made at their drawn size times this.
     void setPixelScale(float scale) { pixelScale_ = scale > 0 ? scale : 1.0f; }
