@@ -382,7 +382,7 @@ void GameBoot::shutdown() {
     }
     if (GameManager* gm = GameManager::Manager()) gm->OnApplicationQuit();
     // Records are only in memory once the game started; before that the stored ones stand.
-    const bool started = mainOpened_ || (UpdateScene::Active && UpdateScene::Active->gameStarted());
+    const bool started = mainOpened_ || (UpdateScene::Active && UpdateScene::Active->recordsLive());
     if (started && GameManager::Manager()) GameManager::StoreAllRecords();
 }
 

@@ -200,6 +200,7 @@ engine::Routine UpdateScene::Run() {
             gm->StartGame();
             Global::ResetCatBoxShowTime();
             m_started = true;
+            m_recordsLive = true;
             gm->ContinueOffline(true);
             gm->FinishGame();
             co_return;
@@ -255,6 +256,7 @@ engine::Routine UpdateScene::Run() {
     // Without a game server there is no entry to wait for: the game goes on offline with the
     // local record at once. A connection changes to "Main" on its first entry.
     if (!ServerLinks::current().makeGameConnection) {
+        m_recordsLive = true;
         gm->ContinueOffline(true);
         gm->FinishGame();
         co_return;
@@ -275,6 +277,7 @@ engine::Routine UpdateScene::Run() {
         return canPlayOffline && (*drops > 0 || WaitTooLong());
     }};
     co_await entered;
+    m_recordsLive = true;
     net = NetGameManager::Current();
     if (net && !net->inGame()) {
         GoOffline(*drops > 0 ? "the game server cannot be reached"

@@ -53,6 +53,8 @@ public:
     // The launch step asked for a new application: dialog 1002 is up and the game never starts.
     bool stoppedForUpdate() const { return m_stopped; }
     bool gameStarted() const { return m_started; }
+    // The player's records in memory are the ones to keep (offline, or entered).
+    bool recordsLive() const { return m_recordsLive; }
     bool fromPackages() const { return m_fromPackages; }
     // Wall time of each step so far, in order.
     const std::vector<StepTime>& stepTimes() const { return m_steps; }
@@ -75,5 +77,6 @@ private:
     bool m_contentLoaded = false;
     bool m_stopped = false;
     bool m_started = false;
+    bool m_recordsLive = false;
     bool m_fromPackages = false;
 };

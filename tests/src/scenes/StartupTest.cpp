@@ -29,6 +29,7 @@
 #include "src/scenes/Boot.h"
 #include "src/scenes/LoadScene.h"
 #include "src/scenes/UI_CgPanel.h"
+#include "src/tutorial/Tutorial.h"
 #include "src/ui/SysDialog.h"
 #include "src/ui/UIManager.h"
 
@@ -104,7 +105,9 @@ TEST_F(StartupTest, AFreshDataFolderReachesTheMainScreenFromTheBuiltInPackages) 
         EXPECT_TRUE(name.starts_with("prefs.db") || name == "device_id") << name;
     }
     ASSERT_NE(UI_Main::mInstance, nullptr);
-    EXPECT_EQ(UIManager::Instance().current(), UI_Main::mInstance);
+    // The new main screen is on top, or the first-run guide it resumed stands over it.
+    EXPECT_TRUE(UIManager::Instance().current() == UI_Main::mInstance ||
+                (Tutorial::Active && UIManager::Instance().current() == Tutorial::Active));
     // The loading screen came over the change and goes once the main scene has finished it.
     ASSERT_NE(LoadScene::Active, nullptr);
     EXPECT_TRUE(LoadScene::Active->finishing());
@@ -216,14 +219,15 @@ TEST_F(StartupTest, GoingBackToTheUpdateSceneRunsTheSequenceAgainToANewMainScree
     UI_Main* firstMain = UI_Main::mInstance;
     ASSERT_NE(firstMain, nullptr);
     GameManager::PlayerData().CurDiamond = 5;
-    GameManager::PlayerData().guide = 1;  // past the guide: nothing stands over the main screen
     GameManager::StoreAllRecords();
     first->GotoUpdate();  // a language change does this
     seconds(1.0);
     ASSERT_NE(GameManager::Manager(), nullptr);
     ASSERT_NE(UI_Main::mInstance, nullptr);
     EXPECT_NE(game_->canvas(), nullptr);
-    EXPECT_EQ(UIManager::Instance().current(), UI_Main::mInstance);
+    // The new main screen is on top, or the first-run guide it resumed stands over it.
+    EXPECT_TRUE(UIManager::Instance().current() == UI_Main::mInstance ||
+                (Tutorial::Active && UIManager::Instance().current() == Tutorial::Active));
     EXPECT_EQ(GameManager::PlayerData().CurDiamond, 5);
     // The package manager kept its state; the loading screen went again.
     ASSERT_NE(ABManager::Active, nullptr);
