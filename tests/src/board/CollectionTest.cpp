@@ -80,7 +80,7 @@ protected:
         JsonHelper::Save(CacheKey::PlayerData, pd);
         game_ = std::make_unique<cats::GameBoot>();
         EXPECT_TRUE(game_->start()) << game_->error();
-        frames(2);
+        frames(60);  // the loading screen over the main screen takes the pointer until it is gone
         EXPECT_NE(UI_Main::mInstance, nullptr);
         return *UI_Main::mInstance;
     }
