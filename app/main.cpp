@@ -1,12 +1,14 @@
 // cats: the game client. Opens the window by default; see usageText() for the options.
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/AppHost.h"
 #include "app/AppIdentity.h"
 #include "app/AppOptions.h"
+#include "engine/identity/Identity.h"
 #include "src/scenes/Boot.h"
 
 namespace {
@@ -15,6 +17,22 @@ namespace {
 // records are stored on the way out.
 void stopOnSignal(int) {
     cats::app::AppHost::requestStop();
+}
+
+// The built-in packages catpack wrote: CATS_PACKAGES, else packages/builtin beside the program's
+// folder (bin/../packages/builtin in a build or an install). --content names a loose source
+// folder instead, so none are used then.
+std::filesystem::path builtinPackages(const cats::app::AppOptions& options) {
+    namespace fs = std::filesystem;
+    if (!options.contentDir.empty()) return {};
+    if (auto set = engine::envSetting("PACKAGES")) return *set;
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return {};
+    for (const fs::path& dir : {exe.parent_path().parent_path() / "packages" / "builtin",
+                                exe.parent_path() / "packages" / "builtin"})
+        if (fs::is_regular_file(dir / "ab", ec)) return dir;
+    return {};
 }
 
 }  // namespace
@@ -43,6 +61,10 @@ int main(int argc, char** argv) {
     boot.configFile = options.configFile;
     boot.panel = options.panel;
     boot.servers = true;
+    boot.packages = builtinPackages(options);
+    // The comic plays in the window; bots and headless runs go straight on unless CATS_INTRO=1.
+    boot.intro = !options.headless && options.botScript.empty();
+    if (auto intro = engine::envSetting("INTRO")) boot.intro = *intro == "1";
     cats::GameBoot& game = cats::bootGame(host, boot);
     if (!game.ok()) {
         std::fprintf(stderr, "cats: %s\n", game.error().c_str());

@@ -69,8 +69,13 @@ public:
     Rgba clearColor() const { return clear_; }
     const FrameStats& stats() const { return stats_; }
 
+    // Output pixels per layout unit, as the layout is fitted into the output.
+    float pixelScale() const;
+
 protected:
     virtual void layoutChanged() {}
+    // Tells the picture cache the frame's pixel scale, so pictures are made at the size drawn.
+    void publishPixelScale() const;
     FrameStats stats_;
 
 private:

@@ -1,13 +1,26 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
+
 #include "engine/log/Log.h"
 #include "engine/render/Backend.h"
 #include "engine/render/Drawer.h"
 #include "engine/render/SdlCanvas.h"
 #include "engine/render/SoftCanvas.h"
+#include "engine/render/TextureCache.h"
 
 namespace engine::render {
+
+float Backend::pixelScale() const {
+    const Size out = outputSize();
+    if (out.w <= 0 || out.h <= 0 || layoutW_ <= 0 || layoutH_ <= 0) return 1.0f;
+    return std::min(static_cast<float>(out.w) / layoutW_, static_cast<float>(out.h) / layoutH_);
+}
+
+void Backend::publishPixelScale() const {
+    TextureCache::instance().setPixelScale(pixelScale());
+}
 
 // ---- Null ---------------------------------------------------------------------------------------
 
@@ -62,6 +75,7 @@ void SoftwareBackend::layoutChanged() {
 
 void SoftwareBackend::beginFrame() {
     stats_ = {};
+    publishPixelScale();
     if (canvas_) canvas_->clear(clearColor());
 }
 
@@ -128,6 +142,7 @@ void WindowBackend::layoutChanged() {
 
 void WindowBackend::beginFrame() {
     stats_ = {};
+    publishPixelScale();
     if (canvas_) canvas_->clear(clearColor());
 }
 

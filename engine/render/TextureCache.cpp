@@ -94,26 +94,42 @@ size_t TextureCache::KeyHash::operator()(const KeyView& k) const {
 
 TextureCache::TextureCache(const IAssetSource* source) : source_(source) {}
 
-TextureCache::~TextureCache() = default;
+TextureCache::~TextureCache() {
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    wake_.notify_all();
+    if (worker_.joinable()) worker_.join();
+    for (Job& j : done_)
+        if (j.result) SDL_FreeSurface(j.result);
+}
 
 TextureCache& TextureCache::instance() {
     static TextureCache cache;
     return cache;
 }
 
-SDL_Surface* TextureCache::decode(std::string_view name, int w, int h, bool& found) const {
+bool TextureCache::readBytes(std::string_view name, std::string& actual,
+                             std::vector<uint8_t>& bytes) const {
     const IAssetSource& src = source_ ? *source_ : defaultAssetSource();
-    std::vector<uint8_t> bytes;
-    std::string actual(name);
-    found = src.read(actual, bytes);
+    actual = std::string(name);
+    bool found = src.read(actual, bytes);
     if (!found && !hasExtension(name)) {
         for (const char* ext : {".png", ".svg"}) {
             actual = std::string(name) + ext;
             if ((found = src.read(actual, bytes))) break;
         }
     }
-    if (!found || bytes.empty()) return nullptr;
-    initImage();
+    return found;
+}
+
+namespace {
+
+// Safe on any thread: touches only its own bytes and a new surface.
+SDL_Surface* decodeBytes(const std::string& actual, const std::vector<uint8_t>& bytes, int w,
+                         int h) {
+    if (bytes.empty()) return nullptr;
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     SDL_Surface* s = nullptr;
     if (endsWith(actual, ".svg")) {
@@ -122,8 +138,91 @@ SDL_Surface* TextureCache::decode(std::string_view name, int w, int h, bool& fou
     } else {
         s = IMG_Load_RW(rw, 1);
     }
-    if (!s) Log::errorf("pictures: cannot decode \"{}\": {}", actual, IMG_GetError());
     return toRgba(s);
+}
+
+}  // namespace
+
+SDL_Surface* TextureCache::decode(std::string_view name, int w, int h, bool& found) const {
+    std::vector<uint8_t> bytes;
+    std::string actual;
+    found = readBytes(name, actual, bytes);
+    if (!found || bytes.empty()) return nullptr;
+    initImage();
+    SDL_Surface* s = decodeBytes(actual, bytes, w, h);
+    if (!s) Log::errorf("pictures: cannot decode \"{}\": {}", actual, IMG_GetError());
+    return s;
+}
+
+const Image* TextureCache::imageAsync(std::string_view name, int svgWidth, int svgHeight) {
+    if (auto it = byName_.find(KeyView{name, svgWidth, svgHeight}); it != byName_.end())
+        return &entries_[it->second - 1]->image;
+    if (!async_) return image(name, svgWidth, svgHeight);
+    collect();
+    if (auto it = byName_.find(KeyView{name, svgWidth, svgHeight}); it != byName_.end())
+        return &entries_[it->second - 1]->image;
+    Key key{std::string(name), svgWidth, svgHeight};
+    std::lock_guard lock(mutex_);
+    if (inFlight_.count(key)) return nullptr;
+    // The source is read here: sources need not be thread-safe, the rasteriser is.
+    Job job;
+    job.key = key;
+    if (!readBytes(name, job.actual, job.bytes) || job.bytes.empty())
+        return image(name, svgWidth, svgHeight);
+    initImage();
+    inFlight_.emplace(key, true);
+    queue_.push_back(std::move(job));
+    if (!worker_.joinable()) worker_ = std::thread([this] { work(); });
+    wake_.notify_one();
+    return nullptr;
+}
+
+size_t TextureCache::pending(bool missingOnly) const {
+    std::lock_guard lock(mutex_);
+    if (!missingOnly) return inFlight_.size();
+    size_t n = 0;
+    for (const auto& [key, queued] : inFlight_) n += key.w == 0 && key.h == 0;
+    return n;
+}
+
+void TextureCache::work() {
+    for (;;) {
+        Job job;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+            if (stop_) return;
+            job = std::move(queue_.front());
+            queue_.pop_front();
+        }
+        job.result = decodeBytes(job.actual, job.bytes, job.key.w, job.key.h);
+        job.bytes.clear();
+        std::lock_guard lock(mutex_);
+        done_.push_back(std::move(job));
+    }
+}
+
+void TextureCache::collect() {
+    std::vector<Job> finished;
+    {
+        std::lock_guard lock(mutex_);
+        if (done_.empty()) return;
+        finished.swap(done_);
+        for (const Job& j : finished) inFlight_.erase(j.key);
+    }
+    for (Job& j : finished) {
+        bool placeholder = false;
+        if (!j.result) {
+            Log::errorf("pictures: cannot decode \"{}\" at {}x{}", j.actual, j.key.w, j.key.h);
+            j.result = makePlaceholder();
+            placeholder = true;
+        }
+        if (byName_.count(j.key)) {
+            SDL_FreeSurface(j.result);
+            continue;
+        }
+        insert(std::move(j.key), j.result, placeholder);
+    }
 }
 
 const Image* TextureCache::image(std::string_view name, int svgWidth, int svgHeight) {

@@ -4,11 +4,20 @@
 //
 // A missing or broken picture is logged once and replaced by a magenta placeholder, so a bad
 // template shows a visible hole instead of taking the frame down.
+//
+// Sized SVG pictures (the size an image is drawn at in output pixels) may be rasterised on a
+// worker thread (setAsync): imageAsync answers null until the pixels are there, and the caller
+// keeps drawing what it had, so a frame never waits for a rasteriser. Headless runs stay
+// synchronous, so a screenshot of frame N is the same on every machine.
 #pragma once
 
+#include <condition_variable>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -46,6 +55,20 @@ public:
     // The picture of this name. A name without extension tries ".png" then ".svg". For SVG a
     // nonzero width/height rasterises at that size (one entry per size). Never null.
     const Image* image(std::string_view name, int svgWidth = 0, int svgHeight = 0);
+
+    // The sized SVG picture when it is ready, else null: in asynchronous mode the first call
+    // queues the rasterising on the worker and later calls pick the result up. Synchronous mode
+    // answers at once like image().
+    const Image* imageAsync(std::string_view name, int svgWidth, int svgHeight);
+    void setAsync(bool async) { async_ = async; }
+    bool async() const { return async_; }
+    // Pictures not yet back from the worker; `missingOnly`: only those asked at their own size,
+    // which are not drawn at all until they arrive (a sized one is drawn at another size).
+    size_t pending(bool missingOnly = false) const;
+    // Output pixels per layout unit of the frame being drawn (the backend sets it); sized
+    // pictures are made at their drawn size times this.
+    void setPixelScale(float scale) { pixelScale_ = scale > 0 ? scale : 1.0f; }
+    float pixelScale() const { return pixelScale_; }
 
     // Registers a picture made in code; the cache takes ownership of the surface.
     const Image* add(std::string_view name, SDL_Surface* surface);
@@ -88,6 +111,25 @@ private:
 
     const Image* insert(Key key, SDL_Surface* surface, bool placeholder);
     SDL_Surface* decode(std::string_view name, int w, int h, bool& found) const;
+    bool readBytes(std::string_view name, std::string& actual, std::vector<uint8_t>& bytes) const;
+    void collect();
+    void work();
+
+    struct Job {
+        Key key;
+        std::string actual;
+        std::vector<uint8_t> bytes;
+        SDL_Surface* result = nullptr;
+    };
+    bool async_ = false;
+    float pixelScale_ = 1.0f;
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Job> queue_;
+    std::vector<Job> done_;
+    std::unordered_map<Key, bool, KeyHash, KeyEq> inFlight_;
+    bool stop_ = false;
+    std::thread worker_;
 
     const IAssetSource* source_;
     std::vector<std::unique_ptr<Entry>> entries_;  // index = id - 1

@@ -127,17 +127,26 @@ const render::Image* Image::pictureAt(const Rect& r) {
     const auto step = [](float v) {
         return std::max(16, (static_cast<int>(std::ceil(v)) + 15) / 16 * 16);
     };
+    // The size it covers in output pixels: the rect through the scales above it and the
+    // output's pixels per layout unit (half of them in a 540 x 960 window, more on a big one).
+    auto& cache = render::TextureCache::instance();
+    const Vec3 world = transform().lossyScale();
+    const float px = cache.pixelScale();
+    const float pw = r.w * std::abs(world.x) * px, ph = r.h * std::abs(world.y) * px;
     // A rect that kept its size since the last frame gets a picture of exactly its size, which
     // the rasteriser copies texel for texel; one that is changing size uses the steps.
-    const int exactW = std::max(1, static_cast<int>(std::ceil(r.w - 1e-3f)));
-    const int exactH = std::max(1, static_cast<int>(std::ceil(r.h - 1e-3f)));
+    const int exactW = std::max(1, static_cast<int>(std::ceil(pw - 1e-3f)));
+    const int exactH = std::max(1, static_cast<int>(std::ceil(ph - 1e-3f)));
     const bool steady = exactW == lastW_ && exactH == lastH_;
     lastW_ = exactW;
     lastH_ = exactH;
-    const int w = steady ? exactW : step(r.w), h = steady ? exactH : step(r.h);
+    const int w = steady ? exactW : step(pw), h = steady ? exactH : step(ph);
     if (w == native->width && h == native->height) return native;
     if (!sized_ || w != sizedW_ || h != sizedH_) {
-        sized_ = render::TextureCache::instance().image(sprite_, w, h);
+        // Until the worker has it, the picture drawn so far stays.
+        const render::Image* ready = cache.imageAsync(sprite_, w, h);
+        if (!ready) return sized_ ? sized_ : native;
+        sized_ = ready;
         sizedW_ = w;
         sizedH_ = h;
     }
@@ -203,7 +212,15 @@ void Image::drawMesh(DrawContext& ctx) {
     const Color c = drawColor(ctx.alpha);
     if (c.a <= 0.0f) return;
     const render::Rgba tint = toRgba(c);
-    const render::Image* img = sprite_.empty() ? nullptr : picture();
+    const render::Image* img = nullptr;
+    if (!sprite_.empty()) {
+        // With the worker on, a picture not decoded yet is simply not drawn this frame.
+        if (!picture_ && render::TextureCache::instance().async())
+            picture_ = render::TextureCache::instance().imageAsync(sprite_, 0, 0);
+        img =
+            picture_ ? picture_ : (render::TextureCache::instance().async() ? nullptr : picture());
+        if (!img) return;
+    }
     if (type_ == Type::Sliced && img && !img->placeholder) {
         drawSliced(ctx, *img, tint);  // borders are in the picture's own pixels
         return;

@@ -8,6 +8,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
 #include "engine/device/Device.h"
 #include "engine/log/Log.h"
 #include "engine/prefs/Prefs.h"
@@ -29,6 +30,10 @@
 #include "src/core/Global.h"
 #include "src/core/ServerLinks.h"
 #include "src/net/NetSpecial.h"
+#include "src/scenes/LoadScene.h"
+#include "src/scenes/MainScene.h"
+#include "src/scenes/UI_CgPanel.h"
+#include "src/scenes/UpdateScene.h"
 #include "src/servers/LaunchManager.h"
 #include "src/servers/NetGameManager.h"
 #include "src/servers/ServerInstall.h"
@@ -53,11 +58,6 @@
 
 namespace cats {
 
-namespace {
-// "A new version is here! Update now ..."
-constexpr int32_t kUpdateDialog = 1002;
-}  // namespace
-
 GameBoot::GameBoot(BootOptions options)
     : options_(std::move(options)), engine_(std::make_unique<engine::Engine>()) {}
 
@@ -66,6 +66,7 @@ GameBoot::~GameBoot() {
     hooks.tickPanelTimers = nullptr;
     hooks.pushPanel = nullptr;
     hooks.loadThroughLoadingScreen = nullptr;
+    LoadScene::s_loadMain = nullptr;
 }
 
 void GameBoot::setScreen(int width, int height) {
@@ -116,7 +117,6 @@ bool GameBoot::loadSettings() {
     if (config.ip.empty() || config.port <= 0 || config.port > 65535)
         return fail("settings file \"" + where +
                     "\" needs \"ip\" (a host) and \"port\" (1 to 65535)");
-    launchAddress_ = config;
     auto& data = GameManager::Manager()->GameData();
     data.m_gconfig = config;
     data.loadconfig([](std::string_view key) { return engine::Prefs::getString(key); });
@@ -160,9 +160,13 @@ bool GameBoot::start() {
         if (row && engine::ui::TemplateLibrary::shared().load(row->Path))
             UIManager::Instance().PushPanel(static_cast<UIPanelType>(kind));
     };
-    hooks.loadThroughLoadingScreen = [this](const std::string&) { openMainScene(); };
-    // A refused enter loads the update scene; the start-up then runs again (advance()).
-    if (!engine_->scenes().hasScene("Update")) engine_->scenes().registerScene("Update", {});
+    // ---- start-up sequence: the first scene hands over to the main scene ----
+    hooks.loadThroughLoadingScreen = [](const std::string& scene) {
+        LoadScene::ChangeScene(scene, false);
+    };
+    LoadScene::s_loadMain = [this] { openMainScene(); };
+    engine::ui::ComponentRegistry::registerType<LoadScene>("LoadScene");
+    engine::ui::ComponentRegistry::registerType<UI_CgPanel>("UI_CgPanel");
     if (options_.servers) {
         UI_Main::sendClear = [] {
             if (NetGameManager* net = NetGameManager::Current())
@@ -180,12 +184,15 @@ bool GameBoot::start() {
     // Every start loads the texts of the language chosen now (a language change starts again).
     TableWrapper<languageData>::Unload();
     TableWrapper<tipsData>::Unload();
-    TableManager::FirstLoadTablesNow();
-    TableManager::LoadTablesNow();
+    // The configuration first (the launch address, the stored version reply, the keys), then
+    // the content.
+    if (!loadSettings()) return false;
+    if (!loadContent()) return false;
     if (!hasRows<catData>() || !hasRows<playerData>() || !hasRows<configData>())
         return fail("the design tables could not be loaded from " +
-                    (engine::Device::contentFolder() / "tables").string());
-    if (!loadSettings()) return false;
+                    (UpdateScene::Active && UpdateScene::Active->fromPackages()
+                         ? options_.packages.string()
+                         : (engine::Device::contentFolder() / "tables").string()));
     if (!engine::Prefs::store().isPersistent())
         return fail("the data folder " + engine::Device::dataFolder().string() +
                     " cannot keep the player records");
@@ -194,30 +201,23 @@ bool GameBoot::start() {
     SoundManager::flags().enableMusic = [] { return GameManager::enableMusic(); };
     SoundManager::flags().enableSF = [] { return GameManager::enableSF(); };
 
-    auto& templates = engine::ui::TemplateLibrary::shared();
-    if (!SoundManager::Active) templates.instantiate(UIPrefab::SoundManager, nullptr);
-    if (auto* global = templates.instantiate("Prefabs/UI/GlobalUI", nullptr)) {
-        if (auto* g = global->getComponent<GlobalUI>()) g->startRoutine(g->Preload());
-    }
-
-    if (!options_.servers) {
-        // Without a server connection there is no entry to wait for: the game goes on offline
-        // with the local record at once.
-        gm->StartGame();
-        Global::ResetCatBoxShowTime();
-        gm->ContinueOffline(true);
-        gm->FinishGame();
-        phase_ = Phase::Playing;
-        if (!mainOpened_)
-            return fail("the main screen did not open (is its template missing from " +
-                        engine::Device::contentFolder().string() + "?)");
-        if (!options_.panel.empty() && !openPanel(options_.panel)) return false;
-        return ok_;
-    }
-    // The main screen opens frames later: what can stop it is checked now.
+    // What can stop the main screen (it may open frames later) is checked now.
     if (!checkScreens()) return false;
-    beginLaunch();
+    // The rest of the first scene runs over frames; offline, with the comic seen, it reaches
+    // the main screen before the first frame.
+    auto* update = UpdateScene::Active;
+    update->m_refusals = refusals_;
+    addSplash();
+    update->startRoutine(update->Run());
+    engine_->scenes().registerScene("Update", [this](engine::Scene&) { restartFirstScene(); });
+    if (update->gameStarted() && !ServerLinks::current().makeGameConnection && !mainOpened_)
+        return fail("the main screen did not open (is its template missing from " +
+                    engine::Device::contentFolder().string() + "?)");
     return ok_;
+}
+
+bool GameBoot::mustUpdate() const {
+    return UpdateScene::Active && UpdateScene::Active->stoppedForUpdate();
 }
 
 bool GameBoot::checkScreens() {
@@ -239,82 +239,6 @@ bool GameBoot::checkScreens() {
     return true;
 }
 
-// ---- start-up over frames -----------------------------------------------------------------------
-
-bool GameBoot::makeGameManager() {
-    GameManager::Create();
-    GameManager* gm = GameManager::Manager();
-    if (!gm) return fail("the game manager could not be made");
-    gm->SetTimerManager(&timers_);
-    // A language change also comes back this way: the texts of the chosen one.
-    Global::GetLanguageSetting();
-    TableWrapper<languageData>::Unload();
-    TableWrapper<tipsData>::Unload();
-    TableManager::FirstLoadTablesNow();
-    TableManager::LoadTablesNow();
-    auto& data = gm->GameData();
-    data.m_gconfig = launchAddress_;
-    data.loadconfig([](std::string_view key) { return engine::Prefs::getString(key); });
-    return true;
-}
-
-void GameBoot::beginLaunch() {
-    phase_ = Phase::Launching;
-    phaseStartMs_ = engine::clock().nowMs();
-    phaseStartReal_ = std::chrono::steady_clock::now();
-    launchDrops_ = 0;
-    gameDrops_ = 0;
-    // The player sees the waiting indicator until the game server is entered (it takes over).
-    NetWait::ShowNetWait(true);
-    cats::servers::StartLaunch();
-    if (LaunchConnection* launch = LaunchConnection::Current())
-        launch->manager().client().disconnectEvent.subscribe(
-            [this](NetTCPClient*, const std::string&) { ++launchDrops_; });
-}
-
-void GameBoot::enterGame() {
-    GameManager* gm = GameManager::Manager();
-    cats::servers::ReportLogin();
-    gm->StartGame();
-    Global::ResetCatBoxShowTime();
-    phase_ = Phase::Entering;
-    phaseStartMs_ = engine::clock().nowMs();
-    phaseStartReal_ = std::chrono::steady_clock::now();
-    if (NetGameManager* net = NetGameManager::Current())
-        net->client().disconnectEvent.subscribe(
-            [this](NetTCPClient*, const std::string&) { ++gameDrops_; });
-}
-
-void GameBoot::goOffline(const char* why) {
-    engine::Log::infof("boot: {}: the game goes on offline with the local record", why);
-    GameManager* gm = GameManager::Manager();
-    if (phase_ == Phase::Launching) {
-        // No version reply: there is no game server to enter this run.
-        gm->StartGame();
-        Global::ResetCatBoxShowTime();
-        gm->ContinueOffline(true);
-        gm->FinishGame();
-    } else if (NetGameManager* net = NetGameManager::Current()) {
-        // As a drop with a local record does: in game, disconnected; what is sent later waits
-        // in the queue and enters again.
-        net->setwaiting(false);
-        net->enterGameSuccess();
-    }
-    finishStart();
-}
-
-void GameBoot::finishStart() {
-    phase_ = Phase::Playing;
-    if (!mainOpened_) {
-        fail("the main screen did not open (is its template missing from " +
-             engine::Device::contentFolder().string() + "?)");
-        GameManager::QuitApplication();
-        return;
-    }
-    if (!options_.panel.empty() && !openPanel(options_.panel)) GameManager::QuitApplication();
-    collectMailWithoutPanel();
-}
-
 void GameBoot::collectMailWithoutPanel() {
     // Until the mail panel exists nothing asks for mail, and an operator's gift would wait on
     // the server for good: take what waits at each start; the reward handler credits it.
@@ -328,69 +252,68 @@ void GameBoot::collectMailWithoutPanel() {
         net->sendmsg(GAME_MSG_ID::MAILALLREC, JsonData::Create());
 }
 
-void GameBoot::showUpdateDialog() {
-    phase_ = Phase::MustUpdate;
-    std::string url;
-    if (GameManager* gm = GameManager::Manager()) url = gm->GameData().m_updateurl;
-    engine::Log::warningf("boot: this client must be updated{}{}", url.empty() ? "" : ": ", url);
-    SysDialog::ShowMsgBox1(kUpdateDialog);
+UpdateScene* GameBoot::makeFirstScene() {
+    updateCanvas_ = engine::GameObject::create("UpdateCanvas");
+    engine::ui::ensureRect(*updateCanvas_);
+    updateCanvas_->addComponent<engine::ui::Canvas>();
+    updateCanvas_->addComponent<engine::ui::CanvasScaler>()->setMatchWidthOrHeight(1.0f);
+    auto* update = updateCanvas_->addComponent<UpdateScene>();
+    update->m_canvas = updateCanvas_;
+    update->m_packages = options_.packages;
+    update->m_intro = options_.intro;
+    return update;
 }
 
-void GameBoot::advance() {
-    constexpr int64_t kStepLimitMs = 5000;
+void GameBoot::addSplash() {
+    auto* splash = engine::GameObject::create("Splash", &updateCanvas_->transform());
+    auto& splashRect = engine::ui::ensureRect(*splash);
+    splashRect.setAnchors({0, 0}, {1, 1});
+    splashRect.setOffsets({0, 0}, {0, 0});
+    auto* splashImage = splash->addComponent<engine::ui::Image>();
+    splashImage->setSprite("ui/common/white.svg");
+    splashImage->setColor({1.0f, 0.86f, 0.66f, 1.0f});
+    if (UpdateScene::Active) UpdateScene::Active->m_splash = splash;
+}
+
+void GameBoot::restartFirstScene() {
+    // The scene change took the main scene's objects; the package manager, the global
+    // interface, the sounds and the loading screen stay.
+    // Back before the main screen opened: the game server refused the enter.
+    if (!mainOpened_) ++refusals_;
+    canvas_ = nullptr;
+    updateCanvas_ = nullptr;
+    mainOpened_ = false;
+    GameManager::Create();
     GameManager* gm = GameManager::Manager();
     if (!gm) {
-        // A refused enter (or a language change) removed the game manager and loaded the
-        // update scene, which took the main screen with it: start up again.
-        if (phase_ != Phase::Entering && phase_ != Phase::Playing) return;
-        if (phase_ == Phase::Entering) ++refusals_;
-        canvas_ = nullptr;
-        mainOpened_ = false;
-        if (!makeGameManager()) {
-            GameManager::QuitApplication();
-            return;
-        }
-        engine::Log::info("boot: back to the update scene; starting again");
-        beginLaunch();
+        engine::Log::error("boot: the game manager could not be made again");
         return;
     }
-    // A step gives up after 5 s of game time, and never before a second of real time, so a
-    // headless run (fast frames, a sped-up clock) does not outrun a server that is there.
-    const bool tooLong =
-        engine::clock().nowMs() - phaseStartMs_ > kStepLimitMs &&
-        std::chrono::steady_clock::now() - phaseStartReal_ >= std::chrono::seconds(1);
-    if (phase_ == Phase::Launching) {
-        if (cats::servers::LaunchFinished()) {
-            NetWait::ShowNetWait(false);
-            if (gm->GameData().m_bupdate || refusals_ >= 2)
-                showUpdateDialog();
-            else
-                enterGame();
-            return;
-        }
-        // The launch step itself falls back on a stored reply after 5 s; without one it would
-        // ask for good.
-        const bool stored = !engine::Prefs::getString("verInfo").empty();
-        if (!stored && (launchDrops_ > 0 || tooLong)) {
-            NetWait::ShowNetWait(false);
-            goOffline(launchDrops_ > 0 ? "the launch server cannot be reached"
-                                       : "the launch server does not answer");
-        }
-        return;
+    gm->SetTimerManager(&timers_);
+    Global::GetLanguageSetting();
+    TableWrapper<languageData>::Unload();
+    TableWrapper<tipsData>::Unload();
+    if (!loadSettings()) return;
+    engine::Log::info("boot: back to the update scene; starting again");
+    UpdateScene* update = makeFirstScene();
+    update->m_refusals = refusals_;
+    addSplash();
+    update->startRoutine(update->RunAll());
+}
+
+bool GameBoot::loadContent() {
+    UpdateScene* update = makeFirstScene();
+    update->startRoutine(update->LoadContent());
+    // Package reads finish on worker threads; the frames wait for them here, bounded.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!update->contentLoaded() && std::chrono::steady_clock::now() < until) {
+        engine_->step(0.0f);
+        if (!update->contentLoaded()) std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
-    if (phase_ == Phase::Entering) {
-        NetGameManager* net = NetGameManager::Current();
-        if (!net || net->inGame()) {
-            finishStart();
-            return;
-        }
-        // A device with an account but no local record waits for the server's copy.
-        const bool canPlayOffline = !engine::Prefs::getString("PlayerData").empty() ||
-                                    engine::Prefs::getString("account").empty();
-        if (canPlayOffline && (gameDrops_ > 0 || tooLong))
-            goOffline(gameDrops_ > 0 ? "the game server cannot be reached"
-                                     : "the game server does not answer");
-    }
+    if (!update->contentLoaded())
+        return fail("the content packages in " + options_.packages.string() +
+                    " did not load within 20 s");
+    return true;
 }
 
 bool GameBoot::openPanel(const std::string& name) {
@@ -408,6 +331,11 @@ bool GameBoot::openPanel(const std::string& name) {
 
 void GameBoot::openMainScene() {
     if (canvas_) return;
+    // The first scene goes; the loading screen has moved under the global interface by now.
+    if (updateCanvas_) {
+        engine::destroy(updateCanvas_);
+        updateCanvas_ = nullptr;
+    }
     // The scene's interface root, and the dark layer behind pop-ups.
     canvas_ = engine::GameObject::create("Canvas");
     engine::ui::ensureRect(*canvas_);
@@ -425,13 +353,21 @@ void GameBoot::openMainScene() {
     black->setActive(false);
     BasePanel::setPopupBackdrop(black);
 
-    UIManager::Instance().PushPanel(UIPanelType::MAINPANEL);
-    mainOpened_ = UIManager::Instance().current() != nullptr;
+    auto* scene = canvas_->addComponent<MainScene>();
+    scene->m_BgBlack = black;
+    mainOpened_ = scene->Begin(timers_);
     if (!mainOpened_) engine::Log::error("boot: the main screen did not open");
     // The backdrop stays above the main screen and below the pop-ups that follow.
     black->transform().setAsLastSibling();
     if (SoundManager::Active) SoundManager::Active->PlayBGM("music_main", true, 0.0f, 1.0f);
-    Global::OfflineProfit();
+    if (!mainOpened_) {
+        fail("the main screen did not open (is its template missing from " +
+             engine::Device::contentFolder().string() + "?)");
+        GameManager::QuitApplication();
+        return;
+    }
+    if (!options_.panel.empty() && !openPanel(options_.panel)) GameManager::QuitApplication();
+    collectMailWithoutPanel();
 }
 
 void GameBoot::shutdown() {
@@ -446,7 +382,8 @@ void GameBoot::shutdown() {
     }
     if (GameManager* gm = GameManager::Manager()) gm->OnApplicationQuit();
     // Records are only in memory once the game started; before that the stored ones stand.
-    if (phase_ == Phase::Playing && GameManager::Manager()) GameManager::StoreAllRecords();
+    const bool started = mainOpened_ || (UpdateScene::Active && UpdateScene::Active->recordsLive());
+    if (started && GameManager::Manager()) GameManager::StoreAllRecords();
 }
 
 void GameBoot::input(const engine::render::InputEvent& e) {
@@ -472,13 +409,10 @@ void GameBoot::update(float dt) {
     engine_->step(dt);
     // Until a game manager runs its frame tick, the timers are ticked here.
     if (!GameManager::Manager()) timers_.tick();
-    if (phase_ == Phase::Launching || phase_ == Phase::Entering) {
-        advance();
+    if (options_.servers && !mainOpened_ && !mustUpdate()) {
         // Headless frames run as fast as they go; the servers' replies need real time to come
         // back, and the start-up's limits count frames' time.
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    } else if (phase_ == Phase::Playing && !GameManager::Manager()) {
-        advance();
     }
 }
 

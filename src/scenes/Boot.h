@@ -3,17 +3,18 @@
 // settings, the stored player records, the sound manager, the global interface (dialog, tips,
 // waiting indicator) and, once the game phase is finished, the main scene with the main screen.
 //
-// With the servers the start-up runs over frames: the launch step (the stored reply after 5 s),
-// then the first entry into the game server. A start that reaches no server goes on offline with
-// the local record instead of waiting for good, except where that record is missing while the
-// device has an account: playing a fresh record then would overwrite the server's copy, so that
-// start waits for the server. A refused enter goes back to the update scene and starts again.
+// The start-up sequence is UpdateScene's (UpdateScene.h); with the servers it runs over frames: the
+// launch step (the stored reply after 5 s), then the first entry into the game server. A start that
+// reaches no server goes on offline with the local record instead of waiting for good, except where
+// that record is missing while the device has an account: playing a fresh record then would
+// overwrite the server's copy, so that start waits for the server. A refused enter goes back to the
+// update scene and starts again.
 //
 // The program (app/) calls cats::bootGame(host) with its host; the host is used only through
 // onInput / onUpdate / onDraw and backend().outputSize(), so this folder never includes app/.
 #pragma once
 
-#include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -28,6 +29,8 @@ class Engine;
 class GameObject;
 }  // namespace engine
 
+class UpdateScene;
+
 namespace cats {
 
 struct BootOptions {
@@ -39,6 +42,10 @@ struct BootOptions {
     // Talk to the launch and game servers (the program does); without, the game goes offline
     // at once, as the screens' own tests want.
     bool servers = false;
+    // Built-in content packages (catpack's builtin/); empty: the loose content folder.
+    std::filesystem::path packages;
+    // A first start shows the intro comic (the window; bots and tests go straight on).
+    bool intro = false;
 };
 
 class GameBoot {
@@ -65,51 +72,41 @@ public:
     void shutdown();
 
     // The start-up is over: the main screen is open (online or offline).
-    bool playing() const { return phase_ == Phase::Playing; }
+    bool playing() const { return mainOpened_; }
     // The launch server asked for a newer client, or the game server refused this one twice:
     // the update dialog shows and the game does not start.
-    bool mustUpdate() const { return phase_ == Phase::MustUpdate; }
+    bool mustUpdate() const;
 
     engine::Engine& engine() { return *engine_; }
     MyTimer::TimerManager& timers() { return timers_; }
     engine::GameObject* canvas() const { return canvas_; }
 
 private:
-    enum class Phase { Offline, Launching, Entering, Playing, MustUpdate };
-
     bool fail(std::string reason);
     bool loadSettings();
-    // The game manager with its settings; the launch step when the servers are on.
-    bool makeGameManager();
-    void beginLaunch();
-    // One start-up step a frame, while launching and entering.
-    void advance();
-    void enterGame();
-    void goOffline(const char* why);
-    void finishStart();
-    void showUpdateDialog();
     void collectMailWithoutPanel();
     // The main screen and the pop-up's template exist (checked before the first frame).
     bool checkScreens();
     // The main scene: the interface root, the pop-up backdrop and the main screen.
     void openMainScene();
     bool openPanel(const std::string& name);
+    // The content part of the first scene, driven to its end before the first frame.
+    bool loadContent();
+    UpdateScene* makeFirstScene();
+    void addSplash();
+    // The scene "Update" again (GameManager::GotoUpdate: a language change, a refused entry).
+    void restartFirstScene();
 
     BootOptions options_;
     std::unique_ptr<engine::Engine> engine_;
     MyTimer::TimerManager timers_;
     engine::GameObject* canvas_ = nullptr;
+    engine::GameObject* updateCanvas_ = nullptr;
     std::string error_;
     bool started_ = false;
     bool ok_ = false;
     bool mainOpened_ = false;
-    gameconfig launchAddress_;
-    Phase phase_ = Phase::Offline;
-    int64_t phaseStartMs_ = 0;
-    std::chrono::steady_clock::time_point phaseStartReal_;
-    // Connection drops seen by this start-up (launch, then game), and refused enters this run.
-    uint32_t launchDrops_ = 0;
-    uint32_t gameDrops_ = 0;
+    // Enters the game server refused this run (a second one stops with the update dialog).
     int refusals_ = 0;
 };
 

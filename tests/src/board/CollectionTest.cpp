@@ -63,6 +63,7 @@ protected:
         pd.worshipCatid = worshipped;
         JsonHelper::Save(CacheKey::PlayerData, pd);
         startGame();
+        frames(60);  // the loading screen over the main screen takes the pointer until it is gone
         EXPECT_NE(UI_Main::mInstance, nullptr);
         return *UI_Main::mInstance;
     }

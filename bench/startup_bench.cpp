@@ -1,0 +1,142 @@
+// Cold start to the main screen's first drawn frame, as the window starts: comic already seen,
+// no server (offline), no download, sized pictures on the worker, drawn by the software backend
+// at 540 x 960. Each start runs in a fresh process (this program again, with --one), so caches
+// and tables start cold; the built-in packages and the loose content folder (the peer) take
+// turns.
+//
+//   bench_startup [runs]        prints per start: frames, wall ms to the first main frame drawn
+//                               with every picture (frames paced at 60 Hz), the longest
+//                               loading-screen frame, and each step's ms
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/device/Device.h"
+#include "engine/prefs/Prefs.h"
+#include "engine/render/Backend.h"
+#include "engine/render/DrawList.h"
+#include "engine/render/TextureCache.h"
+#include "engine/ui/Screen.h"
+#include "engine/ui/UiSystem.h"
+#include "src/board/UI_Main.h"
+#include "src/player/PlayerRecords.h"
+#include "src/scenes/Boot.h"
+#include "src/scenes/LoadScene.h"
+#include "src/scenes/UpdateScene.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point t) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
+
+int one(bool packages) {
+    namespace fs = std::filesystem;
+    const fs::path dir =
+        fs::temp_directory_path() /
+        ("cats_bench_startup_" + std::to_string(Clock::now().time_since_epoch().count()));
+    fs::create_directories(dir);
+    engine::DeviceOptions device;
+    device.dataFolder = dir;
+    engine::Device::configure(device);
+    engine::Prefs::open(dir / "prefs.db");
+    engine::Prefs::setInt("Cg", 1);
+    Player::PlayerRecords records;
+    Player::PlayerRecords::SetCurrent(&records);
+
+    const auto t0 = Clock::now();
+    engine::render::SoftwareBackend backend({540, 960});
+    engine::ui::Screen::setResolution(540, 960);
+    engine::render::TextureCache::instance().setAsync(true);
+    cats::BootOptions options;
+    if (packages) options.packages = CATS_PACKAGES_DIR;
+    options.intro = true;
+    auto* game = new cats::GameBoot(options);  // lives to the end, as in cats
+    if (!game->start()) {
+        std::fprintf(stderr, "bench_startup: %s\n", game->error().c_str());
+        return 1;
+    }
+    const double startMs = msSince(t0);
+    std::vector<UpdateScene::StepTime> steps;
+    if (UpdateScene::Active) steps = UpdateScene::Active->stepTimes();
+    engine::render::DrawList list;
+    int frames = 0;
+    double longestLoading = 0;
+    std::vector<double> frameTimes;
+    auto last = Clock::now();
+    bool drawnMain = false;
+    while (!drawnMain && frames < 600) {
+        const auto f0 = Clock::now();
+        const float dt = std::chrono::duration<float>(f0 - last).count();
+        last = f0;
+        game->update(frames == 0 ? 1.0f / 60.0f : dt);
+        list.clear();
+        game->draw(list);
+        const auto size = engine::ui::UiSystem::of(game->engine()).layoutSize();
+        backend.setLayoutSize(size.x, size.y);
+        backend.beginFrame();
+        backend.submit(list);
+        backend.endFrame();
+        ++frames;
+        const double ms = msSince(f0);
+        const size_t missing = engine::render::TextureCache::instance().pending(true);
+        frameTimes.push_back(ms);
+        if (LoadScene::Active && LoadScene::Active->gameObject().activeInHierarchy())
+            longestLoading = std::max(longestLoading, ms);
+        // Drawn means every picture of the frame was there (at some size): none of them still
+        // on the worker when the frame was built.
+        drawnMain = UI_Main::mInstance != nullptr && missing == 0;
+        // Frames come at 60 Hz as in the vsynced window.
+        if (!drawnMain && ms < 1000.0 / 60.0)
+            std::this_thread::sleep_for(
+                std::chrono::duration<double, std::milli>(1000.0 / 60.0 - ms));
+    }
+    const double totalMs = msSince(t0);
+    // The loading screen's remaining frames (fill and hide), for its longest frame.
+    for (int i = 0;
+         i < 30 && LoadScene::Active && LoadScene::Active->gameObject().activeInHierarchy(); ++i) {
+        const auto f0 = Clock::now();
+        game->update(1.0f / 60.0f);
+        list.clear();
+        game->draw(list);
+        backend.beginFrame();
+        backend.submit(list);
+        backend.endFrame();
+        longestLoading = std::max(longestLoading, msSince(f0));
+    }
+    std::printf(
+        "%-8s frames %3d  to main drawn %7.1f ms  (start %6.1f ms)  longest loading frame %5.1f ms "
+        "|",
+        packages ? "packages" : "folder", frames, totalMs, startMs, longestLoading);
+    for (const auto& s : steps) std::printf(" %s %.1f", s.name.c_str(), s.ms);
+    std::printf("\n         frame ms:");
+    for (double t : frameTimes) std::printf(" %.1f", t);
+    std::printf("\n");
+    std::fflush(stdout);
+    game->shutdown();
+    engine::Prefs::close();
+    fs::remove_all(dir);
+    std::_Exit(drawnMain ? 0 : 1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc >= 3 && std::string(argv[1]) == "--one")
+        return one(std::string(argv[2]) == "packages");
+    const int runs = argc >= 2 ? std::max(1, std::atoi(argv[1])) : 3;
+    int failed = 0;
+    for (int i = 0; i < runs; ++i) {
+        for (const char* mode : {"packages", "folder"}) {
+            const std::string cmd = std::string("\"") + argv[0] + "\" --one " + mode;
+            failed += std::system(cmd.c_str()) != 0;
+        }
+    }
+    return failed ? 1 : 0;
+}

@@ -1,0 +1,185 @@
+#include "src/scenes/LoadScene.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
+#include "engine/log/Log.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
+#include "src/core/GameRandom.h"
+#include "src/core/Global.h"
+#include "src/sound/SoundManager.h"
+#include "src/tables/TableWrapper.h"
+#include "src/tables/tipsData.h"
+#include "src/ui/GlobalUI.h"
+
+LoadScene* LoadScene::Active = nullptr;
+bool LoadScene::sceneLoading = false;
+std::function<void()> LoadScene::s_loadMain;
+
+void LoadScene::describeRefs(engine::ui::RefBinder& b) {
+    b.bind("m_Tips", m_Tips);
+    b.bind("m_Progress", m_Progress);
+    b.bind("m_LoadingBg", m_LoadingBg);
+    b.bindList("m_spot", m_spot);
+    b.bind("m_Cover", m_Cover);
+    b.bind("m_Bar", m_Bar);
+    b.bind("m_BarFill", m_BarFill);
+}
+
+void LoadScene::awake() {
+    if (Active && Active != this) engine::destroy(&Active->gameObject());
+    Active = this;
+    ShowProgress(false);
+    if (m_Cover) m_Cover->setActive(false);
+    if (m_LoadingBg) {
+        m_spin = engine::tween::localRotate(m_LoadingBg->transform(), 360.0f, 2.0f,
+                                            engine::RotateMode::Relative);
+        m_spin.setEase(engine::Ease::Linear).setLoops(-1).setUnscaled(true).setAutoKill(false);
+    }
+    if (!m_spot.empty()) {
+        m_dots = engine::tween::sequence();
+        for (engine::ui::Image* dot : m_spot) {
+            if (!dot) continue;
+            dot->setAlpha(0);
+            m_dots.append(engine::tween::fade(*dot, 1.0f, 0.5f).setEase(engine::Ease::InOutQuad));
+        }
+        m_dots.setLoops(-1, engine::LoopType::Yoyo).setUnscaled(true).setAutoKill(false);
+    }
+}
+
+void LoadScene::onDestroy() {
+    m_spin.kill();
+    m_dots.kill();
+    if (Active == this) Active = nullptr;
+}
+
+void LoadScene::ChangeScene(const std::string& name, bool progress) {
+    if (sceneLoading) {
+        engine::Log::error("ChangeScene when in loading : " + name);
+        return;
+    }
+    if (!Active) {
+        // No loading screen (its template is missing): change without one.
+        if (name == "Main" && s_loadMain) s_loadMain();
+        return;
+    }
+    sceneLoading = true;
+    if (SoundManager::Active) SoundManager::Active->StopAll(true);
+    Active->_ChangeScene(name, progress);
+}
+
+void LoadScene::_ChangeScene(const std::string& name, bool progress) {
+    if (!m_changeParent && GlobalUI::Active && GlobalUI::Active->m_loadingroot) {
+        transform().setParent(&GlobalUI::Active->m_loadingroot->transform(), false);
+        m_changeParent = true;
+    }
+    gameObject().setActive(true);
+    if (m_Cover) m_Cover->setActive(true);
+    m_hiding = false;
+    m_finish = false;
+    m_time = 0;
+    ShowProgress(true);
+    if (m_tips.empty()) {
+        if (const auto* tips = TableWrapper<tipsData>::Instance)
+            for (const auto& [id, row] : tips->GetDictionary()) m_tips.push_back(id);
+        std::sort(m_tips.begin(), m_tips.end());
+    }
+    if (!m_tips.empty())
+        SetTips(
+            m_tips[static_cast<size_t>(GameRandom::Range(0, static_cast<int32_t>(m_tips.size())))],
+            true);
+    ShowTips(true);
+    m_refresh = !progress;
+    if (name == "Main") {
+        if (s_loadMain) {
+            s_loadMain();
+        } else {
+            engine::Engine::instance().scenes().loadScene("Main");
+        }
+        // The main scene is built in place, so its load has been reported by now.
+        sceneLoading = false;
+    } else {
+        engine::Log::error("change to error scene : " + name);
+        sceneLoading = false;
+    }
+}
+
+void LoadScene::SetTips(int32_t id, bool IsTips) {
+    m_tipId = id;
+    if (m_Tips) m_Tips->setText(IsTips ? Global::GetTipString(id) : Global::GetString(id));
+}
+
+const std::string& LoadScene::tipText() const {
+    static const std::string none;
+    return m_Tips ? m_Tips->text() : none;
+}
+
+void LoadScene::ShowTips(bool flag) {
+    if (m_Tips) m_Tips->gameObject().setActive(flag);
+}
+
+void LoadScene::ShowProgress(bool flag) {
+    if (m_Progress) m_Progress->gameObject().setActive(flag);
+    if (m_Bar) m_Bar->setActive(flag);
+    if (flag) SetProgress(0);
+}
+
+std::string LoadScene::ProgressText(float pg) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f%%", static_cast<double>(pg) * 100.0);
+    return text;
+}
+
+void LoadScene::SetProgress(float pg) {
+    m_cup = pg;
+    if (m_Progress) m_Progress->setText(ProgressText(pg));
+    if (m_BarFill) {
+        if (auto* rect = engine::ui::RectTransform::of(*m_BarFill))
+            rect->setAnchors({0, 0}, {std::clamp(pg, 0.0f, 1.0f), 1});
+    }
+}
+
+void LoadScene::ShowCup(float pg) {
+    SetProgress(pg);
+}
+
+void LoadScene::Finish() {
+    m_finish = true;
+    m_refresh = true;
+    m_time = 0;
+    m_finishpg = m_cup;
+    m_finishpg_left = 1.0f - m_cup;
+}
+
+void LoadScene::update() {
+    const float dt = engine::Engine::instance().time().unscaledDeltaTime();
+    if (m_hiding) {
+        m_time += dt;
+        if (m_time >= m_hideAt) {
+            m_hiding = false;
+            if (m_Cover) m_Cover->setActive(false);
+            gameObject().setActive(false);
+        }
+        return;
+    }
+    if (!m_refresh) return;
+    m_time += dt;
+    if (!m_finish) {
+        ShowCup(std::min(m_time / maxtime, 1.0f) * maxprogress);
+        return;
+    }
+    if (m_time < finishtime) {
+        ShowCup(m_finishpg + std::min(m_time / finishtime, 1.0f) * m_finishpg_left);
+        return;
+    }
+    ShowCup(1.0f);
+    m_refresh = false;
+    m_finish = false;
+    m_hiding = true;
+    m_time = 0;
+    m_hideAt = hidetime;
+}

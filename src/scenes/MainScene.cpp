@@ -1,0 +1,48 @@
+#include "src/scenes/MainScene.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/render/AssetSource.h"
+#include "engine/time/Clock.h"
+#include "engine/ui/Template.h"
+#include "src/core/GameManager.h"
+#include "src/core/Global.h"
+#include "src/scenes/LoadScene.h"
+#include "src/tables/GameConfigData.h"
+#include "src/tables/TableWrapper.h"
+#include "src/tables/UIFormData.h"
+#include "src/ui/GlobalUI.h"
+#include "src/ui/UIManager.h"
+
+MainScene* MainScene::Active = nullptr;
+
+void MainScene::awake() {
+    Active = this;
+}
+
+void MainScene::onDestroy() {
+    if (Active == this) Active = nullptr;
+}
+
+bool MainScene::Begin(MyTimer::TimerManager& timers) {
+    // The guide is not pushed here: the main screen opens it itself (Tutorial::Begin) at the
+    // step it resumes, over the main screen.
+    Global::SetconfigData();
+    UIManager::Instance().PushPanel(UIPanelType::MAINPANEL);
+    const bool opened = UIManager::Instance().current() != nullptr;
+    if (LoadScene::Active) LoadScene::Active->Finish();
+    Global::OfflineProfit();
+    Global::ResetCatBoxShowTime();
+    ResumeAuto(timers, engine::clock().nowMs() / 1000);
+    return opened;
+}
+
+void MainScene::ResumeAuto(MyTimer::TimerManager& timers, int64_t nowSeconds) {
+    auto& pd = GameManager::PlayerData();
+    if (pd.FinishAutoTime > nowSeconds) {
+        pd.AutoAllTime = pd.FinishAutoTime - nowSeconds;
+        timers.SetTimer(GameConfigData::mAutoTime, pd.AutoAllTime, {});
+    } else {
+        pd.AutoAllTime = 0;
+        pd.FinishAutoTime = 0;
+    }
+}

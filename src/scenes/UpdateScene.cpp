@@ -1,0 +1,290 @@
+#include "src/scenes/UpdateScene.h"
+
+#include <chrono>
+#include <memory>
+
+#include "engine/assets/AssetLoader.h"
+#include "engine/core/GameObject.h"
+#include "engine/device/Device.h"
+#include "engine/log/Log.h"
+#include "engine/prefs/Prefs.h"
+#include "engine/render/AssetSource.h"
+#include "engine/time/Clock.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Template.h"
+#include "src/content/ABManager.h"
+#include "src/content/ABVersionHelper.h"
+#include "src/content/ContentKeys.h"
+#include "src/content/LoadManager.h"
+#include "src/content/UpdateDowload.h"
+#include "src/core/GameHooks.h"
+#include "src/core/GameManager.h"
+#include "src/core/Global.h"
+#include "src/core/ServerLinks.h"
+#include "src/core/Utility.h"
+#include "src/platform/SDK.h"
+#include "src/scenes/LoadScene.h"
+#include "src/scenes/UI_CgPanel.h"
+#include "src/servers/LaunchManager.h"
+#include "src/servers/NetGameManager.h"
+#include "src/servers/ServerInstall.h"
+#include "src/sound/SoundManager.h"
+#include "src/tables/TableManager.h"
+#include "src/ui/GlobalUI.h"
+#include "src/ui/NetWait.h"
+#include "src/ui/SysDialog.h"
+#include "src/ui/UIPrefab.h"
+
+UpdateScene* UpdateScene::Active = nullptr;
+
+namespace {
+
+double nowMs() {
+    using namespace std::chrono;
+    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+
+engine::GameObject* addUnder(const char* path, engine::GameObject* parent) {
+    return engine::ui::TemplateLibrary::instance().instantiate(
+        path, parent ? &parent->transform() : nullptr);
+}
+
+}  // namespace
+
+void UpdateScene::awake() {
+    Active = this;
+    m_stepStart = nowMs();
+}
+
+void UpdateScene::onDestroy() {
+    if (Active == this) Active = nullptr;
+}
+
+void UpdateScene::Mark(const char* name) {
+    const double now = nowMs();
+    m_steps.push_back({name, now - m_stepStart});
+    m_stepStart = now;
+}
+
+void UpdateScene::StartWaitClock() {
+    m_waitStartMs = engine::clock().nowMs();
+    m_waitStartReal = std::chrono::steady_clock::now();
+}
+
+bool UpdateScene::WaitTooLong() const {
+    // Game time alone would let a headless run (fast frames, a sped-up clock) outrun a server
+    // that is there.
+    return engine::clock().nowMs() - m_waitStartMs > 5000 &&
+           std::chrono::steady_clock::now() - m_waitStartReal >= std::chrono::seconds(1);
+}
+
+void UpdateScene::GoOffline(const char* why) {
+    engine::Log::infof("update: {}: the game goes on offline with the local record", why);
+}
+
+engine::Routine UpdateScene::LoadContent() {
+    m_stepStart = nowMs();
+    // The package manager is made once per process; a second run of the first scene keeps it.
+    bool packages = !m_packages.empty() || ABManager::Active;
+    if (packages && !ABManager::Active) {
+        // Packages need the deployment's content keys; without them the loose content folder
+        // still starts the game.
+        try {
+            (void)ContentKeys::Active();
+        } catch (const std::exception& e) {
+            engine::Log::warningf("update: {}; reading the content folder {} instead", e.what(),
+                                  engine::Device::contentFolder().string());
+            packages = false;
+        }
+    }
+    if (packages) {
+        std::shared_ptr<const engine::assets::Manifest> fresh;
+        if (!ABManager::Active) {
+            ABVersionHelper::SetFolders(m_packages, engine::Device::dataFolder());
+            // A new built-in manifest (the application was updated) drops every download.
+            auto check = Utility::StartResult<std::shared_ptr<const engine::assets::Manifest>>(
+                *this, ABVersionHelper::CheckNewPackage());
+            co_await check.handle();
+            fresh = check.Result();
+        }
+        co_await ABManager::Init(fresh, 30, 10);
+        if (SDK::current) ABVersionHelper::UseSpecialPackage(SDK::current->m_specialPackage);
+        Mark("package manager");
+        m_fromPackages = ABManager::Active && ABManager::Active->Manifest();
+        if (!m_fromPackages)
+            engine::Log::warningf(
+                "update: no readable manifest in {}; reading the content folder {}",
+                m_packages.string(), engine::Device::contentFolder().string());
+    }
+    if (m_fromPackages) {
+        TableManager::SetLoader(&LoadManager::TableLoader());
+        GameHooks::current().releaseContentCache = [] {
+            if (ABManager::Active) ABManager::Active->ReleaseCache();
+        };
+        engine::assets::AssetLoader::instance().cache().setLimit(500ull << 20);
+        co_await TableManager::FirstLoadTables();
+        co_await TableManager::LoadTables();
+        Mark("tables");
+        // Nothing may read a picture or template before this: the caches remember misses.
+        co_await ABManager::Active->Preload();
+        engine::render::setDefaultAssetSource(&LoadManager::AssetSource());
+        engine::ui::TemplateLibrary::instance().clear();
+        Mark("preload");
+    } else {
+        TableManager::FirstLoadTablesNow();
+        TableManager::LoadTablesNow();
+        Mark("tables");
+    }
+    m_contentLoaded = true;
+}
+
+engine::Routine UpdateScene::RunAll() {
+    co_await LoadContent();
+    co_await Run();
+}
+
+engine::Routine UpdateScene::Run() {
+    GameManager* gm = GameManager::Manager();
+    if (!gm) co_return;
+    m_stepStart = nowMs();
+    if (!SoundManager::Active) addUnder(UIPrefab::SoundManager, nullptr);
+
+    // The comic once, then the login picture.
+    if (m_intro && !UI_CgPanel::Seen()) {
+        if (m_splash) m_splash->setActive(false);
+        engine::GameObject* cg = addUnder(UIPrefab::Cg, m_canvas);
+        co_await engine::WaitForSeconds{kCgWait};
+        if (cg) engine::destroy(cg);
+        Mark("intro comic");
+    }
+    addUnder(UIPrefab::Login, m_canvas);
+    if (m_splash) m_splash->setActive(false);
+    if (!GlobalUI::Active) addUnder("Prefabs/UI/GlobalUI", nullptr);
+    if (GlobalUI::Active) startRoutine(GlobalUI::Active->Preload());
+    if (!LoadScene::Active) addUnder("Prefabs/UI/Loading", m_canvas);
+    Mark("login");
+
+    // The launch step decides between playing, updating the application and the stored reply.
+    if (LoadScene::Active) {
+        // A second run finds the screen under the global interface, hidden after the last change.
+        LoadScene::Active->gameObject().setActive(true);
+        if (LoadScene::Active->m_Cover) LoadScene::Active->m_Cover->setActive(false);
+        LoadScene::Active->SetTips(kConnectTip, false);
+        LoadScene::Active->ShowTips(true);
+    }
+    const bool launched = cats::servers::StartLaunch();
+    if (launched) {
+        // The launch step falls back on a stored reply after 5 s by itself; without one it
+        // would ask for good, so a drop or 5 s without a reply go on offline.
+        auto drops = std::make_shared<uint32_t>(0);
+        if (LaunchConnection* launch = LaunchConnection::Current())
+            launch->manager().client().disconnectEvent.subscribe(
+                [drops](NetTCPClient*, const std::string&) { ++*drops; });
+        NetWait::ShowNetWait(true);
+        StartWaitClock();
+        // Named, not a temporary of the co_await: GCC 12 frees a capturing temporary twice.
+        const engine::WaitUntil answered{[this, drops] {
+            if (cats::servers::LaunchFinished()) return true;
+            const bool stored = !engine::Prefs::getString("verInfo").empty();
+            return !stored && (*drops > 0 || WaitTooLong());
+        }};
+        co_await answered;
+        NetWait::ShowNetWait(false);
+        Mark("launch");
+        if (!cats::servers::LaunchFinished()) {
+            // No version reply: there is no game server to enter this run.
+            GoOffline(*drops > 0 ? "the launch server cannot be reached"
+                                 : "the launch server does not answer");
+            if (!TableManager::s_bFinish) co_await TableManager::LoadTables();
+            cats::servers::ReportLogin();
+            gm->StartGame();
+            Global::ResetCatBoxShowTime();
+            m_started = true;
+            m_recordsLive = true;
+            gm->ContinueOffline(true);
+            gm->FinishGame();
+            co_return;
+        }
+    } else {
+        Mark("launch");
+    }
+    auto& data = gm->GameData();
+    if (data.m_bupdate || m_refusals >= 2) {
+        m_stopped = true;
+        if (GlobalUI::Active)
+            co_await engine::WaitUntil{
+                [] { return !GlobalUI::Active || GlobalUI::Active->preloaded(); }};
+        const std::string url = data.m_updateurl;
+        engine::Log::warningf("update: this client must be updated{}{}", url.empty() ? "" : ": ",
+                              url);
+        SysDialog::ShowMsgBox1(kUpdateDialog, [url] {
+            if (!url.empty()) engine::Device::openUrl(url);
+        });
+        co_return;
+    }
+    // The content update, unless the version reply lets it be skipped (also offline) or there
+    // was no launch step to ask.
+    bool downloaded = false;
+    if (launched && !data.m_skip_update && m_fromPackages) {
+        auto* update = gameObject().addComponent<UpdateDowload>();
+        update->SetServer(data);
+        update->onShowProgress = [](int32_t tip) {
+            if (!LoadScene::Active) return;
+            LoadScene::Active->SetTips(tip, false);
+            LoadScene::Active->ShowProgress(true);
+        };
+        update->onProgress = [](float p) {
+            if (LoadScene::Active) LoadScene::Active->SetProgress(p);
+        };
+        co_await update->StartDowload();
+        downloaded = update->m_UpdateCount > 0;
+        if (LoadScene::Active) LoadScene::Active->ShowProgress(false);
+    }
+    if (!TableManager::s_bFinish || downloaded) co_await TableManager::LoadTables();
+    if (downloaded && ABManager::Active) {
+        // The new manifest unloaded the packages: templates come from the new ones.
+        co_await ABManager::Active->Preload();
+        engine::ui::TemplateLibrary::instance().clear();
+    }
+    Mark("content update");
+
+    cats::servers::ReportLogin();
+    gm->StartGame();
+    Global::ResetCatBoxShowTime();
+    m_started = true;
+    Mark("game start");
+    // Without a game server there is no entry to wait for: the game goes on offline with the
+    // local record at once. A connection changes to "Main" on its first entry.
+    if (!ServerLinks::current().makeGameConnection) {
+        m_recordsLive = true;
+        gm->ContinueOffline(true);
+        gm->FinishGame();
+        co_return;
+    }
+    NetGameManager* net = NetGameManager::Current();
+    if (!net) co_return;
+    auto drops = std::make_shared<uint32_t>(0);
+    net->client().disconnectEvent.subscribe(
+        [drops](NetTCPClient*, const std::string&) { ++*drops; });
+    StartWaitClock();
+    // A device with an account but no local record waits for the server's copy: a fresh record
+    // played offline would overwrite it.
+    const engine::WaitUntil entered{[this, drops] {
+        NetGameManager* n = NetGameManager::Current();
+        if (!n || n->inGame()) return true;
+        const bool canPlayOffline = !engine::Prefs::getString("PlayerData").empty() ||
+                                    engine::Prefs::getString("account").empty();
+        return canPlayOffline && (*drops > 0 || WaitTooLong());
+    }};
+    co_await entered;
+    m_recordsLive = true;
+    net = NetGameManager::Current();
+    if (net && !net->inGame()) {
+        GoOffline(*drops > 0 ? "the game server cannot be reached"
+                             : "the game server does not answer");
+        // As a drop with a local record does: in game, disconnected; what is sent later waits
+        // in the queue and enters again.
+        net->setwaiting(false);
+        net->enterGameSuccess();
+    }
+}
