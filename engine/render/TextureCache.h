@@ -49,8 +49,6 @@ public:
 
     // The process-wide cache the interface and the backends share.
     static TextureCache& instance();
-    // The old spelling, for callers not yet moved over to instance().
-    static TextureCache& shared() { return instance(); }
 
     // The picture of this name. A name without extension tries ".png" then ".svg". For SVG a
     // nonzero width/height rasterises at that size (one entry per size). Never null.

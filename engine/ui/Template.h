@@ -175,8 +175,6 @@ public:
     // `source` must outlive the library; null uses render::defaultAssetSource() at each load.
     explicit TemplateLibrary(const render::IAssetSource* source = nullptr) : source_(source) {}
     static TemplateLibrary& instance();
-    // The old spelling, for callers not yet moved over to instance().
-    static TemplateLibrary& shared() { return instance(); }
 
     // Null (logged once per name) when missing or broken.
     std::shared_ptr<const Template> load(std::string_view path);

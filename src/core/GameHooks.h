@@ -49,6 +49,4 @@ struct GameHooks {
     RunPanel runMapPanelState() const { return runMapPanel ? runMapPanel() : RunPanel::None; }
 
     static GameHooks& instance();
-    // Old spelling, kept for src/scenes until it calls instance(); remove then.
-    static GameHooks& current() { return instance(); }
 };

@@ -62,7 +62,7 @@ GameBoot::GameBoot(BootOptions options)
     : options_(std::move(options)), engine_(std::make_unique<engine::Engine>()) {}
 
 GameBoot::~GameBoot() {
-    auto& hooks = GameHooks::current();
+    auto& hooks = GameHooks::instance();
     hooks.tickPanelTimers = nullptr;
     hooks.pushPanel = nullptr;
     hooks.loadThroughLoadingScreen = nullptr;
@@ -150,14 +150,14 @@ bool GameBoot::start() {
     engine::ui::ComponentRegistry::registerType<UIBarGradient>("UIBarGradient");
 
     // The game manager ticks the panel timers and opens panels through these.
-    auto& hooks = GameHooks::current();
+    auto& hooks = GameHooks::instance();
     hooks.tickPanelTimers = [this] { timers_.tick(); };
     // A panel the content does not have yet (level-up, new cat) is skipped quietly: pushing it
     // would only pause auto merge for good.
     hooks.pushPanel = [](int32_t kind) {
         const auto* forms = TableWrapper<UIFormData>::Instance;
         const UIFormData* row = forms ? forms->GetData(kind) : nullptr;
-        if (row && engine::ui::TemplateLibrary::shared().load(row->Path))
+        if (row && engine::ui::TemplateLibrary::instance().load(row->Path))
             UIManager::Instance().PushPanel(static_cast<UIPanelType>(kind));
     };
     // ---- start-up sequence: the first scene hands over to the main scene ----
@@ -169,7 +169,7 @@ bool GameBoot::start() {
     engine::ui::ComponentRegistry::registerType<UI_CgPanel>("UI_CgPanel");
     if (options_.servers) {
         UI_Main::sendClear = [] {
-            if (NetGameManager* net = NetGameManager::Current())
+            if (NetGameManager* net = NetGameManager::instance())
                 net->sendmsg(GAME_MSG_ID::CLEAR, JsonData::Create());
         };
     }
@@ -210,7 +210,7 @@ bool GameBoot::start() {
     addSplash();
     update->startRoutine(update->Run());
     engine_->scenes().registerScene("Update", [this](engine::Scene&) { restartFirstScene(); });
-    if (update->gameStarted() && !ServerLinks::current().makeGameConnection && !mainOpened_)
+    if (update->gameStarted() && !ServerLinks::instance().makeGameConnection && !mainOpened_)
         return fail("the main screen did not open (is its template missing from " +
                     engine::Device::contentFolder().string() + "?)");
     return ok_;
@@ -224,7 +224,7 @@ bool GameBoot::checkScreens() {
     const auto* forms = TableWrapper<UIFormData>::Instance;
     const UIFormData* main =
         forms ? forms->GetData(static_cast<int32_t>(UIPanelType::MAINPANEL)) : nullptr;
-    if (!main || !engine::ui::TemplateLibrary::shared().load(main->Path))
+    if (!main || !engine::ui::TemplateLibrary::instance().load(main->Path))
         return fail("the main screen did not open (is its template missing from " +
                     engine::Device::contentFolder().string() + "?)");
     if (options_.panel.empty()) return true;
@@ -233,7 +233,7 @@ bool GameBoot::checkScreens() {
         for (const auto& [id, r] : forms->GetDictionary())
             if (r.Name == options_.panel) row = &r;
     if (!row) return fail("there is no panel named \"" + options_.panel + "\"");
-    if (!engine::ui::TemplateLibrary::shared().load(row->Path))
+    if (!engine::ui::TemplateLibrary::instance().load(row->Path))
         return fail("the panel \"" + options_.panel + "\" is not in the content yet (" + row->Path +
                     ")");
     return true;
@@ -247,7 +247,7 @@ void GameBoot::collectMailWithoutPanel() {
         forms ? forms->GetData(static_cast<int32_t>(UIPanelType::MAILPANEL)) : nullptr;
     std::vector<uint8_t> bytes;  // looked at quietly: a missing template is expected here
     if (row && engine::render::defaultAssetSource().read(row->Path + ".json", bytes)) return;
-    NetGameManager* net = NetGameManager::Current();
+    NetGameManager* net = NetGameManager::instance();
     if (net && net->inGame() && net->client().connected())
         net->sendmsg(GAME_MSG_ID::MAILALLREC, JsonData::Create());
 }
@@ -323,7 +323,7 @@ bool GameBoot::openPanel(const std::string& name) {
         for (const auto& [id, r] : forms->GetDictionary())
             if (r.Name == name) row = &r;
     if (!row) return fail("there is no panel named \"" + name + "\"");
-    if (!engine::ui::TemplateLibrary::shared().load(row->Path))
+    if (!engine::ui::TemplateLibrary::instance().load(row->Path))
         return fail("the panel \"" + name + "\" is not in the content yet (" + row->Path + ")");
     UIManager::Instance().PushPanel(static_cast<UIPanelType>(row->ID));
     return true;
@@ -375,7 +375,7 @@ void GameBoot::shutdown() {
     // Messages still waiting for the game server (a reset's CLEAR, a save sent while it was
     // away) get a short, bounded chance to go before the connection closes.
     for (int i = 0; i < 50; ++i) {
-        NetGameManager* net = NetGameManager::Current();
+        NetGameManager* net = NetGameManager::instance();
         if (!net || !net->inGame() || net->queued() == 0) break;
         engine::Log::guard([] { GameManager::Manager()->GameNet()->Tick(); });
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

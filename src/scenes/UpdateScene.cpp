@@ -118,7 +118,7 @@ engine::Routine UpdateScene::LoadContent() {
     }
     if (m_fromPackages) {
         TableManager::SetLoader(&LoadManager::TableLoader());
-        GameHooks::current().releaseContentCache = [] {
+        GameHooks::instance().releaseContentCache = [] {
             if (ABManager::Active) ABManager::Active->ReleaseCache();
         };
         engine::assets::AssetLoader::instance().cache().setLimit(500ull << 20);
@@ -177,7 +177,7 @@ engine::Routine UpdateScene::Run() {
         // The launch step falls back on a stored reply after 5 s by itself; without one it
         // would ask for good, so a drop or 5 s without a reply go on offline.
         auto drops = std::make_shared<uint32_t>(0);
-        if (LaunchConnection* launch = LaunchConnection::Current())
+        if (LaunchConnection* launch = LaunchConnection::instance())
             launch->manager().client().disconnectEvent.subscribe(
                 [drops](NetTCPClient*, const std::string&) { ++*drops; });
         NetWait::ShowNetWait(true);
@@ -255,13 +255,13 @@ engine::Routine UpdateScene::Run() {
     Mark("game start");
     // Without a game server there is no entry to wait for: the game goes on offline with the
     // local record at once. A connection changes to "Main" on its first entry.
-    if (!ServerLinks::current().makeGameConnection) {
+    if (!ServerLinks::instance().makeGameConnection) {
         m_recordsLive = true;
         gm->ContinueOffline(true);
         gm->FinishGame();
         co_return;
     }
-    NetGameManager* net = NetGameManager::Current();
+    NetGameManager* net = NetGameManager::instance();
     if (!net) co_return;
     auto drops = std::make_shared<uint32_t>(0);
     net->client().disconnectEvent.subscribe(
@@ -270,7 +270,7 @@ engine::Routine UpdateScene::Run() {
     // A device with an account but no local record waits for the server's copy: a fresh record
     // played offline would overwrite it.
     const engine::WaitUntil entered{[this, drops] {
-        NetGameManager* n = NetGameManager::Current();
+        NetGameManager* n = NetGameManager::instance();
         if (!n || n->inGame()) return true;
         const bool canPlayOffline = !engine::Prefs::getString("PlayerData").empty() ||
                                     engine::Prefs::getString("account").empty();
@@ -278,7 +278,7 @@ engine::Routine UpdateScene::Run() {
     }};
     co_await entered;
     m_recordsLive = true;
-    net = NetGameManager::Current();
+    net = NetGameManager::instance();
     if (net && !net->inGame()) {
         GoOffline(*drops > 0 ? "the game server cannot be reached"
                              : "the game server does not answer");

@@ -55,8 +55,6 @@ public:
     LaunchManager& manager() { return m_manager; }
     // The live launch connection (the one of the current game manager object), or null.
     static LaunchConnection* instance();
-    // Old spelling, kept for src/scenes until it calls instance(); remove then.
-    static LaunchConnection* Current() { return instance(); }
 
 private:
     void UseStoredReply();

@@ -58,8 +58,6 @@ public:
 
     // The live game connection (the one of the current game manager object), or null.
     static NetGameManager* instance();
-    // Old spelling, kept for src/scenes until it calls instance(); remove then.
-    static NetGameManager* Current() { return instance(); }
 
 private:
     void RegisterAllDelegate();
