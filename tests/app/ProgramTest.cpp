@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -194,27 +193,16 @@ TEST_F(ProgramTest, SigtermStoresTheRecordsAndEndsCleanly) {
         ::posix_spawn(&pid, CATS_PROGRAM, &actions, nullptr, const_cast<char**>(argv), envp.data()),
         0);
     posix_spawn_file_actions_destroy(&actions);
-    // Until the new player's first cat is in the store (read beside the running game, which
-    // keeps its store in WAL mode), at most 60 s on a slow build.
-    const std::string db = (data / "prefs.db").string();
+    // Until the game plays offline (no server listens at its launch address), at most 120 s on a
+    // sanitizer build; then a moment for the main screen to make the new player's first cat.
     auto playing = [&] {
-        sqlite3* h = nullptr;
-        bool found = false;
-        if (sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-            sqlite3_stmt* q = nullptr;
-            if (sqlite3_prepare_v2(h, "SELECT value FROM prefs WHERE key = 'PlayerData'", -1, &q,
-                                   nullptr) == SQLITE_OK &&
-                sqlite3_step(q) == SQLITE_ROW) {
-                const auto* v = reinterpret_cast<const char*>(sqlite3_column_text(q, 0));
-                found = v && std::string(v).find("\"CatAllDataList\":[{") != std::string::npos;
-            }
-            sqlite3_finalize(q);
-        }
-        sqlite3_close(h);
-        return found;
+        std::ifstream in(logPath);
+        const std::string text((std::istreambuf_iterator<char>(in)), {});
+        return text.find("the game goes on offline") != std::string::npos;
     };
-    for (int i = 0; i < 600 && !playing(); ++i) ::usleep(100'000);
-    ASSERT_TRUE(playing()) << "the new player's first cat never reached the store";
+    for (int i = 0; i < 1200 && !playing(); ++i) ::usleep(100'000);
+    ASSERT_TRUE(playing()) << "the game never started playing";
+    ::usleep(1'500'000);
     ASSERT_EQ(::kill(pid, SIGTERM), 0);
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);

@@ -291,7 +291,9 @@ TEST_F(ShopTest, TheAdvertCatIsGrantedOncePerViewThenCostsGoldUntilItsRestEnds) 
     seconds(3);
     EXPECT_FALSE(GameManager::PlayerInfoData().IsShowFreeCat);
     EXPECT_EQ(row.PayType, ShopPayType::Free);
-    EXPECT_FALSE(JsonHelper::Read<Player::PlayerInfoData>(CacheKey::PlayerInfoData)->IsShowFreeCat);
+    // The player-info record is never stored; the rest survives a restart through its own key,
+    // which goes with the rest.
+    EXPECT_FALSE(engine::Prefs::hasKey(ShopRules::kAdCatTakenKey));
 }
 
 TEST_F(ShopTest, AFailedVideoGrantsNothingAndTheRestOutlivesARestart) {
