@@ -191,7 +191,11 @@ void TextureCache::work() {
         {
             std::unique_lock lock(mutex_);
             wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
-            if (stop_) return;
+            if (stop_) {
+                // SDL keeps per-thread state (its error text) that only this call frees.
+                SDL_TLSCleanup();
+                return;
+            }
             job = std::move(queue_.front());
             queue_.pop_front();
         }
