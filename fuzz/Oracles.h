@@ -100,7 +100,7 @@ inline std::string CheckJson(const uint8_t* data, size_t size) {
     JsonData* tree = nullptr;
     try {
         tree = t.keep(JsonExt::Parse(text));
-    } catch (const JsonException&) {
+    } catch (const engine::JsonError&) {
         return {};
     } catch (const JsonInvalidCast&) {
         return {};  // an integer past the unsigned 64-bit range

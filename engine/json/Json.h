@@ -10,21 +10,15 @@
 
 #include <cstdint>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/json/JsonError.h"
+
 namespace engine {
-
-// Any failure of the serializer: bad JSON text, a field of the wrong type, an unwritable value.
-class JsonError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
 namespace json {
 
 using Document = nlohmann::ordered_json;

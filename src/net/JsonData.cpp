@@ -163,7 +163,7 @@ void JsonData::AppendMember(std::string_view key, JsonData* value) {
 JsonData* JsonData::Get(std::string_view key) {
     EnsureObject();
     int i = FindKey(key);
-    if (i < 0) throw JsonKeyNotFound("The given key '" + std::string(key) + "' was not present");
+    if (i < 0) throw JsonAccessError("The given key '" + std::string(key) + "' was not present");
     return inst_object[i].second;
 }
 
@@ -188,7 +188,8 @@ void JsonData::Set(std::string_view key, JsonData* value) {
 JsonData* JsonData::At(int index) {
     EnsureArray();
     if (index < 0 || static_cast<size_t>(index) >= inst_array.size())
-        throw JsonIndexOutOfRange("Index was out of range");
+        throw JsonAccessError("Index " + std::to_string(index) + " was out of range (count " +
+                              std::to_string(inst_array.size()) + ")");
     return inst_array[index];
 }
 

@@ -23,14 +23,10 @@ struct JsonInvalidOperation : std::logic_error {
 struct JsonInvalidCast : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
-struct JsonKeyNotFound : std::out_of_range {
-    using std::out_of_range::out_of_range;
-};
-struct JsonIndexOutOfRange : std::out_of_range {
-    using std::out_of_range::out_of_range;
-};
-struct JsonArgumentError : std::invalid_argument {
-    using std::invalid_argument::invalid_argument;
+// A key that is not there, an index past the end, a value that cannot be wrapped: the caller
+// asked for what the tree does not hold. Its text names the key or the index.
+struct JsonAccessError : std::logic_error {
+    using std::logic_error::logic_error;
 };
 
 enum class JsonType : int32_t {
@@ -216,7 +212,7 @@ public:
         } else if constexpr (std::is_convertible_v<U, std::string_view>) {
             return Create(std::string_view(value));
         } else {
-            throw JsonArgumentError("Unable to wrap the given object with JsonData");
+            throw JsonAccessError("Unable to wrap the given object with JsonData");
         }
     }
 

@@ -2,7 +2,7 @@
 
 // A half-built tree is held by its handle, so a parse error returns every node.
 JsonPtr JsonExt::ReadValue(JsonParser& reader) {
-    if (!reader.Read()) throw JsonException(Lexer::kIncomplete);
+    if (!reader.Read()) throw engine::JsonError(Lexer::kIncomplete);
     switch (reader.Token()) {
         case JsonToken::ArrayEnd:
         case JsonToken::Null:
@@ -21,7 +21,7 @@ JsonPtr JsonExt::ReadValue(JsonParser& reader) {
             JsonPtr obj = JsonData::Create();
             obj->type = JsonType::Object;
             for (;;) {
-                if (!reader.Read()) throw JsonException(Lexer::kIncomplete);
+                if (!reader.Read()) throw engine::JsonError(Lexer::kIncomplete);
                 if (reader.Token() == JsonToken::ObjectEnd) break;
                 std::string key = reader.StringValue();
                 JsonPtr value = ReadValue(reader);
@@ -52,7 +52,7 @@ JsonPtr JsonExt::ReadValue(JsonParser& reader) {
             return arr;
         }
         default:
-            throw JsonException(Lexer::kIncomplete);
+            throw engine::JsonError(Lexer::kIncomplete);
     }
 }
 
@@ -61,7 +61,7 @@ JsonPtr JsonExt::Parse(std::string_view text) {
     JsonPtr root = ReadValue(reader);
     // Anything after the text other than white space or comments is not JSON.
     if (reader.Read())
-        throw JsonException("Invalid token '" + std::string(reader.TokenText()) +
-                            "' in input string");
+        throw engine::JsonError("Invalid token '" + std::string(reader.TokenText()) +
+                                "' in input string");
     return root;
 }

@@ -9,7 +9,7 @@
 class JsonExt {
 public:
     // The tree of the one JSON text in `text` (null for the literal null). Raises
-    // JsonException for malformed text; nothing of a half-built tree is kept.
+    // engine::JsonError for malformed text; nothing of a half-built tree is kept.
     static JsonPtr Parse(std::string_view text);
 
 private:

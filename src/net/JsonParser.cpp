@@ -5,7 +5,8 @@
 #include "src/net/JsonData.h"
 
 void JsonParser::InvalidToken() const {
-    throw JsonException("Invalid token '" + std::string(m_lexer.TokenText()) + "' in input string");
+    throw engine::JsonError("Invalid token '" + std::string(m_lexer.TokenText()) +
+                            "' in input string");
 }
 
 void JsonParser::AfterValue() {
@@ -58,7 +59,7 @@ bool JsonParser::Read() {
             m_endOfInput = true;
             m_token = JsonToken::None;
             if (!m_stack.empty() || m_expect != Expect::Value)
-                throw JsonException(Lexer::kIncomplete);
+                throw engine::JsonError(Lexer::kIncomplete);
             return false;
         }
         // The next text of the same input starts afresh.
@@ -69,14 +70,14 @@ bool JsonParser::Read() {
                 switch (t) {
                     case LexToken::ObjectStart:
                         if (m_stack.size() >= kMaxDepth)
-                            throw JsonException("Input nesting is too deep");
+                            throw engine::JsonError("Input nesting is too deep");
                         m_stack.push_back(true);
                         m_expect = Expect::NameOrObjectEnd;
                         m_token = JsonToken::ObjectStart;
                         return true;
                     case LexToken::ArrayStart:
                         if (m_stack.size() >= kMaxDepth)
-                            throw JsonException("Input nesting is too deep");
+                            throw engine::JsonError("Input nesting is too deep");
                         m_stack.push_back(false);
                         m_expect = Expect::ValueOrArrayEnd;
                         m_token = JsonToken::ArrayStart;
@@ -122,7 +123,7 @@ bool JsonParser::Read() {
                 {
                     // The name stays readable: the colon is a punctuation token with no text kept.
                     LexToken colon = m_lexer.NextToken();
-                    if (colon == LexToken::End) throw JsonException(Lexer::kIncomplete);
+                    if (colon == LexToken::End) throw engine::JsonError(Lexer::kIncomplete);
                     if (colon != LexToken::Colon) InvalidToken();
                 }
                 m_expect = Expect::Value;

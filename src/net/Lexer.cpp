@@ -32,17 +32,17 @@ void Lexer::SkipSpaceAndComments() {
         if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
             ++m_pos;
         } else if (c == '/' && AllowComments) {
-            if (m_pos + 1 >= m_text.size()) throw JsonException(kIncomplete);
+            if (m_pos + 1 >= m_text.size()) throw engine::JsonError(kIncomplete);
             char n = m_text[m_pos + 1];
             if (n == '/') {
                 m_pos += 2;
                 while (m_pos < m_text.size() && m_text[m_pos] != '\n') ++m_pos;
             } else if (n == '*') {
                 size_t close = m_text.find("*/", m_pos + 2);
-                if (close == std::string_view::npos) throw JsonException(kIncomplete);
+                if (close == std::string_view::npos) throw engine::JsonError(kIncomplete);
                 m_pos = close + 2;
             } else {
-                throw JsonException(InvalidCharacter(n));
+                throw engine::JsonError(InvalidCharacter(n));
             }
         } else {
             return;
@@ -80,7 +80,7 @@ LexToken Lexer::NextToken() {
             ReadString('"');
             break;
         case '\'':
-            if (!AllowSingleQuotedStrings) throw JsonException(InvalidCharacter(c));
+            if (!AllowSingleQuotedStrings) throw engine::JsonError(InvalidCharacter(c));
             ReadString('\'');
             break;
         case 't':
@@ -101,7 +101,7 @@ LexToken Lexer::NextToken() {
                 m_token = m_text.substr(start, m_pos - start);
                 return LexToken::Number;
             }
-            throw JsonException(InvalidCharacter(c));
+            throw engine::JsonError(InvalidCharacter(c));
     }
     m_token = m_string;
     return LexToken::String;
@@ -109,20 +109,20 @@ LexToken Lexer::NextToken() {
 
 void Lexer::ReadLiteral(std::string_view word) {
     for (char w : word) {
-        if (m_pos >= m_text.size()) throw JsonException(kIncomplete);
-        if (m_text[m_pos] != w) throw JsonException(InvalidCharacter(m_text[m_pos]));
+        if (m_pos >= m_text.size()) throw engine::JsonError(kIncomplete);
+        if (m_text[m_pos] != w) throw engine::JsonError(InvalidCharacter(m_text[m_pos]));
         ++m_pos;
     }
 }
 
 void Lexer::ReadNumber() {
     auto need = [&]() {
-        if (m_pos >= m_text.size()) throw JsonException(kIncomplete);
+        if (m_pos >= m_text.size()) throw engine::JsonError(kIncomplete);
         return m_text[m_pos];
     };
     auto digits = [&]() {
         char d = need();
-        if (!IsDigit(d)) throw JsonException(InvalidCharacter(d));
+        if (!IsDigit(d)) throw engine::JsonError(InvalidCharacter(d));
         while (m_pos < m_text.size() && IsDigit(m_text[m_pos])) ++m_pos;
     };
     if (m_text[m_pos] == '-') ++m_pos;
@@ -145,7 +145,7 @@ void Lexer::ReadNumber() {
 uint32_t Lexer::ReadHex4() {
     uint32_t v = 0;
     for (int i = 0; i < 4; ++i) {
-        if (m_pos >= m_text.size()) throw JsonException(kIncomplete);
+        if (m_pos >= m_text.size()) throw engine::JsonError(kIncomplete);
         char h = m_text[m_pos++];
         v <<= 4;
         if (h >= '0' && h <= '9')
@@ -155,7 +155,7 @@ uint32_t Lexer::ReadHex4() {
         else if (h >= 'A' && h <= 'F')
             v |= h - 'A' + 10;
         else
-            throw JsonException(InvalidCharacter(h));
+            throw engine::JsonError(InvalidCharacter(h));
     }
     return v;
 }
@@ -182,19 +182,19 @@ void Lexer::ReadString(char quote) {
     m_string.clear();
     ++m_pos;
     for (;;) {
-        if (m_pos >= m_text.size()) throw JsonException(kIncomplete);
+        if (m_pos >= m_text.size()) throw engine::JsonError(kIncomplete);
         char c = m_text[m_pos++];
         if (c == quote) {
             // Raw bytes are taken as they stand; text that is not UTF-8 must not reach a record.
             if (!engine::json::isValidUtf8(m_string)) m_string = engine::json::repairUtf8(m_string);
             return;
         }
-        if (static_cast<unsigned char>(c) < 0x20) throw JsonException(InvalidCharacter(c));
+        if (static_cast<unsigned char>(c) < 0x20) throw engine::JsonError(InvalidCharacter(c));
         if (c != '\\') {
             m_string.push_back(c);
             continue;
         }
-        if (m_pos >= m_text.size()) throw JsonException(kIncomplete);
+        if (m_pos >= m_text.size()) throw engine::JsonError(kIncomplete);
         char e = m_text[m_pos++];
         switch (e) {
             case '"':
@@ -203,7 +203,7 @@ void Lexer::ReadString(char quote) {
                 m_string.push_back(e);
                 break;
             case '\'':
-                if (quote != '\'') throw JsonException(InvalidCharacter(e));
+                if (quote != '\'') throw engine::JsonError(InvalidCharacter(e));
                 m_string.push_back(e);
                 break;
             case 'b':
@@ -240,7 +240,7 @@ void Lexer::ReadString(char quote) {
                 break;
             }
             default:
-                throw JsonException(InvalidCharacter(e));
+                throw engine::JsonError(InvalidCharacter(e));
         }
     }
 }

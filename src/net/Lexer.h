@@ -1,16 +1,13 @@
 // Character reader of the JSON text parser: standard JSON tokens plus two tolerated extensions
-// (comments and single-quoted strings), each switchable.
+// (comments and single-quoted strings), each switchable. Malformed text raises engine::JsonError,
+// the one error type for bad JSON text.
 #pragma once
 
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
-// Raised for any malformed JSON text.
-struct JsonException : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
+#include "engine/json/JsonError.h"
 
 enum class LexToken {
     End,

@@ -89,12 +89,14 @@ TEST(JsonDataTest, StructuralFailuresHaveTheirTexts) {
     EXPECT_EQ(FailureText([&] { obj->Add(1); }), "Instance of JsonData is not a list");
     EXPECT_EQ(FailureText([&] { num->Count(); }),
               "The JsonData instance has to be initialized first");
-    EXPECT_THROW(obj->Get("missing"), JsonKeyNotFound);
-    EXPECT_THROW(arr->At(1), JsonIndexOutOfRange);
-    EXPECT_THROW(arr->At(-1), JsonIndexOutOfRange);
+    EXPECT_THROW(obj->Get("missing"), JsonAccessError);
+    EXPECT_THROW(arr->At(1), JsonAccessError);
+    EXPECT_THROW(arr->At(-1), JsonAccessError);
+    EXPECT_EQ(FailureText([&] { obj->Get("missing"); }), "The given key 'missing' was not present");
+    EXPECT_EQ(FailureText([&] { arr->At(-1); }), "Index -1 was out of range (count 1)");
     // A failed read on a fresh node still leaves it an object.
     Tree fresh;
-    EXPECT_THROW(fresh->Get("x"), JsonKeyNotFound);
+    EXPECT_THROW(fresh->Get("x"), JsonAccessError);
     EXPECT_EQ(fresh->Type(), JsonType::Object);
     EXPECT_FALSE(num->Contains("a"));
     JsonData* out = num.root.get();
@@ -215,7 +217,7 @@ TEST(JsonDataTest, ANullMemberConvertsLikeNull) {
     // Writing through it builds the member in place.
     (*t.root)["name"].Set("first", "Tom");
     EXPECT_EQ(t->toJson(), R"({"name":{"first":"Tom"},"n":5})");
-    EXPECT_THROW((*t.root)["absent"], JsonKeyNotFound);
+    EXPECT_THROW((*t.root)["absent"], JsonAccessError);
 }
 
 TEST(JsonDataTest, ToJsonWritesNoWhiteSpaceAndEscapes) {

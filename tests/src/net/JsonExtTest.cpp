@@ -99,10 +99,10 @@ TEST(JsonExtTest, ErrorTexts) {
 TEST(JsonExtTest, ExtensionsCanBeTurnedOff) {
     JsonParser strict("'a'");
     strict.AllowSingleQuotedStrings = false;
-    EXPECT_THROW(strict.Read(), JsonException);
+    EXPECT_THROW(strict.Read(), engine::JsonError);
     JsonParser noComments("// x\n1");
     noComments.AllowComments = false;
-    EXPECT_THROW(noComments.Read(), JsonException);
+    EXPECT_THROW(noComments.Read(), engine::JsonError);
 }
 
 TEST(JsonExtTest, PullParserTokensInOrder) {
@@ -123,7 +123,7 @@ TEST(JsonExtTest, FailedParseGivesEveryNodeBack) {
     (void)JsonExt::Parse(R"({"a":[1,2,3,{"b":[4,5]}],"c":6})");
     size_t free = pool.freeCount();
     size_t made = pool.madeCount();
-    EXPECT_THROW(JsonExt::Parse(R"({"a":[1,2,3,{"b":[4,5]}],"c":)"), JsonException);
+    EXPECT_THROW(JsonExt::Parse(R"({"a":[1,2,3,{"b":[4,5]}],"c":)"), engine::JsonError);
     EXPECT_EQ(pool.freeCount(), free);
     EXPECT_EQ(pool.madeCount(), made);
 }

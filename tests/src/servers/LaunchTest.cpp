@@ -88,7 +88,7 @@ TEST_F(LaunchTest, UpdateCodeAndSkipFlag) {
     JsonPtr bad = Reply(0, "10.0.0.2", 9);
     (*bad)["sa1"].Clear();
     (*bad)["sa1"].Add(1);
-    EXPECT_THROW(Version::Execute(bad.get()), JsonIndexOutOfRange);
+    EXPECT_THROW(Version::Execute(bad.get()), JsonAccessError);
 }
 
 TEST_F(LaunchTest, ASilentServerGivesWayToTheStoredReplyAfterFiveSeconds) {
