@@ -1,3 +1,6 @@
+// Sections, each opening with a "// ---- name" line: document builder, text writer, parse
+// and dump, integers and kinds.
+
 #include "engine/json/Json.h"
 
 #include <algorithm>
@@ -9,6 +12,9 @@
 #include "engine/json/Utf8.h"
 
 namespace engine::json {
+
+// ---- document builder ---------------------------------------------------------------------------
+
 namespace {
 
 bool isIntegerLiteral(std::string_view s) {
@@ -108,6 +114,8 @@ private:
     std::vector<Document*> stack_;
     std::string key_;
 };
+
+// ---- text writer --------------------------------------------------------------------------------
 
 // Writes compact text. Strict, it refuses what JSON cannot hold; salvaging (problems set), it
 // writes the nearest thing it can instead and notes what it changed: U+FFFD for ill-formed
@@ -260,6 +268,8 @@ void Writer::value(const Document& doc) {
 
 }  // namespace
 
+// ---- parse and dump -----------------------------------------------------------------------------
+
 Document parse(std::string_view text) {
     // The lexer takes a NUL for the end of the input, which would hide whatever follows it.
     if (size_t nul = text.find('\0'); nul != std::string_view::npos) {
@@ -303,6 +313,8 @@ std::string dumpSalvaging(const Document& doc, std::vector<std::string>& problem
     noteLength(out);
     return out;
 }
+
+// ---- integers and kinds -------------------------------------------------------------------------
 
 Document rawInteger(std::string_view text) {
     if (!isIntegerLiteral(text)) {

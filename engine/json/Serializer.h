@@ -33,6 +33,9 @@
 // A hook reads and writes nested values with engine::json::readValue / writeValue and reports
 // a value of the wrong kind by throwing engine::json::FieldError::expected("what it wanted",
 // value); the serializer adds the field's name.
+//
+// Sections, each opening with a "// ---- name" line: errors and hook points, field descriptors,
+// the codec of each kind, entry points, declaration macros.
 #pragma once
 
 #include <charconv>
@@ -54,6 +57,8 @@
 #include "engine/json/Json.h"
 
 namespace engine::json {
+
+// ---- errors and hook points ---------------------------------------------------------------------
 
 // A failure at one place inside a value; the path grows as it travels out through the fields
 // and elements that contain it, and the top turns it into a JsonError.
@@ -92,7 +97,7 @@ struct Codec {
     static constexpr bool custom = false;
 };
 
-// ---- field descriptors ----------------------------------------------------------------------
+// ---- field descriptors --------------------------------------------------------------------------
 
 template <typename C, typename M>
 struct MemberField {
@@ -125,6 +130,8 @@ template <typename Get>
 constexpr ComputedField<Get> computed(std::string_view name, Get get) {
     return {name, std::move(get)};
 }
+
+// ---- the codec of each kind ---------------------------------------------------------------------
 
 namespace detail {
 
@@ -492,7 +499,7 @@ std::string_view topName() {
 
 }  // namespace detail
 
-// ---- entry points ---------------------------------------------------------------------------
+// ---- entry points -------------------------------------------------------------------------------
 
 // For hooks: a nested value of any supported type. Failures stay FieldErrors, so the
 // serializer names the field around them.
@@ -558,7 +565,7 @@ T deserialize(std::string_view text) {
 
 }  // namespace engine::json
 
-// ---- declaration macros ---------------------------------------------------------------------
+// ---- declaration macros -------------------------------------------------------------------------
 // Place them after the struct, in the struct's namespace, or the _INTRUSIVE forms inside it
 // (these reach private members).
 

@@ -1,3 +1,6 @@
+// Sections, each opening with a "// ---- name" line: entries and surfaces, life, decoding, the
+// worker, lookups and insertion.
+
 #include "engine/render/TextureCache.h"
 
 #include <SDL.h>
@@ -8,6 +11,8 @@
 #include "engine/log/Log.h"
 
 namespace engine::render {
+
+// ---- entries and surfaces -----------------------------------------------------------------------
 
 struct TextureCache::Entry {
     Image image;
@@ -85,6 +90,8 @@ void inspect(SDL_Surface* s, Image& img) {
 
 }  // namespace
 
+// ---- life ---------------------------------------------------------------------------------------
+
 size_t TextureCache::KeyHash::operator()(const KeyView& k) const {
     size_t h = std::hash<std::string_view>{}(k.name);
     h ^= static_cast<size_t>(k.w) * 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
@@ -109,6 +116,8 @@ TextureCache& TextureCache::instance() {
     static TextureCache cache;
     return cache;
 }
+
+// ---- decoding -----------------------------------------------------------------------------------
 
 bool TextureCache::readBytes(std::string_view name, std::string& actual,
                              std::vector<uint8_t>& bytes) const {
@@ -153,6 +162,8 @@ SDL_Surface* TextureCache::decode(std::string_view name, int w, int h, bool& fou
     if (!s) Log::errorf("pictures: cannot decode \"{}\": {}", actual, IMG_GetError());
     return s;
 }
+
+// ---- the worker ---------------------------------------------------------------------------------
 
 const Image* TextureCache::imageAsync(std::string_view name, int svgWidth, int svgHeight) {
     if (auto it = byName_.find(KeyView{name, svgWidth, svgHeight}); it != byName_.end())
@@ -228,6 +239,8 @@ void TextureCache::collect() {
         insert(std::move(j.key), j.result, placeholder);
     }
 }
+
+// ---- lookups and insertion ----------------------------------------------------------------------
 
 const Image* TextureCache::image(std::string_view name, int svgWidth, int svgHeight) {
     if (auto it = byName_.find(KeyView{name, svgWidth, svgHeight}); it != byName_.end())

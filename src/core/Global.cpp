@@ -1,3 +1,7 @@
+// Sections, each opening with a "// ---- name" line: language; design values; prices and draws;
+// money; texts; ids, map levels, worship, files; day change; tasks; server messages and the
+// offline report.
+
 #include "src/core/Global.h"
 
 #include <algorithm>
@@ -89,7 +93,7 @@ int32_t toInt32(double s) {
 
 }  // namespace
 
-// ---- language ----------------------------------------------------------------------------------
+// ---- language -----------------------------------------------------------------------------------
 
 std::string Global::GetLangTableExt() {
     switch (CurrLanguage) {
@@ -143,7 +147,7 @@ void Global::GetLanguageSetting() {
     StoreLanguageSetting(LanguageFromSystem(locale ? locale : ""));
 }
 
-// ---- design values -----------------------------------------------------------------------------
+// ---- design values ------------------------------------------------------------------------------
 
 void Global::SetconfigData() {
     const auto* table = TableWrapper<configData>::Instance;
@@ -154,7 +158,7 @@ void Global::SetconfigData() {
     if (!map.alreadychallenged) map.challengeNumber = GameConfigData::challengeNumber;
 }
 
-// ---- prices and draws --------------------------------------------------------------------------
+// ---- prices and draws ---------------------------------------------------------------------------
 
 BigGold Global::Calculationresults(const BigGold& value, double coefficient) {
     return GoldMath::Scale(value, coefficient);
@@ -247,7 +251,7 @@ const airdropData* Global::GetAirdropData() {
     return items[static_cast<size_t>(i < 0 ? 0 : i)];
 }
 
-// ---- money -------------------------------------------------------------------------------------
+// ---- money --------------------------------------------------------------------------------------
 
 void Global::AddGold(std::string_view text) {
     const BigGold amount = BigGold::parse(text);
@@ -279,7 +283,7 @@ void Global::ReduceDiamond(int32_t n) {
     refreshCounters();
 }
 
-// ---- texts -------------------------------------------------------------------------------------
+// ---- texts --------------------------------------------------------------------------------------
 
 std::string Global::SetCurrencyShow(const BigGold& value) {
     return GoldMath::CurrencyText(value);
@@ -383,7 +387,7 @@ bool Global::SaveFile(const std::string& path, const std::vector<uint8_t>& bytes
                     std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
-// ---- day change --------------------------------------------------------------------------------
+// ---- day change ---------------------------------------------------------------------------------
 
 int64_t Global::Now() {
     return engine::clock().unixSeconds();
@@ -417,7 +421,7 @@ void Global::SaveDataAndRefreshUI(bool IsNeedRefreshCat) {
     if (IsNeedRefreshCat && hooks.mainScreenExists() && hooks.rebuildBoard) hooks.rebuildBoard();
 }
 
-// ---- tasks -------------------------------------------------------------------------------------
+// ---- tasks --------------------------------------------------------------------------------------
 
 void Global::SetTaskState(int32_t TargetType) {
     Player::TaskProgress::SetTaskState(TargetType);

@@ -1,3 +1,6 @@
+// Sections, each opening with a "// ---- name" line: life cycle, kind and structure, conversions,
+// text, comparison.
+
 #include "src/net/JsonData.h"
 
 #include <unistd.h>
@@ -39,6 +42,8 @@ I Truncate(double v) {
 }
 
 }  // namespace
+
+// ---- life cycle ---------------------------------------------------------------------------------
 
 ObjectPool<JsonData>& JsonData::pool() {
     // One pool per thread, so the server's loop threads never share a free list. The main
@@ -117,6 +122,8 @@ void JsonData::Clear() {
     }
     type = JsonType::None;
 }
+
+// ---- kind and structure -------------------------------------------------------------------------
 
 void JsonData::SetType(JsonType t) {
     if (type != JsonType::None)
@@ -236,6 +243,8 @@ JsonPtr JsonData::Remove(std::string_view key) {
     return old;
 }
 
+// ---- conversions --------------------------------------------------------------------------------
+
 int32_t JsonData::ToInt() const {
     switch (type) {
         case JsonType::String: {
@@ -343,6 +352,8 @@ std::string JsonData::ToString() const {
             throw JsonInvalidCast("Instance of JsonData doesn't hold a string");
     }
 }
+
+// ---- text ---------------------------------------------------------------------------------------
 
 void JsonData::WriteDouble(std::string& out, double v) {
     char buf[32];
@@ -453,6 +464,8 @@ std::string JsonData::toJson() const {
     toJson(s);
     return s;
 }
+
+// ---- comparison ---------------------------------------------------------------------------------
 
 bool JsonData::DeepEquals(const JsonData* a, const JsonData* b) {
     auto isNone = [](const JsonData* d) { return !d || d->type == JsonType::None; };

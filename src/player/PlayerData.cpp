@@ -53,7 +53,7 @@ int64_t CatAllData::ProduceGoldPreSecond() const {
     return m_ProduceGoldPreSecond;
 }
 
-// ---- main record -------------------------------------------------------------------------------
+// ---- main record --------------------------------------------------------------------------------
 
 BigGold PlayerData::CurGold() const {
     if (!CurGoldString.empty()) {
@@ -122,7 +122,7 @@ void CurGoldFromJson(const engine::json::Document& d, PlayerData& p) {
     p.m_CurGold = BigGold::parse(*text);
 }
 
-// ---- derived record ----------------------------------------------------------------------------
+// ---- derived record -----------------------------------------------------------------------------
 
 const std::vector<double>& PlayerInfoData::ProfitPersentList() {
     const auto& owned = PlayerRecords::instance().PlayerData().ProfitPersentIdList;
@@ -148,7 +148,7 @@ double PlayerInfoData::CurrentPriceReduction() {
 
 }  // namespace Player
 
-// ---- from the server ---------------------------------------------------------------------------
+// ---- from the server ----------------------------------------------------------------------------
 
 namespace Player {
 namespace {

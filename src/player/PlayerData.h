@@ -45,7 +45,7 @@ struct CatAllData {
     mutable int64_t m_ProduceGoldPreSecond = 0;
 };
 
-// ---- main record -------------------------------------------------------------------------------
+// ---- main record --------------------------------------------------------------------------------
 
 class PlayerData {
 public:
@@ -226,11 +226,10 @@ struct RankinfoList {
     Rankinfo m_MySelfInfo;
 };
 
-// ---- JSON mapping
-// -------------------------------------------------------------------------------- Keys are the
-// property names above. The main record also writes its computed properties (read back, they are
-// ignored) and its gold as a bare integer of any length; when both gold keys are read, the decimal
-// text of CurGoldString is the one that counts.
+// ---- JSON mapping -------------------------------------------------------------------------------
+// Keys are the property names above. The main record also writes its computed properties (read
+// back, they are ignored) and its gold as a bare integer of any length; when both gold keys are
+// read, the decimal text of CurGoldString is the one that counts.
 
 ENGINE_JSON_FIELDS(AirdropCat, CatId, BoxType)
 ENGINE_JSON_DESCRIBE(CatAllData, ENGINE_JSON_MEMBER(CatAllData, Guid),

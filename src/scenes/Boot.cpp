@@ -1,3 +1,6 @@
+// Sections, each opening with a "// ---- name" line: life and settings, start, checks on the way,
+// scenes and panels, end and frame.
+
 #include "src/scenes/Boot.h"
 
 #include <chrono>
@@ -57,6 +60,8 @@
 #include "src/ui/UiComponents.h"
 
 namespace cats {
+
+// ---- life and settings --------------------------------------------------------------------------
 
 GameBoot::GameBoot(BootOptions options)
     : options_(std::move(options)), engine_(std::make_unique<engine::Engine>()) {}
@@ -123,6 +128,8 @@ bool GameBoot::loadSettings() {
     return true;
 }
 
+// ---- start --------------------------------------------------------------------------------------
+
 bool GameBoot::start() {
     if (started_) return ok_;
     started_ = true;
@@ -160,7 +167,7 @@ bool GameBoot::start() {
         if (row && engine::ui::TemplateLibrary::instance().load(row->Path))
             UIManager::Instance().PushPanel(static_cast<UIPanelType>(kind));
     };
-    // ---- start-up sequence: the first scene hands over to the main scene ----
+    // The start-up sequence: the first scene hands over to the main scene.
     hooks.loadThroughLoadingScreen = [](const std::string& scene) {
         LoadScene::ChangeScene(scene, false);
     };
@@ -216,6 +223,8 @@ bool GameBoot::start() {
     return ok_;
 }
 
+// ---- checks on the way --------------------------------------------------------------------------
+
 bool GameBoot::mustUpdate() const {
     return UpdateScene::Active && UpdateScene::Active->stoppedForUpdate();
 }
@@ -251,6 +260,8 @@ void GameBoot::collectMailWithoutPanel() {
     if (net && net->inGame() && net->client().connected())
         net->sendmsg(GAME_MSG_ID::MAILALLREC, JsonData::Create());
 }
+
+// ---- scenes and panels --------------------------------------------------------------------------
 
 UpdateScene* GameBoot::makeFirstScene() {
     updateCanvas_ = engine::GameObject::create("UpdateCanvas");
@@ -369,6 +380,8 @@ void GameBoot::openMainScene() {
     if (!options_.panel.empty() && !openPanel(options_.panel)) GameManager::QuitApplication();
     collectMailWithoutPanel();
 }
+
+// ---- end and frame ------------------------------------------------------------------------------
 
 void GameBoot::shutdown() {
     if (!ok_) return;

@@ -1,5 +1,8 @@
 // Tests app/: the command line, bot scripts, and the host's frame loop run headless (input at the
 // scripted frames, fixed steps, audio time, screenshots, exit codes).
+//
+// Sections, each opening with a "// ---- name" line: command line, bot scripts, headless runs,
+// clicks reaching the game.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
@@ -33,6 +36,8 @@ std::string writeFile(const std::string& name, const std::string& text) {
 }
 
 }  // namespace
+
+// ---- command line -------------------------------------------------------------------------------
 
 TEST(OptionsTest, ParsesEveryOptionAndRefusesBadOnes) {
     AppOptions o;
@@ -82,6 +87,8 @@ TEST(OptionsTest, ParsesEveryOptionAndRefusesBadOnes) {
         EXPECT_NE(error.find(c.error), std::string::npos) << error;
     }
 }
+
+// ---- bot scripts --------------------------------------------------------------------------------
 
 TEST(BotScriptTest, ParsesActionsIntoFrames) {
     BotScript bot;
@@ -197,6 +204,8 @@ TEST(BotScriptTest, RefusesBadLinesWithTheirNumberAndKeepsNothing) {
     EXPECT_FALSE(bot.load(tempPath("no-such-script.txt"), error));
     EXPECT_NE(error.find("cannot read bot script"), std::string::npos);
 }
+
+// ---- headless runs ------------------------------------------------------------------------------
 
 TEST(AppHostTest, HeadlessRunDeliversScriptedInputAtItsFramesAndWritesTheLastFrame) {
     const std::string shot = tempPath("last.png"), early = tempPath("early.png");
@@ -395,6 +404,8 @@ TEST(AppHostTest, AudioTimeFollowsTheFrames) {
     EXPECT_TRUE(shortPlaying[14]);
     EXPECT_FALSE(shortPlaying[16]);
 }
+
+// ---- clicks reaching the game -------------------------------------------------------------------
 
 TEST(AppHostTest, ScriptedClickOnTheDialogButtonReachesTheGame) {
     DemoFrame demo(8);

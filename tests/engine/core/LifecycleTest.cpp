@@ -1,5 +1,8 @@
 // Tests engine/core/Behaviour.h and the frame loop of engine/core/Engine.h: life-cycle order,
 // activation, deferred and immediate destroy, delayed calls, frame hooks.
+//
+// Sections, each opening with a "// ---- name" line: life-cycle order and destroy, errors and
+// events, the one engine, delayed calls, frame hooks.
 #include <gtest/gtest.h>
 
 #include "engine/log/Log.h"
@@ -14,6 +17,8 @@ using enginetest::Recorder;
 using Journal = std::vector<std::string>;
 
 class LifecycleTest : public EngineTest {};
+
+// ---- life-cycle order and destroy ---------------------------------------------------------------
 
 TEST_F(LifecycleTest, HooksRunInOrderThroughActivationAndDestroy) {
     Journal& j = journal_;
@@ -168,6 +173,8 @@ TEST_F(LifecycleTest, DelayedDestroyAndComponentDestroy) {
     EXPECT_EQ(j.back(), "r2:onDestroy");
 }
 
+// ---- errors and events --------------------------------------------------------------------------
+
 TEST_F(LifecycleTest, AnExceptionInOneUpdateIsLoggedAndTheOthersGoOn) {
     engine::LogCapture log;
     Journal& j = journal_;
@@ -240,6 +247,8 @@ TEST_F(LifecycleTest, ApplicationEventsReachActiveEnabledBehaviours) {
     EXPECT_EQ(j, (Journal{"on:pause", "on:resume", "on:quit"}));
 }
 
+// ---- the one engine -----------------------------------------------------------------------------
+
 TEST(EngineInstanceTest, TheNewestEngineIsTheInstanceUntilItGoes) {
     engine::ManualClock clock;
     enginetest::ClockInstall install(&clock);
@@ -256,7 +265,7 @@ TEST(EngineInstanceTest, TheNewestEngineIsTheInstanceUntilItGoes) {
     EXPECT_EQ(&engine::Engine::instance(), &outer);
 }
 
-// ---- delayed calls ----------------------------------------------------------------------------
+// ---- delayed calls ------------------------------------------------------------------------------
 
 class Plain : public Behaviour {};
 

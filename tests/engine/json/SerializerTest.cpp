@@ -1,4 +1,7 @@
 // Tests engine/json/Serializer.h: described structs to JSON text and back.
+//
+// Sections, each opening with a "// ---- name" line: fixture types, round trips and hooks,
+// reading rules, errors and their paths, salvaging.
 #include "engine/json/Serializer.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +11,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+// ---- fixture types ------------------------------------------------------------------------------
 
 namespace fixture {
 
@@ -171,6 +176,8 @@ PlayerData samplePlayer() {
     return p;
 }
 
+// ---- round trips and hooks ----------------------------------------------------------------------
+
 TEST(SerializerTest, WritesEveryFieldInOrderBaseFirstWithoutWhiteSpace) {
     EXPECT_EQ(serialize(sampleCat()),
               R"({"ID":3,"Lv":3,"PriceGold":"1500","PriceGoldGowthFactor":1.1,)"
@@ -210,6 +217,8 @@ TEST(SerializerTest, HooksShapeTheirFields) {
     EXPECT_EQ(back.Profit(), 20);
 }
 
+// ---- reading rules ------------------------------------------------------------------------------
+
 TEST(SerializerTest, MissingKeysKeepValuesUnknownKeysAndNullsAreIgnored) {
     catData c = deserialize<catData>(
         R"({"Unknown":{"deep":[1,2,{"x":null}]},"Lv":4,"PriceGold":null,"Rate":1,"Extra":"x"})");
@@ -240,6 +249,8 @@ TEST(SerializerTest, NumbersConvertOnlyWithoutLoss) {
     EXPECT_FLOAT_EQ(deserialize<catData>(R"({"PriceGoldGowthFactor":3})").PriceGoldGowthFactor,
                     3.0f);
 }
+
+// ---- errors and their paths ---------------------------------------------------------------------
 
 TEST(SerializerTest, WrongKindsNameTheFieldAndWhatWasExpected) {
     struct Case {
@@ -341,6 +352,8 @@ TEST(SerializerTest, UnwritableValuesFailInsteadOfWritingNull) {
     }
     EXPECT_THROW(deserialize<catData>(R"({"Lv":)"), JsonError);
 }
+
+// ---- salvaging ----------------------------------------------------------------------------------
 
 // What a store uses: one field that cannot be written must not cost the rest of the record.
 TEST(SerializerTest, SalvagingLeavesOutOrRepairsOnlyTheFieldsThatCannotBeWritten) {

@@ -1,5 +1,7 @@
 // Tests engine/render: the offscreen backend's pixels for quads, nine-slices, texts, clips and the
 // gray material; PNG screenshots; picture lookup; text layout.
+//
+// Sections, each opening with a "// ---- name" line: software frame, pictures, text layout, window.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
@@ -16,6 +18,8 @@
 #include "engine/render/TextureCache.h"
 
 using namespace engine::render;
+
+// ---- software frame -----------------------------------------------------------------------------
 
 namespace {
 
@@ -485,8 +489,7 @@ TEST(SoftwareBackendTest, SmallerOutputShowsTheWholeLayoutScaled) {
     EXPECT_TRUE(near(wide.pixel(900, 480), kBlack));
 }
 
-// ---------------------------------------------------------------------------------------------
-// Pictures
+// ---- pictures -----------------------------------------------------------------------------------
 
 namespace {
 
@@ -578,8 +581,7 @@ TEST(FolderAssetSourceTest, RefusesNamesThatLeaveTheFolder) {
     EXPECT_FALSE(src.read("../README.md", out));
 }
 
-// ---------------------------------------------------------------------------------------------
-// Text layout
+// ---- text layout --------------------------------------------------------------------------------
 
 TEST(TextLayoutTest, WrapsAtSpacesAnyCjkCharacterAndNewlines) {
     ASSERT_TRUE(FontCache::instance().available());
@@ -663,8 +665,8 @@ TEST(Utf8Test, DecodesAndReplacesMalformedBytes) {
     }
 }
 
-// ---------------------------------------------------------------------------------------------
-// Window (on SDL's offscreen video driver, so no display is needed and none is disturbed)
+// ---- window -------------------------------------------------------------------------------------
+// On SDL's offscreen video driver, so no display is needed and none is disturbed.
 
 namespace {
 

@@ -1,4 +1,7 @@
 // Tests engine/routine/Routine.h: each kind of wait, nesting, errors, owners and yielded values.
+//
+// Sections, each opening with a "// ---- name" line: waits, nesting and errors, owners, yielded
+// values.
 #include "engine/routine/Routine.h"
 
 #include <gtest/gtest.h>
@@ -45,6 +48,8 @@ protected:
     }
     Runner* runner_ = nullptr;
 };
+
+// ---- waits --------------------------------------------------------------------------------------
 
 Routine steps(int& step) {
     step = 1;
@@ -200,6 +205,8 @@ TEST_F(RoutineTest, AwaitingASharedOperationKeepsItAlive) {
     EXPECT_TRUE(seen.expired());
 }
 
+// ---- nesting and errors -------------------------------------------------------------------------
+
 Routine child(int& trace, bool fail) {
     trace = trace * 10 + 1;
     co_await NextFrame{};
@@ -277,6 +284,8 @@ TEST_F(RoutineTest, ARoutineCanWaitForAnotherStartedOne) {
     EXPECT_TRUE(done);
     EXPECT_TRUE(after);
 }
+
+// ---- owners -------------------------------------------------------------------------------------
 
 Routine forever(bool& freed, int& n) {
     FreedFlag f{&freed};
@@ -392,7 +401,7 @@ TEST_F(RoutineTest, ARoutineMayStopItselfFromInsideItsOwnStep) {
     }
 }
 
-// ---- yielded values --------------------------------------------------------------------------
+// ---- yielded values -----------------------------------------------------------------------------
 
 struct Asset {
     virtual ~Asset() = default;

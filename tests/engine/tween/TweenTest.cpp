@@ -1,5 +1,8 @@
 // Tests engine/tween/Tween.h: eases, loops, delays, time modes, control, sequences and the end
 // of tweens whose target object goes away.
+//
+// Sections, each opening with a "// ---- name" line: playing, time and control, sequences, targets
+// that go away.
 #include "engine/tween/Tween.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +32,8 @@ protected:
         while (engine_.time().unscaledTime() + 1e-6 < seconds) frame(0.05f);
     }
 };
+
+// ---- playing ------------------------------------------------------------------------------------
 
 TEST(EaseTest, CurvesHitTheirKnownPoints) {
     struct Case {
@@ -193,6 +198,8 @@ TEST_F(TweenTest, AThrowingSetterEndsOnlyItsOwnTween) {
     EXPECT_TRUE(log.contains("bad bar"));
 }
 
+// ---- time and control ---------------------------------------------------------------------------
+
 TEST_F(TweenTest, ScaledTweensPauseWithTimeUnscaledOnesDoNot) {
     float scaled = 0, unscaled = 0;
     tween::value(0, 1, 1, [&](float v) { scaled = v; }).setEase(Ease::Linear);
@@ -240,6 +247,8 @@ TEST_F(TweenTest, PausePlayRestartAndKill) {
     to(4.5);
     EXPECT_FLOAT_EQ(v, at);
 }
+
+// ---- sequences ----------------------------------------------------------------------------------
 
 TEST_F(TweenTest, SequencesAppendJoinWaitAndCallBack) {
     GameObject* box = GameObject::create("box");
@@ -311,6 +320,8 @@ TEST_F(TweenTest, RestartedSequenceRewindsLaterStepsOfTheSameValueWithoutSnappin
         EXPECT_NEAR(t.localPosition().x, x, 1e-3) << at;
     }
 }
+
+// ---- targets that go away -----------------------------------------------------------------------
 
 class FadedPicture : public engine::Behaviour, public engine::AlphaTarget {
 public:

@@ -1,5 +1,8 @@
 // Tests engine/ui/EventSystem.h with templates: clicks by coordinates, drags past the threshold,
 // and the raycast's choice of the topmost target across canvases, groups and masks.
+//
+// Sections, each opening with a "// ---- name" line: clicks on templates, drags, raycast and its
+// targets, signals.
 #include "engine/ui/EventSystem.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +22,8 @@ namespace {
 
 using engine::GameObject;
 using engine::ui::Point;
+
+// ---- clicks on templates ------------------------------------------------------------------------
 
 // A panel class as the game writes them: scene references bound from the template.
 class TestDialog : public engine::Behaviour, public engine::ui::IBindable {
@@ -169,6 +174,8 @@ TEST_F(EventSystemTest, MissingReferencesAndUnknownComponentsAreReportedNotFatal
     EXPECT_TRUE(log.contains("TestDialog.m_Des names an object without the component"));
 }
 
+// ---- drags --------------------------------------------------------------------------------------
+
 // Records drag events and what lies under the pointer when the drag ends.
 class DragProbe : public engine::Behaviour,
                   public engine::ui::IBeginDragHandler,
@@ -268,6 +275,8 @@ TEST_F(EventSystemTest, DragPastThresholdBeginsDragsAndEndsOverTheTarget) {
     EXPECT_FALSE(events().isDragging());
 }
 
+// ---- raycast and its targets --------------------------------------------------------------------
+
 TEST_F(EventSystemTest, RaycastPicksTopmostTargetAcrossCanvasesGroupsAndMasks) {
     // Two full-screen canvases with overlapping squares; "Low" is made last but sorts below.
     GameObject* high =
@@ -361,6 +370,8 @@ TEST_F(EventSystemTest, SortingLayersDisabledHandlersAndSecondPointer) {
     EXPECT_EQ(closeClicks, 2);
     engine::ui::Canvas::setSortingLayers({"Default"});
 }
+
+// ---- signals ------------------------------------------------------------------------------------
 
 TEST(SignalTest, ListenersMayChangeTheListWhileItIsRaised) {
     engine::ui::Signal<int> s;

@@ -1,5 +1,7 @@
 // Tests the components of engine/ui on scene objects: rect placement under a canvas scaler,
 // layout groups, toggles, sliders and the effect stand-ins.
+//
+// Sections, each opening with a "// ---- name" line: rects and layout, controls, effects and tints.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -48,6 +50,8 @@ constexpr const char* kFrame = R"({
   ]})";
 
 class WidgetsTest : public uitest::UiTest {};
+
+// ---- rects and layout ---------------------------------------------------------------------------
 
 TEST_F(WidgetsTest, RectsFollowTheScreenAndLayoutGroups) {
     struct Screen {
@@ -109,6 +113,8 @@ TEST_F(WidgetsTest, AnchoredPositionSurvivesResizesAndTransformMoves) {
     EXPECT_NEAR(r.w, 150, 0.05);
     EXPECT_NEAR(r.h, 300, 0.05);
 }
+
+// ---- controls -----------------------------------------------------------------------------------
 
 TEST_F(WidgetsTest, TogglesInAGroupAndSliders) {
     GameObject* root = make(R"({"name": "Canvas", "components": [{"type": "Canvas"}],
@@ -195,6 +201,8 @@ TEST_F(WidgetsTest, ScrollRectMovesItsContentWithinBounds) {
     EXPECT_EQ(scroll->scrollOffset(), 0.0f);
     EXPECT_EQ(scroll->normalizedPosition(), 0.0f);
 }
+
+// ---- effects and tints --------------------------------------------------------------------------
 
 TEST_F(WidgetsTest, EffectStandInsPlayTheirClips) {
     GameObject* root = make(R"({"name": "Canvas", "components": [{"type": "Canvas"}],

@@ -3,6 +3,9 @@
 //
 // The server connections arrive with their own issue; here a scripted connection stands at the
 // extension point GameManager drives (ServerLinks), so that "in game" can be switched on and off.
+//
+// Sections, each opening with a "// ---- name" line: scripted connections, creation and set-up,
+// frame tick, game phase, reports and reconnects, application events and scenes, level-up.
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -26,6 +29,8 @@
 #include "src/tables/languageData.h"
 #include "src/tables/playerData.h"
 #include "tests/src/player/SpineFixture.h"
+
+// ---- scripted connections -----------------------------------------------------------------------
 
 namespace {
 
@@ -113,6 +118,8 @@ protected:
     std::vector<std::string> loadedScenes;
 };
 
+// ---- creation and set-up ------------------------------------------------------------------------
+
 TEST(GameManagerSeedTest, SeedFromTheLocalClock) {
     engine::LocalDateTime t;
     t.day = 17;
@@ -159,6 +166,8 @@ TEST_F(GameManagerTest, SoundFlagsDefaultToOnAndReadOnlyOneAsOn) {
     GameManager::setEnableSF(false);
     EXPECT_EQ(engine::Prefs::getInt("enableSF"), 0);
 }
+
+// ---- frame tick ---------------------------------------------------------------------------------
 
 // The whole play loop on the real tables of the game: 600 counted seconds of frames.
 TEST_F(GameManagerTest, SixHundredCountedSecondsOfPlay) {
@@ -265,6 +274,8 @@ TEST_F(GameManagerTest, AFailingPartOfTheFrameIsLoggedAndTheRestGoesOn) {
     EXPECT_FALSE(engine::Prefs::store().hasUnsavedChanges());  // the second save still flushed
 }
 
+// ---- game phase ---------------------------------------------------------------------------------
+
 TEST_F(GameManagerTest, TestVersionFlagFromTheServerConfiguration) {
     const std::pair<const char*, bool> cases[] = {
         {R"({"test":1})", true},   {R"({"test":"2"})", true},
@@ -336,6 +347,8 @@ TEST_F(GameManagerTest, ChangeLanguageRestartsOnlyForAnotherLanguage) {
     Global::CurrLanguage = Language::ChineseSimplified;
 }
 
+// ---- reports and reconnects ---------------------------------------------------------------------
+
 TEST_F(GameManagerTest, ErrorsAreReportedAtMostOncePerHundredSeconds) {
     engine::Log::error("first");
     engine::Log::warning("only a warning");
@@ -369,6 +382,8 @@ TEST_F(GameManagerTest, ReconnectHandlersCanChangeFromAnyThread) {
     for (auto& t : threads) t.join();
     EXPECT_EQ(gm().ReconnectHandlerCount(), 1u + 4 * 150);
 }
+
+// ---- application events and scenes --------------------------------------------------------------
 
 // The platform reports pause, resume and quit to the engine, which passes them on.
 TEST_F(GameManagerTest, ResumeSendsTheOfflineReportOrPausesTheRun) {
@@ -430,6 +445,8 @@ TEST_F(GameManagerTest, LoadedScenesGetADragThresholdForTheScreenDensity) {
     }
     engine::ui::Screen::setDpi(before);
 }
+
+// ---- level-up -----------------------------------------------------------------------------------
 
 TEST_F(GameManagerTest, LevelUp) {
     std::vector<int32_t> panels;

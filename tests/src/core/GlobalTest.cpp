@@ -1,5 +1,8 @@
 // Tests src/core/Global.h: prices, the one-click offer, weighted draws, money, texts, ids, map
 // levels, the language setting and files.
+//
+// Sections, each opening with a "// ---- name" line: prices and draws, money and texts, ids and map
+// levels, language and design values, day change and files.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -48,6 +51,8 @@ protected:
         return rows + "]";
     }
 };
+
+// ---- prices and draws ---------------------------------------------------------------------------
 
 TEST_F(GlobalTest, CatPriceGrowsWithPurchasesAndFallsWithTheReduction) {
     installTable<catData>(R"([{"ID":1,"Lv":1,"PriceGold":"100","PriceGoldGowthFactor":1.5},
@@ -167,6 +172,8 @@ TEST_F(GlobalTest, AirdropDrawReturnsARow) {
     EXPECT_NEAR(seen[2] / 2000.0, 0.75, 0.05);
 }
 
+// ---- money and texts ----------------------------------------------------------------------------
+
 TEST_F(GlobalTest, MoneyChangesAreStoredAndShown) {
     int refreshed = 0;
     GameHooks::instance().refreshCounters = [&] { ++refreshed; };
@@ -220,6 +227,8 @@ TEST_F(GlobalTest, Texts) {
     EXPECT_EQ(Global::GetTipString(11001), "11001");
 }
 
+// ---- ids and map levels -------------------------------------------------------------------------
+
 TEST_F(GlobalTest, GeneratedIdsAreRandomVersionFourIdentifiers) {
     std::set<int64_t> ids;
     bool negative = false, positive = false;
@@ -245,6 +254,8 @@ TEST_F(GlobalTest, MapLevelsAndWorship) {
     EXPECT_EQ(Global::GetWorshipData(4)->ID, 1);
     EXPECT_EQ(Global::GetWorshipData(5), nullptr);
 }
+
+// ---- language and design values -----------------------------------------------------------------
 
 TEST_F(GlobalTest, LanguageSetting) {
     const std::pair<Language, const char*> ext[] = {{Language::ChineseSimplified, "_zh_Hans"},
@@ -311,6 +322,8 @@ TEST_F(GlobalTest, DesignValuesComeFromConfigRowZero) {
     Global::SetconfigData();
     EXPECT_EQ(GameConfigData::challengeNumber, 4);
 }
+
+// ---- day change and files -----------------------------------------------------------------------
 
 TEST_F(GlobalTest, DayChangeFollowsTheEngineClockAndItsZone) {
     auto& player = records.PlayerData();

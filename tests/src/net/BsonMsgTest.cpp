@@ -1,4 +1,7 @@
 // Tests of src/net/BsonMsg.h: the byte layout, decoding kinds, tolerance and every error.
+//
+// Sections, each opening with a "// ---- name" line: codes and numbers, keys, tolerance and errors,
+// texts.
 #include "src/net/BsonMsg.h"
 
 #include <gtest/gtest.h>
@@ -53,6 +56,8 @@ Bytes WithKeyV(Bytes value) {
     b.insert(b.end(), value.begin(), value.end());
     return b;
 }
+
+// ---- codes and numbers --------------------------------------------------------------------------
 
 TEST(BsonMsgTest, IntegersUseTheNarrowestCode) {
     struct Case {
@@ -190,6 +195,8 @@ TEST(BsonMsgTest, WideIntegersOutsideTheSafeRangeFail) {
     }
 }
 
+// ---- keys ---------------------------------------------------------------------------------------
+
 TEST(BsonMsgTest, EmptyRootAndKeyDictionary) {
     BsonMsg bson;
     Tree empty;
@@ -264,6 +271,8 @@ TEST(BsonMsgTest, NoneMembersAreSkippedWithoutAnIndex) {
     EXPECT_EQ(Encode(bson, t.root),
               (Bytes{0xBC, 1, 'a', 0x07, 1, 1, 'b', 0x14, 0x1E, 0xFF, 0xFF, 0xFF}));
 }
+
+// ---- tolerance and errors -----------------------------------------------------------------------
 
 TEST(BsonMsgTest, TerminatorAfterTheRootIsTolerated) {
     BsonMsg bson;
@@ -382,6 +391,8 @@ TEST(BsonMsgTest, TooSmallBufferIsAnErrorNotAnOverrun) {
     EXPECT_EQ(bson.Serialize(t.root, exact.data(), static_cast<int>(exact.size()), 0),
               static_cast<int>(full.size()));
 }
+
+// ---- texts --------------------------------------------------------------------------------------
 
 // A peer's text goes on into the player's records, whose writer refuses what is not UTF-8.
 // (Keys stay as sent: a handler looks them up, a record never stores them.)

@@ -1,5 +1,8 @@
 // Tests of src/net/NetJsonHandler.h through NetGameClient and NetLaunchClient: dispatch by
 // "_id", failures on the way in and out, key handling across reconnects.
+//
+// Sections, each opening with a "// ---- name" line: dispatch, failures and drops, keys across
+// reconnects, pooled nodes.
 #include "src/net/NetJsonHandler.h"
 
 #include <gtest/gtest.h>
@@ -81,6 +84,8 @@ Bytes Join(std::initializer_list<Bytes> parts) {
     return all;
 }
 
+// ---- dispatch -----------------------------------------------------------------------------------
+
 TEST(NetJsonHandlerTest, TwoFramesInOneReceiveAreDispatchedInOrder) {
     Connected c;
     ServerWriter w;
@@ -112,6 +117,8 @@ TEST(NetJsonHandlerTest, UnhandledIdStillAdvancesTheKeys) {
     EXPECT_TRUE(log.contains("no handler for json msg,msg_id is :99"));
     EXPECT_EQ(c.log, (std::vector<std::string>{"event 1", "one after"}));
 }
+
+// ---- failures and drops -------------------------------------------------------------------------
 
 TEST(NetJsonHandlerTest, HandlerFailuresAndMissingIdsAreLoggedAndSkipped) {
     engine::LogCapture log;
@@ -241,6 +248,8 @@ TEST(NetJsonHandlerTest, SendFailureDropsTheConnection) {
                   "send msg meet exception : bson buffer is too small when serialize"});
 }
 
+// ---- keys across reconnects ---------------------------------------------------------------------
+
 // Reads frames written by the client, with a server codec.
 std::vector<JsonPtr> ReadFrames(NetJsonMsg& server, Bytes& bytes) {
     std::vector<JsonPtr> out;
@@ -346,6 +355,8 @@ TEST(NetJsonHandlerTest, FrameTurnedAwayByAFullCacheDoesNotShiftTheKeys) {
     EXPECT_EQ((*got[1])["t"].ToString(), "second" + big);
     EXPECT_EQ((*got[2])["t"].ToString(), "short");
 }
+
+// ---- pooled nodes -------------------------------------------------------------------------------
 
 TEST(NetJsonHandlerTest, SteadyTrafficMakesNoNewNodes) {
     NetJsonMsg client(NetGameClient::maxsendsize, 8);

@@ -1,5 +1,8 @@
 // Tests of src/net/NetTCPClient.h on real loopback sockets, and of its timeouts on a manual
 // clock with a socket that stays pending.
+//
+// Sections, each opening with a "// ---- name" line: connecting and timeouts, receiving and
+// sending, short client, host lookup.
 #include "src/net/NetTCPClient.h"
 
 #include <gtest/gtest.h>
@@ -60,6 +63,8 @@ std::vector<uint8_t> Bytes(const std::string& s) {
     return {s.begin(), s.end()};
 }
 
+// ---- connecting and timeouts --------------------------------------------------------------------
+
 TEST(NetTCPClientTest, PendingAttemptTimesOutAfterTenSeconds) {
     nettest::ClockScope time;
     TestClient client;
@@ -102,6 +107,8 @@ TEST(NetTCPClientTest, LookupFailureIsReportedWithoutASocket) {
         EXPECT_EQ(client.reasons, std::vector<std::string>{"resolve host meet error"});
     }
 }
+
+// ---- receiving and sending ----------------------------------------------------------------------
 
 TEST(NetTCPClientTest, ReceivesAndReportsServerClose) {
     nettest::ClockScope time;
@@ -281,7 +288,7 @@ TEST(NetTCPClientTest, OnceinitOnALiveConnectionLeavesItIdle) {
     EXPECT_TRUE(client.reasons.empty());
 }
 
-// --- short client ---------------------------------------------------------------------------
+// ---- short client -------------------------------------------------------------------------------
 
 class ShortClient : public NetShortTCPClient {
 public:
@@ -360,6 +367,8 @@ TEST(NetShortTCPClientTest, DroppedAttemptEmptiesTheCache) {
 }
 
 }  // namespace
+
+// ---- host lookup --------------------------------------------------------------------------------
 
 namespace {
 

@@ -1,5 +1,8 @@
 // Tests the built-in table content (content/tables): it loads, its cross references hold and
 // its economy has the shape the rules rely on.
+//
+// Sections, each opening with a "// ---- name" line: economy and levels, cross references, content
+// files, texts and panels.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -99,6 +102,8 @@ protected:
     }
 };
 
+// ---- economy and levels -------------------------------------------------------------------------
+
 TEST_F(ContentTest, CatsAreOneRowPerLevelWithGrowingEconomy) {
     const auto& cats = rows<catData>();
     ASSERT_GE(cats.size(), 40u);
@@ -190,6 +195,8 @@ TEST_F(ContentTest, LevelUpsTakeAboutTheSameNumberOfMergesAllTheWayUp) {
     EXPECT_GT(fewest, 2.0);
     EXPECT_LT(most / fewest, 2.0) << fewest << " to " << most << " merges a level";
 }
+
+// ---- cross references ---------------------------------------------------------------------------
 
 TEST_F(ContentTest, ConfigRowZeroMatchesTheTables) {
     const configData* c = TableWrapper<configData>::Instance->GetData(0);
@@ -308,6 +315,8 @@ TEST_F(ContentTest, TasksCardsDrawsAndRewardsAreWellFormed) {
     for (int32_t box : {0, 1, 2}) EXPECT_TRUE(rows<boxData>().contains(box)) << box;
 }
 
+// ---- content files ------------------------------------------------------------------------------
+
 // Every cat level has its own picture: a player must tell the cats apart at a glance.
 TEST_F(ContentTest, PicturesAndSoundsTheTablesNameAreInTheContentFolder) {
     const std::filesystem::path content(CATS_CONTENT_DIR);
@@ -358,6 +367,8 @@ TEST_F(ContentTest, RunMapsNameExistingTerrainsTilesAndBackdrops) {
         EXPECT_GT(c.NumberOfChallenges, 0);
     }
 }
+
+// ---- texts and panels ---------------------------------------------------------------------------
 
 TEST_F(ContentTest, EveryTextIdHasATextInEveryLanguageWithTheSamePlaceholders) {
     std::set<int32_t> ids(std::begin(kCodeTextIds), std::end(kCodeTextIds));

@@ -1,4 +1,6 @@
 // Tests src/ui/TimerManager.h: countdowns, event timers and their owners.
+//
+// Sections, each opening with a "// ---- name" line: countdowns, event timers, owners and frames.
 #include "src/ui/TimerManager.h"
 
 #include <gtest/gtest.h>
@@ -73,6 +75,8 @@ protected:
     std::vector<Heard> heard_;
     float now_ = 0;
 };
+
+// ---- countdowns ---------------------------------------------------------------------------------
 
 TEST_F(TimerManagerTest, CountdownReportsAtOnceThenEverySecondThenOnceAtZero) {
     timers_.SetTimer(7, 3, recorder(panel_));
@@ -195,6 +199,8 @@ TEST_F(TimerManagerTest, CallbacksWithoutOwnerAreRefusedWithTheirTexts) {
     EXPECT_EQ(log.count(engine::LogKind::Error), 1u);
 }
 
+// ---- event timers -------------------------------------------------------------------------------
+
 TEST_F(TimerManagerTest, OneShotEventFiresOnceAndAgainAfterBeingSetAgain) {
     std::vector<float> fired;
     auto cb = EventCallback(panel_, [&] { fired.push_back(now_); });
@@ -234,6 +240,8 @@ TEST_F(TimerManagerTest, RepeatingEventKeepsItsPeriodAfterTheOwnerIsGone) {
     run(1.0f, 0.125f);
     EXPECT_EQ(fired.size(), 4u);
 }
+
+// ---- owners and frames --------------------------------------------------------------------------
 
 TEST_F(TimerManagerTest, CountdownOfADestroyedOwnerRunsSilently) {
     timers_.SetTimer(7, 5, recorder(label_));

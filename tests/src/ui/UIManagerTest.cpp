@@ -1,4 +1,7 @@
 // Tests src/ui/UIManager.h and BasePanel.h: the panel pool and stack, placement, open animations.
+//
+// Sections, each opening with a "// ---- name" line: the stack, placement and auto merge, open
+// animations, tutorial and input.
 #include "src/ui/UIManager.h"
 
 #include <gtest/gtest.h>
@@ -107,6 +110,8 @@ protected:
     engine::GameObject* backdrop_ = nullptr;
 };
 
+// ---- the stack ----------------------------------------------------------------------------------
+
 TEST_F(UIManagerTest, PushingAnOpenPanelReentersItWithoutASecondEntry) {
     auto& ui = UIManager::Instance();
     ui.PushPanel(UIPanelType::MAINPANEL);
@@ -167,6 +172,8 @@ TEST_F(UIManagerTest, HidingAndPushingWithPops) {
     EXPECT_EQ(panel(UIPanelType::SETTINGPANEL)->exited, 1);
 }
 
+// ---- placement and auto merge -------------------------------------------------------------------
+
 TEST_F(UIManagerTest, RunPanelsGoUnderTheMapCanvasAndTheRestUnderCanvas) {
     const struct {
         UIPanelType kind;
@@ -211,6 +218,8 @@ TEST_F(UIManagerTest, MissingRowOrTemplateOpensNothing) {
     EXPECT_TRUE(log.contains("panel 23 has no UIForm row"));
     EXPECT_EQ(ui.pooled(UIPanelType::MAILPANEL), nullptr);
 }
+
+// ---- open animations ----------------------------------------------------------------------------
 
 TEST_F(UIManagerTest, PopsOpenInAFifthOfASecondFirstAndThreeTenthsFromThePool) {
     auto& ui = UIManager::Instance();
@@ -270,6 +279,8 @@ TEST_F(UIManagerTest, AReopenFromThePoolGrowsToTheScaleThePanelHad) {
     EXPECT_FLOAT_EQ(shop->transform().localScale().x, 0.8f);
     EXPECT_FLOAT_EQ(shop->transform().localScale().y, 0.8f);
 }
+
+// ---- tutorial and input -------------------------------------------------------------------------
 
 TEST_F(UIManagerTest, TutorialOpensOnlyForPlayersWhoHaveNotFinishedIt) {
     Player::PlayerRecords records;

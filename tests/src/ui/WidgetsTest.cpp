@@ -1,4 +1,7 @@
 // Tests src/ui/UISound.h, UICurrencyCollect.h and LangText.h.
+//
+// Sections, each opening with a "// ---- name" line: sound player, currency collect, graphics and
+// texts.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -32,6 +35,8 @@
 using engine::audio::AudioClip;
 
 namespace {
+
+// ---- sound player -------------------------------------------------------------------------------
 
 class WidgetsTest : public testsupport::EngineOnClock {
 protected:
@@ -135,6 +140,8 @@ TEST_F(WidgetsTest, SoundPlayerOnToggleMusicAndPanels) {
     EXPECT_TRUE(playing().empty());
 }
 
+// ---- currency collect ---------------------------------------------------------------------------
+
 class CurrencyTest : public testsupport::EngineOnClock {
 protected:
     void SetUp() override {
@@ -226,6 +233,8 @@ TEST(CurrencyCount, ClampedBetweenFewestAndMost) {
             << c.maxIcon << " " << c.minIcon << " " << c.maxCurrency;
     }
 }
+
+// ---- graphics and texts -------------------------------------------------------------------------
 
 TEST(Gradient3Test, ColoursFromBottomToTopPerByte) {
     Gradient3 g;
