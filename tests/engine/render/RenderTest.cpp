@@ -8,7 +8,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <map>
 
 #include "engine/log/Log.h"
 #include "engine/render/AssetSource.h"
@@ -16,6 +15,7 @@
 #include "engine/render/DrawList.h"
 #include "engine/render/Text.h"
 #include "engine/render/TextureCache.h"
+#include "tests/support/MapAssetSource.h"
 
 using namespace engine::render;
 
@@ -491,26 +491,8 @@ TEST(SoftwareBackendTest, SmallerOutputShowsTheWholeLayoutScaled) {
 
 // ---- pictures -----------------------------------------------------------------------------------
 
-namespace {
-
-class MapSource : public IAssetSource {
-public:
-    std::map<std::string, std::vector<uint8_t>> files;
-    mutable int reads = 0;
-    bool read(std::string_view name, std::vector<uint8_t>& out) const override {
-        ++reads;
-        auto it = files.find(std::string(name));
-        if (it == files.end()) return false;
-        out = it->second;
-        return true;
-    }
-};
-
-std::vector<uint8_t> bytes(const std::string& s) {
-    return {s.begin(), s.end()};
-}
-
-}  // namespace
+using testsupport::bytes;
+using MapSource = testsupport::MapAssetSource;
 
 TEST(TextureCacheTest, LoadsSvgAtAskedSizesAndFallsBackForMissingOrBroken) {
     MapSource src;
@@ -549,10 +531,10 @@ TEST(TextureCacheTest, LoadsSvgAtAskedSizesAndFallsBackForMissingOrBroken) {
     EXPECT_EQ(m[1], 0);
     EXPECT_EQ(m[2], 255);
 
-    const int reads = src.reads;
+    const int reads = src.reads.load();
     cache.image("pics/dot.svg");
     cache.image("pics/dot", 200, 100);
-    EXPECT_EQ(src.reads, reads);  // cached: no second read
+    EXPECT_EQ(src.reads.load(), reads);  // cached: no second read
     EXPECT_EQ(cache.find(0), nullptr);
     EXPECT_EQ(cache.find(9999), nullptr);
 }

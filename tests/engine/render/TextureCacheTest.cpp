@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <map>
 #include <thread>
 
 #include "engine/core/Engine.h"
@@ -18,28 +17,15 @@
 #include "engine/ui/Screen.h"
 #include "engine/ui/Template.h"
 #include "engine/ui/UiSystem.h"
+#include "tests/support/MapAssetSource.h"
 
 namespace {
 
 using engine::render::Image;
 using engine::render::TextureCache;
 
-class MapSource : public engine::render::IAssetSource {
-public:
-    std::map<std::string, std::vector<uint8_t>> files;
-    mutable int reads = 0;
-    bool read(std::string_view name, std::vector<uint8_t>& out) const override {
-        ++reads;
-        auto it = files.find(std::string(name));
-        if (it == files.end()) return false;
-        out = it->second;
-        return true;
-    }
-};
-
-std::vector<uint8_t> bytes(const std::string& s) {
-    return {s.begin(), s.end()};
-}
+using MapSource = testsupport::MapAssetSource;
+using testsupport::bytes;
 
 const char* kRed =
     "<svg xmlns='http://www.w3.org/2000/svg' width='20' height='10'>"
@@ -76,10 +62,10 @@ TEST(TextureCacheAsync, SizedPicturesComeFromTheWorkerReadOnceAndBrokenOnesAsPla
     EXPECT_EQ(p[3], 255);
     EXPECT_TRUE(big->opaque);
     EXPECT_EQ(cache.pending(), 0u);
-    EXPECT_EQ(src.reads, 1);
+    EXPECT_EQ(src.reads.load(), 1);
     // The same entry as a synchronous ask for that size.
     EXPECT_EQ(cache.image("pics/red.svg", 400, 200), big);
-    EXPECT_EQ(src.reads, 1);
+    EXPECT_EQ(src.reads.load(), 1);
 
     const Image* broken = waitFor(cache, "pics/broken.svg", 64, 64);
     ASSERT_NE(broken, nullptr);
