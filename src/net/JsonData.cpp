@@ -355,6 +355,9 @@ std::string JsonData::ToString() const {
 
 // ---- text ---------------------------------------------------------------------------------------
 
+// Not the engine's writer (engine/json), whose text differs on purpose: it keeps ".0" on whole
+// numbers and refuses what is not finite or not UTF-8, where a message must always go out and
+// its reader needs only the value back (and repairs text that is not UTF-8 itself).
 void JsonData::WriteDouble(std::string& out, double v) {
     char buf[32];
     auto res = std::to_chars(buf, buf + sizeof buf, v);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -194,6 +196,36 @@ TEST(JsonExtTest, WrittenTextReadsBackEqual) {
         std::string written = a->toJson();
         JsonPtr b = JsonExt::Parse(written);
         EXPECT_TRUE(JsonData::DeepEquals(a.get(), b.get())) << text << " -> " << written;
+    }
+}
+
+// The wire's own number text, not the engine's (which keeps ".0" on whole numbers and refuses
+// what is not finite): a message must always go out, and its reader only needs the value back.
+TEST(JsonExtTest, DoublesGoAsTheirShortestTextAndNonFiniteOnesAsNull) {
+    struct Case {
+        double value;
+        const char* text;
+    } cases[] = {
+        {2.0, "2"},
+        {-0.0, "-0"},
+        {0.1, "0.1"},
+        {1e-4, "1e-04"},
+        {3e10, "3e+10"},
+        {-1e300, "-1e+300"},
+        // Past the 64-bit range an integer text would not read back: it keeps a fraction.
+        {9223372036854775808.0, "9223372036854775808.0"},
+        {std::numeric_limits<double>::quiet_NaN(), "null"},
+        {std::numeric_limits<double>::infinity(), "null"},
+        {-std::numeric_limits<double>::infinity(), "null"},
+    };
+    for (const auto& c : cases) {
+        JsonPtr d = JsonData::Create(c.value);
+        const std::string written = d->toJson();
+        EXPECT_EQ(written, c.text) << c.value;
+        if (!std::isfinite(c.value)) continue;
+        JsonPtr back = JsonExt::Parse(written);
+        ASSERT_NE(back, nullptr) << written;
+        EXPECT_EQ(back->ToDouble(), c.value) << written;
     }
 }
 
