@@ -9,6 +9,7 @@
 #include "engine/ui/Template.h"
 #include "src/tables/dailyCheckInData.h"
 #include "src/ui/BasePanel.h"
+#include "src/ui/CurrencyCounters.h"
 
 namespace engine {
 class GameObject;
@@ -48,7 +49,6 @@ public:
     void ShowUI();
     void GetDiamond();
     void GetDoubleDiamond();
-    void RefreshCurrency();
     void ClickSignBtn();
     void ClickDoubleRewardBtn();
     void ClickCloseBtn();
@@ -63,4 +63,5 @@ protected:
 private:
     void Credit(int32_t times);
     void Send(int32_t type);
+    CurrencyCounters m_Counters;
 };

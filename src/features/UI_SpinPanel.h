@@ -10,6 +10,7 @@
 
 #include "engine/ui/Template.h"
 #include "src/ui/BasePanel.h"
+#include "src/ui/CurrencyCounters.h"
 
 namespace engine {
 class GameObject;
@@ -66,7 +67,6 @@ public:
 
     void ShowUI();
     void BtnState(bool enabled);
-    void RefreshCurrency();
     void ClickDiamondBtn();
     void ClickFreeBtn();
     void ClickCloseBtn();
@@ -82,4 +82,5 @@ protected:
 
 private:
     void SendSpin(int32_t type);
+    CurrencyCounters m_Counters;
 };

@@ -9,6 +9,7 @@
 #include "engine/ui/Template.h"
 #include "src/player/PlayerData.h"
 #include "src/ui/BasePanel.h"
+#include "src/ui/CurrencyCounters.h"
 
 namespace engine {
 class GameObject;
@@ -44,7 +45,6 @@ public:
     void ClickTogEvent(engine::GameObject* _go, bool _val);
     void UpdateScrollData();   // daily list: sort and redisplay
     void UpdateScrollData1();  // achievement list
-    void RefreshCurrency();
     bool CheckMissionRedPoint() const;
     bool CheckAchievementRedPoint() const;
 
@@ -63,6 +63,7 @@ private:
                    bool& inited, int32_t type);
     void SaveLater();
     bool m_Inited1 = false, m_Inited2 = false;
+    CurrencyCounters m_Counters;
 };
 
 // One row of either tab. The achievement row has no currency icons and pays diamonds.

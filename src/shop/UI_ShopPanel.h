@@ -13,6 +13,7 @@
 #include "src/player/PlayerData.h"
 #include "src/shop/ShopRules.h"
 #include "src/ui/BasePanel.h"
+#include "src/ui/CurrencyCounters.h"
 
 namespace engine {
 class GameObject;
@@ -103,13 +104,11 @@ public:
 protected:
     void awake() override;
     void start() override;
-    void update() override;
     void onDestroy() override;
 
 private:
     void prepare();
-    std::string m_shownGold;
-    int64_t m_shownDiamond = -1;
+    CurrencyCounters m_Counters;  // the cats keep earning while the shop is open
     bool m_CatListInit = false, m_CardListInit = false;
 };
 
