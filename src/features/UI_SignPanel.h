@@ -6,18 +6,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/ui/Forward.h"
 #include "engine/ui/Template.h"
 #include "src/tables/dailyCheckInData.h"
 #include "src/ui/BasePanel.h"
 #include "src/ui/CurrencyCounters.h"
 
-namespace engine {
-class GameObject;
-namespace ui {
-class Button;
-class Text;
-}  // namespace ui
-}  // namespace engine
 class UICurrencyCollect;
 
 class UI_SignItem : public engine::Behaviour, public engine::ui::IBindable {

@@ -8,18 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/ui/Forward.h"
 #include "engine/ui/Template.h"
 #include "src/ui/BasePanel.h"
 #include "src/ui/CurrencyCounters.h"
 
-namespace engine {
-class GameObject;
-namespace ui {
-class Button;
-class Image;
-class Text;
-}  // namespace ui
-}  // namespace engine
 class UICurrencyCollect;
 class UI_TurnControl;
 

@@ -6,22 +6,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/ui/Forward.h"
 #include "engine/ui/Template.h"
 #include "src/player/PlayerData.h"
 #include "src/ui/BasePanel.h"
 #include "src/ui/CurrencyCounters.h"
 
-namespace engine {
-class GameObject;
-namespace ui {
-class Button;
-class Image;
-class ListView;
-class Slider;
-class Text;
-class Toggle;
-}  // namespace ui
-}  // namespace engine
 class UICurrencyCollect;
 struct missionAndAchievementData;
 

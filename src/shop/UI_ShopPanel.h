@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/Behaviour.h"
+#include "engine/ui/Forward.h"
 #include "engine/ui/Template.h"
 #include "src/core/BigGold.h"
 #include "src/player/PlayerData.h"
@@ -15,16 +16,6 @@
 #include "src/ui/BasePanel.h"
 #include "src/ui/CurrencyCounters.h"
 
-namespace engine {
-class GameObject;
-namespace ui {
-class Button;
-class Image;
-class ListView;
-class Text;
-class Toggle;
-}  // namespace ui
-}  // namespace engine
 struct catData;
 
 class UI_ShopCatItem : public engine::Behaviour, public engine::ui::IBindable {

@@ -3,11 +3,8 @@
 // the board earns, or while a reward lands, shows what the player has now.
 #pragma once
 
+#include "engine/ui/Forward.h"
 #include "engine/ui/Signal.h"
-
-namespace engine::ui {
-class Text;
-}  // namespace engine::ui
 
 class CurrencyCounters {
 public:
