@@ -18,7 +18,6 @@ public:
     // Call before the texts go (the owner's onDestroy).
     void detach();
     void redraw() const;
-    bool attached() const { return listener_ != 0; }
 
 private:
     engine::ui::Text* gold_ = nullptr;
