@@ -6,15 +6,8 @@
 #include <cstdint>
 #include <string>
 
-namespace engine {
-class GameObject;
-namespace ui {
-class Button;
-class Image;
-class ListView;
-class Text;
-}  // namespace ui
-}  // namespace engine
+#include "engine/ui/Forward.h"
+
 struct catData;
 
 namespace CatCarousel {

@@ -1,20 +1,61 @@
 #include "src/board/CatCarouselPanel.h"
 
+#include <algorithm>
+
 #include "engine/core/GameObject.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Graphic.h"
 #include "engine/ui/ListView.h"
 #include "src/board/CatCarousel.h"
+#include "src/core/GameText.h"
 #include "src/tables/GameConfigData.h"
 #include "src/ui/UIManager.h"
+
+void CatCarouselItem::describeRefs(engine::ui::RefBinder& b) {
+    b.bind("m_CatIcon", m_CatIcon);
+    b.bind("m_Model", m_Model);
+    b.bind("m_Obj", m_Obj);
+    b.bind("m_LvText", m_LvText);
+}
+
+void CatCarouselItem::ShowContent(bool show) {
+    if (m_Obj) m_Obj->setActive(show);
+}
+
+void CatCarouselItem::ShowCat(const catData& row) {
+    CatCarousel::ShowCat(row, m_Model, m_CatIcon);
+    CatCarousel::SetText(m_LvText, CatCarousel::LevelText(row));
+}
+
+void CatCarouselPanel::describeRefs(engine::ui::RefBinder& b) {
+    b.bind("m_Title", m_Title);
+    b.bind("m_CloseBtn", m_CloseBtn);
+    b.bind("m_List", m_List);
+}
 
 void CatCarouselPanel::ClickCloseBtn() {
     UIManager::Instance().BackToLasePanel();
     GameConfigData::stopAuto = false;
 }
 
-void CatCarouselPanel::WireList() {
+void CatCarouselPanel::Wire(int32_t title) {
+    CatCarousel::SetText(m_Title, GameText::GetString(title));
+    if (m_CloseBtn) m_CloseBtn->onClick().addListener([this] { ClickCloseBtn(); });
     if (!m_List) return;
     m_List->setSnapHandler([this](int index) { OnSnap(index); });
     m_List->setItemRenderer([this](engine::GameObject& go, int index) { RenderItem(go, index); });
+}
+
+void CatCarouselPanel::ShowCards(int32_t count, int32_t at, int32_t target) {
+    m_Snapped = false;
+    m_SnapPosition = -1;
+    m_TargetCatid = target;
+    if (m_List) {
+        m_List->setItemCount(count);
+        m_List->scrollToIndex(std::max(0, at));
+        m_List->refresh();
+    }
+    if (at < 0) OnSnap(0);
 }
 
 void CatCarouselPanel::MarkSnap(int32_t position) {
@@ -24,6 +65,7 @@ void CatCarouselPanel::MarkSnap(int32_t position) {
     const auto range = m_List->visibleRange();
     for (int i = range.first; i <= range.last; ++i)
         if (engine::GameObject* go = m_List->itemAt(i))
-            CatCarousel::SetScale(CardContent(*go), i == position ? CatCarousel::kTargetScale
-                                                                  : CatCarousel::kOtherScale);
+            if (auto* card = go->getComponent<CatCarouselItem>())
+                CatCarousel::SetScale(card->m_Obj, i == position ? CatCarousel::kTargetScale
+                                                                 : CatCarousel::kOtherScale);
 }

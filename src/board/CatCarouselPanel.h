@@ -1,37 +1,61 @@
-// The part the cat collection and the worship panel share as panels: the list that snaps a card
-// to the middle and enlarges it, and the close button's way back to the main screen. Each panel
-// says how it draws a card and what a snap shows.
+// The part the cat collection and the worship panel share as panels: the card of a cat, the list
+// that snaps a card to the middle and enlarges it, the cat on offer, the title and the close
+// button's way back to the main screen. Each panel says how it fills a card and what a snap shows.
 #pragma once
 
 #include <cstdint>
 
+#include "engine/core/Behaviour.h"
+#include "engine/ui/Forward.h"
 #include "engine/ui/Template.h"
 #include "src/ui/BasePanel.h"
 
-namespace engine {
-class GameObject;
-namespace ui {
-class ListView;
-}  // namespace ui
-}  // namespace engine
+struct catData;
+
+// One card of either carousel: the cat's picture (or its silhouette while it is not reached) and
+// its level, on content that the panel scales up when the card rests in the middle.
+class CatCarouselItem : public engine::Behaviour, public engine::ui::IBindable {
+public:
+    void describeRefs(engine::ui::RefBinder& b) override;
+
+    // A card without a row to show (past the last one): nothing on it.
+    void ShowContent(bool show);
+    // The cat's picture or silhouette, and its level.
+    void ShowCat(const catData& row);
+
+    engine::GameObject* m_Model = nullptr;
+    engine::GameObject* m_Obj = nullptr;  // what grows in the middle
+    engine::ui::Image* m_CatIcon = nullptr;
+    engine::ui::Text* m_LvText = nullptr;
+};
 
 class CatCarouselPanel : public BasePanel, public engine::ui::IBindable {
 public:
+    // Binds the title, the close button and the list; a panel binds its own parts after these.
+    void describeRefs(engine::ui::RefBinder& b) override;
+
     // The carousel came to rest on the card at this position.
     virtual void OnSnap(int32_t position) = 0;
     void ClickCloseBtn();
     bool snapped() const { return m_Snapped; }
 
+    // The cat the panel's button acts on: the middle card's once the carousel moved.
+    int32_t m_TargetCatid = 0;
+    engine::ui::Text* m_Title = nullptr;
+    engine::ui::Button* m_CloseBtn = nullptr;
     engine::ui::ListView* m_List = nullptr;
 
 protected:
-    // Sends the list's snaps to OnSnap and its cards to RenderItem; once the refs are bound.
-    void WireList();
+    // The title's text, the close button, and the list's snaps to OnSnap and cards to
+    // RenderItem; from awake, once the refs are bound.
+    void Wire(int32_t title);
+    // `count` cards with the one at `at` in the middle and `target` on offer, before any snap.
+    // A target not among the cards (at < 0): the first card is on offer, as if the carousel
+    // rested there.
+    void ShowCards(int32_t count, int32_t at, int32_t target);
     // A snap: every card in sight at its size, the one at `position` enlarged.
     void MarkSnap(int32_t position);
     virtual void RenderItem(engine::GameObject& go, int32_t position) = 0;
-    // The part of a card that grows and shrinks.
-    virtual engine::GameObject* CardContent(engine::GameObject& card) = 0;
 
     bool m_Snapped = false;
     int32_t m_SnapPosition = -1;

@@ -216,9 +216,7 @@ void UI_Main::LinkBoard() {
 // ---- player line and offer ----------------------------------------------------------------------
 
 void UI_Main::RefreshGoldAndDiamond() {
-    const auto& pd = Pd();
-    setText(m_GoldNum, Global::SetCurrencyShow(pd.CurGoldString.empty() ? "0" : pd.CurGoldString));
-    setText(m_DiamondNum, std::to_string(pd.CurDiamond));
+    m_Counters.redraw();
 }
 
 void UI_Main::RefreshPlayerInfo(bool IsRefreshCat) {
@@ -729,9 +727,6 @@ void UI_Main::Bind(engine::ui::Button* button, void (UI_Main::*handler)()) {
 void UI_Main::InstallHooks() {
     auto& hooks = GameHooks::instance();
     hooks.hasMainScreen = [] { return mInstance != nullptr; };
-    hooks.refreshCounters = [] {
-        if (mInstance) mInstance->RefreshGoldAndDiamond();
-    };
     hooks.refreshPlayerInfo = [] {
         if (mInstance) mInstance->RefreshPlayerInfo(false);
     };
@@ -756,6 +751,7 @@ void UI_Main::InstallHooks() {
 void UI_Main::awake() {
     BasePanel::awake();
     m_needAnimation = false;
+    m_Counters.attach(m_GoldNum, m_DiamondNum);
     if (!mInstance) {
         mInstance = this;
         InstallHooks();
@@ -785,11 +781,11 @@ void UI_Main::InstallFeatureHooks() {
 }
 
 void UI_Main::onDestroy() {
+    m_Counters.detach();
     if (mInstance == this) {
         mInstance = nullptr;
         auto& hooks = GameHooks::instance();
         hooks.hasMainScreen = nullptr;
-        hooks.refreshCounters = nullptr;
         hooks.refreshPlayerInfo = nullptr;
         hooks.rebuildBoard = nullptr;
         hooks.refreshChallengeLine = nullptr;

@@ -27,6 +27,7 @@
 #include "engine/ui/Template.h"
 #include "src/player/PlayerData.h"
 #include "src/ui/BasePanel.h"
+#include "src/ui/CurrencyCounters.h"
 #include "src/ui/UIPanelType.h"
 
 namespace engine::ui {
@@ -218,4 +219,5 @@ private:
 
     engine::Tween m_MenuOpen, m_MenuClose, m_UfoFlight, m_AutoTween;
     bool m_Started = false;
+    CurrencyCounters m_Counters;
 };

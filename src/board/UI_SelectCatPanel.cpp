@@ -1,11 +1,8 @@
 #include "src/board/UI_SelectCatPanel.h"
 
-#include <algorithm>
-
 #include "engine/core/GameObject.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
-#include "engine/ui/ListView.h"
 #include "src/board/CatCarousel.h"
 #include "src/board/UI_Main.h"
 #include "src/board/UI_SelectCatItem.h"
@@ -20,25 +17,21 @@
 UI_SelectCatPanel* UI_SelectCatPanel::mInstance = nullptr;
 
 void UI_SelectCatPanel::describeRefs(engine::ui::RefBinder& b) {
-    b.bind("m_Title", m_Title);
+    CatCarouselPanel::describeRefs(b);
     b.bind("m_CurrentLv", m_CurrentLv);
     b.bind("m_CurrentName", m_CurrentName);
     b.bind("m_CurrentSkillDes", m_CurrentSkillDes);
     b.bind("m_CurrentCatDes", m_CurrentCatDes);
     b.bind("m_SelectBtnText", m_SelectBtnText);
     b.bind("m_TipsText", m_TipsText);
-    b.bind("m_CloseBtn", m_CloseBtn);
     b.bind("m_SelectBtn", m_SelectBtn);
-    b.bind("m_List", m_List);
 }
 
 void UI_SelectCatPanel::awake() {
     BasePanel::awake();
     if (!mInstance) mInstance = this;
-    CatCarousel::SetText(m_Title, GameText::GetString(kTitle));
-    if (m_CloseBtn) m_CloseBtn->onClick().addListener([this] { ClickCloseBtn(); });
+    Wire(kTitle);
     if (m_SelectBtn) m_SelectBtn->onClick().addListener([this] { ClickSelectBtn(); });
-    WireList();
 }
 
 void UI_SelectCatPanel::onDestroy() {
@@ -61,19 +54,9 @@ void UI_SelectCatPanel::ShowList() {
     int32_t at = -1;
     for (size_t i = 0; i < SelectCatData.size(); ++i)
         if (SelectCatData[i]->ID == current) at = static_cast<int32_t>(i);
-    m_Init = true;
-    m_Snapped = false;
-    m_SnapPosition = -1;
-    m_TargetCatid = current;
     // Until the player moves the carousel, the current cat's card leads.
     SetButton(false, kInUse);
-    if (m_List) {
-        m_List->setItemCount(static_cast<int>(SelectCatData.size()));
-        m_List->scrollToIndex(std::max(0, at));
-        m_List->refresh();
-    }
-    // A current cat the table does not know: the first card is on offer instead.
-    if (at < 0) OnSnap(0);
+    ShowCards(static_cast<int32_t>(SelectCatData.size()), at, current);
 }
 
 void UI_SelectCatPanel::RenderItem(engine::GameObject& go, int32_t position) {
@@ -147,9 +130,4 @@ void UI_SelectCatPanel::ClickSelectBtn() {
     if (UI_Main::mInstance) UI_Main::mInstance->RefreshPlayerInfo(true);
     UIManager::Instance().BackToLasePanel();
     GameConfigData::stopAuto = false;
-}
-
-engine::GameObject* UI_SelectCatPanel::CardContent(engine::GameObject& card) {
-    auto* item = card.getComponent<UI_SelectCatItem>();
-    return item ? item->m_Obj : nullptr;
 }

@@ -8,18 +8,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/ui/Forward.h"
 #include "src/board/CatCarouselPanel.h"
 
-namespace engine {
-class GameObject;
-namespace ui {
-class Button;
-class ListView;
-class Text;
-}  // namespace ui
-}  // namespace engine
 struct catData;
-class UI_SelectCatItem;
 
 class UI_SelectCatPanel : public CatCarouselPanel {
 public:
@@ -38,12 +30,10 @@ public:
 
     // The cat rows with ID > 0 in table order, filled once.
     std::vector<const catData*> SelectCatData;
-    int32_t m_TargetCatid = 0;
 
-    engine::ui::Text *m_Title = nullptr, *m_CurrentLv = nullptr, *m_CurrentName = nullptr,
-                     *m_CurrentSkillDes = nullptr, *m_CurrentCatDes = nullptr,
-                     *m_SelectBtnText = nullptr, *m_TipsText = nullptr;
-    engine::ui::Button *m_CloseBtn = nullptr, *m_SelectBtn = nullptr;
+    engine::ui::Text *m_CurrentLv = nullptr, *m_CurrentName = nullptr, *m_CurrentSkillDes = nullptr,
+                     *m_CurrentCatDes = nullptr, *m_SelectBtnText = nullptr, *m_TipsText = nullptr;
+    engine::ui::Button* m_SelectBtn = nullptr;
 
 protected:
     void awake() override;
@@ -52,9 +42,6 @@ protected:
 private:
     void ShowList();
     void RenderItem(engine::GameObject& go, int32_t position) override;
-    engine::GameObject* CardContent(engine::GameObject& card) override;
     void ShowDetails(const catData& row);
     void SetButton(bool enabled, int32_t caption);
-
-    bool m_Init = false;
 };

@@ -1,7 +1,7 @@
 #include "src/board/UI_WorshipItem.h"
 
-#include "engine/core/GameObject.h"
 #include "engine/ui/Graphic.h"
+
 #include "src/board/CatCarousel.h"
 #include "src/board/UI_GridPanel.h"
 #include "src/core/GameText.h"
@@ -10,15 +10,8 @@
 #include "src/tables/worshipData.h"
 
 void UI_WorshipItem::describeRefs(engine::ui::RefBinder& b) {
-    b.bind("m_CatIcon", m_CatIcon);
-    b.bind("m_Model", m_Model);
-    b.bind("m_Obj", m_Obj);
-    b.bind("m_LvText", m_LvText);
+    CatCarouselItem::describeRefs(b);
     b.bind("m_EffectText", m_EffectText);
-}
-
-void UI_WorshipItem::ShowContent(bool show) {
-    if (m_Obj) m_Obj->setActive(show);
 }
 
 bool UI_WorshipItem::Reached() const {
@@ -32,9 +25,8 @@ bool UI_WorshipItem::Fill(int32_t worshipId) {
     if (!cat) return false;
     m_CatId = row->CatID;
     m_mycatdata = cat;
-    CatCarousel::ShowCat(*cat, m_Model, m_CatIcon);
+    ShowCat(*cat);
     m_EffectDes = Reached() ? GameText::GetString(row->Description) : CatCarousel::kLockedName;
     CatCarousel::SetText(m_EffectText, m_EffectDes);
-    CatCarousel::SetText(m_LvText, CatCarousel::LevelText(*cat));
     return true;
 }

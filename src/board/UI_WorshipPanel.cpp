@@ -1,12 +1,10 @@
 #include "src/board/UI_WorshipPanel.h"
 
-#include <algorithm>
 #include <string>
 
 #include "engine/core/GameObject.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
-#include "engine/ui/ListView.h"
 #include "src/board/BoardArt.h"
 #include "src/board/CatCarousel.h"
 #include "src/board/UI_GridPanel.h"
@@ -15,23 +13,19 @@
 #include "src/core/GameManager.h"
 #include "src/core/GameText.h"
 #include "src/player/JsonHelper.h"
-#include "src/tables/GameConfigData.h"
 #include "src/tables/TableWrapper.h"
 #include "src/tables/catData.h"
 #include "src/tables/worshipData.h"
-#include "src/ui/UIManager.h"
 
 UI_WorshipPanel* UI_WorshipPanel::mInstance = nullptr;
 
 void UI_WorshipPanel::describeRefs(engine::ui::RefBinder& b) {
-    b.bind("m_Title", m_Title);
+    CatCarouselPanel::describeRefs(b);
     b.bind("m_Tips", m_Tips);
     b.bind("m_Tips1", m_Tips1);
     b.bind("m_EffectDes", m_EffectDes);
     b.bind("m_BtnText", m_BtnText);
     b.bind("m_WorshipBtn", m_WorshipBtn);
-    b.bind("m_CloseBtn", m_CloseBtn);
-    b.bind("m_List", m_List);
     b.bind("m_WorshipCatObj", m_WorshipCatObj);
     b.bind("m_WorshipCatModel", m_WorshipCatModel);
 }
@@ -39,14 +33,12 @@ void UI_WorshipPanel::describeRefs(engine::ui::RefBinder& b) {
 void UI_WorshipPanel::awake() {
     BasePanel::awake();
     if (!mInstance) mInstance = this;
-    CatCarousel::SetText(m_Title, GameText::GetString(kTitle));
+    Wire(kTitle);
     CatCarousel::SetText(m_Tips, GameText::GetString(kTips));
     CatCarousel::SetText(m_Tips1, GameText::GetString(kTips1));
     CatCarousel::SetText(m_BtnText, GameText::GetString(kWorship));
     if (m_WorshipBtn) m_WorshipBtn->onClick().addListener([this] { ClickWorshipBtn(); });
-    if (m_CloseBtn) m_CloseBtn->onClick().addListener([this] { ClickCloseBtn(); });
     if (m_WorshipCatObj) m_WorshipCatObj->setActive(false);
-    WireList();
     if (const auto* rows = TableWrapper<worshipData>::Instance)
         for (const auto& [id, row] : rows->GetDictionary()) worshipDataList.push_back(&row);
 }
@@ -68,18 +60,10 @@ void UI_WorshipPanel::ShowList() {
     int32_t at = -1;
     for (size_t i = 0; i < worshipDataList.size(); ++i)
         if (worshipDataList[i]->CatID == worshipped) at = static_cast<int32_t>(i);
-    m_Snapped = false;
-    m_SnapPosition = -1;
-    m_TargetCatid = worshipped;
     SetButton(false, kWorshipped);
     CatCarousel::SetText(m_EffectDes, "");
-    if (m_List) {
-        m_List->setItemCount(static_cast<int>(worshipDataList.size()));
-        m_List->scrollToIndex(std::max(0, at));
-        m_List->refresh();
-    }
-    // No cat worshipped yet: the first card is the one on offer, as if the carousel rested there.
-    if (at < 0) OnSnap(0);
+    // No cat worshipped yet: the first card is the one on offer.
+    ShowCards(static_cast<int32_t>(worshipDataList.size()), at, worshipped);
 }
 
 void UI_WorshipPanel::RenderItem(engine::GameObject& go, int32_t position) {
@@ -153,9 +137,4 @@ void UI_WorshipPanel::ClickWorshipBtn() {
             if (bow == m_BowId && m_WorshipCatObj) m_WorshipCatObj->setActive(false);
         },
         kBowSeconds);
-}
-
-engine::GameObject* UI_WorshipPanel::CardContent(engine::GameObject& card) {
-    auto* item = card.getComponent<UI_WorshipItem>();
-    return item ? item->m_Obj : nullptr;
 }

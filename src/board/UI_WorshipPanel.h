@@ -6,16 +6,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/ui/Forward.h"
 #include "src/board/CatCarouselPanel.h"
 
-namespace engine {
-class GameObject;
-namespace ui {
-class Button;
-class ListView;
-class Text;
-}  // namespace ui
-}  // namespace engine
 struct worshipData;
 
 class UI_WorshipPanel : public CatCarouselPanel {
@@ -36,11 +29,10 @@ public:
     void ClickWorshipBtn();
 
     std::vector<const worshipData*> worshipDataList;
-    int32_t m_TargetCatid = 0;
 
-    engine::ui::Text *m_Title = nullptr, *m_Tips = nullptr, *m_Tips1 = nullptr,
-                     *m_EffectDes = nullptr, *m_BtnText = nullptr;
-    engine::ui::Button *m_WorshipBtn = nullptr, *m_CloseBtn = nullptr;
+    engine::ui::Text *m_Tips = nullptr, *m_Tips1 = nullptr, *m_EffectDes = nullptr,
+                     *m_BtnText = nullptr;
+    engine::ui::Button* m_WorshipBtn = nullptr;
     engine::GameObject *m_WorshipCatObj = nullptr, *m_WorshipCatModel = nullptr;
 
 protected:
@@ -50,7 +42,6 @@ protected:
 private:
     void ShowList();
     void RenderItem(engine::GameObject& go, int32_t position) override;
-    engine::GameObject* CardContent(engine::GameObject& card) override;
     void SetButton(bool enabled, int32_t caption);
 
     int m_BowId = 0;  // the latest bow; an older one's end does not hide a newer one

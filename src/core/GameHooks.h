@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/ui/Signal.h"
+
 namespace engine {
 class Scene;
 }
@@ -23,7 +25,9 @@ struct GameHooks {
 
     // ---- main screen (filled while it exists) ----
     std::function<bool()> hasMainScreen;
-    std::function<void()> refreshCounters;       // gold and diamond counters
+    // Gold or diamonds of the record changed: every counter on show (the main screen's, an open
+    // panel's) listens while it lives and redraws.
+    engine::ui::Signal<> countersChanged;
     std::function<void()> rebuildBoard;          // cat cells from the records
     std::function<void()> refreshChallengeLine;  // challenge tries
     std::function<void()> refreshPlayerInfo;     // level, experience

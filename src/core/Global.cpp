@@ -41,8 +41,7 @@ Player::PlayerRecords& records() {
 }
 
 void refreshCounters() {
-    const GameHooks& hooks = GameHooks::instance();
-    if (hooks.mainScreenExists() && hooks.refreshCounters) hooks.refreshCounters();
+    GameHooks::instance().countersChanged.invoke();
 }
 
 void storePlayerData() {

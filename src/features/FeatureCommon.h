@@ -8,17 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/ui/Forward.h"
 #include "src/net/JsonData.h"
 #include "src/servers/GameMsgId.h"
-
-namespace engine {
-class GameObject;
-namespace ui {
-class Button;
-class Image;
-class Text;
-}  // namespace ui
-}  // namespace engine
 
 // Registers UI_TaskPanel, UI_TaskItem, UI_AchievementItem, UI_SignPanel, UI_SignItem,
 // UI_SpinPanel, UI_TurnControl, UI_SpinWeightPanel, UI_SpinWeightItem, UI_TimepropsPanel and

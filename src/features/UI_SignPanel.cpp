@@ -23,7 +23,6 @@ using panelview::show;
 UI_SignPanel* UI_SignPanel::mInstance = nullptr;
 
 namespace {
-constexpr float kCounterDelay = 1.5f;
 constexpr int32_t kCanTake = static_cast<int32_t>(Player::LoginSignInState::CanReceive);
 constexpr int32_t kTaken = static_cast<int32_t>(Player::LoginSignInState::AlreadyReceive);
 }  // namespace
@@ -72,11 +71,12 @@ void UI_SignPanel::awake() {
     if (m_SignBtn) m_SignBtn->onClick().addListener([this] { ClickSignBtn(); });
     if (m_DoubleRewardBtn)
         m_DoubleRewardBtn->onClick().addListener([this] { ClickDoubleRewardBtn(); });
-    RefreshCurrency();
+    m_Counters.attach(m_GoldNum, m_DiamondNum);
     ShowUI();
 }
 
 void UI_SignPanel::onDestroy() {
+    m_Counters.detach();
     if (mInstance == this) {
         mInstance = nullptr;
         ServerUiHooks::instance().signInReward = nullptr;
@@ -87,8 +87,6 @@ void UI_SignPanel::onDestroy() {
 
 void UI_SignPanel::OnEnter() {
     BasePanel::OnEnter();
-    invoke([this] { RefreshCurrency(); }, 0.1f);
-    RefreshCurrency();
     // The server's state may have moved on (a new day) since the last drawing; a take whose
     // reply never came (the connection dropped it) is over.
     m_Type = 0;
@@ -138,12 +136,6 @@ void UI_SignPanel::ShowUI() {
         }
         slot->SetItem(row.ID, row.RewardDiamond, status);
     }
-}
-
-void UI_SignPanel::RefreshCurrency() {
-    const auto& pd = GameManager::PlayerData();
-    setText(m_GoldNum, Global::SetCurrencyShow(pd.CurGold()));
-    setText(m_DiamondNum, std::to_string(pd.CurDiamond));
 }
 
 void UI_SignPanel::Send(int32_t type) {
@@ -200,7 +192,6 @@ void UI_SignPanel::Credit(int32_t times) {
         if (row.ID != m_curIndex) continue;
         Global::AddDiamond(row.RewardDiamond * times);
         if (m_Effects) m_Effects->BoombToCollectCurrency();
-        invoke([this] { RefreshCurrency(); }, kCounterDelay);
         return;
     }
     engine::Log::warningf("sign-in: day {} is not in the table; nothing credited", m_curIndex);

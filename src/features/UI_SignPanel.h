@@ -6,17 +6,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/ui/Forward.h"
 #include "engine/ui/Template.h"
 #include "src/tables/dailyCheckInData.h"
 #include "src/ui/BasePanel.h"
+#include "src/ui/CurrencyCounters.h"
 
-namespace engine {
-class GameObject;
-namespace ui {
-class Button;
-class Text;
-}  // namespace ui
-}  // namespace engine
 class UICurrencyCollect;
 
 class UI_SignItem : public engine::Behaviour, public engine::ui::IBindable {
@@ -48,7 +43,6 @@ public:
     void ShowUI();
     void GetDiamond();
     void GetDoubleDiamond();
-    void RefreshCurrency();
     void ClickSignBtn();
     void ClickDoubleRewardBtn();
     void ClickCloseBtn();
@@ -63,4 +57,5 @@ protected:
 private:
     void Credit(int32_t times);
     void Send(int32_t type);
+    CurrencyCounters m_Counters;
 };

@@ -136,9 +136,11 @@ void UI_SpinPanel::awake() {
     if (m_DiamondBtn) m_DiamondBtn->onClick().addListener([this] { ClickDiamondBtn(); });
     if (m_FreeBtn) m_FreeBtn->onClick().addListener([this] { ClickFreeBtn(); });
     if (m_CloseBtn) m_CloseBtn->onClick().addListener([this] { ClickCloseBtn(); });
+    m_Counters.attach(m_GoldNum, m_AllDiamondNum);
 }
 
 void UI_SpinPanel::onDestroy() {
+    m_Counters.detach();
     if (mInstance == this) {
         mInstance = nullptr;
         auto& hooks = ServerUiHooks::instance();
@@ -151,11 +153,9 @@ void UI_SpinPanel::onDestroy() {
 
 void UI_SpinPanel::OnEnter() {
     BasePanel::OnEnter();
-    invoke([this] { RefreshCurrency(); }, 0.1f);
     setText(m_DiamondNum, std::to_string(GameConfigData::spinPrice));
     show(m_AwardItemInfoObj, false);
     show(m_SpinWeightPanel, false);
-    RefreshCurrency();
     ShowUI();
 }
 
@@ -190,12 +190,6 @@ void UI_SpinPanel::BtnState(bool enabled) {
     }
 }
 
-void UI_SpinPanel::RefreshCurrency() {
-    const auto& pd = GameManager::PlayerData();
-    setText(m_GoldNum, Global::SetCurrencyShow(pd.CurGold()));
-    setText(m_AllDiamondNum, std::to_string(pd.CurDiamond));
-}
-
 void UI_SpinPanel::SendSpin(int32_t type) {
     JsonPtr body = JsonData::Create();
     body->Set("type", type);
@@ -228,7 +222,6 @@ void UI_SpinPanel::ClickFreeBtn() {
 }
 
 void UI_SpinPanel::StartWheel(int32_t targetIndex) {
-    RefreshCurrency();
     if (m_Turn) {
         m_Turn->StartTurn(targetIndex);
         BtnState(false);
@@ -252,7 +245,6 @@ void UI_SpinPanel::ShowAwardItemInfo() {
     }
     setText(m_RewardDes, uiText(row->Description));
     GetRewardType(row->ID);
-    RefreshCurrency();
 }
 
 void UI_SpinPanel::GetRewardType(int32_t id) {

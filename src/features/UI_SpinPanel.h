@@ -8,17 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/ui/Forward.h"
 #include "engine/ui/Template.h"
 #include "src/ui/BasePanel.h"
+#include "src/ui/CurrencyCounters.h"
 
-namespace engine {
-class GameObject;
-namespace ui {
-class Button;
-class Image;
-class Text;
-}  // namespace ui
-}  // namespace engine
 class UICurrencyCollect;
 class UI_TurnControl;
 
@@ -66,7 +60,6 @@ public:
 
     void ShowUI();
     void BtnState(bool enabled);
-    void RefreshCurrency();
     void ClickDiamondBtn();
     void ClickFreeBtn();
     void ClickCloseBtn();
@@ -82,4 +75,5 @@ protected:
 
 private:
     void SendSpin(int32_t type);
+    CurrencyCounters m_Counters;
 };

@@ -31,7 +31,7 @@ UI_TaskPanel* UI_TaskPanel::mInstance = nullptr;
 
 namespace {
 
-constexpr float kCounterDelay = 1.5f;
+constexpr float kSaveDelay = 1.5f;  // after the burst
 constexpr int32_t kCanReceive =
     static_cast<int32_t>(Player::MissionAndAchievementState::CanReceive);
 constexpr int32_t kTaken = static_cast<int32_t>(Player::MissionAndAchievementState::AlreadyReceive);
@@ -77,9 +77,11 @@ void UI_TaskPanel::awake() {
     if (m_Tog2)
         m_Tog2->onValueChanged().addListener(
             [this](bool on) { ClickTogEvent(&m_Tog2->gameObject(), on); });
+    m_Counters.attach(m_GoldNum, m_DiamondNum);
 }
 
 void UI_TaskPanel::onDestroy() {
+    m_Counters.detach();
     if (mInstance == this) mInstance = nullptr;
     BasePanel::onDestroy();
 }
@@ -104,8 +106,6 @@ void UI_TaskPanel::OnEnter() {
     if (m_Tog1 && m_Tog1->isOn()) m_Tog1->setIsOnWithoutNotify(false);
     if (m_Tog1) m_Tog1->setIsOn(true);
     ClickTogEvent(m_Tog1 ? &m_Tog1->gameObject() : nullptr, true);
-    RefreshCurrency();
-    invoke([this] { RefreshCurrency(); }, 0.1f);
     show(m_TogRedpoint1, CheckMissionRedPoint());
     show(m_TogRedpoint2, CheckAchievementRedPoint());
 }
@@ -153,12 +153,6 @@ void UI_TaskPanel::UpdateScrollData1() {
     show(m_TogRedpoint2, CheckAchievementRedPoint());
 }
 
-void UI_TaskPanel::RefreshCurrency() {
-    const auto& pd = GameManager::PlayerData();
-    setText(m_GoldNum, Global::SetCurrencyShow(pd.CurGold()));
-    setText(m_DiamondNum, std::to_string(pd.CurDiamond));
-}
-
 bool UI_TaskPanel::CheckMissionRedPoint() const {
     return AnyWaiting(static_cast<int32_t>(enumTaskType::Mission));
 }
@@ -168,12 +162,7 @@ bool UI_TaskPanel::CheckAchievementRedPoint() const {
 }
 
 void UI_TaskPanel::SaveLater() {
-    invoke(
-        [this] {
-            RefreshCurrency();
-            Global::SaveDataAndRefreshUI(true);
-        },
-        kCounterDelay);
+    invoke([] { Global::SaveDataAndRefreshUI(true); }, kSaveDelay);
 }
 
 bool UI_TaskPanel::TakeReward(int32_t id, int32_t type) {

@@ -6,21 +6,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/ui/Forward.h"
 #include "engine/ui/Template.h"
 #include "src/player/PlayerData.h"
 #include "src/ui/BasePanel.h"
+#include "src/ui/CurrencyCounters.h"
 
-namespace engine {
-class GameObject;
-namespace ui {
-class Button;
-class Image;
-class ListView;
-class Slider;
-class Text;
-class Toggle;
-}  // namespace ui
-}  // namespace engine
 class UICurrencyCollect;
 struct missionAndAchievementData;
 
@@ -44,7 +35,6 @@ public:
     void ClickTogEvent(engine::GameObject* _go, bool _val);
     void UpdateScrollData();   // daily list: sort and redisplay
     void UpdateScrollData1();  // achievement list
-    void RefreshCurrency();
     bool CheckMissionRedPoint() const;
     bool CheckAchievementRedPoint() const;
 
@@ -63,6 +53,7 @@ private:
                    bool& inited, int32_t type);
     void SaveLater();
     bool m_Inited1 = false, m_Inited2 = false;
+    CurrencyCounters m_Counters;
 };
 
 // One row of either tab. The achievement row has no currency icons and pays diamonds.

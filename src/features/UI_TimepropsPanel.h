@@ -6,14 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/ui/Forward.h"
 #include "engine/ui/Template.h"
 #include "src/tables/timerData.h"
 #include "src/ui/BasePanel.h"
-
-namespace engine::ui {
-class Button;
-class Text;
-}  // namespace engine::ui
 
 class UI_TimepropsItem : public engine::Behaviour, public engine::ui::IBindable {
 public:

@@ -15,17 +15,9 @@
 
 #include "engine/core/Behaviour.h"
 #include "engine/render/Types.h"
+#include "engine/ui/Forward.h"
 #include "engine/ui/Template.h"
 #include "src/platform/AdProvider.h"
-
-namespace engine {
-class GameObject;
-namespace ui {
-class Button;
-class Image;
-class Text;
-}  // namespace ui
-}  // namespace engine
 
 class HouseAdPanel : public engine::Behaviour, public engine::ui::IBindable {
 public:

@@ -33,6 +33,8 @@
 #include "src/core/Global.h"
 #include "src/core/ServerLinks.h"
 #include "src/net/NetSpecial.h"
+#include "src/platform/CSJAdSDK.h"
+#include "src/platform/HouseAdPanel.h"
 #include "src/scenes/LoadScene.h"
 #include "src/scenes/MainScene.h"
 #include "src/scenes/UI_CgPanel.h"
@@ -86,6 +88,23 @@ bool GameBoot::fail(std::string reason) {
     ok_ = false;
     return false;
 }
+
+namespace {
+
+// The house advert plays on a canvas of its own over every panel, not as a panel of the UIForm
+// table; asked for by this name it plays its first clip as a Free button's advert would, with no
+// reward behind it.
+constexpr const char* kHouseAdvert = "HouseAdPanel";
+
+const UIFormData* formNamed(const std::string& name) {
+    const auto* forms = TableWrapper<UIFormData>::Instance;
+    if (forms)
+        for (const auto& [id, r] : forms->GetDictionary())
+            if (r.Name == name) return &r;
+    return nullptr;
+}
+
+}  // namespace
 
 template <class T>
 static bool hasRows() {
@@ -236,15 +255,15 @@ bool GameBoot::checkScreens() {
     if (!main || !engine::ui::TemplateLibrary::instance().load(main->Path))
         return fail("the main screen did not open (is its template missing from " +
                     engine::Device::contentFolder().string() + "?)");
-    if (options_.panel.empty()) return true;
-    const UIFormData* row = nullptr;
-    if (forms)
-        for (const auto& [id, r] : forms->GetDictionary())
-            if (r.Name == options_.panel) row = &r;
-    if (!row) return fail("there is no panel named \"" + options_.panel + "\"");
-    if (!engine::ui::TemplateLibrary::instance().load(row->Path))
-        return fail("the panel \"" + options_.panel + "\" is not in the content yet (" + row->Path +
-                    ")");
+    return options_.panel.empty() || checkPanel(options_.panel);
+}
+
+bool GameBoot::checkPanel(const std::string& name) {
+    const UIFormData* row = formNamed(name);
+    const std::string path = name == kHouseAdvert ? HouseAdPanel::kTemplate : row ? row->Path : "";
+    if (path.empty()) return fail("there is no panel named \"" + name + "\"");
+    if (!engine::ui::TemplateLibrary::instance().load(path))
+        return fail("the panel \"" + name + "\" is not in the content yet (" + path + ")");
     return true;
 }
 
@@ -328,15 +347,17 @@ bool GameBoot::loadContent() {
 }
 
 bool GameBoot::openPanel(const std::string& name) {
-    const auto* forms = TableWrapper<UIFormData>::Instance;
-    const UIFormData* row = nullptr;
-    if (forms)
-        for (const auto& [id, r] : forms->GetDictionary())
-            if (r.Name == name) row = &r;
-    if (!row) return fail("there is no panel named \"" + name + "\"");
-    if (!engine::ui::TemplateLibrary::instance().load(row->Path))
-        return fail("the panel \"" + name + "\" is not in the content yet (" + row->Path + ")");
-    UIManager::Instance().PushPanel(static_cast<UIPanelType>(row->ID));
+    if (!checkPanel(name)) return false;
+    if (name != kHouseAdvert) {
+        UIManager::Instance().PushPanel(static_cast<UIPanelType>(formNamed(name)->ID));
+        return true;
+    }
+    registerAdComponents();
+    const CSJAdSDK* ads = CSJAdSDK::Instance;
+    if (!HouseAdPanel::Open(0, ads ? ads->reward_count : 1, ads ? ads->reward_name : "gold",
+                            nullptr))
+        return fail("the house advert could not be made from " +
+                    std::string(HouseAdPanel::kTemplate));
     return true;
 }
 

@@ -87,6 +87,8 @@ private:
     void collectMailWithoutPanel();
     // The main screen and the pop-up's template exist (checked before the first frame).
     bool checkScreens();
+    // A --panel name names a UIForm row or the house advert, and its template is there.
+    bool checkPanel(const std::string& name);
     // The main scene: the interface root, the pop-up backdrop and the main screen.
     void openMainScene();
     bool openPanel(const std::string& name);

@@ -19,11 +19,9 @@ void BaseInfo::Execute(JsonData* data) {
     Player::PlayerData fresh = servers::ReadAllInfo((*data)["allInfo"]);
     GameManager::Records().SetPlayerData(std::move(fresh));
     JsonHelper::Save(CacheKey::PlayerData, GameManager::PlayerData());
-    const GameHooks& hooks = GameHooks::instance();
-    if (hooks.mainScreenExists()) {
-        if (hooks.rebuildBoard) hooks.rebuildBoard();
-        if (hooks.refreshCounters) hooks.refreshCounters();
-    }
+    GameHooks& hooks = GameHooks::instance();
+    if (hooks.mainScreenExists() && hooks.rebuildBoard) hooks.rebuildBoard();
+    hooks.countersChanged.invoke();
 }
 
 void SaveInfo::Execute(JsonData* data) {

@@ -263,6 +263,7 @@ void UI_ShopPanel::awake() {
             if (view && i >= 0 && i < static_cast<int>(cards.size()))
                 view->ShowUI(cards[static_cast<size_t>(i)]);
         });
+    m_Counters.attach(m_GoldNum, m_DiamondNum);
 }
 
 void UI_ShopPanel::start() {
@@ -272,6 +273,7 @@ void UI_ShopPanel::start() {
 }
 
 void UI_ShopPanel::onDestroy() {
+    m_Counters.detach();
     if (mInstance == this) mInstance = nullptr;
     BasePanel::onDestroy();
 }
@@ -346,17 +348,7 @@ void UI_ShopPanel::UpdateIndex(int32_t i) {
 }
 
 void UI_ShopPanel::RefreshMoney() {
-    const auto& pd = GameManager::PlayerData();
-    m_shownGold = pd.CurGoldString;
-    m_shownDiamond = pd.CurDiamond;
-    setText(m_GoldNum, Global::SetCurrencyShow(pd.CurGold()));
-    setText(m_DiamondNum, std::to_string(pd.CurDiamond));
-}
-
-void UI_ShopPanel::update() {
-    // The cats keep earning while the shop is open.
-    const auto& pd = GameManager::PlayerData();
-    if (pd.CurGoldString != m_shownGold || pd.CurDiamond != m_shownDiamond) RefreshMoney();
+    m_Counters.redraw();
 }
 
 void UI_ShopPanel::ArmAdCatTimer() {

@@ -8,22 +8,14 @@
 #include <vector>
 
 #include "engine/core/Behaviour.h"
+#include "engine/ui/Forward.h"
 #include "engine/ui/Template.h"
 #include "src/core/BigGold.h"
 #include "src/player/PlayerData.h"
 #include "src/shop/ShopRules.h"
 #include "src/ui/BasePanel.h"
+#include "src/ui/CurrencyCounters.h"
 
-namespace engine {
-class GameObject;
-namespace ui {
-class Button;
-class Image;
-class ListView;
-class Text;
-class Toggle;
-}  // namespace ui
-}  // namespace engine
 struct catData;
 
 class UI_ShopCatItem : public engine::Behaviour, public engine::ui::IBindable {
@@ -103,13 +95,11 @@ public:
 protected:
     void awake() override;
     void start() override;
-    void update() override;
     void onDestroy() override;
 
 private:
     void prepare();
-    std::string m_shownGold;
-    int64_t m_shownDiamond = -1;
+    CurrencyCounters m_Counters;  // the cats keep earning while the shop is open
     bool m_CatListInit = false, m_CardListInit = false;
 };
 

@@ -7,14 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace engine {
-class GameObject;
-namespace ui {
-class Button;
-class Image;
-class Text;
-}  // namespace ui
-}  // namespace engine
+#include "engine/ui/Forward.h"
 
 namespace panelview {
 

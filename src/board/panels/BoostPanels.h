@@ -13,14 +13,10 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/ui/Forward.h"
 #include "engine/ui/Template.h"
 #include "src/ui/BasePanel.h"
 
-namespace engine::ui {
-class Button;
-class Slider;
-class Text;
-}  // namespace engine::ui
 namespace Player {
 class PlayerData;
 }

@@ -28,7 +28,7 @@ void Commit() {
 void StoreAndRefresh() {
     JsonHelper::Save(CacheKey::PlayerData, GameManager::PlayerData());
     Commit();
-    if (auto& refresh = GameHooks::instance().refreshCounters) refresh();
+    GameHooks::instance().countersChanged.invoke();
 }
 
 void OweOfflineGold(const std::string& amount) {

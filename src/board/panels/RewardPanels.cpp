@@ -71,19 +71,18 @@ void UI_GetCatPanel::awake() {
     bindClick(m_CloseBtn, &UI_GetCatPanel::ClickCloseBtn);
     bindClick(m_ExitBtn, &UI_GetCatPanel::ClickExitBtn);
     bindClick(m_FreeBtn, &UI_GetCatPanel::ClickFreeBtn);
+    m_Counters.attach(m_GoldNum, m_DiamondNum);
 }
 
-void UI_GetCatPanel::refreshCounters() {
-    const auto& pd = Pd();
-    setText(m_GoldNum, Global::SetCurrencyShow(pd.CurGoldString.empty() ? "0" : pd.CurGoldString));
-    setText(m_DiamondNum, std::to_string(pd.CurDiamond));
+void UI_GetCatPanel::onDestroy() {
+    m_Counters.detach();
+    RewardPanel::onDestroy();
 }
 
 void UI_GetCatPanel::OnEnter() {
     BasePanel::OnEnter();
     setBusy(false);
     m_Claimed = std::make_shared<bool>(false);
-    refreshCounters();
     show(m_EffectsObj, false);
     if (m_FreeBtn) m_FreeBtn->setInteractable(true);
     // The level just reached; opened by hand (no merge before it), the top cat of the record.
@@ -99,10 +98,7 @@ void UI_GetCatPanel::ClickCloseBtn() {
     engine::Handle<UI_GetCatPanel> self(this);
     invoke(
         [self] {
-            if (auto* p = self.get()) {
-                p->refreshCounters();
-                p->Close();
-            }
+            if (auto* p = self.get()) p->Close();
         },
         0.0f);
 }
@@ -130,10 +126,7 @@ void UI_GetCatPanel::ClickFreeBtn() {
             p->setBusy(false);
             p->invoke(
                 [self] {
-                    if (auto* q = self.get(); q && q->gameObject().activeSelf()) {
-                        q->refreshCounters();
-                        q->Close();
-                    }
+                    if (auto* q = self.get(); q && q->gameObject().activeSelf()) q->Close();
                 },
                 kCloseAfterBurst);
         },
@@ -191,11 +184,16 @@ void UI_PlayerLvlPanel::OnEnter() {
     if (SoundManager::Active) SoundManager::Active->PlaySoundEffect(std::string(kSound));
 }
 
+int32_t UI_PlayerLvlPanel::ShownLevel() {
+    return std::max(2, Pd().Level());
+}
+
 void UI_PlayerLvlPanel::Show() {
-    const auto& pd = Pd();
-    setText(m_Lvl, std::to_string(pd.Level()));
+    const int32_t level = ShownLevel();
+    m_Preview = level > Pd().Level();
+    setText(m_Lvl, std::to_string(level));
     const auto* levels = TableWrapper<playerData>::Instance;
-    m_Data = levels ? levels->GetData(pd.Level()) : nullptr;
+    m_Data = levels ? levels->GetData(level) : nullptr;
     if (!m_Data) {
         show(m_DiamondObj, false);
         show(m_GoldObj, false);
@@ -206,7 +204,9 @@ void UI_PlayerLvlPanel::Show() {
     const bool diamonds = m_Data->RewardDiamond > 0;
     show(m_DiamondObj, diamonds);
     panelview::showButton(m_FreeBtn, diamonds);
-    show(m_PosObj, GameConfigData::currentSpaceNum < m_Data->SpaceNum);
+    // From the table, not the board on show: the board takes the new cells only at the close.
+    const playerData* before = levels->GetData(level - 1);
+    show(m_PosObj, before && before->SpaceNum < m_Data->SpaceNum);
     show(m_GoldObj, m_Data->RewardGold > 0);
     setText(m_GoldNum, m_Data->RewardGold > 0
                            ? "+" + Global::SetCurrencyShow(std::to_string(m_Data->RewardGold))
@@ -220,7 +220,7 @@ void UI_PlayerLvlPanel::Pay(int64_t gold, int32_t diamond, int factor) {
 }
 
 void UI_PlayerLvlPanel::ClickGetBtn() {
-    if (m_Data && !*m_Claimed) {
+    if (m_Data && !m_Preview && !*m_Claimed) {
         *m_Claimed = true;
         Pay(m_Data->RewardGold, m_Data->RewardDiamond, 1);
         Rewards::Commit();
@@ -231,8 +231,8 @@ void UI_PlayerLvlPanel::ClickGetBtn() {
 void UI_PlayerLvlPanel::ClickFreeBtn() {
     if (!m_Data || *m_Claimed) return;
     setBusy(true);
-    const int64_t gold = m_Data->RewardGold;
-    const int32_t diamond = m_Data->RewardDiamond;
+    const int64_t gold = m_Preview ? 0 : m_Data->RewardGold;
+    const int32_t diamond = m_Preview ? 0 : m_Data->RewardDiamond;
     std::shared_ptr<bool> claim = m_Claimed;
     engine::Handle<UI_PlayerLvlPanel> self(this);
     Rewards::Advert(

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "src/board/panels/BoostPanels.h"
+#include "src/ui/CurrencyCounters.h"
 
 struct catData;
 struct playerData;
@@ -36,9 +37,11 @@ public:
 protected:
     void awake() override;
 
+    void onDestroy() override;
+
 private:
-    void refreshCounters();
     std::shared_ptr<bool> m_Claimed;
+    CurrencyCounters m_Counters;
 };
 
 class UI_PlayerLvlPanel : public RewardPanel {
@@ -51,11 +54,15 @@ public:
                      *m_PosText = nullptr;
     engine::ui::Button *m_GetBtn = nullptr, *m_FreeBtn = nullptr, *m_CloseBtn = nullptr;
     engine::GameObject *m_PosObj = nullptr, *m_GoldObj = nullptr, *m_DiamondObj = nullptr;
-    const playerData* m_Data = nullptr;
+    const playerData* m_Data = nullptr;  // the row of the level shown
 
     void describeRefs(engine::ui::RefBinder& b) override;
     void OnEnter() override;
     void Show();
+    // The level reached; opened at level 1, where no level-up leads, the first one (to level 2)
+    // is shown as it will look, and its buttons pay nothing.
+    static int32_t ShownLevel();
+    bool preview() const { return m_Preview; }
 
     void ClickGetBtn();
     void ClickFreeBtn();
@@ -69,6 +76,7 @@ protected:
 
 private:
     std::shared_ptr<bool> m_Claimed;
+    bool m_Preview = false;
 };
 
 class UI_FreeUpgradePanel : public RewardPanel {

@@ -175,20 +175,21 @@ TEST_F(GlobalTest, AirdropDrawReturnsARow) {
 // ---- money and texts ----------------------------------------------------------------------------
 
 TEST_F(GlobalTest, MoneyChangesAreStoredAndShown) {
+    // Every change is announced, with or without a main screen: an open panel's counters listen.
     int refreshed = 0;
-    GameHooks::instance().refreshCounters = [&] { ++refreshed; };
+    auto& changed = GameHooks::instance().countersChanged;
+    const auto listener = changed.addListener([&] { ++refreshed; });
     auto& player = records.PlayerData();
     Global::AddGold("99999999999999999999");
     Global::AddGold("1");
     EXPECT_EQ(player.CurGoldString, "100000000000000000000");
     EXPECT_NE(engine::Prefs::getString("PlayerData").find("\"CurGold\":100000000000000000000,"),
               std::string::npos);
-    EXPECT_EQ(refreshed, 0);  // no main screen
+    EXPECT_EQ(refreshed, 2);
 
-    GameHooks::instance().hasMainScreen = [] { return true; };
     Global::ReduceGold("100000000000000000005");
     EXPECT_EQ(player.CurGoldString, "-5");  // callers test the balance first
-    EXPECT_EQ(refreshed, 1);
+    EXPECT_EQ(refreshed, 3);
 
     const std::string stored = engine::Prefs::getString("PlayerData");
     for (const char* bad : {"", "12.5", "1e3", " 7", "abc"}) {
@@ -197,14 +198,15 @@ TEST_F(GlobalTest, MoneyChangesAreStoredAndShown) {
     }
     EXPECT_EQ(player.CurGoldString, "-5");
     EXPECT_EQ(engine::Prefs::getString("PlayerData"), stored);
-    EXPECT_EQ(refreshed, 1);
+    EXPECT_EQ(refreshed, 3);  // a refused amount changes nothing and says nothing
 
     player.CurDiamond = 30;
     Global::ReduceDiamond(50);
     EXPECT_EQ(player.CurDiamond, 0);
     Global::AddDiamond(7);
     EXPECT_EQ(player.CurDiamond, 7);
-    EXPECT_EQ(refreshed, 3);
+    EXPECT_EQ(refreshed, 5);
+    changed.removeListener(listener);
 }
 
 TEST_F(GlobalTest, Texts) {

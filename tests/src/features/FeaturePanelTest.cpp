@@ -1,6 +1,7 @@
-// Tests src/features/UI_TaskPanel.h, UI_TurnControl.h, UI_TimepropsPanel.h and the wheel's
-// rewards of UI_SpinPanel.h on the real templates and tables, headless, without a server.
-// Sections, each opening with a "// ---- name" line: tasks, wheel, time props.
+// Tests src/features/UI_TaskPanel.h, UI_TurnControl.h, UI_TimepropsPanel.h, the wheel's
+// rewards of UI_SpinPanel.h and the counters of the task, wheel and sign-in panels on the real
+// templates and tables, headless, without a server.
+// Sections, each opening with a "// ---- name" line: tasks, wheel, time props, counters.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <atomic>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "engine/core/Engine.h"
@@ -26,6 +28,7 @@
 #include "src/core/GameManager.h"
 #include "src/core/Global.h"
 #include "src/features/FeatureCommon.h"
+#include "src/features/UI_SignPanel.h"
 #include "src/features/UI_SpinPanel.h"
 #include "src/features/UI_TaskPanel.h"
 #include "src/features/UI_TimepropsPanel.h"
@@ -301,6 +304,60 @@ TEST_F(FeaturePanelTest, TimePropsPayTheGoldFixedAtOpeningAndNeedTheDiamonds) {
     EXPECT_EQ(offer.gold(), "0");
     EXPECT_TRUE(offer.ClickBuyBtn());
     EXPECT_EQ(pd().CurDiamond, 100 - row.PriceDiamond);
+}
+
+// ---- counters -------------------------------------------------------------------------------
+
+// A panel left open while the board earns (or a reward lands) shows the record, not what it had
+// at its opening; once the panel is gone nothing is left listening.
+TEST_F(FeaturePanelTest, OpenPanelsCountersFollowEveryChangeOfGoldAndDiamonds) {
+    struct Case {
+        UIPanelType kind;
+        std::function<std::pair<engine::ui::Text*, engine::ui::Text*>(BasePanel&)> counters;
+    };
+    const Case cases[] = {
+        {UIPanelType::TASKPANEL,
+         [](BasePanel& p) {
+             auto& t = dynamic_cast<UI_TaskPanel&>(p);
+             return std::pair{t.m_GoldNum, t.m_DiamondNum};
+         }},
+        {UIPanelType::SPINPANEL,
+         [](BasePanel& p) {
+             auto& t = dynamic_cast<UI_SpinPanel&>(p);
+             return std::pair{t.m_GoldNum, t.m_AllDiamondNum};
+         }},
+        {UIPanelType::SIGNINPANEL,
+         [](BasePanel& p) {
+             auto& t = dynamic_cast<UI_SignPanel&>(p);
+             return std::pair{t.m_GoldNum, t.m_DiamondNum};
+         }},
+    };
+    auto& changed = GameHooks::instance().countersChanged;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.kind));
+        const size_t before = changed.listenerCount();
+        pd().SetCurGold(BigGold::parse("100"));
+        pd().CurDiamond = 3;
+        auto& panel = open<BasePanel>(c.kind);
+        auto [gold, diamonds] = c.counters(panel);
+        ASSERT_NE(gold, nullptr);
+        ASSERT_NE(diamonds, nullptr);
+        EXPECT_EQ(gold->text(), "100");
+        EXPECT_EQ(diamonds->text(), "3");
+
+        // No frame in between: the change itself redraws.
+        Global::AddGold("123456789");
+        EXPECT_EQ(gold->text(), Global::SetCurrencyShow(BigGold::parse("123456889")));
+        Global::AddDiamond(40);
+        EXPECT_EQ(diamonds->text(), "43");
+        Global::ReduceDiamond(43);
+        EXPECT_EQ(diamonds->text(), "0");
+
+        UIManager::Instance().BackToLasePanel();
+        engine::destroyImmediate(&panel.gameObject());
+        EXPECT_EQ(changed.listenerCount(), before);
+        Global::AddGold("1");  // reaches no text of the gone panel
+    }
 }
 
 }  // namespace

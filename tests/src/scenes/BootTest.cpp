@@ -22,6 +22,7 @@
 #include "src/core/GameManager.h"
 #include "src/core/GameText.h"
 #include "src/core/Global.h"
+#include "src/platform/HouseAdPanel.h"
 #include "src/player/JsonHelper.h"
 #include "src/player/PlayerRecords.h"
 #include "src/sound/SoundManager.h"
@@ -96,6 +97,44 @@ TEST_F(BootTest, ReadsTheStoredRecordsOpensTheMainScreenAndGreetsNobody) {
     GameManager::PlayerData().CurDiamond = 77;
     game.shutdown();
     EXPECT_EQ(JsonHelper::Read<Player::PlayerData>(CacheKey::PlayerData)->CurDiamond, 77);
+}
+
+// The screenshot tool's --panel: a UIForm panel goes on the stack; the house advert, an overlay
+// of its own, plays its first clip over the main screen without being a panel; a name neither
+// knows stops the start.
+TEST_F(BootTest, APanelAskedForAtStartOpensOverTheMainScreenTheHouseAdvertToo) {
+    Player::PlayerData stored;
+    stored.guide = 1;
+    JsonHelper::Save(CacheKey::PlayerData, stored);
+    {
+        cats::GameBoot game(cats::BootOptions{.panel = "ShopPanel"});
+        ASSERT_TRUE(game.start()) << game.error();
+        frames(game, 3);
+        EXPECT_EQ(UIManager::Instance().current(),
+                  UIManager::Instance().pooled(UIPanelType::SHOPPANEL));
+        EXPECT_EQ(HouseAdPanel::mInstance, nullptr);
+    }
+    {
+        cats::GameBoot game(cats::BootOptions{.panel = "HouseAdPanel"});
+        ASSERT_TRUE(game.start()) << game.error();
+        frames(game, 30);
+        ASSERT_NE(HouseAdPanel::mInstance, nullptr);
+        EXPECT_EQ(HouseAdPanel::mInstance->clip(), 0);
+        EXPECT_FALSE(HouseAdPanel::mInstance->finished());
+        EXPECT_TRUE(HouseAdPanel::mInstance->gameObject().activeInHierarchy());
+        EXPECT_EQ(UIManager::Instance().current(),
+                  UIManager::Instance().pooled(UIPanelType::MAINPANEL));
+        engine::render::DrawList list;
+        game.draw(list);
+        bool countdown = false;
+        for (const auto& t : list.texts())
+            countdown |= list.text(t) == HouseAdPanel::mInstance->countdownText();
+        EXPECT_TRUE(countdown);
+    }
+    EXPECT_EQ(HouseAdPanel::mInstance, nullptr);  // gone with its engine
+    cats::GameBoot unknown(cats::BootOptions{.panel = "NoSuchPanel"});
+    EXPECT_FALSE(unknown.start());
+    EXPECT_EQ(unknown.error(), "there is no panel named \"NoSuchPanel\"");
 }
 
 TEST_F(BootTest, TallScreenKeepsBarsAtTheEdgesAndTheBackgroundCovering) {

@@ -1,13 +1,15 @@
 // Tests src/board/UI_Main.h through the real boot: the main screen on the real templates and
 // tables, headless, on the manual clock. A new player's start, the one-click offer and its prices,
-// income, the free-box and UFO cycles and their restart by a rebuild, auto merge, locked and
-// later buttons, the language.
+// income, the counters' room for long numbers, the free-box and UFO cycles and their restart by a
+// rebuild, auto merge, locked and later buttons, the language.
 // Sections, each opening with a "// ---- name" line: fixture, buying and income, timed events, auto
 // merge and speed-up, menus and buttons, tips and language.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -16,10 +18,13 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/prefs/Prefs.h"
+#include "engine/render/Text.h"
 #include "engine/time/Clock.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Screen.h"
+#include "engine/ui/UiSystem.h"
 #include "src/board/UI_GridPanel.h"
 #include "src/board/UI_Main.h"
 #include "src/core/GameManager.h"
@@ -182,6 +187,59 @@ TEST_F(MainScreenTest, GoldRisesByTheIncomeEverySecondAndIsStored) {
     EXPECT_EQ(JsonHelper::Read<Player::PlayerData>(CacheKey::PlayerData)->CurGoldString,
               pd.CurGoldString);
     EXPECT_EQ(main.m_GoldNum->text(), Global::SetCurrencyShow(pd.CurGoldString));
+}
+
+// Mid-game gold and diamonds run long: each counter's text fits its own pill (shrinking when it
+// must) and no pill, icon or text of the top bar runs into its neighbour.
+TEST_F(MainScreenTest, LongCountersStayInsideTheirPillsAndClearOfTheNextIcon) {
+    UI_Main& main = boot();
+    ASSERT_TRUE(engine::render::FontCache::instance().available());
+    engine::Transform& bar = *main.gameObject().transform().find("TopBar");
+    const auto box = [&](const char* path) {
+        engine::Transform* t = bar.find(path);
+        EXPECT_NE(t, nullptr) << path;
+        return t ? engine::ui::RectTransform::of(t->gameObject())->worldBounds()
+                 : engine::render::Rect{};
+    };
+    const auto meets = [](const engine::render::Rect& a, const engine::render::Rect& b) {
+        return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+    };
+    // The glyphs as drawn: centred in the text's rect at the size best fit gives them.
+    const auto ink = [](engine::ui::Text& text) {
+        const auto r = text.rectTransform().worldBounds();
+        engine::render::TextLayout l;
+        engine::render::FontCache::instance().layout(text.text(), text.style(), r.w, r.h, l);
+        return engine::render::Rect{r.x + (r.w - l.width) / 2, r.y + (r.h - l.height) / 2, l.width,
+                                    l.height};
+    };
+    const auto inside = [](const engine::render::Rect& in, const engine::render::Rect& out) {
+        return in.x >= out.x && in.x + in.w <= out.x + out.w && in.y >= out.y &&
+               in.y + in.h <= out.y + out.h;
+    };
+    const std::pair<const char*, int64_t> cases[] = {
+        {"100", 0},
+        {"9999999", 99999},                                    // "9999K"
+        {"999999999999999999999999999999", 9999999},           // "999999H"
+        {"99999999999999999999999999999999999999", 999999999}  // past the last suffix
+    };
+    auto& pd = GameManager::PlayerData();
+    for (const auto& [gold, diamonds] : cases) {
+        SCOPED_TRACE(gold);
+        pd.SetCurGold(BigGold::parse(gold));
+        pd.CurDiamond = 0;
+        Global::AddDiamond(static_cast<int32_t>(std::min<int64_t>(diamonds, INT32_MAX)));
+        engine::ui::UiSystem::of(game_->engine()).layout();
+        EXPECT_EQ(main.m_GoldNum->text(), Global::SetCurrencyShow(BigGold::parse(gold)));
+        const auto goldInk = ink(*main.m_GoldNum), diamondInk = ink(*main.m_DiamondNum);
+        EXPECT_TRUE(inside(goldInk, box("Gold"))) << goldInk.x << " + " << goldInk.w;
+        EXPECT_TRUE(inside(diamondInk, box("Diamond"))) << diamondInk.x << " + " << diamondInk.w;
+        EXPECT_FALSE(meets(goldInk, box("Diamond/Icon")));
+        EXPECT_FALSE(meets(goldInk, box("Gold/Icon")));
+        EXPECT_FALSE(meets(diamondInk, box("Diamond/Icon")));
+    }
+    EXPECT_FALSE(meets(box("Gold"), box("Diamond/Icon")));
+    EXPECT_FALSE(meets(box("Gold/Icon"), box("CurrentCat")));
+    EXPECT_LE(box("Diamond").x + box("Diamond").w, 1080);
 }
 
 // ---- timed events -------------------------------------------------------------------------------

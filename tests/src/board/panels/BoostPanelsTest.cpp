@@ -3,7 +3,7 @@
 // network. Speed-ups that add up, the auto-merge cap, the airdrop's boxes, the offline payouts,
 // the doubled level-up reward, and grants that happen exactly once.
 // Sections, each opening with a "// ---- name" line: fixture, speed-ups and auto merge, airdrop,
-// offline revenue, adverts.
+// offline revenue, level-up, adverts.
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,9 @@
 #include "engine/prefs/Prefs.h"
 #include "engine/time/Clock.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Screen.h"
+#include "engine/ui/UiSystem.h"
 #include "src/board/panels/BoostPanels.h"
 #include "src/board/panels/RewardGrant.h"
 #include "src/board/panels/RewardPanels.h"
@@ -32,6 +34,7 @@
 #include "src/tables/TableWrapper.h"
 #include "src/tables/airdropData.h"
 #include "src/tables/playerData.h"
+#include "src/ui/PanelView.h"
 #include "src/ui/UIManager.h"
 
 namespace {
@@ -78,6 +81,8 @@ protected:
         }
     }
     void seconds(double s) { frames(static_cast<int>(s * 60.0 + 0.5)); }
+    // What drawing a frame lays out first.
+    void layout() { engine::ui::UiSystem::of(game_->engine()).layout(); }
 
     // A video is made with the ending chosen when it loads: choose, then let it load.
     void adverts(Play ending) {
@@ -260,6 +265,66 @@ TEST_F(BoostPanelsTest, OfflineRevenuePaysTripleForDiamondsDoubleForAnAdvertOnce
         EXPECT_EQ(GameManager::OfflineProfit().m_AllGold, "");
         EXPECT_FALSE(isOpen(UIPanelType::OFFLINEREVENUEPANEL));
         seconds(1.5);  // the next video loads
+    }
+}
+
+// ---- level-up -----------------------------------------------------------------------------------
+
+// The first level-up, reached by experience and opened by hand at level 1: the same panel (level
+// 2's title, star, gold and diamonds, both buttons centred under them), but only the real one pays.
+TEST_F(BoostPanelsTest, TheFirstLevelUpShowsLevelTwosRewardCentredAndOnlyARealOnePays) {
+    const playerData& two = *TableWrapper<playerData>::Instance->GetData(2);
+    ASSERT_GT(two.RewardGold, 0);
+    ASSERT_GT(two.RewardDiamond, 0);
+    for (const bool real : {true, false}) {
+        SCOPED_TRACE(real ? "a real level-up" : "opened at level 1");
+        pd().SetLevel(1);
+        pd().Exp = real ? TableWrapper<playerData>::Instance->GetData(1)->NextLvExp : 0;
+        const BigGold gold = pd().CurGold();
+        const int64_t diamonds = pd().CurDiamond;
+        if (real)
+            GameManager::ShowLevelUp();
+        else
+            UIManager::Instance().PushPanel(UIPanelType::PLAYERLVLPANEL);
+        frames(2);
+        layout();
+        ASSERT_TRUE(isOpen(UIPanelType::PLAYERLVLPANEL));
+        auto& panel = *dynamic_cast<UI_PlayerLvlPanel*>(
+            UIManager::Instance().pooled(UIPanelType::PLAYERLVLPANEL));
+        EXPECT_EQ(panel.preview(), !real);
+        EXPECT_EQ(pd().Level(), real ? 2 : 1);
+        EXPECT_EQ(panel.m_Lvl->text(), "2");
+        EXPECT_FALSE(panel.m_Title->text().empty());
+        EXPECT_EQ(panel.m_GoldNum->text(),
+                  "+" + Global::SetCurrencyShow(std::to_string(two.RewardGold)));
+        EXPECT_EQ(panel.m_DiamondNum->text(), "+" + std::to_string(two.RewardDiamond));
+        EXPECT_TRUE(panel.m_GoldObj->activeSelf());
+        EXPECT_TRUE(panel.m_DiamondObj->activeSelf());
+        EXPECT_TRUE(panel.m_FreeBtn->gameObject().activeSelf());
+        EXPECT_FALSE(panel.m_PosObj->activeSelf());  // levels 1 and 2 have the same cells
+
+        // Rewards and buttons sit as pairs around the frame's middle, and one alone in it.
+        const auto middle = [](engine::GameObject* go) {
+            const auto r = engine::ui::RectTransform::of(*go)->worldBounds();
+            return r.x + r.w / 2;
+        };
+        const float centre = middle(&panel.gameObject().transform().find("Frame")->gameObject());
+        EXPECT_NEAR(middle(panel.m_GoldObj) + middle(panel.m_DiamondObj), 2 * centre, 1);
+        EXPECT_NEAR(middle(&panel.m_GetBtn->gameObject()) + middle(&panel.m_FreeBtn->gameObject()),
+                    2 * centre, 1);
+        EXPECT_LT(middle(&panel.m_GetBtn->gameObject()), centre);
+        panelview::showButton(panel.m_FreeBtn, false);
+        panelview::show(panel.m_DiamondObj, false);
+        layout();
+        EXPECT_NEAR(middle(&panel.m_GetBtn->gameObject()), centre, 1);
+        EXPECT_NEAR(middle(panel.m_GoldObj), centre, 1);
+
+        click(panel.m_GetBtn);
+        frames(1);
+        EXPECT_FALSE(isOpen(UIPanelType::PLAYERLVLPANEL));
+        EXPECT_EQ(pd().CurGold(), real ? gold + BigGold(two.RewardGold) : gold);
+        EXPECT_EQ(pd().CurDiamond, real ? diamonds + two.RewardDiamond : diamonds);
+        EXPECT_EQ(pd().Level(), real ? 2 : 1);
     }
 }
 
