@@ -6,7 +6,9 @@
 //
 //   bench_startup [runs]        prints per start: frames, wall ms to the first main frame drawn
 //                               with every picture (frames paced at 60 Hz), the longest
-//                               loading-screen frame, and each step's ms
+//                               loading-screen frame with its phases (update, building the draw
+//                               list, drawing it) and the glyphs it rasterised, each step's ms
+//                               and every frame's ms
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +21,7 @@
 #include "engine/prefs/Prefs.h"
 #include "engine/render/Backend.h"
 #include "engine/render/DrawList.h"
+#include "engine/render/Text.h"
 #include "engine/render/TextureCache.h"
 #include "engine/ui/Screen.h"
 #include "engine/ui/UiSystem.h"
@@ -34,6 +37,39 @@ using Clock = std::chrono::steady_clock;
 
 double msSince(Clock::time_point t) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
+
+// One frame's wall time by phase; drawing is where texts are laid out and their glyphs made.
+struct FrameTime {
+    double update = 0, build = 0, draw = 0;
+    size_t newGlyphs = 0;
+    double total() const { return update + build + draw; }
+};
+
+FrameTime frame(cats::GameBoot& game, engine::render::SoftwareBackend& backend,
+                engine::render::DrawList& list, float dt) {
+    FrameTime t;
+    const size_t glyphs = engine::render::FontCache::instance().glyphCount();
+    auto p = Clock::now();
+    game.update(dt);
+    t.update = msSince(p);
+    p = Clock::now();
+    list.clear();
+    game.draw(list);
+    t.build = msSince(p);
+    p = Clock::now();
+    const auto size = engine::ui::UiSystem::of(game.engine()).layoutSize();
+    backend.setLayoutSize(size.x, size.y);
+    backend.beginFrame();
+    backend.submit(list);
+    backend.endFrame();
+    t.draw = msSince(p);
+    t.newGlyphs = engine::render::FontCache::instance().glyphCount() - glyphs;
+    return t;
+}
+
+bool loadingShown() {
+    return LoadScene::Active && LoadScene::Active->gameObject().activeInHierarchy();
 }
 
 int one(bool packages) {
@@ -67,7 +103,7 @@ int one(bool packages) {
     if (UpdateScene::Active) steps = UpdateScene::Active->stepTimes();
     engine::render::DrawList list;
     int frames = 0;
-    double longestLoading = 0;
+    FrameTime longestLoading;
     std::vector<double> frameTimes;
     auto last = Clock::now();
     bool drawnMain = false;
@@ -75,20 +111,14 @@ int one(bool packages) {
         const auto f0 = Clock::now();
         const float dt = std::chrono::duration<float>(f0 - last).count();
         last = f0;
-        game->update(frames == 0 ? 1.0f / 60.0f : dt);
-        list.clear();
-        game->draw(list);
-        const auto size = engine::ui::UiSystem::of(game->engine()).layoutSize();
-        backend.setLayoutSize(size.x, size.y);
-        backend.beginFrame();
-        backend.submit(list);
-        backend.endFrame();
+        const bool loading = loadingShown();
+        const FrameTime t = frame(*game, backend, list, frames == 0 ? 1.0f / 60.0f : dt);
         ++frames;
         const double ms = msSince(f0);
         const size_t missing = engine::render::TextureCache::instance().pending(true);
         frameTimes.push_back(ms);
-        if (LoadScene::Active && LoadScene::Active->gameObject().activeInHierarchy())
-            longestLoading = std::max(longestLoading, ms);
+        // A frame that hid the loading screen still drew it.
+        if ((loading || loadingShown()) && t.total() > longestLoading.total()) longestLoading = t;
         // Drawn means every picture of the frame was there (at some size): none of them still
         // on the worker when the frame was built.
         drawnMain = UI_Main::mInstance != nullptr && missing == 0;
@@ -99,21 +129,15 @@ int one(bool packages) {
     }
     const double totalMs = msSince(t0);
     // The loading screen's remaining frames (fill and hide), for its longest frame.
-    for (int i = 0;
-         i < 30 && LoadScene::Active && LoadScene::Active->gameObject().activeInHierarchy(); ++i) {
-        const auto f0 = Clock::now();
-        game->update(1.0f / 60.0f);
-        list.clear();
-        game->draw(list);
-        backend.beginFrame();
-        backend.submit(list);
-        backend.endFrame();
-        longestLoading = std::max(longestLoading, msSince(f0));
+    for (int i = 0; i < 30 && loadingShown(); ++i) {
+        const FrameTime t = frame(*game, backend, list, 1.0f / 60.0f);
+        if (t.total() > longestLoading.total()) longestLoading = t;
     }
     std::printf(
         "%-8s frames %3d  to main drawn %7.1f ms  (start %6.1f ms)  longest loading frame %5.1f ms "
-        "|",
-        packages ? "packages" : "folder", frames, totalMs, startMs, longestLoading);
+        "(update %.1f, list %.1f, draw %.1f, %zu new glyphs) |",
+        packages ? "packages" : "folder", frames, totalMs, startMs, longestLoading.total(),
+        longestLoading.update, longestLoading.build, longestLoading.draw, longestLoading.newGlyphs);
     for (const auto& s : steps) std::printf(" %s %.1f", s.name.c_str(), s.ms);
     std::printf("\n         frame ms:");
     for (double t : frameTimes) std::printf(" %.1f", t);

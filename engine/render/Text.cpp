@@ -13,12 +13,22 @@
 
 namespace engine::render {
 
-struct FontCache::Face {
+// One open font file per (outline, bold, fallback), shared by every size: opening the main face
+// costs a quarter of a millisecond, and the loading screen's best-fit texts alone ask for dozens
+// of sizes. Changing the size of an open font is cheap and gives the same glyphs.
+struct FontCache::Handle {
     TTF_Font* font = nullptr;
-    int ascent = 0;
-    ~Face() {
+    int size = 0;
+    ~Handle() {
         if (font) TTF_CloseFont(font);
     }
+};
+
+struct FontCache::Face {
+    Handle* handle = nullptr;
+    int size = 0;
+    int ascent = 0;
+    int lineSkip = 0;
 };
 
 // ---- keys and line-break classes ----------------------------------------------------------------
@@ -162,37 +172,60 @@ bool FontCache::available() {
     return ok_;
 }
 
-FontCache::Face* FontCache::face(int size, int outline, bool bold, bool fallback) {
-    const uint64_t key = faceKey(size, outline, bold, fallback);
-    if (auto it = faces_.find(key); it != faces_.end())
+TTF_Font* FontCache::sized(Face& f) {
+    if (f.handle->size != f.size) {
+        TTF_SetFontSize(f.handle->font, f.size);
+        f.handle->size = f.size;
+    }
+    return f.handle->font;
+}
+
+FontCache::Handle* FontCache::handle(int size, int outline, bool bold, bool fallback) {
+    const uint64_t key = faceKey(0, outline, bold, fallback);
+    if (auto it = handles_.find(key); it != handles_.end())
         return it->second->font ? it->second.get() : nullptr;  // a failed open stays failed
-    auto f = std::make_unique<Face>();
+    auto h = std::make_unique<Handle>();
     const auto& paths = fontPaths();
     // The main face is the first file that opens; the fallback is the next one after it.
     if (!fallback) {
-        for (size_t i = 0; i < paths.size() && !f->font; ++i)
-            if ((f->font = TTF_OpenFontIndex(paths[i].c_str(), size, 0))) mainIndex_ = i;
+        for (size_t i = 0; i < paths.size() && !h->font; ++i)
+            if ((h->font = TTF_OpenFontIndex(paths[i].c_str(), size, 0))) mainIndex_ = i;
     } else {
-        for (size_t i = mainIndex_ + 1; i < paths.size() && !f->font; ++i)
-            f->font = TTF_OpenFontIndex(paths[i].c_str(), size, 0);
+        for (size_t i = mainIndex_ + 1; i < paths.size() && !h->font; ++i)
+            h->font = TTF_OpenFontIndex(paths[i].c_str(), size, 0);
     }
-    if (f->font) {
-        if (bold) TTF_SetFontStyle(f->font, TTF_STYLE_BOLD);
-        if (outline > 0) TTF_SetFontOutline(f->font, outline);
-        f->ascent = TTF_FontAscent(f->font);
+    if (h->font) {
+        h->size = size;
+        if (bold) TTF_SetFontStyle(h->font, TTF_STYLE_BOLD);
+        if (outline > 0) TTF_SetFontOutline(h->font, outline);
     }
-    Face* raw = f->font ? f.get() : nullptr;
-    faces_.emplace(key, std::move(f));
+    Handle* raw = h->font ? h.get() : nullptr;
+    handles_.emplace(key, std::move(h));
     return raw;
 }
 
-TTF_Font* FontCache::fontFor(char32_t cp, int size, int outline, bool bold) {
+FontCache::Face* FontCache::face(int size, int outline, bool bold, bool fallback) {
+    const uint64_t key = faceKey(size, outline, bold, fallback);
+    if (auto it = faces_.find(key); it != faces_.end()) return it->second.get();
+    Handle* h = handle(size, outline, bold, fallback);
+    if (!h) return nullptr;
+    auto f = std::make_unique<Face>();
+    f->handle = h;
+    f->size = size;
+    TTF_Font* font = sized(*f);
+    f->ascent = TTF_FontAscent(font);
+    f->lineSkip = TTF_FontLineSkip(font);
+    return faces_.emplace(key, std::move(f)).first->second.get();
+}
+
+FontCache::Face* FontCache::faceFor(char32_t cp, int size, int outline, bool bold) {
     Face* main = face(size, outline, bold, false);
     if (!main) return nullptr;
-    if (TTF_GlyphIsProvided32(main->font, cp)) return main->font;
+    // Which glyphs a file has does not depend on the size.
+    if (TTF_GlyphIsProvided32(main->handle->font, cp)) return main;
     Face* fb = face(size, outline, bold, true);
-    if (fb && TTF_GlyphIsProvided32(fb->font, cp)) return fb->font;
-    return main->font;
+    if (fb && TTF_GlyphIsProvided32(fb->handle->font, cp)) return fb;
+    return main;
 }
 
 float FontCache::advance(char32_t cp, int size, bool bold) {
@@ -200,7 +233,8 @@ float FontCache::advance(char32_t cp, int size, bool bold) {
     if (auto it = advances_.find(key); it != advances_.end()) return it->second;
     float adv = 0.0f;
     if (available()) {
-        if (TTF_Font* f = fontFor(cp, size, 0, bold)) {
+        if (Face* face = faceFor(cp, size, 0, bold)) {
+            TTF_Font* f = sized(*face);
             int minx, maxx, miny, maxy, a = 0;
             if (TTF_GlyphMetrics32(f, cp, &minx, &maxx, &miny, &maxy, &a) == 0) adv = float(a);
         }
@@ -212,7 +246,7 @@ float FontCache::advance(char32_t cp, int size, bool bold) {
 float FontCache::lineHeight(int size) {
     if (!available()) return 0.0f;
     Face* f = face(size, 0, false, false);
-    return f ? static_cast<float>(TTF_FontLineSkip(f->font)) : 0.0f;
+    return f ? static_cast<float>(f->lineSkip) : 0.0f;
 }
 
 float FontCache::ascent(int size) {
@@ -228,9 +262,10 @@ const Glyph* FontCache::glyph(char32_t cp, int size, int outline, bool bold) {
     g.key = key;
     g.advance = advance(cp, size, bold);
     if (available() && cp != ' ' && cp != '\t' && cp != 0x3000) {
-        TTF_Font* f = fontFor(cp, size, outline, bold);
+        Face* chosen = faceFor(cp, size, outline, bold);
         Face* main = face(size, 0, bold, false);
-        if (f && main) {
+        if (chosen && main) {
+            TTF_Font* f = sized(*chosen);
             int minx = 0, maxx, miny, maxy, a;
             TTF_GlyphMetrics32(f, cp, &minx, &maxx, &miny, &maxy, &a);
             SDL_Surface* s = TTF_RenderGlyph32_Blended(f, cp, SDL_Color{255, 255, 255, 255});
@@ -244,7 +279,7 @@ const Glyph* FontCache::glyph(char32_t cp, int size, int outline, bool bold) {
             // face one outline further left. Every face (outlined, fallback) puts its baseline
             // at its own ascent: line them up on the main face's baseline.
             g.offsetX = std::min(0, minx) - outline;
-            g.offsetY = main->ascent - TTF_FontAscent(f);
+            g.offsetY = main->ascent - chosen->ascent;
         }
     }
     return &glyphs_.emplace(key, g).first->second;

@@ -108,15 +108,20 @@ public:
     static const std::vector<std::string>& fontPaths();
 
 private:
+    struct Handle;
     struct Face;
+    Handle* handle(int pixelSize, int outline, bool bold, bool fallback);
     Face* face(int pixelSize, int outline, bool bold, bool fallback);
-    TTF_Font* fontFor(char32_t cp, int pixelSize, int outline, bool bold);
+    Face* faceFor(char32_t cp, int pixelSize, int outline, bool bold);
+    // The face's shared font, set to the face's size.
+    TTF_Font* sized(Face& f);
     void layoutAt(std::string_view utf8, int size, float lineSpacing, bool bold, float maxWidth,
                   TextLayout& out);
 
     bool initTried_ = false;
     bool ok_ = false;
     size_t mainIndex_ = 0;
+    std::unordered_map<uint64_t, std::unique_ptr<Handle>> handles_;
     std::unordered_map<uint64_t, std::unique_ptr<Face>> faces_;
     std::unordered_map<uint64_t, Glyph> glyphs_;
     std::unordered_map<uint64_t, float> advances_;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 
@@ -635,6 +636,46 @@ TEST(TextLayoutTest, BestFitPicksTheLargestSizeThatFits) {
     // Nothing fits: the smallest size, overflowing.
     FontCache::instance().layout("Cats and more cats", st, 5, 200, l);
     EXPECT_FLOAT_EQ(l.fontSize, 10.0f);
+}
+
+// Every size of a face shares one open font: asking sizes in turn must give what a font opened at
+// that one size gives (metrics, placement and pixels), also outlined, bold and from the fallback.
+TEST(FontCacheTest, SizesSharingAnOpenFontMatchAFontOpenedAtThatSize) {
+    FontCache shared;
+    ASSERT_TRUE(shared.available());
+    const int sizes[] = {40, 21, 56, 21, 36, 12, 40};
+    const char32_t letters[] = {'g', U'猫', U'ộ', U'♔'};  // the last only in the fallback file
+    for (int round = 0; round < 2; ++round) {  // the second round reads everything cached
+        for (int size : sizes) {
+            FontCache alone;  // opens its files at this size only
+            ASSERT_TRUE(alone.available());
+            SCOPED_TRACE("size " + std::to_string(size));
+            EXPECT_EQ(shared.lineHeight(size), alone.lineHeight(size));
+            EXPECT_EQ(shared.ascent(size), alone.ascent(size));
+            for (char32_t cp : letters) {
+                for (const auto& [outline, bold] : {std::pair{0, false}, {0, true}, {3, true}}) {
+                    SCOPED_TRACE("code point " + std::to_string(cp) + " outline " +
+                                 std::to_string(outline) + (bold ? " bold" : ""));
+                    EXPECT_EQ(shared.advance(cp, size, bold), alone.advance(cp, size, bold));
+                    const Glyph* a = shared.glyph(cp, size, outline, bold);
+                    const Glyph* b = alone.glyph(cp, size, outline, bold);
+                    ASSERT_TRUE(a->surface && b->surface);
+                    EXPECT_EQ(a->offsetX, b->offsetX);
+                    EXPECT_EQ(a->offsetY, b->offsetY);
+                    ASSERT_EQ(a->surface->w, b->surface->w);
+                    ASSERT_EQ(a->surface->h, b->surface->h);
+                    bool same = true;
+                    for (int y = 0; y < a->surface->h && same; ++y)
+                        same = std::memcmp(static_cast<const uint8_t*>(a->surface->pixels) +
+                                               y * a->surface->pitch,
+                                           static_cast<const uint8_t*>(b->surface->pixels) +
+                                               y * b->surface->pitch,
+                                           static_cast<size_t>(a->surface->w) * 4) == 0;
+                    EXPECT_TRUE(same);
+                }
+            }
+        }
+    }
 }
 
 TEST(Utf8Test, DecodesAndReplacesMalformedBytes) {
