@@ -1,11 +1,11 @@
 // Cold start to the main screen's first drawn frame, as the window starts: comic already seen,
-// no server (offline), no download, sized pictures on the worker, drawn by the software backend
-// at 540 x 960. Each start runs in a fresh process (this program again, with --one), so caches
-// and tables start cold; the built-in packages and the loose content folder (the peer) take
-// turns.
+// no server (offline), no download, sized pictures and new glyphs on their workers, drawn by the
+// software backend at 540 x 960. Each start runs in a fresh process (this program again, with
+// --one), so caches and tables start cold; the built-in packages and the loose content folder
+// (the peer) take turns, and so do glyphs made on the worker and in the frame (the peer).
 //
 //   bench_startup [runs]        prints per start: frames, wall ms to the first main frame drawn
-//                               with every picture (frames paced at 60 Hz), the longest
+//                               with every picture and text (frames paced at 60 Hz), the longest
 //                               loading-screen frame with its phases (update, building the draw
 //                               list, drawing it) and the glyphs it rasterised, each step's ms
 //                               and every frame's ms
@@ -72,7 +72,7 @@ bool loadingShown() {
     return LoadScene::Active && LoadScene::Active->gameObject().activeInHierarchy();
 }
 
-int one(bool packages) {
+int one(bool packages, bool glyphWorker) {
     namespace fs = std::filesystem;
     const fs::path dir =
         fs::temp_directory_path() /
@@ -90,6 +90,7 @@ int one(bool packages) {
     engine::render::SoftwareBackend backend({540, 960});
     engine::ui::Screen::setResolution(540, 960);
     engine::render::TextureCache::instance().setAsync(true);
+    engine::render::FontCache::instance().setAsync(glyphWorker);
     cats::BootOptions options;
     if (packages) options.packages = CATS_PACKAGES_DIR;
     options.intro = true;
@@ -115,12 +116,13 @@ int one(bool packages) {
         const FrameTime t = frame(*game, backend, list, frames == 0 ? 1.0f / 60.0f : dt);
         ++frames;
         const double ms = msSince(f0);
-        const size_t missing = engine::render::TextureCache::instance().pending(true);
+        const size_t missing = engine::render::TextureCache::instance().pending(true) +
+                               static_cast<size_t>(backend.stats().textsWaiting);
         frameTimes.push_back(ms);
         // A frame that hid the loading screen still drew it.
         if ((loading || loadingShown()) && t.total() > longestLoading.total()) longestLoading = t;
-        // Drawn means every picture of the frame was there (at some size): none of them still
-        // on the worker when the frame was built.
+        // Drawn means every picture of the frame was there (at some size) and every text was
+        // drawn: none of them still on a worker when the frame was built.
         drawnMain = UI_Main::mInstance != nullptr && missing == 0;
         // Frames come at 60 Hz as in the vsynced window.
         if (!drawnMain && ms < 1000.0 / 60.0)
@@ -134,10 +136,12 @@ int one(bool packages) {
         if (t.total() > longestLoading.total()) longestLoading = t;
     }
     std::printf(
-        "%-8s frames %3d  to main drawn %7.1f ms  (start %6.1f ms)  longest loading frame %5.1f ms "
+        "%-8s %-6s frames %3d  to main drawn %7.1f ms  (start %6.1f ms)  longest loading frame "
+        "%5.1f ms "
         "(update %.1f, list %.1f, draw %.1f, %zu new glyphs) |",
-        packages ? "packages" : "folder", frames, totalMs, startMs, longestLoading.total(),
-        longestLoading.update, longestLoading.build, longestLoading.draw, longestLoading.newGlyphs);
+        packages ? "packages" : "folder", glyphWorker ? "worker" : "frame", frames, totalMs,
+        startMs, longestLoading.total(), longestLoading.update, longestLoading.build,
+        longestLoading.draw, longestLoading.newGlyphs);
     for (const auto& s : steps) std::printf(" %s %.1f", s.name.c_str(), s.ms);
     std::printf("\n         frame ms:");
     for (double t : frameTimes) std::printf(" %.1f", t);
@@ -152,15 +156,17 @@ int one(bool packages) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc >= 3 && std::string(argv[1]) == "--one")
-        return one(std::string(argv[2]) == "packages");
+    if (argc >= 4 && std::string(argv[1]) == "--one")
+        return one(std::string(argv[2]) == "packages", std::string(argv[3]) == "worker");
     const int runs = argc >= 2 ? std::max(1, std::atoi(argv[1])) : 3;
     int failed = 0;
     for (int i = 0; i < runs; ++i) {
-        for (const char* mode : {"packages", "folder"}) {
-            const std::string cmd = std::string("\"") + argv[0] + "\" --one " + mode;
-            failed += std::system(cmd.c_str()) != 0;
-        }
+        for (const char* content : {"packages", "folder"})
+            for (const char* glyphs : {"worker", "frame"}) {
+                const std::string cmd =
+                    std::string("\"") + argv[0] + "\" --one " + content + " " + glyphs;
+                failed += std::system(cmd.c_str()) != 0;
+            }
     }
     return failed ? 1 : 0;
 }

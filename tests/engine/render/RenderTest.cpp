@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <map>
+#include <thread>
 
 #include "engine/log/Log.h"
 #include "engine/render/AssetSource.h"
@@ -433,6 +435,36 @@ TEST_F(SoftwareFrame, SteadyFramesMakeNoNewGlyphs) {
     EXPECT_EQ(FontCache::instance().glyphCount(), glyphs);
 }
 
+TEST_F(SoftwareFrame, WithGlyphsOnTheWorkerATextWaitsWholeThenDraws) {
+    FontCache& fonts = FontCache::instance();
+    ASSERT_TRUE(fonts.available());
+    fonts.setAsync(true);
+    TextStyle st;
+    static int size = 83;  // sizes no other test (or earlier repeat) draws: no glyph made yet
+    st.size = static_cast<float>(size++);
+    st.outline = 3;
+    st.outlineColor = kRed;
+    const Rect box{0, 0, 1080, 200};
+    list.addText("Waiting 猫", st, box);
+    list.addRect({0, 300, 100, 100}, kGreen);
+    draw();
+    EXPECT_EQ(backend.stats().textsWaiting, 1);
+    EXPECT_EQ(backend.stats().texts, 0);
+    EXPECT_EQ(lit(box), 0);                  // not a letter of it yet
+    EXPECT_TRUE(near(at(50, 350), kGreen));  // the rest of the frame is drawn
+    for (int i = 0; i < 5000 && backend.stats().textsWaiting > 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        draw();
+    }
+    fonts.setAsync(false);
+    EXPECT_EQ(backend.stats().textsWaiting, 0);
+    EXPECT_EQ(backend.stats().texts, 1);
+    const int shown = lit(box);
+    EXPECT_GT(shown, 1000);
+    draw();  // synchronously, from the same glyphs
+    EXPECT_EQ(lit(box), shown);
+}
+
 TEST_F(SoftwareFrame, ScreenshotWritesThePng) {
     list.addRect({0, 0, 540, 960}, kRed);
     draw(kBlue);
@@ -638,6 +670,22 @@ TEST(TextLayoutTest, BestFitPicksTheLargestSizeThatFits) {
     EXPECT_FLOAT_EQ(l.fontSize, 10.0f);
 }
 
+// Same size, placement and pixels.
+void expectSameGlyph(const Glyph* a, const Glyph* b) {
+    ASSERT_TRUE(a && b && a->surface && b->surface);
+    EXPECT_EQ(a->offsetX, b->offsetX);
+    EXPECT_EQ(a->offsetY, b->offsetY);
+    EXPECT_EQ(a->advance, b->advance);
+    ASSERT_EQ(a->surface->w, b->surface->w);
+    ASSERT_EQ(a->surface->h, b->surface->h);
+    bool same = true;
+    for (int y = 0; y < a->surface->h && same; ++y)
+        same = std::memcmp(static_cast<const uint8_t*>(a->surface->pixels) + y * a->surface->pitch,
+                           static_cast<const uint8_t*>(b->surface->pixels) + y * b->surface->pitch,
+                           static_cast<size_t>(a->surface->w) * 4) == 0;
+    EXPECT_TRUE(same);
+}
+
 // Every size of a face shares one open font: asking sizes in turn must give what a font opened at
 // that one size gives (metrics, placement and pixels), also outlined, bold and from the fallback.
 TEST(FontCacheTest, SizesSharingAnOpenFontMatchAFontOpenedAtThatSize) {
@@ -657,25 +705,45 @@ TEST(FontCacheTest, SizesSharingAnOpenFontMatchAFontOpenedAtThatSize) {
                     SCOPED_TRACE("code point " + std::to_string(cp) + " outline " +
                                  std::to_string(outline) + (bold ? " bold" : ""));
                     EXPECT_EQ(shared.advance(cp, size, bold), alone.advance(cp, size, bold));
-                    const Glyph* a = shared.glyph(cp, size, outline, bold);
-                    const Glyph* b = alone.glyph(cp, size, outline, bold);
-                    ASSERT_TRUE(a->surface && b->surface);
-                    EXPECT_EQ(a->offsetX, b->offsetX);
-                    EXPECT_EQ(a->offsetY, b->offsetY);
-                    ASSERT_EQ(a->surface->w, b->surface->w);
-                    ASSERT_EQ(a->surface->h, b->surface->h);
-                    bool same = true;
-                    for (int y = 0; y < a->surface->h && same; ++y)
-                        same = std::memcmp(static_cast<const uint8_t*>(a->surface->pixels) +
-                                               y * a->surface->pitch,
-                                           static_cast<const uint8_t*>(b->surface->pixels) +
-                                               y * b->surface->pitch,
-                                           static_cast<size_t>(a->surface->w) * 4) == 0;
-                    EXPECT_TRUE(same);
+                    expectSameGlyph(shared.glyph(cp, size, outline, bold),
+                                    alone.glyph(cp, size, outline, bold));
                 }
             }
         }
     }
+}
+
+TEST(FontCacheTest, GlyphsFromTheWorkerAreTheOnesTheFrameWouldHaveMade) {
+    FontCache sync;
+    ASSERT_TRUE(sync.available());
+    struct Ask {
+        char32_t cp;
+        int size, outline;
+        bool bold;
+    } asks[] = {
+        {'g', 61, 0, false}, {U'猫', 61, 3, true}, {U'♔', 33, 0, true}, {'g', 33, 2, false}};
+    {
+        FontCache fonts;
+        fonts.setAsync(true);
+        for (const Ask& a : asks)
+            EXPECT_EQ(fonts.glyphIfReady(a.cp, a.size, a.outline, a.bold), nullptr);
+        EXPECT_EQ(fonts.glyphIfReady('g', 61, 0, false), nullptr);  // asked once, queued once
+        EXPECT_LE(fonts.pending(), std::size(asks));
+        // A blank has no pixels to wait for.
+        EXPECT_NE(fonts.glyphIfReady(' ', 61, 0, false), nullptr);
+        for (int i = 0; i < 5000 && fonts.pending() > 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_EQ(fonts.pending(), 0u);
+        for (const Ask& a : asks) {
+            const Glyph* g = fonts.glyphIfReady(a.cp, a.size, a.outline, a.bold);
+            expectSameGlyph(g, sync.glyph(a.cp, a.size, a.outline, a.bold));
+            EXPECT_EQ(fonts.glyph(a.cp, a.size, a.outline, a.bold), g);  // the same entry
+        }
+    }
+    // Going away with work still queued stops the worker cleanly.
+    FontCache busy;
+    busy.setAsync(true);
+    for (int size = 20; size < 80; ++size) (void)busy.glyphIfReady(U'猫', size, 3, true);
 }
 
 TEST(Utf8Test, DecodesAndReplacesMalformedBytes) {
