@@ -349,14 +349,16 @@ void FontCache::work() {
         {
             std::unique_lock lock(mutex_);
             wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
-            if (stop_) {
-                workerFonts_.reset();  // its fonts were opened here; close them here
-                // SDL keeps per-thread state (its error text) that only this call frees.
-                SDL_TLSCleanup();
-                return;
+            if (!stop_) {
+                job = std::move(queue_.front());
+                queue_.pop_front();
             }
-            job = std::move(queue_.front());
-            queue_.pop_front();
+        }
+        if (stop_) {
+            workerFonts_.reset();  // its fonts were opened here; close them here
+            // SDL keeps per-thread state (its error text) that only this call frees.
+            SDL_TLSCleanup();
+            return;
         }
         job.result = workerFonts_->render(job.cp, job.size, job.outline, job.bold);
         std::lock_guard lock(mutex_);
