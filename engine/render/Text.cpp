@@ -346,15 +346,17 @@ size_t FontCache::pending() const {
 void FontCache::work() {
     for (;;) {
         Job job;
+        bool stop = false;
         {
             std::unique_lock lock(mutex_);
             wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
-            if (!stop_) {
+            stop = stop_;
+            if (!stop) {
                 job = std::move(queue_.front());
                 queue_.pop_front();
             }
         }
-        if (stop_) {
+        if (stop) {
             workerFonts_.reset();  // its fonts were opened here; close them here
             // SDL keeps per-thread state (its error text) that only this call frees.
             SDL_TLSCleanup();
