@@ -194,12 +194,16 @@ TEST_F(ProgramE2eTest, AVersionReplyAskingForANewerClientShowsTheUpdateDialogAnd
     const fs::path bot =
         writeFile("bot.txt", "200 screenshot " + dialog.string() +
                                  "\n210 click 540 1127\n220 screenshot " + closed.string() + "\n");
-    // Game time runs fast, so a main screen that opened would have moved the play counter.
-    cats->start({"--time-scale", kScale, "--frames", "100000", "--bot", bot.string()});
+    // At the normal game speed the stored reply stands in only after 5 s (300 frames), long
+    // after the launch server's answer; the frames after the dialog run unthrottled, so a main
+    // screen that opened would move the play counter.
+    cats->start({"--frames", "100000", "--bot", bot.string()});
     ASSERT_TRUE(waitForText(root / "cats.log", "written to " + closed.string())) << cats->output();
     EXPECT_EQ(cats->terminate(), 0) << cats->output();
     const std::string out = cats->output();
     EXPECT_EQ(countText(server->logFile(), "told to update"), 1);
+    // The refusal came in the version reply, not from the game server at an enter.
+    EXPECT_EQ(countText(server->logFile(), "refused: its client version"), 0);
     EXPECT_NE(out.find("this client must be updated: https://cats.example/app"), std::string::npos)
         << out;
     // The dialog's button is what opened the store (headless: logged, not started).
