@@ -11,6 +11,7 @@
 #include "engine/core/Engine.h"
 #include "engine/device/Device.h"
 #include "engine/log/Log.h"
+#include "engine/render/Text.h"
 #include "engine/render/TextureCache.h"
 #include "engine/time/Clock.h"
 #include "engine/ui/Screen.h"
@@ -91,9 +92,10 @@ bool AppHost::finishStart() {
     }
     const engine::render::Size out = backend_->outputSize();
     engine::ui::Screen::setResolution(out.w, out.h);
-    // In the window, sized pictures are rasterised on the worker so no frame waits for one;
-    // headless frames stay exact.
+    // In the window, sized pictures and new glyphs are rasterised on workers so no frame waits
+    // for one; headless frames stay exact.
     engine::render::TextureCache::instance().setAsync(!options_.headless);
+    engine::render::FontCache::instance().setAsync(!options_.headless);
     // A headless frame is exactly 1/60 s of game time, so the wall clock the game reads (play
     // seconds, stored times, day changes) moves with the frames, not with how fast they run.
     if (options_.headless && !manualClock_) {

@@ -1,12 +1,14 @@
 // Cold start to the main screen's first drawn frame, as the window starts: comic already seen,
-// no server (offline), no download, sized pictures on the worker, drawn by the software backend
-// at 540 x 960. Each start runs in a fresh process (this program again, with --one), so caches
-// and tables start cold; the built-in packages and the loose content folder (the peer) take
-// turns.
+// no server (offline), no download, sized pictures and new glyphs on their workers, drawn by the
+// software backend at 540 x 960. Each start runs in a fresh process (this program again, with
+// --one), so caches and tables start cold; the built-in packages and the loose content folder
+// (the peer) take turns, and so do glyphs made on the worker and in the frame (the peer).
 //
 //   bench_startup [runs]        prints per start: frames, wall ms to the first main frame drawn
-//                               with every picture (frames paced at 60 Hz), the longest
-//                               loading-screen frame, and each step's ms
+//                               with every picture and text (frames paced at 60 Hz), the longest
+//                               loading-screen frame with its phases (update, building the draw
+//                               list, drawing it) and the glyphs it rasterised, each step's ms
+//                               and every frame's ms
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +21,7 @@
 #include "engine/prefs/Prefs.h"
 #include "engine/render/Backend.h"
 #include "engine/render/DrawList.h"
+#include "engine/render/Text.h"
 #include "engine/render/TextureCache.h"
 #include "engine/ui/Screen.h"
 #include "engine/ui/UiSystem.h"
@@ -36,7 +39,40 @@ double msSince(Clock::time_point t) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
 }
 
-int one(bool packages) {
+// One frame's wall time by phase; drawing is where texts are laid out and their glyphs made.
+struct FrameTime {
+    double update = 0, build = 0, draw = 0;
+    size_t newGlyphs = 0;
+    double total() const { return update + build + draw; }
+};
+
+FrameTime frame(cats::GameBoot& game, engine::render::SoftwareBackend& backend,
+                engine::render::DrawList& list, float dt) {
+    FrameTime t;
+    const size_t glyphs = engine::render::FontCache::instance().glyphCount();
+    auto p = Clock::now();
+    game.update(dt);
+    t.update = msSince(p);
+    p = Clock::now();
+    list.clear();
+    game.draw(list);
+    t.build = msSince(p);
+    p = Clock::now();
+    const auto size = engine::ui::UiSystem::of(game.engine()).layoutSize();
+    backend.setLayoutSize(size.x, size.y);
+    backend.beginFrame();
+    backend.submit(list);
+    backend.endFrame();
+    t.draw = msSince(p);
+    t.newGlyphs = engine::render::FontCache::instance().glyphCount() - glyphs;
+    return t;
+}
+
+bool loadingShown() {
+    return LoadScene::Active && LoadScene::Active->gameObject().activeInHierarchy();
+}
+
+int one(bool packages, bool glyphWorker) {
     namespace fs = std::filesystem;
     const fs::path dir =
         fs::temp_directory_path() /
@@ -54,6 +90,7 @@ int one(bool packages) {
     engine::render::SoftwareBackend backend({540, 960});
     engine::ui::Screen::setResolution(540, 960);
     engine::render::TextureCache::instance().setAsync(true);
+    engine::render::FontCache::instance().setAsync(glyphWorker);
     cats::BootOptions options;
     if (packages) options.packages = CATS_PACKAGES_DIR;
     options.intro = true;
@@ -67,7 +104,7 @@ int one(bool packages) {
     if (UpdateScene::Active) steps = UpdateScene::Active->stepTimes();
     engine::render::DrawList list;
     int frames = 0;
-    double longestLoading = 0;
+    FrameTime longestLoading;
     std::vector<double> frameTimes;
     auto last = Clock::now();
     bool drawnMain = false;
@@ -75,22 +112,17 @@ int one(bool packages) {
         const auto f0 = Clock::now();
         const float dt = std::chrono::duration<float>(f0 - last).count();
         last = f0;
-        game->update(frames == 0 ? 1.0f / 60.0f : dt);
-        list.clear();
-        game->draw(list);
-        const auto size = engine::ui::UiSystem::of(game->engine()).layoutSize();
-        backend.setLayoutSize(size.x, size.y);
-        backend.beginFrame();
-        backend.submit(list);
-        backend.endFrame();
+        const bool loading = loadingShown();
+        const FrameTime t = frame(*game, backend, list, frames == 0 ? 1.0f / 60.0f : dt);
         ++frames;
         const double ms = msSince(f0);
-        const size_t missing = engine::render::TextureCache::instance().pending(true);
+        const size_t missing = engine::render::TextureCache::instance().pending(true) +
+                               static_cast<size_t>(backend.stats().textsWaiting);
         frameTimes.push_back(ms);
-        if (LoadScene::Active && LoadScene::Active->gameObject().activeInHierarchy())
-            longestLoading = std::max(longestLoading, ms);
-        // Drawn means every picture of the frame was there (at some size): none of them still
-        // on the worker when the frame was built.
+        // A frame that hid the loading screen still drew it.
+        if ((loading || loadingShown()) && t.total() > longestLoading.total()) longestLoading = t;
+        // Drawn means every picture of the frame was there (at some size) and every text was
+        // drawn: none of them still on a worker when the frame was built.
         drawnMain = UI_Main::mInstance != nullptr && missing == 0;
         // Frames come at 60 Hz as in the vsynced window.
         if (!drawnMain && ms < 1000.0 / 60.0)
@@ -99,21 +131,17 @@ int one(bool packages) {
     }
     const double totalMs = msSince(t0);
     // The loading screen's remaining frames (fill and hide), for its longest frame.
-    for (int i = 0;
-         i < 30 && LoadScene::Active && LoadScene::Active->gameObject().activeInHierarchy(); ++i) {
-        const auto f0 = Clock::now();
-        game->update(1.0f / 60.0f);
-        list.clear();
-        game->draw(list);
-        backend.beginFrame();
-        backend.submit(list);
-        backend.endFrame();
-        longestLoading = std::max(longestLoading, msSince(f0));
+    for (int i = 0; i < 30 && loadingShown(); ++i) {
+        const FrameTime t = frame(*game, backend, list, 1.0f / 60.0f);
+        if (t.total() > longestLoading.total()) longestLoading = t;
     }
     std::printf(
-        "%-8s frames %3d  to main drawn %7.1f ms  (start %6.1f ms)  longest loading frame %5.1f ms "
-        "|",
-        packages ? "packages" : "folder", frames, totalMs, startMs, longestLoading);
+        "%-8s %-6s frames %3d  to main drawn %7.1f ms  (start %6.1f ms)  longest loading frame "
+        "%5.1f ms "
+        "(update %.1f, list %.1f, draw %.1f, %zu new glyphs) |",
+        packages ? "packages" : "folder", glyphWorker ? "worker" : "frame", frames, totalMs,
+        startMs, longestLoading.total(), longestLoading.update, longestLoading.build,
+        longestLoading.draw, longestLoading.newGlyphs);
     for (const auto& s : steps) std::printf(" %s %.1f", s.name.c_str(), s.ms);
     std::printf("\n         frame ms:");
     for (double t : frameTimes) std::printf(" %.1f", t);
@@ -128,15 +156,17 @@ int one(bool packages) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc >= 3 && std::string(argv[1]) == "--one")
-        return one(std::string(argv[2]) == "packages");
+    if (argc >= 4 && std::string(argv[1]) == "--one")
+        return one(std::string(argv[2]) == "packages", std::string(argv[3]) == "worker");
     const int runs = argc >= 2 ? std::max(1, std::atoi(argv[1])) : 3;
     int failed = 0;
     for (int i = 0; i < runs; ++i) {
-        for (const char* mode : {"packages", "folder"}) {
-            const std::string cmd = std::string("\"") + argv[0] + "\" --one " + mode;
-            failed += std::system(cmd.c_str()) != 0;
-        }
+        for (const char* content : {"packages", "folder"})
+            for (const char* glyphs : {"worker", "frame"}) {
+                const std::string cmd =
+                    std::string("\"") + argv[0] + "\" --one " + content + " " + glyphs;
+                failed += std::system(cmd.c_str()) != 0;
+            }
     }
     return failed ? 1 : 0;
 }

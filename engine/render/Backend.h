@@ -36,6 +36,8 @@ struct FrameStats {
     int quads = 0;
     int glyphs = 0;
     int texts = 0;
+    // Texts not drawn because their glyphs were still being rasterised (asynchronous fonts).
+    int textsWaiting = 0;
     // The window's renderer only: its draw calls and the texture changes between them.
     int drawCalls = 0;
     int textureSwitches = 0;

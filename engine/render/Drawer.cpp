@@ -30,7 +30,6 @@ void Drawer::text(const DrawList& list, const TextCommand& t, FrameStats& stats)
         layout = &scratch_;
     }
     if (layout->lines.empty()) return;
-    ++stats.texts;
     const int size = static_cast<int>(std::lround(layout->fontSize));
     float top = t.rect.y;
     if (st.vAlign == VAlign::Middle) top += (t.rect.h - layout->height) * 0.5f;
@@ -50,6 +49,22 @@ void Drawer::text(const DrawList& list, const TextCommand& t, FrameStats& stats)
     if (outline > 0) passes[count++] = {outline, {0, 0}, withAlpha(st.outlineColor, st.color.a)};
     passes[count++] = {0, {0, 0}, st.color};
 
+    // A text shows whole: while glyphs of it are still on the worker it waits for a later frame.
+    if (fonts_.async()) {
+        bool ready = true;
+        for (int p = 0; p < count; ++p)
+            for (const TextLine& line : layout->lines) {
+                const std::string_view text = s.substr(line.begin, line.length);
+                for (size_t i = 0; i < text.size();)  // asks for them all, so they go at once
+                    ready &= fonts_.glyphIfReady(nextCodePoint(text, i), size, passes[p].outline,
+                                                 st.bold) != nullptr;
+            }
+        if (!ready) {
+            ++stats.textsWaiting;
+            return;
+        }
+    }
+    ++stats.texts;
     for (int p = 0; p < count; ++p) {
         const Pass& pass = passes[p];
         float lineTop = top;

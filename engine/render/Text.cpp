@@ -1,5 +1,5 @@
 // Sections, each opening with a "// ---- name" line: keys and line-break classes, UTF-8, faces and
-// glyphs, layout.
+// glyphs, glyph worker, layout.
 
 #include "engine/render/Text.h"
 
@@ -13,12 +13,20 @@
 
 namespace engine::render {
 
-struct FontCache::Face {
+// One open font file per (outline, bold, fallback), shared by every size: opening the main face
+// costs a quarter of a millisecond, and the loading screen's best-fit texts alone ask for dozens
+// of sizes. Changing the size of an open font is cheap and gives the same glyphs.
+struct FontCache::Handle {
     TTF_Font* font = nullptr;
+    int size = 0;
+    ~Handle();
+};
+
+struct FontCache::Face {
+    Handle* handle = nullptr;
+    int size = 0;
     int ascent = 0;
-    ~Face() {
-        if (font) TTF_CloseFont(font);
-    }
+    int lineSkip = 0;
 };
 
 // ---- keys and line-break classes ----------------------------------------------------------------
@@ -130,8 +138,37 @@ char32_t nextCodePoint(std::string_view s, size_t& i) {
 
 // ---- faces and glyphs ---------------------------------------------------------------------------
 
+namespace {
+
+// SDL_ttf shares one FreeType library between every font: opening and closing fonts must not
+// overlap across threads (using different fonts at once may).
+std::mutex& fontFileMutex() {
+    static std::mutex m;
+    return m;
+}
+
+bool blank(char32_t cp) {
+    return cp == ' ' || cp == '\t' || cp == 0x3000;
+}
+
+}  // namespace
+
+FontCache::Handle::~Handle() {
+    if (!font) return;
+    std::lock_guard lock(fontFileMutex());
+    TTF_CloseFont(font);
+}
+
 FontCache::FontCache() = default;
 FontCache::~FontCache() {
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    wake_.notify_all();
+    if (worker_.joinable()) worker_.join();
+    for (Job& j : done_)
+        if (j.result.surface) SDL_FreeSurface(j.result.surface);
     for (auto& entry : glyphs_)
         if (entry.second.surface) SDL_FreeSurface(entry.second.surface);
 }
@@ -162,37 +199,62 @@ bool FontCache::available() {
     return ok_;
 }
 
-FontCache::Face* FontCache::face(int size, int outline, bool bold, bool fallback) {
-    const uint64_t key = faceKey(size, outline, bold, fallback);
-    if (auto it = faces_.find(key); it != faces_.end())
+TTF_Font* FontCache::sized(Face& f) {
+    if (f.handle->size != f.size) {
+        TTF_SetFontSize(f.handle->font, f.size);
+        f.handle->size = f.size;
+    }
+    return f.handle->font;
+}
+
+FontCache::Handle* FontCache::handle(int size, int outline, bool bold, bool fallback) {
+    const uint64_t key = faceKey(0, outline, bold, fallback);
+    if (auto it = handles_.find(key); it != handles_.end())
         return it->second->font ? it->second.get() : nullptr;  // a failed open stays failed
-    auto f = std::make_unique<Face>();
+    auto h = std::make_unique<Handle>();
     const auto& paths = fontPaths();
+    std::unique_lock lock(fontFileMutex());
     // The main face is the first file that opens; the fallback is the next one after it.
     if (!fallback) {
-        for (size_t i = 0; i < paths.size() && !f->font; ++i)
-            if ((f->font = TTF_OpenFontIndex(paths[i].c_str(), size, 0))) mainIndex_ = i;
+        for (size_t i = 0; i < paths.size() && !h->font; ++i)
+            if ((h->font = TTF_OpenFontIndex(paths[i].c_str(), size, 0))) mainIndex_ = i;
     } else {
-        for (size_t i = mainIndex_ + 1; i < paths.size() && !f->font; ++i)
-            f->font = TTF_OpenFontIndex(paths[i].c_str(), size, 0);
+        for (size_t i = mainIndex_ + 1; i < paths.size() && !h->font; ++i)
+            h->font = TTF_OpenFontIndex(paths[i].c_str(), size, 0);
     }
-    if (f->font) {
-        if (bold) TTF_SetFontStyle(f->font, TTF_STYLE_BOLD);
-        if (outline > 0) TTF_SetFontOutline(f->font, outline);
-        f->ascent = TTF_FontAscent(f->font);
+    lock.unlock();
+    if (h->font) {
+        h->size = size;
+        if (bold) TTF_SetFontStyle(h->font, TTF_STYLE_BOLD);
+        if (outline > 0) TTF_SetFontOutline(h->font, outline);
     }
-    Face* raw = f->font ? f.get() : nullptr;
-    faces_.emplace(key, std::move(f));
+    Handle* raw = h->font ? h.get() : nullptr;
+    handles_.emplace(key, std::move(h));
     return raw;
 }
 
-TTF_Font* FontCache::fontFor(char32_t cp, int size, int outline, bool bold) {
+FontCache::Face* FontCache::face(int size, int outline, bool bold, bool fallback) {
+    const uint64_t key = faceKey(size, outline, bold, fallback);
+    if (auto it = faces_.find(key); it != faces_.end()) return it->second.get();
+    Handle* h = handle(size, outline, bold, fallback);
+    if (!h) return nullptr;
+    auto f = std::make_unique<Face>();
+    f->handle = h;
+    f->size = size;
+    TTF_Font* font = sized(*f);
+    f->ascent = TTF_FontAscent(font);
+    f->lineSkip = TTF_FontLineSkip(font);
+    return faces_.emplace(key, std::move(f)).first->second.get();
+}
+
+FontCache::Face* FontCache::faceFor(char32_t cp, int size, int outline, bool bold) {
     Face* main = face(size, outline, bold, false);
     if (!main) return nullptr;
-    if (TTF_GlyphIsProvided32(main->font, cp)) return main->font;
+    // Which glyphs a file has does not depend on the size.
+    if (TTF_GlyphIsProvided32(main->handle->font, cp)) return main;
     Face* fb = face(size, outline, bold, true);
-    if (fb && TTF_GlyphIsProvided32(fb->font, cp)) return fb->font;
-    return main->font;
+    if (fb && TTF_GlyphIsProvided32(fb->handle->font, cp)) return fb;
+    return main;
 }
 
 float FontCache::advance(char32_t cp, int size, bool bold) {
@@ -200,7 +262,8 @@ float FontCache::advance(char32_t cp, int size, bool bold) {
     if (auto it = advances_.find(key); it != advances_.end()) return it->second;
     float adv = 0.0f;
     if (available()) {
-        if (TTF_Font* f = fontFor(cp, size, 0, bold)) {
+        if (Face* face = faceFor(cp, size, 0, bold)) {
+            TTF_Font* f = sized(*face);
             int minx, maxx, miny, maxy, a = 0;
             if (TTF_GlyphMetrics32(f, cp, &minx, &maxx, &miny, &maxy, &a) == 0) adv = float(a);
         }
@@ -212,7 +275,7 @@ float FontCache::advance(char32_t cp, int size, bool bold) {
 float FontCache::lineHeight(int size) {
     if (!available()) return 0.0f;
     Face* f = face(size, 0, false, false);
-    return f ? static_cast<float>(TTF_FontLineSkip(f->font)) : 0.0f;
+    return f ? static_cast<float>(f->lineSkip) : 0.0f;
 }
 
 float FontCache::ascent(int size) {
@@ -221,33 +284,103 @@ float FontCache::ascent(int size) {
     return f ? static_cast<float>(f->ascent) : 0.0f;
 }
 
+Glyph FontCache::render(char32_t cp, int size, int outline, bool bold) {
+    Glyph g;
+    g.key = glyphKey(cp, size, outline, bold);
+    g.advance = advance(cp, size, bold);
+    if (!available() || blank(cp)) return g;
+    Face* chosen = faceFor(cp, size, outline, bold);
+    Face* main = face(size, 0, bold, false);
+    if (!chosen || !main) return g;
+    TTF_Font* f = sized(*chosen);
+    int minx = 0, maxx, miny, maxy, a;
+    TTF_GlyphMetrics32(f, cp, &minx, &maxx, &miny, &maxy, &a);
+    SDL_Surface* s = TTF_RenderGlyph32_Blended(f, cp, SDL_Color{255, 255, 255, 255});
+    if (s && s->format->format != SDL_PIXELFORMAT_RGBA32) {
+        SDL_Surface* c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
+        SDL_FreeSurface(s);
+        s = c;
+    }
+    g.surface = s;
+    // SDL_ttf starts the surface at the pen or at a negative left bearing, an outlined face one
+    // outline further left. Every face (outlined, fallback) puts its baseline at its own ascent:
+    // line them up on the main face's baseline.
+    g.offsetX = std::min(0, minx) - outline;
+    g.offsetY = main->ascent - chosen->ascent;
+    return g;
+}
+
 const Glyph* FontCache::glyph(char32_t cp, int size, int outline, bool bold) {
     const uint64_t key = glyphKey(cp, size, outline, bold);
     if (auto it = glyphs_.find(key); it != glyphs_.end()) return &it->second;
-    Glyph g;
-    g.key = key;
-    g.advance = advance(cp, size, bold);
-    if (available() && cp != ' ' && cp != '\t' && cp != 0x3000) {
-        TTF_Font* f = fontFor(cp, size, outline, bold);
-        Face* main = face(size, 0, bold, false);
-        if (f && main) {
-            int minx = 0, maxx, miny, maxy, a;
-            TTF_GlyphMetrics32(f, cp, &minx, &maxx, &miny, &maxy, &a);
-            SDL_Surface* s = TTF_RenderGlyph32_Blended(f, cp, SDL_Color{255, 255, 255, 255});
-            if (s && s->format->format != SDL_PIXELFORMAT_RGBA32) {
-                SDL_Surface* c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
-                SDL_FreeSurface(s);
-                s = c;
-            }
-            g.surface = s;
-            // SDL_ttf starts the surface at the pen or at a negative left bearing, an outlined
-            // face one outline further left. Every face (outlined, fallback) puts its baseline
-            // at its own ascent: line them up on the main face's baseline.
-            g.offsetX = std::min(0, minx) - outline;
-            g.offsetY = main->ascent - TTF_FontAscent(f);
-        }
+    collect();  // it may be back from the worker
+    if (auto it = glyphs_.find(key); it != glyphs_.end()) return &it->second;
+    return &glyphs_.emplace(key, render(cp, size, outline, bold)).first->second;
+}
+
+// ---- glyph worker -------------------------------------------------------------------------------
+
+const Glyph* FontCache::glyphIfReady(char32_t cp, int size, int outline, bool bold) {
+    const uint64_t key = glyphKey(cp, size, outline, bold);
+    if (auto it = glyphs_.find(key); it != glyphs_.end()) return &it->second;
+    // Blanks have no pixels to make; without fonts there is nothing to wait for.
+    if (!async_ || blank(cp) || !available()) return glyph(cp, size, outline, bold);
+    collect();
+    if (auto it = glyphs_.find(key); it != glyphs_.end()) return &it->second;
+    std::lock_guard lock(mutex_);
+    if (!inFlight_.insert(key).second) return nullptr;
+    queue_.push_back(Job{cp, size, outline, bold, {}});
+    if (!worker_.joinable()) {
+        workerFonts_ = std::make_unique<FontCache>();
+        worker_ = std::thread([this] { work(); });
     }
-    return &glyphs_.emplace(key, g).first->second;
+    wake_.notify_one();
+    return nullptr;
+}
+
+size_t FontCache::pending() const {
+    std::lock_guard lock(mutex_);
+    return inFlight_.size() - done_.size();  // those done wait only to be picked up
+}
+
+void FontCache::work() {
+    for (;;) {
+        Job job;
+        bool stop = false;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+            stop = stop_;
+            if (!stop) {
+                job = std::move(queue_.front());
+                queue_.pop_front();
+            }
+        }
+        if (stop) {
+            workerFonts_.reset();  // its fonts were opened here; close them here
+            // SDL keeps per-thread state (its error text) that only this call frees.
+            SDL_TLSCleanup();
+            return;
+        }
+        job.result = workerFonts_->render(job.cp, job.size, job.outline, job.bold);
+        std::lock_guard lock(mutex_);
+        done_.push_back(std::move(job));
+    }
+}
+
+void FontCache::collect() {
+    std::vector<Job> finished;
+    {
+        std::lock_guard lock(mutex_);
+        if (done_.empty()) return;
+        finished.swap(done_);
+        for (const Job& j : finished) inFlight_.erase(j.result.key);
+    }
+    for (Job& j : finished) {
+        // The advance the layout used is this cache's own; the worker's is the same number.
+        if (!glyphs_.emplace(j.result.key, j.result).second && j.result.surface)
+            SDL_FreeSurface(j.result.surface);
+    }
 }
 
 // ---- layout -------------------------------------------------------------------------------------

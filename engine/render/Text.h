@@ -4,13 +4,23 @@
 // DejaVu Sans fills in the glyphs it lacks. Sizes are pixel heights in layout space. Glyph
 // metrics and rendered glyphs are cached per (face, size, outline, bold), so laying out and
 // drawing a text seen before allocates nothing.
+//
+// A screen's first frame can need hundreds of new glyphs (tens of milliseconds on the software
+// backend). In asynchronous mode (the window) they are rasterised on a worker thread with fonts
+// of its own, and a text waits until all of its glyphs are there, as sized pictures do. Headless
+// runs stay synchronous, so a screenshot of frame N is the same on every machine.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/render/Types.h"
@@ -101,6 +111,13 @@ public:
 
     // The rendered glyph; outline > 0 gives the glyph's outline ring drawn with that width.
     const Glyph* glyph(char32_t cp, int pixelSize, int outline, bool bold);
+    // The glyph when its pixels are there, else null: in asynchronous mode the first call queues
+    // it on the worker and later calls pick it up. Synchronous mode answers at once like glyph().
+    const Glyph* glyphIfReady(char32_t cp, int pixelSize, int outline, bool bold);
+    void setAsync(bool async) { async_ = async; }
+    bool async() const { return async_; }
+    // Glyphs not yet back from the worker.
+    size_t pending() const;
 
     size_t glyphCount() const { return glyphs_.size(); }
 
@@ -108,15 +125,42 @@ public:
     static const std::vector<std::string>& fontPaths();
 
 private:
+    struct Handle;
     struct Face;
+    Handle* handle(int pixelSize, int outline, bool bold, bool fallback);
     Face* face(int pixelSize, int outline, bool bold, bool fallback);
-    TTF_Font* fontFor(char32_t cp, int pixelSize, int outline, bool bold);
+    Face* faceFor(char32_t cp, int pixelSize, int outline, bool bold);
+    // The face's shared font, set to the face's size.
+    TTF_Font* sized(Face& f);
     void layoutAt(std::string_view utf8, int size, float lineSpacing, bool bold, float maxWidth,
                   TextLayout& out);
+    // The glyph's pixels and placement, not cached.
+    Glyph render(char32_t cp, int size, int outline, bool bold);
+    void collect();
+    void work();
+
+    struct Job {
+        char32_t cp = 0;
+        int size = 0;
+        int outline = 0;
+        bool bold = false;
+        Glyph result;
+    };
+    bool async_ = false;
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Job> queue_;
+    std::vector<Job> done_;
+    std::unordered_set<uint64_t> inFlight_;
+    bool stop_ = false;
+    // The worker's own open fonts: an open font is never used by two threads.
+    std::unique_ptr<FontCache> workerFonts_;
+    std::thread worker_;
 
     bool initTried_ = false;
     bool ok_ = false;
     size_t mainIndex_ = 0;
+    std::unordered_map<uint64_t, std::unique_ptr<Handle>> handles_;
     std::unordered_map<uint64_t, std::unique_ptr<Face>> faces_;
     std::unordered_map<uint64_t, Glyph> glyphs_;
     std::unordered_map<uint64_t, float> advances_;

@@ -30,9 +30,12 @@ void CatsProcess::start(const std::vector<std::string>& args) {
     if (running()) throw std::logic_error("cats is already running");
     std::vector<std::string> all = {binary(), "--headless", "--data-dir", dataDir_.string()};
     all.insert(all.end(), args.begin(), args.end());
-    // The tests read what the game says it does, whatever the suite's own log level.
-    pid_ = spawnLogged(std::move(all), {"CATS_CONFIG_DIR=", "CATS_DATA_DIR=", "CATS_LOG="},
-                       {"CATS_CONFIG_DIR=" + configDir_.string(), "CATS_LOG=all"}, logFile_);
+    // The tests read what the game says it does, whatever the suite's own log level. Without a
+    // display an address the game opens is only logged, never handed to the desktop.
+    pid_ = spawnLogged(
+        std::move(all),
+        {"CATS_CONFIG_DIR=", "CATS_DATA_DIR=", "CATS_LOG=", "DISPLAY=", "WAYLAND_DISPLAY="},
+        {"CATS_CONFIG_DIR=" + configDir_.string(), "CATS_LOG=all"}, logFile_);
 }
 
 int CatsProcess::wait(int seconds) {

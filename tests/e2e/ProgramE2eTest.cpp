@@ -2,6 +2,8 @@
 // against a real catserver process on free loopback ports, each test with its own server data
 // and device folder. Between runs the test reads the device's stored settings as the next
 // start would.
+#include <SDL.h>
+#include <SDL_image.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -174,6 +176,56 @@ TEST_F(ProgramE2eTest, AnOldClientOnAStoredReplyIsRefusedAndStaysOnTheUpdateScen
     EXPECT_EQ(enters(), entersBefore);
     EXPECT_EQ(newAccounts(), 1);
     EXPECT_EQ(stored("PlayerData"), record);
+}
+
+TEST_F(ProgramE2eTest, AVersionReplyAskingForANewerClientShowsTheUpdateDialogAndNeverTheGame) {
+    ASSERT_EQ(cats->run({"--frames", "60"}), 0) << cats->output();
+    const std::string record = stored("PlayerData");
+    const std::string played = stored("OfflineProfitInfo");
+    ASSERT_FALSE(record.empty());
+    // The operator raises the minimum client version: the launch server's version reply itself
+    // now says no, with the store's address.
+    const e2e::Ports ports = server->ports();
+    server->stop();
+    server->start(ports, R"({"min_client_version": "999", "app_url": "https://cats.example/app"})");
+    const int entersBefore = enters();
+    // The player looks at the dialog, presses its button, and later closes the game.
+    const fs::path dialog = root / "dialog.png", closed = root / "closed.png";
+    const fs::path bot =
+        writeFile("bot.txt", "200 screenshot " + dialog.string() +
+                                 "\n210 click 540 1127\n220 screenshot " + closed.string() + "\n");
+    // At the normal game speed the stored reply stands in only after 5 s (300 frames), long
+    // after the launch server's answer; the frames after the dialog run unthrottled, so a main
+    // screen that opened would move the play counter.
+    cats->start({"--frames", "100000", "--bot", bot.string()});
+    ASSERT_TRUE(waitForText(root / "cats.log", "written to " + closed.string())) << cats->output();
+    EXPECT_EQ(cats->terminate(), 0) << cats->output();
+    const std::string out = cats->output();
+    EXPECT_EQ(countText(server->logFile(), "told to update"), 1);
+    // The refusal came in the version reply, not from the game server at an enter.
+    EXPECT_EQ(countText(server->logFile(), "refused: its client version"), 0);
+    EXPECT_NE(out.find("this client must be updated: https://cats.example/app"), std::string::npos)
+        << out;
+    // The dialog's button is what opened the store (headless: logged, not started).
+    EXPECT_EQ(countText(root / "cats.log", "open URL https://cats.example/app"), 1) << out;
+    // Its green button (beside the label) shows in the first look, and is gone once pressed.
+    const auto green = [](const fs::path& png) {
+        SDL_Surface* raw = IMG_Load(png.c_str());
+        if (!raw) return false;
+        SDL_Surface* s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
+        SDL_FreeSurface(raw);
+        const uint8_t* p = static_cast<const uint8_t*>(s->pixels) + 1150 * s->pitch + 420 * 4;
+        const bool g = p[1] > p[0] + 60 && p[1] > p[2] + 60;
+        SDL_FreeSurface(s);
+        return g;
+    };
+    EXPECT_TRUE(green(dialog));
+    EXPECT_FALSE(green(closed));
+    // The game never started: no enter, and the record and play counter are as they were.
+    EXPECT_EQ(enters(), entersBefore);
+    EXPECT_EQ(newAccounts(), 1);
+    EXPECT_EQ(stored("PlayerData"), record);
+    EXPECT_EQ(stored("OfflineProfitInfo"), played);
 }
 
 TEST_F(ProgramE2eTest, WithoutAServerTheGameGoesOnOfflineUnlessItWouldOverwriteTheServersRecord) {

@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <iterator>
+#include <thread>
 
 #include "engine/log/Log.h"
 #include "engine/render/AssetSource.h"
@@ -436,6 +439,36 @@ TEST_F(SoftwareFrame, SteadyFramesMakeNoNewGlyphs) {
     EXPECT_EQ(FontCache::instance().glyphCount(), glyphs);
 }
 
+TEST_F(SoftwareFrame, WithGlyphsOnTheWorkerATextWaitsWholeThenDraws) {
+    FontCache& fonts = FontCache::instance();
+    ASSERT_TRUE(fonts.available());
+    fonts.setAsync(true);
+    TextStyle st;
+    static int size = 83;  // sizes no other test (or earlier repeat) draws: no glyph made yet
+    st.size = static_cast<float>(size++);
+    st.outline = 3;
+    st.outlineColor = kRed;
+    const Rect box{0, 0, 1080, 200};
+    list.addText("Waiting 猫", st, box);
+    list.addRect({0, 300, 100, 100}, kGreen);
+    draw();
+    EXPECT_EQ(backend.stats().textsWaiting, 1);
+    EXPECT_EQ(backend.stats().texts, 0);
+    EXPECT_EQ(lit(box), 0);                  // not a letter of it yet
+    EXPECT_TRUE(near(at(50, 350), kGreen));  // the rest of the frame is drawn
+    for (int i = 0; i < 5000 && backend.stats().textsWaiting > 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        draw();
+    }
+    fonts.setAsync(false);
+    EXPECT_EQ(backend.stats().textsWaiting, 0);
+    EXPECT_EQ(backend.stats().texts, 1);
+    const int shown = lit(box);
+    EXPECT_GT(shown, 1000);
+    draw();  // synchronously, from the same glyphs
+    EXPECT_EQ(lit(box), shown);
+}
+
 TEST_F(SoftwareFrame, ScreenshotWritesThePng) {
     list.addRect({0, 0, 540, 960}, kRed);
     draw(kBlue);
@@ -619,6 +652,82 @@ TEST(TextLayoutTest, BestFitPicksTheLargestSizeThatFits) {
     // Nothing fits: the smallest size, overflowing.
     FontCache::instance().layout("Cats and more cats", st, 5, 200, l);
     EXPECT_FLOAT_EQ(l.fontSize, 10.0f);
+}
+
+// Same size, placement and pixels.
+void expectSameGlyph(const Glyph* a, const Glyph* b) {
+    ASSERT_TRUE(a && b && a->surface && b->surface);
+    EXPECT_EQ(a->offsetX, b->offsetX);
+    EXPECT_EQ(a->offsetY, b->offsetY);
+    EXPECT_EQ(a->advance, b->advance);
+    ASSERT_EQ(a->surface->w, b->surface->w);
+    ASSERT_EQ(a->surface->h, b->surface->h);
+    bool same = true;
+    for (int y = 0; y < a->surface->h && same; ++y)
+        same = std::memcmp(static_cast<const uint8_t*>(a->surface->pixels) + y * a->surface->pitch,
+                           static_cast<const uint8_t*>(b->surface->pixels) + y * b->surface->pitch,
+                           static_cast<size_t>(a->surface->w) * 4) == 0;
+    EXPECT_TRUE(same);
+}
+
+// Every size of a face shares one open font: asking sizes in turn must give what a font opened at
+// that one size gives (metrics, placement and pixels), also outlined, bold and from the fallback.
+TEST(FontCacheTest, SizesSharingAnOpenFontMatchAFontOpenedAtThatSize) {
+    FontCache shared;
+    ASSERT_TRUE(shared.available());
+    const int sizes[] = {40, 21, 56, 21, 36, 12, 40};
+    const char32_t letters[] = {'g', U'猫', U'ộ', U'♔'};  // the last only in the fallback file
+    for (int round = 0; round < 2; ++round) {  // the second round reads everything cached
+        for (int size : sizes) {
+            FontCache alone;  // opens its files at this size only
+            ASSERT_TRUE(alone.available());
+            SCOPED_TRACE("size " + std::to_string(size));
+            EXPECT_EQ(shared.lineHeight(size), alone.lineHeight(size));
+            EXPECT_EQ(shared.ascent(size), alone.ascent(size));
+            for (char32_t cp : letters) {
+                for (const auto& [outline, bold] : {std::pair{0, false}, {0, true}, {3, true}}) {
+                    SCOPED_TRACE("code point " + std::to_string(cp) + " outline " +
+                                 std::to_string(outline) + (bold ? " bold" : ""));
+                    EXPECT_EQ(shared.advance(cp, size, bold), alone.advance(cp, size, bold));
+                    expectSameGlyph(shared.glyph(cp, size, outline, bold),
+                                    alone.glyph(cp, size, outline, bold));
+                }
+            }
+        }
+    }
+}
+
+TEST(FontCacheTest, GlyphsFromTheWorkerAreTheOnesTheFrameWouldHaveMade) {
+    FontCache sync;
+    ASSERT_TRUE(sync.available());
+    struct Ask {
+        char32_t cp;
+        int size, outline;
+        bool bold;
+    } asks[] = {
+        {'g', 61, 0, false}, {U'猫', 61, 3, true}, {U'♔', 33, 0, true}, {'g', 33, 2, false}};
+    {
+        FontCache fonts;
+        fonts.setAsync(true);
+        for (const Ask& a : asks)
+            EXPECT_EQ(fonts.glyphIfReady(a.cp, a.size, a.outline, a.bold), nullptr);
+        EXPECT_EQ(fonts.glyphIfReady('g', 61, 0, false), nullptr);  // asked once, queued once
+        EXPECT_LE(fonts.pending(), std::size(asks));
+        // A blank has no pixels to wait for.
+        EXPECT_NE(fonts.glyphIfReady(' ', 61, 0, false), nullptr);
+        for (int i = 0; i < 5000 && fonts.pending() > 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_EQ(fonts.pending(), 0u);
+        for (const Ask& a : asks) {
+            const Glyph* g = fonts.glyphIfReady(a.cp, a.size, a.outline, a.bold);
+            expectSameGlyph(g, sync.glyph(a.cp, a.size, a.outline, a.bold));
+            EXPECT_EQ(fonts.glyph(a.cp, a.size, a.outline, a.bold), g);  // the same entry
+        }
+    }
+    // Going away with work still queued stops the worker cleanly.
+    FontCache busy;
+    busy.setAsync(true);
+    for (int size = 20; size < 80; ++size) (void)busy.glyphIfReady(U'猫', size, 3, true);
 }
 
 TEST(Utf8Test, DecodesAndReplacesMalformedBytes) {
