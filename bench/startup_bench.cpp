@@ -4,11 +4,12 @@
 // --one), so caches and tables start cold; the built-in packages and the loose content folder
 // (the peer) take turns, and so do glyphs made on the worker and in the frame (the peer).
 //
-//   bench_startup [runs]        prints per start: frames, wall ms to the first main frame drawn
+//   startup_time [runs]         prints per start: frames, wall ms to the first main frame drawn
 //                               with every picture and text (frames paced at 60 Hz), the longest
 //                               loading-screen frame with its phases (update, building the draw
 //                               list, drawing it) and the glyphs it rasterised, each step's ms
 //                               and every frame's ms
+//   startup_time --smoke        one round, as CI's smoke run
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -76,7 +77,7 @@ int one(bool packages, bool glyphWorker) {
     namespace fs = std::filesystem;
     const fs::path dir =
         fs::temp_directory_path() /
-        ("cats_bench_startup_" + std::to_string(Clock::now().time_since_epoch().count()));
+        ("cats_startup_time_" + std::to_string(Clock::now().time_since_epoch().count()));
     fs::create_directories(dir);
     engine::DeviceOptions device;
     device.dataFolder = dir;
@@ -96,7 +97,7 @@ int one(bool packages, bool glyphWorker) {
     options.intro = true;
     auto* game = new cats::GameBoot(options);  // lives to the end, as in cats
     if (!game->start()) {
-        std::fprintf(stderr, "bench_startup: %s\n", game->error().c_str());
+        std::fprintf(stderr, "startup_time: %s\n", game->error().c_str());
         return 1;
     }
     const double startMs = msSince(t0);
@@ -158,7 +159,8 @@ int one(bool packages, bool glyphWorker) {
 int main(int argc, char** argv) {
     if (argc >= 4 && std::string(argv[1]) == "--one")
         return one(std::string(argv[2]) == "packages", std::string(argv[3]) == "worker");
-    const int runs = argc >= 2 ? std::max(1, std::atoi(argv[1])) : 3;
+    const bool smoke = argc >= 2 && std::string(argv[1]) == "--smoke";
+    const int runs = smoke ? 1 : argc >= 2 ? std::max(1, std::atoi(argv[1])) : 3;
     int failed = 0;
     for (int i = 0; i < runs; ++i) {
         for (const char* content : {"packages", "folder"})
