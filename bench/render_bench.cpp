@@ -10,12 +10,19 @@
 // size, and the same with a texture per glyph as its peer; counters add the renderer's draw
 // calls and texture switches per frame. On SDL's software renderer over an offscreen surface
 // (needs no display), and in a real window when there is a display (xvfb-run works).
+//
+// "GlyphRaster": the glyphs of the main screen's captions (Latin and CJK; plain, bold, outline 3
+// and both) made from scratch at one size, as a screen's first frame makes them. "FontCache":
+// the cache's own rasteriser; "SdlTtf": SDL_ttf's glyph surfaces (what the cache drew before)
+// with the same metrics lookups, its peer.
+#include <SDL_ttf.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench/FrameTimer.h"
@@ -179,6 +186,75 @@ BENCHMARK(BM_MainFrameUi_Window540x960)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);
+
+constexpr std::u32string_view kCaptionGlyphs =
+    U"SignWorshpLuckyTmeProsBuyNw0123456789签到膜拜幸运转盘时光道具购买猫咪金币";
+struct GlyphStyle {
+    int outline;
+    bool bold;
+};
+constexpr GlyphStyle kGlyphStyles[] = {{0, false}, {0, true}, {3, false}, {3, true}};
+
+void BM_GlyphRaster_FontCache(benchmark::State& state) {
+    const int size = static_cast<int>(state.range(0));
+    std::unique_ptr<FontCache> fonts;
+    size_t glyphs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        fonts = std::make_unique<FontCache>();
+        // Open every file first, as a running game has: only the glyphs are timed.
+        if (!fonts->available()) break;
+        for (const GlyphStyle& st : kGlyphStyles)
+            for (char32_t cp : {U'x', U'♔'}) (void)fonts->glyph(cp, size + 1, st.outline, st.bold);
+        state.ResumeTiming();
+        for (const GlyphStyle& st : kGlyphStyles)
+            for (char32_t cp : kCaptionGlyphs)
+                benchmark::DoNotOptimize(fonts->glyph(cp, size, st.outline, st.bold));
+        glyphs += std::size(kGlyphStyles) * kCaptionGlyphs.size();
+    }
+    if (!fonts || !fonts->available()) return state.SkipWithError("no font");
+    state.counters["glyphs/s"] = benchmark::Counter(double(glyphs), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_GlyphRaster_FontCache)->Arg(21)->Arg(40)->Unit(benchmark::kMillisecond);
+
+void BM_GlyphRaster_SdlTtf(benchmark::State& state) {
+    const int size = static_cast<int>(state.range(0));
+    if (!TTF_WasInit() && TTF_Init() != 0) return state.SkipWithError("no SDL_ttf");
+    const std::string& path = FontCache::fontPaths().front();
+    TTF_Font* fonts[std::size(kGlyphStyles)] = {};
+    size_t glyphs = 0;
+    auto close = [&] {
+        for (TTF_Font*& f : fonts) TTF_CloseFont(f), f = nullptr;
+    };
+    for (auto _ : state) {
+        state.PauseTiming();
+        close();  // fresh fonts: SDL_ttf keeps glyphs it has made
+        for (size_t i = 0; i < std::size(kGlyphStyles); ++i) {
+            fonts[i] = TTF_OpenFont(path.c_str(), size);
+            if (!fonts[i]) break;
+            if (kGlyphStyles[i].bold) TTF_SetFontStyle(fonts[i], TTF_STYLE_BOLD);
+            if (kGlyphStyles[i].outline) TTF_SetFontOutline(fonts[i], kGlyphStyles[i].outline);
+        }
+        if (!fonts[std::size(kGlyphStyles) - 1]) break;
+        state.ResumeTiming();
+        for (TTF_Font* f : fonts)
+            for (char32_t cp : kCaptionGlyphs) {
+                int minx, maxx, miny, maxy, advance;
+                TTF_GlyphMetrics32(f, cp, &minx, &maxx, &miny, &maxy, &advance);
+                SDL_Surface* s = TTF_RenderGlyph32_Blended(f, cp, SDL_Color{255, 255, 255, 255});
+                SDL_Surface* c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
+                benchmark::DoNotOptimize(c);
+                SDL_FreeSurface(c);
+                SDL_FreeSurface(s);
+            }
+        glyphs += std::size(kGlyphStyles) * kCaptionGlyphs.size();
+    }
+    const bool opened = fonts[std::size(kGlyphStyles) - 1] != nullptr;
+    close();
+    if (!opened) return state.SkipWithError("no font");
+    state.counters["glyphs/s"] = benchmark::Counter(double(glyphs), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_GlyphRaster_SdlTtf)->Arg(21)->Arg(40)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -5,6 +5,11 @@
 
 #include <SDL.h>
 #include <SDL_ttf.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_BITMAP_H
+#include FT_GLYPH_H
+#include FT_STROKER_H
 
 #include <algorithm>
 #include <cmath>
@@ -13,12 +18,13 @@
 
 namespace engine::render {
 
-// One open font file per (outline, bold, fallback), shared by every size: opening the main face
-// costs a quarter of a millisecond, and the loading screen's best-fit texts alone ask for dozens
-// of sizes. Changing the size of an open font is cheap and gives the same glyphs.
+// One open font file per (bold, fallback), shared by every size: opening the main face costs a
+// quarter of a millisecond, and the loading screen's best-fit texts alone ask for dozens of
+// sizes. Changing the size of an open font is cheap and gives the same glyphs.
 struct FontCache::Handle {
     TTF_Font* font = nullptr;
     int size = 0;
+    size_t file = 0;  // in fontPaths()
     ~Handle();
 };
 
@@ -159,6 +165,58 @@ FontCache::Handle::~Handle() {
     TTF_CloseFont(font);
 }
 
+// FreeType's side of one cache: a library of its own (so the worker's cache shares nothing with
+// the frame's), one face per font file and a stroker for outlines.
+struct FontCache::Raster {
+    struct File {
+        FT_Face face = nullptr;
+        int size = 0;
+        bool tried = false;
+    };
+    FT_Library library = nullptr;
+    FT_Stroker stroker = nullptr;
+    std::vector<File> files;
+
+    Raster() {
+        if (FT_Init_FreeType(&library) != 0) {
+            library = nullptr;
+            Log::error("text: FreeType failed to start; texts will not be drawn");
+            return;
+        }
+        if (FT_Stroker_New(library, &stroker) != 0) stroker = nullptr;
+        files.resize(fontPaths().size());
+    }
+    ~Raster() {
+        for (File& f : files)
+            if (f.face) FT_Done_Face(f.face);
+        if (stroker) FT_Stroker_Done(stroker);
+        if (library) FT_Done_FreeType(library);
+    }
+    Raster(const Raster&) = delete;
+    Raster& operator=(const Raster&) = delete;
+
+    // The file's face set to `size` pixels as SDL_ttf sets its own (72 dpi), or null.
+    FT_Face sized(size_t file, int size) {
+        if (!library || file >= files.size()) return nullptr;
+        File& f = files[file];
+        if (!f.tried) {
+            f.tried = true;
+            if (FT_New_Face(library, fontPaths()[file].c_str(), 0, &f.face) != 0) {
+                f.face = nullptr;
+                Log::errorf("text: FreeType cannot open {}", fontPaths()[file]);
+            }
+        }
+        if (!f.face) return nullptr;
+        if (f.size != size) {
+            if (FT_Set_Char_Size(f.face, 0, FT_F26Dot6(size) * 64, 0, 0) != 0 &&
+                f.face->num_fixed_sizes > 0)
+                FT_Select_Size(f.face, 0);
+            f.size = size;
+        }
+        return f.face;
+    }
+};
+
 FontCache::FontCache() = default;
 FontCache::~FontCache() {
     {
@@ -193,7 +251,7 @@ bool FontCache::available() {
             Log::errorf("text: SDL_ttf failed to start: {}", TTF_GetError());
             return false;
         }
-        ok_ = face(36, 0, false, false) != nullptr;
+        ok_ = face(36, false, false) != nullptr;
         if (!ok_) Log::error("text: no font could be opened; texts will not be drawn");
     }
     return ok_;
@@ -207,8 +265,8 @@ TTF_Font* FontCache::sized(Face& f) {
     return f.handle->font;
 }
 
-FontCache::Handle* FontCache::handle(int size, int outline, bool bold, bool fallback) {
-    const uint64_t key = faceKey(0, outline, bold, fallback);
+FontCache::Handle* FontCache::handle(int size, bool bold, bool fallback) {
+    const uint64_t key = faceKey(0, 0, bold, fallback);
     if (auto it = handles_.find(key); it != handles_.end())
         return it->second->font ? it->second.get() : nullptr;  // a failed open stays failed
     auto h = std::make_unique<Handle>();
@@ -217,26 +275,26 @@ FontCache::Handle* FontCache::handle(int size, int outline, bool bold, bool fall
     // The main face is the first file that opens; the fallback is the next one after it.
     if (!fallback) {
         for (size_t i = 0; i < paths.size() && !h->font; ++i)
-            if ((h->font = TTF_OpenFontIndex(paths[i].c_str(), size, 0))) mainIndex_ = i;
+            if ((h->font = TTF_OpenFontIndex(paths[i].c_str(), size, 0))) mainIndex_ = h->file = i;
     } else {
         for (size_t i = mainIndex_ + 1; i < paths.size() && !h->font; ++i)
-            h->font = TTF_OpenFontIndex(paths[i].c_str(), size, 0);
+            if ((h->font = TTF_OpenFontIndex(paths[i].c_str(), size, 0))) h->file = i;
     }
     lock.unlock();
     if (h->font) {
         h->size = size;
+        // Bold widens the advances; the outline is the rasteriser's alone.
         if (bold) TTF_SetFontStyle(h->font, TTF_STYLE_BOLD);
-        if (outline > 0) TTF_SetFontOutline(h->font, outline);
     }
     Handle* raw = h->font ? h.get() : nullptr;
     handles_.emplace(key, std::move(h));
     return raw;
 }
 
-FontCache::Face* FontCache::face(int size, int outline, bool bold, bool fallback) {
-    const uint64_t key = faceKey(size, outline, bold, fallback);
+FontCache::Face* FontCache::face(int size, bool bold, bool fallback) {
+    const uint64_t key = faceKey(size, 0, bold, fallback);
     if (auto it = faces_.find(key); it != faces_.end()) return it->second.get();
-    Handle* h = handle(size, outline, bold, fallback);
+    Handle* h = handle(size, bold, fallback);
     if (!h) return nullptr;
     auto f = std::make_unique<Face>();
     f->handle = h;
@@ -247,12 +305,12 @@ FontCache::Face* FontCache::face(int size, int outline, bool bold, bool fallback
     return faces_.emplace(key, std::move(f)).first->second.get();
 }
 
-FontCache::Face* FontCache::faceFor(char32_t cp, int size, int outline, bool bold) {
-    Face* main = face(size, outline, bold, false);
+FontCache::Face* FontCache::faceFor(char32_t cp, int size, bool bold) {
+    Face* main = face(size, bold, false);
     if (!main) return nullptr;
     // Which glyphs a file has does not depend on the size.
     if (TTF_GlyphIsProvided32(main->handle->font, cp)) return main;
-    Face* fb = face(size, outline, bold, true);
+    Face* fb = face(size, bold, true);
     if (fb && TTF_GlyphIsProvided32(fb->handle->font, cp)) return fb;
     return main;
 }
@@ -262,7 +320,7 @@ float FontCache::advance(char32_t cp, int size, bool bold) {
     if (auto it = advances_.find(key); it != advances_.end()) return it->second;
     float adv = 0.0f;
     if (available()) {
-        if (Face* face = faceFor(cp, size, 0, bold)) {
+        if (Face* face = faceFor(cp, size, bold)) {
             TTF_Font* f = sized(*face);
             int minx, maxx, miny, maxy, a = 0;
             if (TTF_GlyphMetrics32(f, cp, &minx, &maxx, &miny, &maxy, &a) == 0) adv = float(a);
@@ -274,13 +332,13 @@ float FontCache::advance(char32_t cp, int size, bool bold) {
 
 float FontCache::lineHeight(int size) {
     if (!available()) return 0.0f;
-    Face* f = face(size, 0, false, false);
+    Face* f = face(size, false, false);
     return f ? static_cast<float>(f->lineSkip) : 0.0f;
 }
 
 float FontCache::ascent(int size) {
     if (!available()) return 0.0f;
-    Face* f = face(size, 0, false, false);
+    Face* f = face(size, false, false);
     return f ? static_cast<float>(f->ascent) : 0.0f;
 }
 
@@ -289,24 +347,76 @@ Glyph FontCache::render(char32_t cp, int size, int outline, bool bold) {
     g.key = glyphKey(cp, size, outline, bold);
     g.advance = advance(cp, size, bold);
     if (!available() || blank(cp)) return g;
-    Face* chosen = faceFor(cp, size, outline, bold);
-    Face* main = face(size, 0, bold, false);
+    Face* chosen = faceFor(cp, size, bold);
+    Face* main = face(size, bold, false);
     if (!chosen || !main) return g;
-    TTF_Font* f = sized(*chosen);
-    int minx = 0, maxx, miny, maxy, a;
-    TTF_GlyphMetrics32(f, cp, &minx, &maxx, &miny, &maxy, &a);
-    SDL_Surface* s = TTF_RenderGlyph32_Blended(f, cp, SDL_Color{255, 255, 255, 255});
-    if (s && s->format->format != SDL_PIXELFORMAT_RGBA32) {
-        SDL_Surface* c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
-        SDL_FreeSurface(s);
-        s = c;
+    if (!raster_) raster_ = std::make_unique<Raster>();
+    FT_Face ft = raster_->sized(chosen->handle->file, size);
+    if (!ft) return g;
+    // SDL_ttf's own steps, so its advances and the pixels agree: default hinting, a round-capped
+    // stroke for the outline, and bold as the coverage smeared rightwards by a tenth of the size
+    // (the widening its bold advances count).
+    if (FT_Load_Glyph(ft, FT_Get_Char_Index(ft, cp), FT_LOAD_DEFAULT) != 0) return g;
+    FT_Glyph glyph = nullptr;
+    if (FT_Get_Glyph(ft->glyph, &glyph) != 0) return g;
+    if (outline > 0 && glyph->format == FT_GLYPH_FORMAT_OUTLINE && raster_->stroker) {
+        FT_Stroker_Set(raster_->stroker, FT_Fixed(outline) * 64, FT_STROKER_LINECAP_ROUND,
+                       FT_STROKER_LINEJOIN_ROUND, 0);
+        FT_Glyph_Stroke(&glyph, raster_->stroker, 1);
     }
-    g.surface = s;
-    // SDL_ttf starts the surface at the pen or at a negative left bearing, an outlined face one
-    // outline further left. Every face (outlined, fallback) puts its baseline at its own ascent:
-    // line them up on the main face's baseline.
-    g.offsetX = std::min(0, minx) - outline;
-    g.offsetY = main->ascent - chosen->ascent;
+    if (FT_Glyph_To_Bitmap(&glyph, FT_RENDER_MODE_NORMAL, nullptr, 1) != 0) {
+        FT_Done_Glyph(glyph);
+        return g;
+    }
+    const auto* bitmap = reinterpret_cast<FT_BitmapGlyph>(glyph);
+    // Embedded bitmaps may come one bit or a few grays to the pixel.
+    FT_Bitmap gray;
+    FT_Bitmap_Init(&gray);
+    const FT_Bitmap* src = &bitmap->bitmap;
+    int levels = 256;
+    if (src->pixel_mode != FT_PIXEL_MODE_GRAY) {
+        if (FT_Bitmap_Convert(raster_->library, src, &gray, 1) == 0) {
+            src = &gray;
+            levels = std::max(2, int(src->num_grays));
+        } else {
+            src = nullptr;
+        }
+    }
+    const int overhang =
+        bold && !(ft->style_flags & FT_STYLE_FLAG_BOLD) ? ft->size->metrics.y_ppem / 10 : 0;
+    const int inkW = src && src->rows > 0 && src->width > 0 ? int(src->width) + overhang : 0;
+    const int inkH = inkW > 0 ? int(src->rows) : 0;
+    constexpr int kPad = 1;
+    SDL_Surface* s = inkW > 0 ? SDL_CreateRGBSurfaceWithFormat(0, inkW + 2 * kPad, inkH + 2 * kPad,
+                                                               32, SDL_PIXELFORMAT_RGBA32)
+                              : nullptr;
+    if (s) {
+        const uint32_t clear = SDL_MapRGBA(s->format, 255, 255, 255, 0);
+        const int shift = s->format->Ashift;
+        auto* rows = static_cast<uint8_t*>(s->pixels);
+        for (int y = 0; y < s->h; ++y) {
+            auto* out = reinterpret_cast<uint32_t*>(rows + y * s->pitch);
+            std::fill(out, out + s->w, clear);
+        }
+        std::vector<uint8_t> row(static_cast<size_t>(inkW));
+        for (int y = 0; y < inkH; ++y) {
+            const uint8_t* in = src->buffer + static_cast<ptrdiff_t>(y) * src->pitch;
+            for (int x = 0; x < int(src->width); ++x)
+                row[x] = levels == 256 ? in[x] : uint8_t(in[x] * 255 / (levels - 1));
+            std::fill(row.begin() + src->width, row.end(), uint8_t{0});
+            for (int pass = 0; pass < overhang; ++pass)
+                for (int x = inkW - 1; x > 0; --x)
+                    row[x] = uint8_t(std::min(255, row[x] + row[x - 1]));
+            auto* out = reinterpret_cast<uint32_t*>(rows + (y + kPad) * s->pitch) + kPad;
+            for (int x = 0; x < inkW; ++x) out[x] = clear | (uint32_t(row[x]) << shift);
+        }
+        g.surface = s;
+        // Every face is drawn on the main face's baseline, which lies at its ascent.
+        g.offsetX = bitmap->left - kPad;
+        g.offsetY = main->ascent - bitmap->top - kPad;
+    }
+    FT_Bitmap_Done(raster_->library, &gray);
+    FT_Done_Glyph(glyph);
     return g;
 }
 

@@ -1,9 +1,14 @@
-// Text: styles, line layout and the font/glyph cache on SDL2_ttf.
+// Text: styles, line layout and the font/glyph cache.
 //
 // The main face is a CJK font (WenQuanYi Micro Hei) so Chinese texts need no special casing;
 // DejaVu Sans fills in the glyphs it lacks. Sizes are pixel heights in layout space. Glyph
 // metrics and rendered glyphs are cached per (face, size, outline, bold), so laying out and
 // drawing a text seen before allocates nothing.
+//
+// SDL2_ttf opens the faces and gives line metrics and advances; glyph pixels come from FreeType
+// itself. SDL_ttf's glyph surfaces are one line box tall, which cuts a descender reaching below
+// the face's descent (the main face's is small) and offsets an outline ring; FreeType's bitmap
+// of the glyph alone holds all of its ink and says exactly where it goes.
 //
 // A screen's first frame can need hundreds of new glyphs (tens of milliseconds on the software
 // backend). In asynchronous mode (the window) they are rasterised on a worker thread with fonts
@@ -78,9 +83,11 @@ struct TextLayout {
 };
 
 struct Glyph {
-    SDL_Surface* surface = nullptr;  // white coverage in alpha; null for blanks
-    int offsetX = 0;                 // from the pen position to the surface's left edge
-    int offsetY = 0;                 // from the line top to the surface's top edge
+    // White coverage in alpha, the ink with one clear pixel all round (so a scaled glyph fades
+    // out at its edges instead of ending flat); null for blanks and glyphs without ink.
+    SDL_Surface* surface = nullptr;
+    int offsetX = 0;  // from the pen position to the surface's left edge
+    int offsetY = 0;  // from the line top to the surface's top edge
     float advance = 0.0f;
     uint64_t key = 0;  // unique per (face, size, outline, bold, code point)
 
@@ -127,9 +134,10 @@ public:
 private:
     struct Handle;
     struct Face;
-    Handle* handle(int pixelSize, int outline, bool bold, bool fallback);
-    Face* face(int pixelSize, int outline, bool bold, bool fallback);
-    Face* faceFor(char32_t cp, int pixelSize, int outline, bool bold);
+    struct Raster;
+    Handle* handle(int pixelSize, bool bold, bool fallback);
+    Face* face(int pixelSize, bool bold, bool fallback);
+    Face* faceFor(char32_t cp, int pixelSize, bool bold);
     // The face's shared font, set to the face's size.
     TTF_Font* sized(Face& f);
     void layoutAt(std::string_view utf8, int size, float lineSpacing, bool bold, float maxWidth,
@@ -164,6 +172,8 @@ private:
     std::unordered_map<uint64_t, std::unique_ptr<Face>> faces_;
     std::unordered_map<uint64_t, Glyph> glyphs_;
     std::unordered_map<uint64_t, float> advances_;
+    // This cache's own FreeType faces, opened at the first glyph drawn.
+    std::unique_ptr<Raster> raster_;
 };
 
 // Reads one UTF-8 code point at `i` and moves `i` past it; malformed bytes give U+FFFD.

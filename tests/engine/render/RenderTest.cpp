@@ -4,6 +4,12 @@
 // Sections, each opening with a "// ---- name" line: software frame, pictures, text layout, window.
 #include <SDL.h>
 #include <SDL_image.h>
+#include <SDL_ttf.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_BBOX_H
+#include FT_GLYPH_H
+#include FT_STROKER_H
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -652,6 +658,143 @@ TEST(TextLayoutTest, BestFitPicksTheLargestSizeThatFits) {
     // Nothing fits: the smallest size, overflowing.
     FontCache::instance().layout("Cats and more cats", st, 5, 200, l);
     EXPECT_FLOAT_EQ(l.fontSize, 10.0f);
+}
+
+namespace {
+
+// Where ink (alpha > 0) lies in a glyph surface, in the surface's pixels.
+struct Ink {
+    int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+    bool any() const { return right >= 0; }
+};
+
+uint8_t alphaAt(const SDL_Surface* s, int x, int y) {
+    if (x < 0 || y < 0 || x >= s->w || y >= s->h) return 0;
+    const uint32_t p =
+        reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + y * s->pitch)[x];
+    return static_cast<uint8_t>((p & s->format->Amask) >> s->format->Ashift);
+}
+
+Ink inkOf(const SDL_Surface* s) {
+    Ink k;
+    for (int y = 0; y < s->h; ++y)
+        for (int x = 0; x < s->w; ++x)
+            if (alphaAt(s, x, y)) {
+                k.left = std::min(k.left, x), k.right = std::max(k.right, x);
+                k.top = std::min(k.top, y), k.bottom = std::max(k.bottom, y);
+            }
+    return k;
+}
+
+// The glyph's box as FreeType itself measures the (stroked) outline's exact extent: whole pixels,
+// y up from the baseline, right and top exclusive.
+FT_BBox freeTypeBox(FT_Library lib, const std::string& path, char32_t cp, int size, int outline) {
+    FT_Face face = nullptr;
+    FT_BBox box{};
+    if (FT_New_Face(lib, path.c_str(), 0, &face) != 0) return box;
+    FT_Set_Char_Size(face, 0, size * 64, 0, 0);
+    FT_Glyph glyph = nullptr;
+    if (FT_Load_Glyph(face, FT_Get_Char_Index(face, cp), FT_LOAD_DEFAULT) == 0 &&
+        FT_Get_Glyph(face->glyph, &glyph) == 0) {
+        if (outline > 0) {
+            FT_Stroker stroker;
+            FT_Stroker_New(lib, &stroker);
+            FT_Stroker_Set(stroker, outline * 64, FT_STROKER_LINECAP_ROUND,
+                           FT_STROKER_LINEJOIN_ROUND, 0);
+            FT_Glyph_Stroke(&glyph, stroker, 1);
+            FT_Stroker_Done(stroker);
+        }
+        if (glyph->format == FT_GLYPH_FORMAT_OUTLINE &&
+            FT_Outline_Get_BBox(&reinterpret_cast<FT_OutlineGlyph>(glyph)->outline, &box) == 0)
+            box = {box.xMin >> 6, box.yMin >> 6, (box.xMax + 63) >> 6, (box.yMax + 63) >> 6};
+        FT_Done_Glyph(glyph);
+    }
+    FT_Done_Face(face);
+    return box;
+}
+
+// An ink edge on the box's edge, or one pixel in from it (`inward` is the direction).
+bool edgeAt(int ink, int box, int inward) {
+    return ink == box || ink == box + inward;
+}
+
+}  // namespace
+
+// Descenders reach below the main face's descent metric (a 21 px 'g' one pixel, its outline four)
+// and glyphs used to come in a line-box surface that cut them off. Every glyph must keep its
+// whole ink, with a clear pixel on each side, and SDL_ttf's pixels must stay where they were.
+TEST(FontCacheTest, GlyphsKeepAllTheirInkWhereSdlTtfPutsIt) {
+    FontCache fonts;
+    ASSERT_TRUE(fonts.available());
+    FT_Library lib = nullptr;
+    ASSERT_EQ(FT_Init_FreeType(&lib), 0);
+    const auto& paths = FontCache::fontPaths();
+    TTF_Font* mainFont = TTF_OpenFont(paths[0].c_str(), 12);
+    ASSERT_NE(mainFont, nullptr);
+    const char32_t letters[] = {'g', 'p', 'y', 'j', 'Q', U'猫', U'ộ', U'♔'};  // ♔: the fallback's
+    for (int size : {12, 21, 23, 30, 40, 61}) {
+        for (char32_t cp : letters) {
+            const bool fallback = !TTF_GlyphIsProvided32(mainFont, cp);
+            const std::string& path = paths[fallback ? 1 : 0];
+            for (const auto& [outline, bold] :
+                 {std::pair{0, false}, {0, true}, {3, false}, {3, true}, {1, false}}) {
+                SCOPED_TRACE("code point " + std::to_string(cp) + " size " + std::to_string(size) +
+                             " outline " + std::to_string(outline) + (bold ? " bold" : ""));
+                const Glyph* g = fonts.glyph(cp, size, outline, bold);
+                ASSERT_TRUE(g && g->surface);
+                const SDL_Surface* s = g->surface;
+                const Ink ink = inkOf(s);
+                ASSERT_TRUE(ink.any());
+                EXPECT_GT(ink.top, 0);
+                EXPECT_LT(ink.bottom, s->h - 1);  // a clear row below the descender
+                EXPECT_GT(ink.left, 0);
+                EXPECT_LT(ink.right, s->w - 1);
+
+                // In line coordinates (pen at 0, line top at 0, baseline at the main ascent) the
+                // ink fills FreeType's box of the glyph, bold one tenth of the size wider. A box's
+                // outermost pixel may hold only a sliver of outline too thin to show.
+                const int baseline = static_cast<int>(fonts.ascent(size));
+                const FT_BBox box = freeTypeBox(lib, path, cp, size, outline);
+                const int overhang = bold ? size / 10 : 0;
+                EXPECT_PRED3(edgeAt, ink.top + g->offsetY, baseline - box.yMax, 1);
+                EXPECT_PRED3(edgeAt, ink.bottom + g->offsetY, baseline - box.yMin - 1, -1);
+                EXPECT_PRED3(edgeAt, ink.left + g->offsetX, box.xMin, 1);
+                EXPECT_PRED3(edgeAt, ink.right + g->offsetX, box.xMax - 1 + overhang, -1);
+
+                // SDL_ttf's own surface of the glyph: pen and baseline sit `outline` in from its
+                // top left, further where the glyph pokes out left of the pen or above the
+                // ascent. Every pixel it has is the same and in the same place here.
+                TTF_Font* plain = TTF_OpenFont(path.c_str(), size);
+                TTF_Font* styled = TTF_OpenFont(path.c_str(), size);
+                ASSERT_TRUE(plain && styled);
+                if (bold) TTF_SetFontStyle(plain, TTF_STYLE_BOLD);
+                if (bold) TTF_SetFontStyle(styled, TTF_STYLE_BOLD);
+                if (outline) TTF_SetFontOutline(styled, outline);
+                int minx = 0, maxx, miny, maxy = 0, adv;
+                TTF_GlyphMetrics32(plain, cp, &minx, &maxx, &miny, &maxy, &adv);
+                const int ascent = TTF_FontAscent(plain);
+                SDL_Surface* raw =
+                    TTF_RenderGlyph32_Blended(styled, cp, SDL_Color{255, 255, 255, 255});
+                ASSERT_NE(raw, nullptr);
+                SDL_Surface* ref = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
+                const int penX = outline + std::max(0, -minx);
+                const int baseY = outline + std::max(0, maxy - ascent) + ascent;
+                int differing = 0;
+                for (int y = 0; y < ref->h; ++y)
+                    for (int x = 0; x < ref->w; ++x)
+                        differing +=
+                            alphaAt(ref, x, y) !=
+                            alphaAt(s, x - penX - g->offsetX, y - baseY + baseline - g->offsetY);
+                EXPECT_EQ(differing, 0);
+                SDL_FreeSurface(ref);
+                SDL_FreeSurface(raw);
+                TTF_CloseFont(styled);
+                TTF_CloseFont(plain);
+            }
+        }
+    }
+    TTF_CloseFont(mainFont);
+    FT_Done_FreeType(lib);
 }
 
 // Same size, placement and pixels.
