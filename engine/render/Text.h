@@ -6,9 +6,10 @@
 // drawing a text seen before allocates nothing.
 //
 // SDL2_ttf opens the faces and gives line metrics and advances; glyph pixels come from FreeType
-// itself. SDL_ttf's glyph surfaces are one line box tall, which cuts a descender reaching below
-// the face's descent (the main face's is small) and offsets an outline ring; FreeType's bitmap
-// of the glyph alone holds all of its ink and says exactly where it goes.
+// itself. SDL_ttf's glyph surfaces are one line box tall: a descender reaching below the face's
+// descent (the main face's is small) runs to the surface's edge, and the outlined face's ascent
+// counts the outline twice, so its ring lands one outline width high. FreeType's bitmap of the
+// glyph alone holds all of its ink and says exactly where it goes.
 //
 // A screen's first frame can need hundreds of new glyphs (tens of milliseconds on the software
 // backend). In asynchronous mode (the window) they are rasterised on a worker thread with fonts

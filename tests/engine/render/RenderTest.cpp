@@ -720,9 +720,11 @@ bool edgeAt(int ink, int box, int inward) {
 
 }  // namespace
 
-// Descenders reach below the main face's descent metric (a 21 px 'g' one pixel, its outline four)
-// and glyphs used to come in a line-box surface that cut them off. Every glyph must keep its
-// whole ink, with a clear pixel on each side, and SDL_ttf's pixels must stay where they were.
+// Descenders reach below the main face's descent metric. Glyphs used to come in SDL_ttf's
+// line-box surfaces, where such ink ran to the last row (so, drawn scaled, it ended flat) and an
+// outline ring sat one outline width too high, none of it left below a descender. Every glyph
+// must keep its whole ink with a clear pixel on each side, and SDL_ttf's pixels must stay on
+// SDL_ttf's baseline.
 TEST(FontCacheTest, GlyphsKeepAllTheirInkWhereSdlTtfPutsIt) {
     FontCache fonts;
     ASSERT_TRUE(fonts.available());
@@ -847,8 +849,8 @@ TEST(FontCacheTest, GlyphsFromTheWorkerAreTheOnesTheFrameWouldHaveMade) {
         char32_t cp;
         int size, outline;
         bool bold;
-    } asks[] = {
-        {'g', 61, 0, false}, {U'猫', 61, 3, true}, {U'♔', 33, 0, true}, {'g', 33, 2, false}};
+    } asks[] = {{'g', 61, 0, false}, {U'猫', 61, 3, true}, {U'♔', 33, 0, true},
+                {'g', 33, 2, false}, {'y', 21, 3, false},  {U'♔', 21, 3, false}};
     {
         FontCache fonts;
         fonts.setAsync(true);
