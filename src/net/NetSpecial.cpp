@@ -14,15 +14,42 @@
 namespace {
 
 // Chaining on the output byte is what the client does in both directions; the server
-// chains on its input byte, which is the same byte seen from the other end.
-void Scramble(std::array<uint8_t, 16>& key, uint8_t* p, int len, bool chainOnOutput) {
-    uint8_t k = key[0];
+// chains on its input byte, which is the same byte seen from the other end. Both loops work
+// on a copy of the key bytes, which writes through `p` cannot touch, so the keys stay in
+// registers and cache instead of being read again after every byte.
+
+// Each key byte here depends on the byte just written, so the loop is one long chain and
+// its speed is the chain's length. The next index is the low four bits of the output
+// byte, that is of (input ^ key byte); with the keys' low four bits packed in one word that
+// takes a shift and an XOR instead of waiting for the key byte's load.
+void ScrambleChainOnOutput(const std::array<uint8_t, 16>& keys, uint8_t* p, int len) {
+    const std::array<uint8_t, 16> key = keys;
+    uint64_t lowNibbles = 0;
+    for (int j = 0; j < 16; ++j) lowNibbles |= static_cast<uint64_t>(key[j] & 15) << (4 * j);
+    unsigned at = 0;
     for (int i = 0; i < len; ++i) {
         uint8_t in = p[i];
-        uint8_t out = in ^ k;
-        p[i] = out;
-        k = key[(chainOnOutput ? out : in) & 15];
+        p[i] = in ^ key[at];
+        at = ((lowNibbles >> (4 * at)) ^ in) & 15;
     }
+}
+
+// Here each key byte depends only on the input, so the bytes do not wait on each other.
+void ScrambleChainOnInput(const std::array<uint8_t, 16>& keys, uint8_t* p, int len) {
+    const std::array<uint8_t, 16> key = keys;
+    uint8_t prev = 0;  // key[0] for the first byte
+    for (int i = 0; i < len; ++i) {
+        uint8_t in = p[i];
+        p[i] = in ^ key[prev & 15];
+        prev = in;
+    }
+}
+
+void Scramble(const std::array<uint8_t, 16>& key, uint8_t* p, int len, bool chainOnOutput) {
+    if (chainOnOutput)
+        ScrambleChainOnOutput(key, p, len);
+    else
+        ScrambleChainOnInput(key, p, len);
 }
 
 void AdvanceUp(std::array<uint8_t, 16>& key) {
