@@ -25,9 +25,9 @@ bool ParseWholeDouble(std::string_view t, double& out) {
 
 }  // namespace
 
-BsonMsg::BsonMsg() : m_skey_slots(kSlots) {
-    m_skey_used.reserve(kSlots / 2);
-    m_dkey_cache.reserve(256);
+BsonMsg::BsonMsg() {
+    m_dkey_numbers.reserve(256);
+    m_dkey_seen.reserve(256);
 }
 
 // --- primitives ------------------------------------------------------------------------------
@@ -84,47 +84,50 @@ double BsonMsg::ReadDouble(const uint8_t* b, int offset) {
 // --- key tables ------------------------------------------------------------------------------
 
 namespace {
-uint32_t HashKey(std::string_view key) {
+// Most messages have a few dozen keys; 256 slots (2 KB) hold 128 before the table grows.
+constexpr uint32_t kInitialSlots = 256;
+}  // namespace
+
+KeyDictionary::KeyDictionary() : m_slots(kInitialSlots) {
+    m_entries.reserve(kInitialSlots / 2);
+}
+
+uint32_t KeyDictionary::Hash(std::string_view key) {
     uint32_t h = 2166136261u;
     for (char c : key) h = (h ^ static_cast<uint8_t>(c)) * 16777619u;
     return h;
 }
-}  // namespace
 
-int BsonMsg::FindSkey(std::string_view key) const {
-    if (!m_skey_cache.empty()) {
-        auto it = m_skey_cache.find(key);
-        return it == m_skey_cache.end() ? 0 : it->second;
-    }
-    uint32_t h = HashKey(key);
-    for (size_t pos = h & (kSlots - 1);; pos = (pos + 1) & (kSlots - 1)) {
-        const Slot& s = m_skey_slots[pos];
-        if (s.index == 0) return 0;
-        if (s.hash == h && s.key == key) return s.index;
+uint32_t KeyDictionary::Find(std::string_view key, uint32_t hash) const {
+    const uint32_t mask = static_cast<uint32_t>(m_slots.size()) - 1;
+    for (uint32_t pos = hash & mask;; pos = (pos + 1) & mask) {
+        const Slot& s = m_slots[pos];
+        if (s.number == 0) return 0;
+        if (s.hash == hash && m_entries[s.number - 1].key == key) return s.number;
     }
 }
 
-void BsonMsg::AddSkey(std::string_view key) {
-    ++m_skey_len;
-    if (m_skey_cache.empty() && m_skey_used.size() < kSlots / 2) {
-        uint32_t h = HashKey(key);
-        size_t pos = h & (kSlots - 1);
-        while (m_skey_slots[pos].index != 0) pos = (pos + 1) & (kSlots - 1);
-        m_skey_slots[pos] = Slot{key, h, m_skey_len};
-        m_skey_used.push_back(static_cast<uint32_t>(pos));
-        return;
-    }
-    if (m_skey_cache.empty())
-        for (uint32_t pos : m_skey_used)
-            m_skey_cache.emplace(m_skey_slots[pos].key, m_skey_slots[pos].index);
-    m_skey_cache.emplace(key, m_skey_len);
+void KeyDictionary::Place(Entry& e, uint32_t number) {
+    const uint32_t mask = static_cast<uint32_t>(m_slots.size()) - 1;
+    uint32_t pos = e.hash & mask;
+    while (m_slots[pos].number != 0) pos = (pos + 1) & mask;
+    m_slots[pos] = Slot{e.hash, number};
+    e.slot = pos;
 }
 
-void BsonMsg::ClearSkeys() {
-    for (uint32_t pos : m_skey_used) m_skey_slots[pos] = Slot{};
-    m_skey_used.clear();
-    m_skey_cache.clear();
-    m_skey_len = 0;
+uint32_t KeyDictionary::Add(std::string_view key, uint32_t hash) {
+    if ((m_entries.size() + 1) * 2 > m_slots.size()) {
+        m_slots.assign(m_slots.size() * 2, Slot{});
+        for (uint32_t i = 0; i < Count(); ++i) Place(m_entries[i], i + 1);
+    }
+    m_entries.push_back(Entry{key, hash, 0});
+    Place(m_entries.back(), Count());
+    return Count();
+}
+
+void KeyDictionary::Clear() {
+    for (const Entry& e : m_entries) m_slots[e.slot] = Slot{};
+    m_entries.clear();
 }
 
 // --- encoding --------------------------------------------------------------------------------
@@ -134,7 +137,7 @@ void BsonMsg::Need(int offset, int bytes) const {
 }
 
 int BsonMsg::Serialize(const JsonData* obj, uint8_t* buffer, int size, int offset) {
-    OnExit reset{[this] { ClearSkeys(); }};
+    OnExit reset{[this] { m_keys.Clear(); }};
     m_wlimit = size;
     if (obj && obj->type != JsonType::Object && obj->type != JsonType::None)
         throw BsonException("bson message root is not an object");
@@ -146,7 +149,8 @@ int BsonMsg::Serialize(const JsonData* obj, uint8_t* buffer, int size, int offse
 
 int BsonMsg::Serialize_key(std::string_view key, uint8_t* buffer, int offset) {
     if (key.size() > max_key_len) throw BsonException("bson object key length is more than max");
-    int index = FindSkey(key);
+    uint32_t hash = KeyDictionary::Hash(key);
+    uint32_t index = m_keys.Find(key, hash);
     if (index > 0) {
         if (index <= 255) {
             Need(offset, 2);
@@ -164,7 +168,7 @@ int BsonMsg::Serialize_key(std::string_view key, uint8_t* buffer, int offset) {
     Need(offset, 1 + static_cast<int>(key.size()));
     offset += WriteUInt8(buffer, offset, static_cast<uint8_t>(key.size()));
     offset += WriteString(buffer, offset, key);
-    AddSkey(key);
+    m_keys.Add(key, hash);
     return offset;
 }
 
@@ -311,69 +315,86 @@ void BsonMsg::Have(int offset, int bytes, int end) {
 
 JsonPtr BsonMsg::Deserialize(const uint8_t* buffer, int offset, int len) {
     OnExit reset{[this] {
-        m_dkey_cache.clear();
-        m_dkey_len = 0;
+        m_keys.Clear();
+        m_dkey_numbers.clear();
+        m_dkey_seen.clear();
+        m_objects = 0;
     }};
     if (len < 1 || buffer[offset] != bson_head) throw BsonException("invalid bson head");
     int pos = offset + 1;
     return Deserialize_obj(buffer, pos, offset + len, 0);
 }
 
-bool BsonMsg::Deserialize_key(const uint8_t* buffer, int& offset, int end, std::string_view& key) {
+bool BsonMsg::Deserialize_key(const uint8_t* buffer, int& offset, int end, uint32_t& number) {
     Have(offset, 1, end);
     uint8_t b = ReadUInt8(buffer, offset++);
     if (b <= max_key_len) {
         Have(offset, b, end);
-        key = ReadString(buffer, offset, b);
+        std::string_view text = ReadString(buffer, offset, b);
         offset += b;
-        ++m_dkey_len;
-        m_dkey_cache.push_back(key);
+        uint32_t hash = KeyDictionary::Hash(text);
+        number = m_keys.Find(text, hash);
+        if (number == 0) {
+            number = m_keys.Add(text, hash);
+            m_dkey_seen.emplace_back();
+        }
+        m_dkey_numbers.push_back(number);
         return true;
     }
+    int index;
     switch (b) {
         case key_dummy_len:
             return false;
-        case key_index_2: {
+        case key_index_2:
             Have(offset, 2, end);
-            int index = ReadUInt16(buffer, offset);
+            index = ReadUInt16(buffer, offset);
             offset += 2;
-            if (index < 1 || index > m_dkey_len)
+            if (index < 1 || index > static_cast<int>(m_dkey_numbers.size()))
                 throw BsonException("bson key index2 is invalid when deserialize");
-            key = m_dkey_cache[index - 1];
-            return true;
-        }
-        case key_index_1: {
+            break;
+        case key_index_1:
             Have(offset, 1, end);
-            int index = ReadUInt8(buffer, offset);
+            index = ReadUInt8(buffer, offset);
             offset += 1;
-            if (index < 1 || index > m_dkey_len)
+            if (index < 1 || index > static_cast<int>(m_dkey_numbers.size()))
                 throw BsonException("bson key index1 is invalid when deserialize");
-            key = m_dkey_cache[index - 1];
-            return true;
-        }
+            break;
         default:
             throw BsonException("bson key len is invalid when deserialize");
     }
+    number = m_dkey_numbers[index - 1];
+    return true;
 }
 
 JsonPtr BsonMsg::Deserialize_obj(const uint8_t* buffer, int& offset, int end, int depth) {
     if (depth > max_depth) throw BsonException("bson message nesting is too deep");
     JsonPtr obj = JsonData::Create();
     obj->type = JsonType::Object;
+    const uint32_t self = ++m_objects;
     while (offset < end) {
-        std::string_view key;
-        bool hasKey = Deserialize_key(buffer, offset, end, key);
+        uint32_t number = 0;
+        bool hasKey = Deserialize_key(buffer, offset, end, number);
         JsonPtr value = Deserialize_value(buffer, offset, end, depth);
         if (!value) break;
         if (!hasKey) throw BsonException("bson object member has no key when deserialize");
-        int at = obj->inst_object.empty() ? -1 : obj->FindKey(key);
+        // A repeated key replaces the value. Objects are numbered in the order begun, so a
+        // mark from an earlier object means the key is new here; one from a later object was
+        // left by a member's value nested inside this one and hides whether this object has
+        // the key, so only then is it looked up.
+        std::string_view key = m_keys.Key(number);
+        KeySeen& seen = m_dkey_seen[number - 1];
+        int at = seen.object == self  ? static_cast<int>(seen.member)
+                 : seen.object > self ? obj->FindKey(key)
+                                      : -1;
         if (at >= 0) {
             JsonData::Release(obj->inst_object[at].second);
             obj->inst_object[at].second = value.release();
         } else {
+            at = static_cast<int>(obj->inst_object.size());
             obj->AppendMember(key, value.get());
             value.release();
         }
+        seen = KeySeen{self, static_cast<uint32_t>(at)};
     }
     return obj;
 }

@@ -10,7 +10,6 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -19,6 +18,38 @@
 // Raised for a tree that cannot be encoded and for a body that does not decode.
 struct BsonException : std::runtime_error {
     using std::runtime_error::runtime_error;
+};
+
+// The texts of a message's keys, numbered 1, 2, ... in the order they were added. An
+// open-addressing table of hashes that grows with the message and is emptied entry by entry,
+// so steady traffic allocates nothing; the texts are views the caller keeps alive.
+class KeyDictionary {
+public:
+    KeyDictionary();
+
+    static uint32_t Hash(std::string_view key);
+    // The number of `key`, or 0 when it has none.
+    uint32_t Find(std::string_view key, uint32_t hash) const;
+    // Numbers a key that Find did not know.
+    uint32_t Add(std::string_view key, uint32_t hash);
+    std::string_view Key(uint32_t number) const { return m_entries[number - 1].key; }
+    uint32_t Count() const { return static_cast<uint32_t>(m_entries.size()); }
+    void Clear();
+
+private:
+    struct Slot {
+        uint32_t hash = 0;
+        uint32_t number = 0;  // 0: empty
+    };
+    struct Entry {
+        std::string_view key;
+        uint32_t hash;
+        uint32_t slot;
+    };
+    void Place(Entry& e, uint32_t number);
+
+    std::vector<Slot> m_slots;  // a power of two in size, at most half full
+    std::vector<Entry> m_entries;
 };
 
 class BsonMsg {
@@ -92,31 +123,25 @@ private:
 
     JsonPtr Deserialize_obj(const uint8_t* buffer, int& offset, int end, int depth);
     JsonPtr Deserialize_arr(const uint8_t* buffer, int& offset, int end, int depth);
-    // False for the dummy key; a literal or known index gives its text in `key`.
-    bool Deserialize_key(const uint8_t* buffer, int& offset, int end, std::string_view& key);
+    // False for the dummy key; a literal or known index gives its dictionary number.
+    bool Deserialize_key(const uint8_t* buffer, int& offset, int end, uint32_t& number);
     // Null for the end code.
     JsonPtr Deserialize_value(const uint8_t* buffer, int& offset, int end, int depth);
     static void Have(int offset, int bytes, int end);
 
-    int FindSkey(std::string_view key) const;
-    void AddSkey(std::string_view key);
-    void ClearSkeys();
-
-    // Keys written so far in this message. The keys live in the tree being encoded, so views
-    // are enough. An open-addressing table that is cleared slot by slot keeps a message free
-    // of allocations; messages with very many keys move on to the map.
-    struct Slot {
-        std::string_view key;
-        uint32_t hash = 0;
-        int index = 0;  // 0: empty
+    // Keys of the message being encoded (views into its tree) and being decoded (views into
+    // its body), each numbered in the order first seen. The decoder gives a repeated literal
+    // the number of its first spelling, so one number means one text.
+    KeyDictionary m_keys;
+    // Decoding: the dictionary number of each key index the body has defined, by index - 1.
+    std::vector<uint32_t> m_dkey_numbers;
+    // Decoding: by dictionary number - 1, the last object (numbered in the order begun) that
+    // took the key and at which member, so a repeated key is found without a search.
+    struct KeySeen {
+        uint32_t object = 0;
+        uint32_t member = 0;
     };
-    static constexpr size_t kSlots = 4096;
-    std::vector<Slot> m_skey_slots;
-    std::vector<uint32_t> m_skey_used;
-    std::unordered_map<std::string_view, int> m_skey_cache;
-    int m_skey_len = 0;
-    // Keys read so far in this message, by index - 1; views into the body being decoded.
-    std::vector<std::string_view> m_dkey_cache;
-    int m_dkey_len = 0;
+    std::vector<KeySeen> m_dkey_seen;
+    uint32_t m_objects = 0;
     int m_wlimit = 0;
 };
