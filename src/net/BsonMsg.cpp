@@ -84,32 +84,67 @@ double BsonMsg::ReadDouble(const uint8_t* b, int offset) {
 // --- key tables ------------------------------------------------------------------------------
 
 namespace {
+
 // Most messages have a few dozen keys; 256 slots (2 KB) hold 128 before the table grows.
 constexpr uint32_t kInitialSlots = 256;
+// Far beyond what real keys need even in the largest table; keys made to collide would make
+// decoding one body quadratic, so such a body is refused instead.
+constexpr int kMaxProbes = 256;
+
+uint64_t Load64(const char* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+uint64_t Load32(const char* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
 }  // namespace
 
 KeyDictionary::KeyDictionary() : m_slots(kInitialSlots) {
     m_entries.reserve(kInitialSlots / 2);
 }
 
+// Eight bytes at a time (the last eight overlapping the ones before); a short key is read as
+// its first and last bytes, which with the length tell every key of that length apart.
 uint32_t KeyDictionary::Hash(std::string_view key) {
-    uint32_t h = 2166136261u;
-    for (char c : key) h = (h ^ static_cast<uint8_t>(c)) * 16777619u;
-    return h;
+    const char* p = key.data();
+    size_t n = key.size();
+    uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
+    auto mix = [&h](uint64_t v) {
+        h = (h ^ v) * 0xBF58476D1CE4E5B9ull;
+        h ^= h >> 31;
+    };
+    if (n >= 8) {
+        for (; n > 8; p += 8, n -= 8) mix(Load64(p));
+        mix(Load64(p + n - 8));
+    } else if (n >= 4) {
+        mix(Load32(p) << 32 | Load32(p + n - 4));
+    } else if (n > 0) {
+        mix(uint64_t{static_cast<uint8_t>(p[0])} << 16 | static_cast<uint8_t>(p[n / 2]) << 8 |
+            static_cast<uint8_t>(p[n - 1]));
+    }
+    return static_cast<uint32_t>(h >> 32);
 }
 
 uint32_t KeyDictionary::Find(std::string_view key, uint32_t hash) const {
     const uint32_t mask = static_cast<uint32_t>(m_slots.size()) - 1;
-    for (uint32_t pos = hash & mask;; pos = (pos + 1) & mask) {
+    uint32_t pos = hash & mask;
+    for (int probes = 0; probes < kMaxProbes; ++probes, pos = (pos + 1) & mask) {
         const Slot& s = m_slots[pos];
         if (s.number == 0) return 0;
         if (s.hash == hash && m_entries[s.number - 1].key == key) return s.number;
     }
+    throw BsonException("bson keys collide too often");
 }
 
 void KeyDictionary::Place(Entry& e, uint32_t number) {
     const uint32_t mask = static_cast<uint32_t>(m_slots.size()) - 1;
     uint32_t pos = e.hash & mask;
+    // The table is at most half full, so there is always a free slot.
     while (m_slots[pos].number != 0) pos = (pos + 1) & mask;
     m_slots[pos] = Slot{e.hash, number};
     e.slot = pos;

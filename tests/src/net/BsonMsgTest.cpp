@@ -365,6 +365,29 @@ TEST(BsonMsgTest, DecoderReadsOnlyItsBody) {
     EXPECT_EQ(whole->Get("a")->ToString(), "xyz");
 }
 
+// Keys chosen to share a hash slot must not make one body cost quadratic time.
+TEST(BsonMsgTest, KeysMadeToCollideAreRefused) {
+    std::vector<std::string> keys;
+    for (int i = 0; keys.size() < 300; ++i) {
+        std::string k = "x" + std::to_string(i);
+        if ((KeyDictionary::Hash(k) & 1023) == 0) keys.push_back(k);
+    }
+    auto bodyOf = [&](size_t count) {
+        Bytes body = {0xBC};
+        for (size_t i = 0; i < count; ++i) {
+            body.push_back(static_cast<uint8_t>(keys[i].size()));
+            body.insert(body.end(), keys[i].begin(), keys[i].end());
+            body.insert(body.end(), {0x07, 1});
+        }
+        return body;
+    };
+    EXPECT_EQ(DecodeError(bodyOf(keys.size())), "bson keys collide too often");
+    // Fewer of them are only slower to look up.
+    BsonMsg bson;
+    Tree back(Decode(bson, bodyOf(200)));
+    EXPECT_EQ(back->Count(), 200);
+}
+
 TEST(BsonMsgTest, DeepNestingIsRefused) {
     Bytes body = {0xBC, 1, 'a'};
     body.insert(body.end(), 100000, 0x14);
