@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <tuple>
 
 namespace {
 
@@ -40,21 +41,30 @@ I Truncate(double v) {
 
 }  // namespace
 
-ObjectPool<JsonData>& JsonData::pool() {
+namespace {
+
+// Every node made or released asks for its thread's pool, so the lookup is one thread-local
+// read once the pool is known.
+thread_local ObjectPool<JsonData>* t_pool = nullptr;
+
+[[gnu::noinline]] ObjectPool<JsonData>& ThreadPool() {
     // One pool per thread, so the server's loop threads never share a free list. The main
     // thread's pool is a global that is never freed (trees held by statics may be released
     // late); another thread's pool goes with its thread.
     static ObjectPool<JsonData>* const s_main = new ObjectPool<JsonData>(20);
-    thread_local ObjectPool<JsonData>* t_pool = nullptr;
-    if (!t_pool) {
-        if (gettid() == getpid()) {
-            t_pool = s_main;
-        } else {
-            thread_local ObjectPool<JsonData> own(20);
-            t_pool = &own;
-        }
+    if (gettid() == getpid()) {
+        t_pool = s_main;
+    } else {
+        thread_local ObjectPool<JsonData> own(20);
+        t_pool = &own;
     }
     return *t_pool;
+}
+
+}  // namespace
+
+ObjectPool<JsonData>& JsonData::pool() {
+    return t_pool ? *t_pool : ThreadPool();
 }
 
 JsonPtr JsonData::Create() {
@@ -156,7 +166,8 @@ void JsonData::IndexKey(size_t position) {
 }
 
 void JsonData::AppendMember(std::string_view key, JsonData* value) {
-    inst_object.emplace_back(std::string(key), value);
+    inst_object.emplace_back(std::piecewise_construct, std::forward_as_tuple(key),
+                             std::forward_as_tuple(value));
     IndexKey(inst_object.size() - 1);
 }
 
