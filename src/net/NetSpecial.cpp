@@ -7,6 +7,10 @@
 
 #include <nlohmann/json.hpp>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #ifndef CATS_CONFIG_DIR
 #define CATS_CONFIG_DIR "config"
 #endif
@@ -34,11 +38,42 @@ void ScrambleChainOnOutput(const std::array<uint8_t, 16>& keys, uint8_t* p, int 
     }
 }
 
+#if defined(__x86_64__)
+// Sixteen bytes at a time: the key byte of each is a table lookup by the low four bits of
+// the input byte before it, which is one byte shuffle of the key bytes. Gives the count of
+// bytes done and the last input byte among them.
+[[gnu::target("ssse3")]] int ScrambleChainOnInput16(const std::array<uint8_t, 16>& keys, uint8_t* p,
+                                                    int len, uint8_t& prev) {
+    const __m128i key = _mm_loadu_si128(reinterpret_cast<const __m128i*>(keys.data()));
+    const __m128i lowBits = _mm_set1_epi8(15);
+    __m128i before = _mm_setzero_si128();  // its last byte stands before the first: key[0]
+    int i = 0;
+    for (; i + 16 <= len; i += 16) {
+        __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        __m128i previous = _mm_alignr_epi8(in, before, 15);
+        __m128i k = _mm_shuffle_epi8(key, _mm_and_si128(previous, lowBits));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), _mm_xor_si128(in, k));
+        before = in;
+    }
+    if (i > 0) {
+        alignas(16) uint8_t last[16];
+        _mm_store_si128(reinterpret_cast<__m128i*>(last), before);
+        prev = last[15];
+    }
+    return i;
+}
+#endif
+
 // Here each key byte depends only on the input, so the bytes do not wait on each other.
 void ScrambleChainOnInput(const std::array<uint8_t, 16>& keys, uint8_t* p, int len) {
     const std::array<uint8_t, 16> key = keys;
     uint8_t prev = 0;  // key[0] for the first byte
-    for (int i = 0; i < len; ++i) {
+    int i = 0;
+#if defined(__x86_64__)
+    static const bool ssse3 = __builtin_cpu_supports("ssse3");
+    if (ssse3) i = ScrambleChainOnInput16(key, p, len, prev);
+#endif
+    for (; i < len; ++i) {
         uint8_t in = p[i];
         p[i] = in ^ key[prev & 15];
         prev = in;
