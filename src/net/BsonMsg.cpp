@@ -25,7 +25,8 @@ bool ParseWholeDouble(std::string_view t, double& out) {
 
 }  // namespace
 
-BsonMsg::BsonMsg() {
+BsonMsg::BsonMsg() : m_skey_next(1, 0) {
+    m_skey_next.reserve(256);
     m_dkey_numbers.reserve(256);
     m_dkey_seen.reserve(256);
 }
@@ -172,7 +173,10 @@ void BsonMsg::Need(int offset, int bytes) const {
 }
 
 int BsonMsg::Serialize(const JsonData* obj, uint8_t* buffer, int size, int offset) {
-    OnExit reset{[this] { m_keys.Clear(); }};
+    OnExit reset{[this] {
+        m_keys.Clear();
+        m_skey_next.assign(1, 0);
+    }};
     m_wlimit = size;
     if (obj && obj->type != JsonType::Object && obj->type != JsonType::None)
         throw BsonException("bson message root is not an object");
@@ -182,28 +186,38 @@ int BsonMsg::Serialize(const JsonData* obj, uint8_t* buffer, int size, int offse
     return offset;
 }
 
-int BsonMsg::Serialize_key(std::string_view key, uint8_t* buffer, int offset) {
+int BsonMsg::Serialize_key(std::string_view key, uint8_t* buffer, int offset, uint32_t& prev) {
     if (key.size() > max_key_len) throw BsonException("bson object key length is more than max");
-    uint32_t hash = KeyDictionary::Hash(key);
-    uint32_t index = m_keys.Find(key, hash);
-    if (index > 0) {
-        if (index <= 255) {
-            Need(offset, 2);
-            offset += WriteUInt8(buffer, offset, key_index_1);
-            offset += WriteUInt8(buffer, offset, static_cast<uint8_t>(index));
-        } else if (index <= 65535) {
-            Need(offset, 3);
-            offset += WriteUInt8(buffer, offset, key_index_2);
-            offset += WriteUInt16(buffer, offset, static_cast<uint16_t>(index));
-        } else {
-            throw BsonException("bson object total different key is more than max : 65535");
+    // Objects of one kind repeat their keys in one order, so the key that came after the
+    // previous one last time is tried before the table.
+    uint32_t index = m_skey_next[prev];
+    if (index == 0 || m_keys.Key(index) != key) {
+        uint32_t hash = KeyDictionary::Hash(key);
+        index = m_keys.Find(key, hash);
+        if (index == 0) {
+            Need(offset, 1 + static_cast<int>(key.size()));
+            offset += WriteUInt8(buffer, offset, static_cast<uint8_t>(key.size()));
+            offset += WriteString(buffer, offset, key);
+            uint32_t added = m_keys.Add(key, hash);
+            m_skey_next[prev] = added;
+            m_skey_next.push_back(0);
+            prev = added;
+            return offset;
         }
-        return offset;
+        m_skey_next[prev] = index;
     }
-    Need(offset, 1 + static_cast<int>(key.size()));
-    offset += WriteUInt8(buffer, offset, static_cast<uint8_t>(key.size()));
-    offset += WriteString(buffer, offset, key);
-    m_keys.Add(key, hash);
+    prev = index;
+    if (index <= 255) {
+        Need(offset, 2);
+        offset += WriteUInt8(buffer, offset, key_index_1);
+        offset += WriteUInt8(buffer, offset, static_cast<uint8_t>(index));
+    } else if (index <= 65535) {
+        Need(offset, 3);
+        offset += WriteUInt8(buffer, offset, key_index_2);
+        offset += WriteUInt16(buffer, offset, static_cast<uint16_t>(index));
+    } else {
+        throw BsonException("bson object total different key is more than max : 65535");
+    }
     return offset;
 }
 
@@ -328,9 +342,10 @@ int BsonMsg::Serialize_obj(const JsonData* obj, uint8_t* buffer, int offset, boo
         offset += WriteUInt8(buffer, offset, Obj);
     }
     if (obj && obj->type == JsonType::Object) {
+        uint32_t prev = 0;
         for (const auto& m : obj->inst_object) {
             if (!m.second || m.second->type == JsonType::None) continue;
-            offset = Serialize_key(m.first, buffer, offset);
+            offset = Serialize_key(m.first, buffer, offset, prev);
             offset = Serialize_value(m.second, buffer, offset, depth);
         }
     }

@@ -114,7 +114,9 @@ public:
     }
 
 private:
-    int Serialize_key(std::string_view key, uint8_t* buffer, int offset);
+    // `prev` is the number of the object's key before this one (0 for its first) and becomes
+    // this key's.
+    int Serialize_key(std::string_view key, uint8_t* buffer, int offset, uint32_t& prev);
     int Serialize_value(const JsonData* val, uint8_t* buffer, int offset, int depth);
     int Serialize_arr(const JsonData* arr, uint8_t* buffer, int offset, int depth);
     int Serialize_obj(const JsonData* obj, uint8_t* buffer, int offset, bool isroot, int depth);
@@ -133,6 +135,9 @@ private:
     // its body), each numbered in the order first seen. The decoder gives a repeated literal
     // the number of its first spelling, so one number means one text.
     KeyDictionary m_keys;
+    // Encoding: by key number, the number of the key that last came after it in an object;
+    // [0] is for an object's first key. 0: none yet.
+    std::vector<uint32_t> m_skey_next;
     // Decoding: the dictionary number of each key index the body has defined, by index - 1.
     std::vector<uint32_t> m_dkey_numbers;
     // Decoding: by dictionary number - 1, the last object (numbered in the order begun) that
