@@ -88,9 +88,6 @@ namespace {
 
 // Most messages have a few dozen keys; 256 slots (2 KB) hold 128 before the table grows.
 constexpr uint32_t kInitialSlots = 256;
-// Far beyond what real keys need even in the largest table; keys made to collide would make
-// decoding one body quadratic, so such a body is refused instead.
-constexpr int kMaxProbes = 256;
 
 uint64_t Load64(const char* p) {
     uint64_t v;
@@ -105,7 +102,7 @@ uint64_t Load32(const char* p) {
 
 }  // namespace
 
-KeyDictionary::KeyDictionary() : m_slots(kInitialSlots) {
+KeyDictionary::KeyDictionary(int maxProbes) : m_max_probes(maxProbes), m_slots(kInitialSlots) {
     m_entries.reserve(kInitialSlots / 2);
 }
 
@@ -134,7 +131,7 @@ uint32_t KeyDictionary::Hash(std::string_view key) {
 uint32_t KeyDictionary::Find(std::string_view key, uint32_t hash) const {
     const uint32_t mask = static_cast<uint32_t>(m_slots.size()) - 1;
     uint32_t pos = hash & mask;
-    for (int probes = 0; probes < kMaxProbes; ++probes, pos = (pos + 1) & mask) {
+    for (int probes = 0; probes < m_max_probes; ++probes, pos = (pos + 1) & mask) {
         const Slot& s = m_slots[pos];
         if (s.number == 0) return 0;
         if (s.hash == hash && m_entries[s.number - 1].key == key) return s.number;
@@ -174,7 +171,7 @@ void BsonMsg::Need(int offset, int bytes) const {
 
 int BsonMsg::Serialize(const JsonData* obj, uint8_t* buffer, int size, int offset) {
     OnExit reset{[this] {
-        m_keys.Clear();
+        m_skeys.Clear();
         m_skey_next.assign(1, 0);
     }};
     m_wlimit = size;
@@ -191,14 +188,14 @@ int BsonMsg::Serialize_key(std::string_view key, uint8_t* buffer, int offset, ui
     // Objects of one kind repeat their keys in one order, so the key that came after the
     // previous one last time is tried before the table.
     uint32_t index = m_skey_next[prev];
-    if (index == 0 || m_keys.Key(index) != key) {
+    if (index == 0 || m_skeys.Key(index) != key) {
         uint32_t hash = KeyDictionary::Hash(key);
-        index = m_keys.Find(key, hash);
+        index = m_skeys.Find(key, hash);
         if (index == 0) {
             Need(offset, 1 + static_cast<int>(key.size()));
             offset += WriteUInt8(buffer, offset, static_cast<uint8_t>(key.size()));
             offset += WriteString(buffer, offset, key);
-            uint32_t added = m_keys.Add(key, hash);
+            uint32_t added = m_skeys.Add(key, hash);
             m_skey_next[prev] = added;
             m_skey_next.push_back(0);
             prev = added;
@@ -365,14 +362,16 @@ void BsonMsg::Have(int offset, int bytes, int end) {
 
 JsonPtr BsonMsg::Deserialize(const uint8_t* buffer, int offset, int len) {
     OnExit reset{[this] {
-        m_keys.Clear();
+        m_dkeys.Clear();
         m_dkey_numbers.clear();
         m_dkey_seen.clear();
         m_objects = 0;
     }};
     if (len < 1 || buffer[offset] != bson_head) throw BsonException("invalid bson head");
     int pos = offset + 1;
-    return Deserialize_obj(buffer, pos, offset + len, 0);
+    JsonPtr root(JsonData::pool().Get());
+    Deserialize_obj(root.get(), buffer, pos, offset + len, 0);
+    return root;
 }
 
 bool BsonMsg::Deserialize_key(const uint8_t* buffer, int& offset, int end, uint32_t& number) {
@@ -383,9 +382,9 @@ bool BsonMsg::Deserialize_key(const uint8_t* buffer, int& offset, int end, uint3
         std::string_view text = ReadString(buffer, offset, b);
         offset += b;
         uint32_t hash = KeyDictionary::Hash(text);
-        number = m_keys.Find(text, hash);
+        number = m_dkeys.Find(text, hash);
         if (number == 0) {
-            number = m_keys.Add(text, hash);
+            number = m_dkeys.Add(text, hash);
             m_dkey_seen.emplace_back();
         }
         m_dkey_numbers.push_back(number);
@@ -416,114 +415,127 @@ bool BsonMsg::Deserialize_key(const uint8_t* buffer, int& offset, int end, uint3
     return true;
 }
 
-JsonPtr BsonMsg::Deserialize_obj(const uint8_t* buffer, int& offset, int end, int depth) {
+void BsonMsg::Deserialize_obj(JsonData* obj, const uint8_t* buffer, int& offset, int end,
+                              int depth) {
     if (depth > max_depth) throw BsonException("bson message nesting is too deep");
-    JsonPtr obj = JsonData::Create();
     obj->type = JsonType::Object;
     const uint32_t self = ++m_objects;
     while (offset < end) {
         uint32_t number = 0;
         bool hasKey = Deserialize_key(buffer, offset, end, number);
-        JsonPtr value = Deserialize_value(buffer, offset, end, depth);
-        if (!value) break;
-        if (!hasKey) throw BsonException("bson object member has no key when deserialize");
+        Have(offset, 1, end);
+        uint8_t code = ReadUInt8(buffer, offset++);
+        if (code == End) break;
+        if (!hasKey) {
+            // The value is read first, so a body broken in it too fails there.
+            JsonPtr orphan(JsonData::pool().Get());
+            Deserialize_value(code, orphan.get(), buffer, offset, end, depth);
+            throw BsonException("bson object member has no key when deserialize");
+        }
         // A repeated key replaces the value. Objects are numbered in the order begun, so a
         // mark from an earlier object means the key is new here; one from a later object was
         // left by a member's value nested inside this one and hides whether this object has
         // the key, so only then is it looked up.
-        std::string_view key = m_keys.Key(number);
+        std::string_view key = m_dkeys.Key(number);
         KeySeen& seen = m_dkey_seen[number - 1];
         int at = seen.object == self  ? static_cast<int>(seen.member)
                  : seen.object > self ? obj->FindKey(key)
                                       : -1;
         if (at >= 0) {
             JsonData::Release(obj->inst_object[at].second);
-            obj->inst_object[at].second = value.release();
+            obj->inst_object[at].second = nullptr;
         } else {
             at = static_cast<int>(obj->inst_object.size());
-            obj->AppendMember(key, value.get());
-            value.release();
+            obj->AppendMember(key, nullptr);
         }
         seen = KeySeen{self, static_cast<uint32_t>(at)};
+        // In the tree before it is filled, so whatever is thrown the root releases it.
+        JsonData* value = obj->inst_object[at].second = JsonData::pool().Get();
+        Deserialize_value(code, value, buffer, offset, end, depth);
     }
-    return obj;
 }
 
-JsonPtr BsonMsg::Deserialize_arr(const uint8_t* buffer, int& offset, int end, int depth) {
+void BsonMsg::Deserialize_arr(JsonData* arr, const uint8_t* buffer, int& offset, int end,
+                              int depth) {
     if (depth > max_depth) throw BsonException("bson message nesting is too deep");
-    JsonPtr arr = JsonData::Create();
     arr->type = JsonType::Array;
     while (offset < end) {
-        JsonPtr value = Deserialize_value(buffer, offset, end, depth);
-        if (!value) break;
-        arr->inst_array.push_back(value.get());
-        value.release();
+        Have(offset, 1, end);
+        uint8_t code = ReadUInt8(buffer, offset++);
+        if (code == End) break;
+        arr->inst_array.push_back(nullptr);
+        JsonData* value = arr->inst_array.back() = JsonData::pool().Get();
+        Deserialize_value(code, value, buffer, offset, end, depth);
     }
-    return arr;
 }
 
-JsonPtr BsonMsg::Deserialize_value(const uint8_t* buffer, int& offset, int end, int depth) {
-    Have(offset, 1, end);
-    uint8_t code = ReadUInt8(buffer, offset++);
-    auto string = [&](int len) {
-        Have(offset, len, end);
-        std::string_view text = ReadString(buffer, offset, len);
-        JsonPtr d;
-        if (engine::json::isValidUtf8(text)) {
-            d = JsonData::Create(text);
-        } else {
-            // A peer's text goes on into records, whose writer refuses what is not UTF-8.
-            d = JsonData::Create(std::string_view());
-            engine::json::appendRepairedUtf8(d->inst_string, text);
-        }
-        offset += len;
-        return d;
+void BsonMsg::Deserialize_string(JsonData* node, const uint8_t* buffer, int& offset, int end,
+                                 int len) {
+    Have(offset, len, end);
+    std::string_view text = ReadString(buffer, offset, len);
+    offset += len;
+    node->type = JsonType::String;
+    if (engine::json::isValidUtf8(text))
+        node->inst_string.assign(text.data(), text.size());
+    else  // a peer's text goes on into records, whose writer refuses what is not UTF-8
+        engine::json::appendRepairedUtf8(node->inst_string, text);
+}
+
+void BsonMsg::Deserialize_value(uint8_t code, JsonData* node, const uint8_t* buffer, int& offset,
+                                int end, int depth) {
+    auto setInt = [node](int32_t v) {
+        node->type = JsonType::Int;
+        node->inst_int = v;
     };
     switch (code) {
         case String1:
             Have(offset, 1, end);
             offset += 1;
-            return string(buffer[offset - 1]);
+            return Deserialize_string(node, buffer, offset, end, buffer[offset - 1]);
         case String2:
             Have(offset, 2, end);
             offset += 2;
-            return string(ReadUInt16(buffer, offset - 2));
+            return Deserialize_string(node, buffer, offset, end, ReadUInt16(buffer, offset - 2));
         case String4: {
             Have(offset, 4, end);
             uint32_t len = ReadUInt32(buffer, offset);
             offset += 4;
             if (len > static_cast<uint32_t>(end - offset))
                 throw BsonException("bson body is truncated when deserialize");
-            return string(static_cast<int>(len));
+            return Deserialize_string(node, buffer, offset, end, static_cast<int>(len));
         }
         case Int1:
             Have(offset, 1, end);
             offset += 1;
-            return JsonData::Create(int32_t(ReadInt8(buffer, offset - 1)));
+            return setInt(ReadInt8(buffer, offset - 1));
         case Int2:
             Have(offset, 2, end);
             offset += 2;
-            return JsonData::Create(int32_t(ReadInt16(buffer, offset - 2)));
+            return setInt(ReadInt16(buffer, offset - 2));
         case Int4:
             Have(offset, 4, end);
             offset += 4;
-            return JsonData::Create(ReadInt32(buffer, offset - 4));
+            return setInt(ReadInt32(buffer, offset - 4));
         case Uint1:
             Have(offset, 1, end);
             offset += 1;
-            return JsonData::Create(int32_t(ReadUInt8(buffer, offset - 1)));
+            return setInt(ReadUInt8(buffer, offset - 1));
         case Uint2:
             Have(offset, 2, end);
             offset += 2;
-            return JsonData::Create(int32_t(ReadUInt16(buffer, offset - 2)));
+            return setInt(ReadUInt16(buffer, offset - 2));
         case Uint4:
             Have(offset, 4, end);
             offset += 4;
-            return JsonData::Create(int64_t(ReadUInt32(buffer, offset - 4)));
+            node->type = JsonType::Long;
+            node->inst_long = ReadUInt32(buffer, offset - 4);
+            return;
         case Double:
             Have(offset, 8, end);
             offset += 8;
-            return JsonData::Create(ReadDouble(buffer, offset - 8));
+            node->type = JsonType::Double;
+            node->inst_double = ReadDouble(buffer, offset - 8);
+            return;
         case Doublestr: {
             Have(offset, 1, end);
             int len = ReadUInt8(buffer, offset++);
@@ -532,7 +544,9 @@ JsonPtr BsonMsg::Deserialize_value(const uint8_t* buffer, int& offset, int end, 
             if (!ParseWholeDouble(ReadString(buffer, offset, len), v))
                 throw BsonException("bson double string is invalid when deserialize");
             offset += len;
-            return JsonData::Create(v);
+            node->type = JsonType::Double;
+            node->inst_double = v;
+            return;
         }
         case Long: {
             Have(offset, 8, end);
@@ -542,14 +556,14 @@ JsonPtr BsonMsg::Deserialize_value(const uint8_t* buffer, int& offset, int end, 
             // values beyond that range have none to give.
             if (!(v >= -0x1p63 && v < 0x1p63))
                 throw BsonException("bson long value is invalid when deserialize");
-            return JsonData::Create(static_cast<int64_t>(v));
+            node->type = JsonType::Long;
+            node->inst_long = static_cast<int64_t>(v);
+            return;
         }
         case Arr:
-            return Deserialize_arr(buffer, offset, end, depth + 1);
+            return Deserialize_arr(node, buffer, offset, end, depth + 1);
         case Obj:
-            return Deserialize_obj(buffer, offset, end, depth + 1);
-        case End:
-            return nullptr;
+            return Deserialize_obj(node, buffer, offset, end, depth + 1);
         default:
             throw BsonException("bson unkowned value type when deserialize");
     }

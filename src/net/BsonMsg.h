@@ -25,7 +25,9 @@ struct BsonException : std::runtime_error {
 // so steady traffic allocates nothing; the texts are views the caller keeps alive.
 class KeyDictionary {
 public:
-    KeyDictionary();
+    static constexpr int kAnyProbes = INT32_MAX;
+    // Find throws BsonException once it has looked at `maxProbes` slots.
+    explicit KeyDictionary(int maxProbes);
 
     static uint32_t Hash(std::string_view key);
     // The number of `key`, or 0 when it has none.
@@ -48,6 +50,7 @@ private:
     };
     void Place(Entry& e, uint32_t number);
 
+    int m_max_probes;
     std::vector<Slot> m_slots;  // a power of two in size, at most half full
     std::vector<Entry> m_entries;
 };
@@ -123,21 +126,28 @@ private:
     int Serialize_int(int64_t v, uint8_t* buffer, int offset);
     void Need(int offset, int bytes) const;
 
-    JsonPtr Deserialize_obj(const uint8_t* buffer, int& offset, int end, int depth);
-    JsonPtr Deserialize_arr(const uint8_t* buffer, int& offset, int end, int depth);
+    // Each fills `node`, a fresh node already in the tree, so that whatever is thrown part
+    // way the tree's owner releases all of it.
+    void Deserialize_obj(JsonData* node, const uint8_t* buffer, int& offset, int end, int depth);
+    void Deserialize_arr(JsonData* node, const uint8_t* buffer, int& offset, int end, int depth);
+    // The value of type `code` (not the end code), which the caller has read.
+    void Deserialize_value(uint8_t code, JsonData* node, const uint8_t* buffer, int& offset,
+                           int end, int depth);
+    void Deserialize_string(JsonData* node, const uint8_t* buffer, int& offset, int end, int len);
     // False for the dummy key; a literal or known index gives its dictionary number.
     bool Deserialize_key(const uint8_t* buffer, int& offset, int end, uint32_t& number);
-    // Null for the end code.
-    JsonPtr Deserialize_value(const uint8_t* buffer, int& offset, int end, int depth);
     static void Have(int offset, int bytes, int end);
 
-    // Keys of the message being encoded (views into its tree) and being decoded (views into
-    // its body), each numbered in the order first seen. The decoder gives a repeated literal
-    // the number of its first spelling, so one number means one text.
-    KeyDictionary m_keys;
+    // Keys of the message being encoded, views into its tree.
+    KeyDictionary m_skeys{KeyDictionary::kAnyProbes};
     // Encoding: by key number, the number of the key that last came after it in an object;
     // [0] is for an object's first key. 0: none yet.
     std::vector<uint32_t> m_skey_next;
+    // Keys of the body being decoded, views into it. A repeated literal gets the number of
+    // its first spelling, so one number means one text. Keys a peer made to collide are
+    // refused rather than searched for long (real keys never probe near this many slots,
+    // even in the largest table).
+    KeyDictionary m_dkeys{256};
     // Decoding: the dictionary number of each key index the body has defined, by index - 1.
     std::vector<uint32_t> m_dkey_numbers;
     // Decoding: by dictionary number - 1, the last object (numbered in the order begun) that
