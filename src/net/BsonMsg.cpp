@@ -369,7 +369,8 @@ JsonPtr BsonMsg::Deserialize(const uint8_t* buffer, int offset, int len) {
     }};
     if (len < 1 || buffer[offset] != bson_head) throw BsonException("invalid bson head");
     int pos = offset + 1;
-    JsonPtr root(JsonData::pool().Get());
+    m_pool = &JsonData::pool();
+    JsonPtr root(m_pool->Get());
     Deserialize_obj(root.get(), buffer, pos, offset + len, 0);
     return root;
 }
@@ -428,7 +429,7 @@ void BsonMsg::Deserialize_obj(JsonData* obj, const uint8_t* buffer, int& offset,
         if (code == End) break;
         if (!hasKey) {
             // The value is read first, so a body broken in it too fails there.
-            JsonPtr orphan(JsonData::pool().Get());
+            JsonPtr orphan(m_pool->Get());
             Deserialize_value(code, orphan.get(), buffer, offset, end, depth);
             throw BsonException("bson object member has no key when deserialize");
         }
@@ -450,7 +451,7 @@ void BsonMsg::Deserialize_obj(JsonData* obj, const uint8_t* buffer, int& offset,
         }
         seen = KeySeen{self, static_cast<uint32_t>(at)};
         // In the tree before it is filled, so whatever is thrown the root releases it.
-        JsonData* value = obj->inst_object[at].second = JsonData::pool().Get();
+        JsonData* value = obj->inst_object[at].second = m_pool->Get();
         Deserialize_value(code, value, buffer, offset, end, depth);
     }
 }
@@ -464,7 +465,7 @@ void BsonMsg::Deserialize_arr(JsonData* arr, const uint8_t* buffer, int& offset,
         uint8_t code = ReadUInt8(buffer, offset++);
         if (code == End) break;
         arr->inst_array.push_back(nullptr);
-        JsonData* value = arr->inst_array.back() = JsonData::pool().Get();
+        JsonData* value = arr->inst_array.back() = m_pool->Get();
         Deserialize_value(code, value, buffer, offset, end, depth);
     }
 }

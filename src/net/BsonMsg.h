@@ -158,5 +158,7 @@ private:
     };
     std::vector<KeySeen> m_dkey_seen;
     uint32_t m_objects = 0;
+    // Decoding: this thread's node pool, looked up once a body.
+    ObjectPool<JsonData>* m_pool = nullptr;
     int m_wlimit = 0;
 };

@@ -156,7 +156,6 @@ int JsonData::FindKey(std::string_view key) const {
 }
 
 void JsonData::IndexKey(size_t position) {
-    if (inst_object.size() < kIndexThreshold) return;
     if (!m_index) m_index = new KeyIndex();
     if (m_index->empty()) {
         for (size_t i = 0; i < inst_object.size(); ++i) m_index->emplace(inst_object[i].first, i);
@@ -168,7 +167,7 @@ void JsonData::IndexKey(size_t position) {
 void JsonData::AppendMember(std::string_view key, JsonData* value) {
     inst_object.emplace_back(std::piecewise_construct, std::forward_as_tuple(key),
                              std::forward_as_tuple(value));
-    IndexKey(inst_object.size() - 1);
+    if (inst_object.size() >= kIndexThreshold) IndexKey(inst_object.size() - 1);
 }
 
 JsonData* JsonData::Get(std::string_view key) {
