@@ -183,7 +183,8 @@ int BsonMsg::Serialize(const JsonData* obj, uint8_t* buffer, int size, int offse
     return offset;
 }
 
-int BsonMsg::Serialize_key(std::string_view key, uint8_t* buffer, int offset, uint32_t& prev) {
+[[gnu::always_inline]] inline int BsonMsg::Serialize_key(std::string_view key, uint8_t* buffer,
+                                                         int offset, uint32_t& prev) {
     if (key.size() > max_key_len) throw BsonException("bson object key length is more than max");
     // Objects of one kind repeat their keys in one order, so the key that came after the
     // previous one last time is tried before the table.
@@ -375,7 +376,8 @@ JsonPtr BsonMsg::Deserialize(const uint8_t* buffer, int offset, int len) {
     return root;
 }
 
-bool BsonMsg::Deserialize_key(const uint8_t* buffer, int& offset, int end, uint32_t& number) {
+[[gnu::always_inline]] inline bool BsonMsg::Deserialize_key(const uint8_t* buffer, int& offset,
+                                                            int end, uint32_t& number) {
     Have(offset, 1, end);
     uint8_t b = ReadUInt8(buffer, offset++);
     if (b <= max_key_len) {

@@ -104,7 +104,12 @@ JsonPtr JsonData::Create(std::string_view v) {
 
 void JsonData::Release(JsonData* node) {
     if (!node) return;
-    node->Clear();
+    // Most nodes of a tree are numbers, which hold nothing to give back.
+    if (node->type == JsonType::Object || node->type == JsonType::Array ||
+        node->type == JsonType::String)
+        node->Clear();
+    else
+        node->type = JsonType::None;
     pool().Put(node);
 }
 
