@@ -100,6 +100,18 @@ uint64_t Load32(const char* p) {
     return v;
 }
 
+// Equal texts, without a library call for the short keys messages have: the first and the
+// last eight (or four) bytes cover every byte of a key up to sixteen long.
+bool SameText(std::string_view a, std::string_view b) {
+    size_t n = a.size();
+    if (n != b.size()) return false;
+    const char* p = a.data();
+    const char* q = b.data();
+    if (n >= 8 && n <= 16) return Load64(p) == Load64(q) && Load64(p + n - 8) == Load64(q + n - 8);
+    if (n >= 4 && n < 8) return Load32(p) == Load32(q) && Load32(p + n - 4) == Load32(q + n - 4);
+    return n == 0 || std::memcmp(p, q, n) == 0;
+}
+
 }  // namespace
 
 KeyDictionary::KeyDictionary(int maxProbes) : m_max_probes(maxProbes), m_slots(kInitialSlots) {
@@ -134,7 +146,7 @@ uint32_t KeyDictionary::Find(std::string_view key, uint32_t hash) const {
     for (int probes = 0; probes < m_max_probes; ++probes, pos = (pos + 1) & mask) {
         const Slot& s = m_slots[pos];
         if (s.number == 0) return 0;
-        if (s.hash == hash && m_entries[s.number - 1].key == key) return s.number;
+        if (s.hash == hash && SameText(m_entries[s.number - 1].key, key)) return s.number;
     }
     throw BsonException("bson keys collide too often");
 }
@@ -165,8 +177,8 @@ void KeyDictionary::Clear() {
 
 // --- encoding --------------------------------------------------------------------------------
 
-void BsonMsg::Need(int offset, int bytes) const {
-    if (bytes > m_wlimit - offset) throw BsonException("bson buffer is too small when serialize");
+void BsonMsg::ThrowTooSmall() {
+    throw BsonException("bson buffer is too small when serialize");
 }
 
 int BsonMsg::Serialize(const JsonData* obj, uint8_t* buffer, int size, int offset) {
@@ -189,7 +201,7 @@ int BsonMsg::Serialize(const JsonData* obj, uint8_t* buffer, int size, int offse
     // Objects of one kind repeat their keys in one order, so the key that came after the
     // previous one last time is tried before the table.
     uint32_t index = m_skey_next[prev];
-    if (index == 0 || m_skeys.Key(index) != key) {
+    if (index == 0 || !SameText(m_skeys.Key(index), key)) {
         uint32_t hash = KeyDictionary::Hash(key);
         index = m_skeys.Find(key, hash);
         if (index == 0) {
@@ -357,8 +369,8 @@ int BsonMsg::Serialize_obj(const JsonData* obj, uint8_t* buffer, int offset, boo
 
 // --- decoding --------------------------------------------------------------------------------
 
-void BsonMsg::Have(int offset, int bytes, int end) {
-    if (bytes > end - offset) throw BsonException("bson body is truncated when deserialize");
+void BsonMsg::ThrowTruncated() {
+    throw BsonException("bson body is truncated when deserialize");
 }
 
 JsonPtr BsonMsg::Deserialize(const uint8_t* buffer, int offset, int len) {

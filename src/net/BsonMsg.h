@@ -124,7 +124,12 @@ private:
     int Serialize_arr(const JsonData* arr, uint8_t* buffer, int offset, int depth);
     int Serialize_obj(const JsonData* obj, uint8_t* buffer, int offset, bool isroot, int depth);
     int Serialize_int(int64_t v, uint8_t* buffer, int offset);
-    void Need(int offset, int bytes) const;
+    // Room for `bytes` more at `offset`; the checks run for every value, the throws rarely.
+    void Need(int offset, int bytes) const {
+        if (bytes > m_wlimit - offset) [[unlikely]]
+            ThrowTooSmall();
+    }
+    [[noreturn]] static void ThrowTooSmall();
 
     // Each fills `node`, a fresh node already in the tree, so that whatever is thrown part
     // way the tree's owner releases all of it.
@@ -136,7 +141,11 @@ private:
     void Deserialize_string(JsonData* node, const uint8_t* buffer, int& offset, int end, int len);
     // False for the dummy key; a literal or known index gives its dictionary number.
     bool Deserialize_key(const uint8_t* buffer, int& offset, int end, uint32_t& number);
-    static void Have(int offset, int bytes, int end);
+    static void Have(int offset, int bytes, int end) {
+        if (bytes > end - offset) [[unlikely]]
+            ThrowTruncated();
+    }
+    [[noreturn]] static void ThrowTruncated();
 
     // Keys of the message being encoded, views into its tree.
     KeyDictionary m_skeys{KeyDictionary::kAnyProbes};

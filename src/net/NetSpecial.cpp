@@ -46,6 +46,7 @@ bool HasSsse3() {
         __m128i inLow = _mm_and_si128(in, lowBits);
         __m128i before = _mm_setzero_si128();  // lane j: the state before byte j
         __m128i j = _mm_setzero_si128();
+#pragma GCC unroll 16
         for (int n = 0; n < 16; ++n) {
             before = _mm_alignr_epi8(state, before, 1);
             __m128i step = _mm_xor_si128(keyLow, _mm_shuffle_epi8(inLow, j));
