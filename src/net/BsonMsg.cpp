@@ -102,7 +102,7 @@ uint64_t Load32(const char* p) {
 
 // Equal texts, without a library call for the short keys messages have: the first and the
 // last eight (or four) bytes cover every byte of a key up to sixteen long.
-bool SameText(std::string_view a, std::string_view b) {
+[[gnu::always_inline]] inline bool SameText(std::string_view a, std::string_view b) {
     size_t n = a.size();
     if (n != b.size()) return false;
     const char* p = a.data();

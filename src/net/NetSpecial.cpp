@@ -30,28 +30,26 @@ bool HasSsse3() {
 }
 
 // The state is the low four bits of the last output byte, the index of the next key byte.
-// Held in every lane of a vector, one step is a single shuffle: state = F[state], where F
-// is the key bytes' low bits XOR the input byte's. The states before each byte are gathered
-// and turned into key bytes by one more shuffle a round. Gives the count of bytes done and
-// updates `at`, the state.
+// Held in every lane of a vector, one step is a single shuffle: state = F[state], where F,
+// picked by the input byte's low bits, is the key bytes' low bits XOR those bits. The states
+// before each byte are gathered and turned into key bytes by one more shuffle a round.
+// Gives the count of bytes done and updates `at`, the state.
 [[gnu::target("ssse3")]] int ScrambleChainOnOutput16(const std::array<uint8_t, 16>& keys,
                                                      uint8_t* p, int len, unsigned& at) {
     const __m128i key = _mm_loadu_si128(reinterpret_cast<const __m128i*>(keys.data()));
-    const __m128i lowBits = _mm_set1_epi8(15);
-    const __m128i keyLow = _mm_and_si128(key, lowBits);
+    const __m128i keyLow = _mm_and_si128(key, _mm_set1_epi8(15));
+    __m128i step[16];
+    for (int c = 0; c < 16; ++c)
+        step[c] = _mm_xor_si128(keyLow, _mm_set1_epi8(static_cast<char>(c)));
     __m128i state = _mm_set1_epi8(static_cast<char>(at));
     int i = 0;
     for (; i + 16 <= len; i += 16) {
         __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        __m128i inLow = _mm_and_si128(in, lowBits);
         __m128i before = _mm_setzero_si128();  // lane j: the state before byte j
-        __m128i j = _mm_setzero_si128();
 #pragma GCC unroll 16
-        for (int n = 0; n < 16; ++n) {
+        for (int j = 0; j < 16; ++j) {
             before = _mm_alignr_epi8(state, before, 1);
-            __m128i step = _mm_xor_si128(keyLow, _mm_shuffle_epi8(inLow, j));
-            state = _mm_shuffle_epi8(step, state);
-            j = _mm_add_epi8(j, _mm_set1_epi8(1));
+            state = _mm_shuffle_epi8(step[p[i + j] & 15], state);
         }
         __m128i k = _mm_shuffle_epi8(key, before);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), _mm_xor_si128(in, k));
