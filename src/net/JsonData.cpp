@@ -104,23 +104,29 @@ JsonPtr JsonData::Create(std::string_view v) {
 
 void JsonData::Release(JsonData* node) {
     if (!node) return;
-    // Most nodes of a tree are numbers, which hold nothing to give back.
-    if (node->type == JsonType::Object || node->type == JsonType::Array ||
-        node->type == JsonType::String)
-        node->Clear();
-    else
-        node->type = JsonType::None;
+    node->Clear();
     pool().Put(node);
 }
 
 void JsonData::Clear() {
+    // Most nodes of a tree are numbers, which hold nothing to give back: they go straight to
+    // the pool without a call of their own.
+    auto release = [&free = pool()](JsonData* child) {
+        if (!child) return;
+        if (child->type == JsonType::Object || child->type == JsonType::Array ||
+            child->type == JsonType::String)
+            child->Clear();
+        else
+            child->type = JsonType::None;
+        free.Put(child);
+    };
     switch (type) {
         case JsonType::Array:
-            for (JsonData* e : inst_array) Release(e);
+            for (JsonData* e : inst_array) release(e);
             inst_array.clear();
             break;
         case JsonType::Object:
-            for (auto& m : inst_object) Release(m.second);
+            for (auto& m : inst_object) release(m.second);
             inst_object.clear();
             if (m_index) m_index->clear();
             break;
