@@ -140,34 +140,34 @@ uint32_t KeyDictionary::Hash(std::string_view key) {
     return static_cast<uint32_t>(h >> 32);
 }
 
-uint32_t KeyDictionary::Find(std::string_view key, uint32_t hash) const {
+uint32_t KeyDictionary::Intern(std::string_view key, uint32_t hash, bool& added) {
     const uint32_t mask = static_cast<uint32_t>(m_slots.size()) - 1;
     uint32_t pos = hash & mask;
-    for (int probes = 0; probes < m_max_probes; ++probes, pos = (pos + 1) & mask) {
+    for (int probes = 0; m_slots[pos].number != 0; ++probes, pos = (pos + 1) & mask) {
+        if (probes == m_max_probes) throw BsonException("bson keys collide too often");
         const Slot& s = m_slots[pos];
-        if (s.number == 0) return 0;
-        if (s.hash == hash && SameText(m_entries[s.number - 1].key, key)) return s.number;
+        if (s.hash == hash && SameText(m_entries[s.number - 1].key, key)) {
+            added = false;
+            return s.number;
+        }
     }
-    throw BsonException("bson keys collide too often");
-}
-
-void KeyDictionary::Place(Entry& e, uint32_t number) {
-    const uint32_t mask = static_cast<uint32_t>(m_slots.size()) - 1;
-    uint32_t pos = e.hash & mask;
-    // The table is at most half full, so there is always a free slot.
-    while (m_slots[pos].number != 0) pos = (pos + 1) & mask;
-    m_slots[pos] = Slot{e.hash, number};
-    e.slot = pos;
-}
-
-uint32_t KeyDictionary::Add(std::string_view key, uint32_t hash) {
-    if ((m_entries.size() + 1) * 2 > m_slots.size()) {
+    added = true;
+    m_entries.push_back(Entry{key, hash, pos});
+    const uint32_t number = Count();
+    if (number * 2 <= m_slots.size()) {
+        m_slots[pos] = Slot{hash, number};
+    } else {
+        // Kept at most half full, so runs stay short and a free slot is always found.
         m_slots.assign(m_slots.size() * 2, Slot{});
-        for (uint32_t i = 0; i < Count(); ++i) Place(m_entries[i], i + 1);
+        const uint32_t wider = static_cast<uint32_t>(m_slots.size()) - 1;
+        for (uint32_t n = 1; n <= number; ++n) {
+            Entry& e = m_entries[n - 1];
+            for (e.slot = e.hash & wider; m_slots[e.slot].number != 0;)
+                e.slot = (e.slot + 1) & wider;
+            m_slots[e.slot] = Slot{e.hash, n};
+        }
     }
-    m_entries.push_back(Entry{key, hash, 0});
-    Place(m_entries.back(), Count());
-    return Count();
+    return number;
 }
 
 void KeyDictionary::Clear() {
@@ -202,19 +202,17 @@ int BsonMsg::Serialize(const JsonData* obj, uint8_t* buffer, int size, int offse
     // previous one last time is tried before the table.
     uint32_t index = m_skey_next[prev];
     if (index == 0 || !SameText(m_skeys.Key(index), key)) {
-        uint32_t hash = KeyDictionary::Hash(key);
-        index = m_skeys.Find(key, hash);
-        if (index == 0) {
+        bool added = false;
+        index = m_skeys.Intern(key, KeyDictionary::Hash(key), added);
+        m_skey_next[prev] = index;
+        if (added) {
             Need(offset, 1 + static_cast<int>(key.size()));
             offset += WriteUInt8(buffer, offset, static_cast<uint8_t>(key.size()));
             offset += WriteString(buffer, offset, key);
-            uint32_t added = m_skeys.Add(key, hash);
-            m_skey_next[prev] = added;
             m_skey_next.push_back(0);
-            prev = added;
+            prev = index;
             return offset;
         }
-        m_skey_next[prev] = index;
     }
     prev = index;
     if (index <= 255) {
@@ -396,12 +394,9 @@ JsonPtr BsonMsg::Deserialize(const uint8_t* buffer, int offset, int len) {
         Have(offset, b, end);
         std::string_view text = ReadString(buffer, offset, b);
         offset += b;
-        uint32_t hash = KeyDictionary::Hash(text);
-        number = m_dkeys.Find(text, hash);
-        if (number == 0) {
-            number = m_dkeys.Add(text, hash);
-            m_dkey_seen.emplace_back();
-        }
+        bool added = false;
+        number = m_dkeys.Intern(text, KeyDictionary::Hash(text), added);
+        if (added) m_dkey_seen.emplace_back();
         m_dkey_numbers.push_back(number);
         return true;
     }

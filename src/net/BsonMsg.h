@@ -26,14 +26,12 @@ struct BsonException : std::runtime_error {
 class KeyDictionary {
 public:
     static constexpr int kAnyProbes = INT32_MAX;
-    // Find throws BsonException once it has looked at `maxProbes` slots.
+    // Intern throws BsonException once it has looked at `maxProbes` slots.
     explicit KeyDictionary(int maxProbes);
 
     static uint32_t Hash(std::string_view key);
-    // The number of `key`, or 0 when it has none.
-    uint32_t Find(std::string_view key, uint32_t hash) const;
-    // Numbers a key that Find did not know.
-    uint32_t Add(std::string_view key, uint32_t hash);
+    // The number of `key`, giving it the next one when it has none (`added` says which).
+    uint32_t Intern(std::string_view key, uint32_t hash, bool& added);
     std::string_view Key(uint32_t number) const { return m_entries[number - 1].key; }
     uint32_t Count() const { return static_cast<uint32_t>(m_entries.size()); }
     void Clear();
@@ -48,7 +46,6 @@ private:
         uint32_t hash;
         uint32_t slot;
     };
-    void Place(Entry& e, uint32_t number);
 
     int m_max_probes;
     std::vector<Slot> m_slots;  // a power of two in size, at most half full
