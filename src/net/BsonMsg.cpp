@@ -379,15 +379,17 @@ JsonPtr BsonMsg::Deserialize(const uint8_t* buffer, int offset, int len) {
         m_objects = 0;
     }};
     if (len < 1 || buffer[offset] != bson_head) throw BsonException("invalid bson head");
-    int pos = offset + 1;
+    Body in{buffer, offset + 1, offset + len};
     m_pool = &JsonData::pool();
     JsonPtr root(m_pool->Get());
-    Deserialize_obj(root.get(), buffer, pos, offset + len, 0);
+    Deserialize_obj(in, root.get(), 0);
     return root;
 }
 
-[[gnu::always_inline]] inline bool BsonMsg::Deserialize_key(const uint8_t* buffer, int& offset,
-                                                            int end, uint32_t& number) {
+[[gnu::always_inline]] inline bool BsonMsg::Deserialize_key(Body& in, uint32_t& number) {
+    const uint8_t* const buffer = in.buffer;
+    const int end = in.end;
+    int& offset = in.offset;
     Have(offset, 1, end);
     uint8_t b = ReadUInt8(buffer, offset++);
     if (b <= max_key_len) {
@@ -425,21 +427,23 @@ JsonPtr BsonMsg::Deserialize(const uint8_t* buffer, int offset, int len) {
     return true;
 }
 
-void BsonMsg::Deserialize_obj(JsonData* obj, const uint8_t* buffer, int& offset, int end,
-                              int depth) {
+void BsonMsg::Deserialize_obj(Body& in, JsonData* obj, int depth) {
+    const uint8_t* const buffer = in.buffer;
+    const int end = in.end;
+    int& offset = in.offset;
     if (depth > max_depth) throw BsonException("bson message nesting is too deep");
     obj->type = JsonType::Object;
     const uint32_t self = ++m_objects;
     while (offset < end) {
         uint32_t number = 0;
-        bool hasKey = Deserialize_key(buffer, offset, end, number);
+        bool hasKey = Deserialize_key(in, number);
         Have(offset, 1, end);
         uint8_t code = ReadUInt8(buffer, offset++);
         if (code == End) break;
         if (!hasKey) {
             // The value is read first, so a body broken in it too fails there.
             JsonPtr orphan(m_pool->Get());
-            Deserialize_value(code, orphan.get(), buffer, offset, end, depth);
+            Deserialize_value(in, code, orphan.get(), depth);
             throw BsonException("bson object member has no key when deserialize");
         }
         // A repeated key replaces the value. Objects are numbered in the order begun, so a
@@ -461,12 +465,14 @@ void BsonMsg::Deserialize_obj(JsonData* obj, const uint8_t* buffer, int& offset,
         seen = KeySeen{self, static_cast<uint32_t>(at)};
         // In the tree before it is filled, so whatever is thrown the root releases it.
         JsonData* value = obj->inst_object[at].second = m_pool->Get();
-        Deserialize_value(code, value, buffer, offset, end, depth);
+        Deserialize_value(in, code, value, depth);
     }
 }
 
-void BsonMsg::Deserialize_arr(JsonData* arr, const uint8_t* buffer, int& offset, int end,
-                              int depth) {
+void BsonMsg::Deserialize_arr(Body& in, JsonData* arr, int depth) {
+    const uint8_t* const buffer = in.buffer;
+    const int end = in.end;
+    int& offset = in.offset;
     if (depth > max_depth) throw BsonException("bson message nesting is too deep");
     arr->type = JsonType::Array;
     while (offset < end) {
@@ -475,12 +481,14 @@ void BsonMsg::Deserialize_arr(JsonData* arr, const uint8_t* buffer, int& offset,
         if (code == End) break;
         arr->inst_array.push_back(nullptr);
         JsonData* value = arr->inst_array.back() = m_pool->Get();
-        Deserialize_value(code, value, buffer, offset, end, depth);
+        Deserialize_value(in, code, value, depth);
     }
 }
 
-void BsonMsg::Deserialize_string(JsonData* node, const uint8_t* buffer, int& offset, int end,
-                                 int len) {
+void BsonMsg::Deserialize_string(Body& in, JsonData* node, int len) {
+    const uint8_t* const buffer = in.buffer;
+    const int end = in.end;
+    int& offset = in.offset;
     Have(offset, len, end);
     std::string_view text = ReadString(buffer, offset, len);
     offset += len;
@@ -491,8 +499,10 @@ void BsonMsg::Deserialize_string(JsonData* node, const uint8_t* buffer, int& off
         engine::json::appendRepairedUtf8(node->inst_string, text);
 }
 
-void BsonMsg::Deserialize_value(uint8_t code, JsonData* node, const uint8_t* buffer, int& offset,
-                                int end, int depth) {
+void BsonMsg::Deserialize_value(Body& in, uint8_t code, JsonData* node, int depth) {
+    const uint8_t* const buffer = in.buffer;
+    const int end = in.end;
+    int& offset = in.offset;
     auto setInt = [node](int32_t v) {
         node->type = JsonType::Int;
         node->inst_int = v;
@@ -501,18 +511,18 @@ void BsonMsg::Deserialize_value(uint8_t code, JsonData* node, const uint8_t* buf
         case String1:
             Have(offset, 1, end);
             offset += 1;
-            return Deserialize_string(node, buffer, offset, end, buffer[offset - 1]);
+            return Deserialize_string(in, node, buffer[offset - 1]);
         case String2:
             Have(offset, 2, end);
             offset += 2;
-            return Deserialize_string(node, buffer, offset, end, ReadUInt16(buffer, offset - 2));
+            return Deserialize_string(in, node, ReadUInt16(buffer, offset - 2));
         case String4: {
             Have(offset, 4, end);
             uint32_t len = ReadUInt32(buffer, offset);
             offset += 4;
             if (len > static_cast<uint32_t>(end - offset))
                 throw BsonException("bson body is truncated when deserialize");
-            return Deserialize_string(node, buffer, offset, end, static_cast<int>(len));
+            return Deserialize_string(in, node, static_cast<int>(len));
         }
         case Int1:
             Have(offset, 1, end);
@@ -571,9 +581,9 @@ void BsonMsg::Deserialize_value(uint8_t code, JsonData* node, const uint8_t* buf
             return;
         }
         case Arr:
-            return Deserialize_arr(node, buffer, offset, end, depth + 1);
+            return Deserialize_arr(in, node, depth + 1);
         case Obj:
-            return Deserialize_obj(node, buffer, offset, end, depth + 1);
+            return Deserialize_obj(in, node, depth + 1);
         default:
             throw BsonException("bson unkowned value type when deserialize");
     }

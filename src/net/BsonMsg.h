@@ -128,16 +128,21 @@ private:
     }
     [[noreturn]] static void ThrowTooSmall();
 
+    // The body being decoded: its bytes up to `end` and the read position.
+    struct Body {
+        const uint8_t* buffer;
+        int offset;
+        int end;
+    };
     // Each fills `node`, a fresh node already in the tree, so that whatever is thrown part
     // way the tree's owner releases all of it.
-    void Deserialize_obj(JsonData* node, const uint8_t* buffer, int& offset, int end, int depth);
-    void Deserialize_arr(JsonData* node, const uint8_t* buffer, int& offset, int end, int depth);
+    void Deserialize_obj(Body& in, JsonData* node, int depth);
+    void Deserialize_arr(Body& in, JsonData* node, int depth);
     // The value of type `code` (not the end code), which the caller has read.
-    void Deserialize_value(uint8_t code, JsonData* node, const uint8_t* buffer, int& offset,
-                           int end, int depth);
-    void Deserialize_string(JsonData* node, const uint8_t* buffer, int& offset, int end, int len);
+    void Deserialize_value(Body& in, uint8_t code, JsonData* node, int depth);
+    void Deserialize_string(Body& in, JsonData* node, int len);
     // False for the dummy key; a literal or known index gives its dictionary number.
-    bool Deserialize_key(const uint8_t* buffer, int& offset, int end, uint32_t& number);
+    bool Deserialize_key(Body& in, uint32_t& number);
     static void Have(int offset, int bytes, int end) {
         if (bytes > end - offset) [[unlikely]]
             ThrowTruncated();
