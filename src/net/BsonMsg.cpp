@@ -63,8 +63,21 @@ int BsonMsg::WriteDouble(uint8_t* b, int offset, double v) {
     return 8;
 }
 int BsonMsg::WriteString(uint8_t* b, int offset, std::string_view text) {
-    if (!text.empty()) std::memcpy(b + offset, text.data(), text.size());
-    return static_cast<int>(text.size());
+    const char* p = text.data();
+    const size_t n = text.size();
+    uint8_t* out = b + offset;
+    // Keys and most texts are short: the first and last eight (or four) bytes cover them
+    // without a library call.
+    if (n >= 8 && n <= 16) {
+        std::memcpy(out, p, 8);
+        std::memcpy(out + n - 8, p + n - 8, 8);
+    } else if (n >= 4 && n < 8) {
+        std::memcpy(out, p, 4);
+        std::memcpy(out + n - 4, p + n - 4, 4);
+    } else if (n > 0) {
+        std::memcpy(out, p, n);
+    }
+    return static_cast<int>(n);
 }
 uint16_t BsonMsg::ReadUInt16(const uint8_t* b, int offset) {
     return static_cast<uint16_t>(b[offset] | (b[offset + 1] << 8));
