@@ -1,3 +1,11 @@
+// The body codec; BsonMsg.h describes the format. Each direction numbers a message's keys in
+// a small hash table of its own. The encoder also remembers which key followed which, as
+// objects of one kind repeat their keys in order; the decoder fills nodes already placed in
+// the tree, so a body that fails part way leaves nothing behind.
+//
+// Sections, each opening with a "// ---- name" line: primitives, key tables, encoding,
+// decoding.
+
 #include "src/net/BsonMsg.h"
 
 #include <charconv>
@@ -31,7 +39,7 @@ BsonMsg::BsonMsg() : m_skey_next(1, 0) {
     m_dkey_seen.reserve(256);
 }
 
-// --- primitives ------------------------------------------------------------------------------
+// ---- primitives ---------------------------------------------------------------------------------
 
 int BsonMsg::WriteUInt8(uint8_t* b, int offset, uint8_t v) {
     b[offset] = v;
@@ -95,7 +103,7 @@ double BsonMsg::ReadDouble(const uint8_t* b, int offset) {
     return v;
 }
 
-// --- key tables ------------------------------------------------------------------------------
+// ---- key tables ---------------------------------------------------------------------------------
 
 namespace {
 
@@ -188,7 +196,7 @@ void KeyDictionary::Clear() {
     m_entries.clear();
 }
 
-// --- encoding --------------------------------------------------------------------------------
+// ---- encoding -----------------------------------------------------------------------------------
 
 void BsonMsg::ThrowTooSmall() {
     throw BsonException("bson buffer is too small when serialize");
@@ -378,7 +386,7 @@ int BsonMsg::Serialize_obj(const JsonData* obj, uint8_t* buffer, int offset, boo
     return offset;
 }
 
-// --- decoding --------------------------------------------------------------------------------
+// ---- decoding -----------------------------------------------------------------------------------
 
 void BsonMsg::ThrowTruncated() {
     throw BsonException("bson body is truncated when deserialize");

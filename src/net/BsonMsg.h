@@ -3,7 +3,8 @@
 // each number, terminators instead of lengths, wide integers carried as doubles.
 // Little-endian throughout; text is UTF-8.
 //
-// Contents: constants and codes, encoding, decoding, primitive readers and writers.
+// Contents: the key dictionary; BsonMsg: constants and codes, encoding, decoding, primitive
+// readers and writers.
 #pragma once
 
 #include <cstdint>

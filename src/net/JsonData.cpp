@@ -39,10 +39,6 @@ I Truncate(double v) {
     return static_cast<I>(v);
 }
 
-}  // namespace
-
-namespace {
-
 // Every node made or released asks for its thread's pool, so the lookup is one thread-local
 // read once the pool is known.
 thread_local ObjectPool<JsonData>* t_pool = nullptr;
@@ -111,14 +107,14 @@ void JsonData::Release(JsonData* node) {
 void JsonData::Clear() {
     // Most nodes of a tree are numbers, which hold nothing to give back: they go straight to
     // the pool without a call of their own.
-    auto release = [&free = pool()](JsonData* child) {
+    auto release = [&nodes = pool()](JsonData* child) {
         if (!child) return;
         if (child->type == JsonType::Object || child->type == JsonType::Array ||
             child->type == JsonType::String)
             child->Clear();
         else
             child->type = JsonType::None;
-        free.Put(child);
+        nodes.Put(child);
     };
     switch (type) {
         case JsonType::Array:
