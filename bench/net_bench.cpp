@@ -4,6 +4,11 @@
 //    the same tree, and against msgpack-c (the C++ MessagePack library, its own tree in a
 //    reused zone, packed into a reused buffer: its fastest path); body sizes are counters;
 //  - JsonExt::Parse of a 100 KB document against nlohmann::json::parse.
+// Our runs also count heap allocations per message (operator new; msgpack-c allocates from
+// malloc into its reused zone and buffer, which keep their memory between messages).
+//
+// Sections, each opening with a "// ---- name" line: the message tree, our codec,
+// nlohmann-json, msgpack-c, JSON text.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -16,8 +21,11 @@
 #include "src/net/JsonExt.h"
 #include "src/net/NetGameClient.h"
 #include "src/net/NetJsonMsg.h"
+#include "tests/support/AllocationCounter.h"
 
 namespace {
+
+// ---- the message tree ---------------------------------------------------------------------------
 
 constexpr int kSaveInfoId = 1004;
 
@@ -102,12 +110,22 @@ nlohmann::json ToNlohmann(const JsonData* d) {
     }
 }
 
+// ---- our codec ----------------------------------------------------------------------------------
+
+// Allocations per iteration since `before`, as a counter.
+void CountAllocations(benchmark::State& state, size_t before) {
+    state.counters["allocs_per_msg"] =
+        static_cast<double>(cats::testing::allocationCount() - before) /
+        static_cast<double>(state.iterations());
+}
+
 // Builds the tree the way a sender does for every save: from the pool, then released.
 void BM_Ours_Encode(benchmark::State& state) {
     NetJsonMsg codec(NetGameClient::maxsendsize, 8);
     std::vector<uint8_t> sendbuffer(NetGameClient::maxsendsize + 8);
     JsonPtr msg = AllInfo(1);
     int bodysize = 0;
+    size_t allocations = cats::testing::allocationCount();
     for (auto _ : state) {
         uint8_t* body = codec.EncodeBody(msg.get(), bodysize);
         int headsize = 0;
@@ -116,6 +134,7 @@ void BM_Ours_Encode(benchmark::State& state) {
         std::memcpy(sendbuffer.data() + headsize, body, bodysize);
         benchmark::DoNotOptimize(sendbuffer.data());
     }
+    CountAllocations(state, allocations);
     state.counters["body_bytes"] = bodysize;
     state.SetItemsProcessed(state.iterations());
 }
@@ -139,6 +158,7 @@ void BM_Ours_Decode(benchmark::State& state) {
     }
     std::vector<uint8_t> recv(ring[0].size());
     int at = 0;
+    size_t allocations = cats::testing::allocationCount();
     for (auto _ : state) {
         if (at == kRing) {
             at = 0;
@@ -150,6 +170,7 @@ void BM_Ours_Decode(benchmark::State& state) {
         JsonPtr got = reader.Decode(recv.data(), 0, static_cast<int>(recv.size()), size);
         if (!got) state.SkipWithError("frame did not decode");
     }
+    CountAllocations(state, allocations);
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_Ours_Decode);
@@ -159,18 +180,25 @@ void BM_Ours_RoundTrip(benchmark::State& state) {
     NetJsonMsg reader(NetGameClient::maxsendsize, 8, NetSide::Server);
     std::vector<uint8_t> wire(NetGameClient::maxsendsize + 8);
     JsonPtr msg = AllInfo(1);
+    int bodysize = 0;
+    size_t allocations = cats::testing::allocationCount();
     for (auto _ : state) {
-        int bodysize = 0, headsize = 0;
+        int headsize = 0;
         uint8_t* body = writer.EncodeBody(msg.get(), bodysize);
         uint8_t* head = writer.EncodeHead(bodysize, headsize);
         std::memcpy(wire.data(), head, headsize);
         std::memcpy(wire.data() + headsize, body, bodysize);
         int size = 0;
         JsonPtr got = reader.Decode(wire.data(), 0, headsize + bodysize, size);
+        if (!got) state.SkipWithError("frame did not decode");
     }
+    CountAllocations(state, allocations);
+    state.counters["body_bytes"] = bodysize;
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_Ours_RoundTrip);
+
+// ---- nlohmann-json ------------------------------------------------------------------------------
 
 enum class Format { MsgPack, Cbor, Bson };
 
@@ -238,6 +266,8 @@ BENCHMARK_CAPTURE(BM_Nlohmann_RoundTrip, cbor, Format::Cbor);
 BENCHMARK_CAPTURE(BM_Nlohmann_Encode, bson, Format::Bson);
 BENCHMARK_CAPTURE(BM_Nlohmann_Decode, bson, Format::Bson);
 BENCHMARK_CAPTURE(BM_Nlohmann_RoundTrip, bson, Format::Bson);
+
+// ---- msgpack-c ----------------------------------------------------------------------------------
 
 // The same tree as msgpack-c's own objects, every string copied into the zone.
 msgpack::object ToMsgpack(const JsonData* d, msgpack::zone& z) {
@@ -331,6 +361,8 @@ void BM_MsgpackC_RoundTrip(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_MsgpackC_RoundTrip);
+
+// ---- JSON text ----------------------------------------------------------------------------------
 
 // About 100 KB of JSON text: a stored reply with many player records in it.
 std::string Document() {

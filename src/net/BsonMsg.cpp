@@ -1,3 +1,11 @@
+// The body codec; BsonMsg.h describes the format. Each direction numbers a message's keys in
+// a small hash table of its own. The encoder also remembers which key followed which, as
+// objects of one kind repeat their keys in order; the decoder fills nodes already placed in
+// the tree, so a body that fails part way leaves nothing behind.
+//
+// Sections, each opening with a "// ---- name" line: primitives, key tables, encoding,
+// decoding.
+
 #include "src/net/BsonMsg.h"
 
 #include <charconv>
@@ -25,12 +33,13 @@ bool ParseWholeDouble(std::string_view t, double& out) {
 
 }  // namespace
 
-BsonMsg::BsonMsg() : m_skey_slots(kSlots) {
-    m_skey_used.reserve(kSlots / 2);
-    m_dkey_cache.reserve(256);
+BsonMsg::BsonMsg() : m_skey_next(1, 0) {
+    m_skey_next.reserve(256);
+    m_dkey_numbers.reserve(256);
+    m_dkey_seen.reserve(256);
 }
 
-// --- primitives ------------------------------------------------------------------------------
+// ---- primitives ---------------------------------------------------------------------------------
 
 int BsonMsg::WriteUInt8(uint8_t* b, int offset, uint8_t v) {
     b[offset] = v;
@@ -62,8 +71,21 @@ int BsonMsg::WriteDouble(uint8_t* b, int offset, double v) {
     return 8;
 }
 int BsonMsg::WriteString(uint8_t* b, int offset, std::string_view text) {
-    if (!text.empty()) std::memcpy(b + offset, text.data(), text.size());
-    return static_cast<int>(text.size());
+    const char* p = text.data();
+    const size_t n = text.size();
+    uint8_t* out = b + offset;
+    // Keys and most texts are short: the first and last eight (or four) bytes cover them
+    // without a library call.
+    if (n >= 8 && n <= 16) {
+        std::memcpy(out, p, 8);
+        std::memcpy(out + n - 8, p + n - 8, 8);
+    } else if (n >= 4 && n < 8) {
+        std::memcpy(out, p, 4);
+        std::memcpy(out + n - 4, p + n - 4, 4);
+    } else if (n > 0) {
+        std::memcpy(out, p, n);
+    }
+    return static_cast<int>(n);
 }
 uint16_t BsonMsg::ReadUInt16(const uint8_t* b, int offset) {
     return static_cast<uint16_t>(b[offset] | (b[offset + 1] << 8));
@@ -81,60 +103,110 @@ double BsonMsg::ReadDouble(const uint8_t* b, int offset) {
     return v;
 }
 
-// --- key tables ------------------------------------------------------------------------------
+// ---- key tables ---------------------------------------------------------------------------------
 
 namespace {
-uint32_t HashKey(std::string_view key) {
-    uint32_t h = 2166136261u;
-    for (char c : key) h = (h ^ static_cast<uint8_t>(c)) * 16777619u;
-    return h;
+
+// Most messages have a few dozen keys; 256 slots (2 KB) hold 128 before the table grows.
+constexpr uint32_t kInitialSlots = 256;
+
+uint64_t Load64(const char* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
 }
+uint64_t Load32(const char* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+// Equal texts, without a library call for the short keys messages have: the first and the
+// last eight (or four) bytes cover every byte of a key up to sixteen long.
+[[gnu::always_inline]] inline bool SameText(std::string_view a, std::string_view b) {
+    size_t n = a.size();
+    if (n != b.size()) return false;
+    const char* p = a.data();
+    const char* q = b.data();
+    if (n >= 8 && n <= 16) return Load64(p) == Load64(q) && Load64(p + n - 8) == Load64(q + n - 8);
+    if (n >= 4 && n < 8) return Load32(p) == Load32(q) && Load32(p + n - 4) == Load32(q + n - 4);
+    return n == 0 || std::memcmp(p, q, n) == 0;
+}
+
 }  // namespace
 
-int BsonMsg::FindSkey(std::string_view key) const {
-    if (!m_skey_cache.empty()) {
-        auto it = m_skey_cache.find(key);
-        return it == m_skey_cache.end() ? 0 : it->second;
-    }
-    uint32_t h = HashKey(key);
-    for (size_t pos = h & (kSlots - 1);; pos = (pos + 1) & (kSlots - 1)) {
-        const Slot& s = m_skey_slots[pos];
-        if (s.index == 0) return 0;
-        if (s.hash == h && s.key == key) return s.index;
-    }
+KeyDictionary::KeyDictionary(int maxProbes) : m_max_probes(maxProbes), m_slots(kInitialSlots) {
+    m_entries.reserve(kInitialSlots / 2);
 }
 
-void BsonMsg::AddSkey(std::string_view key) {
-    ++m_skey_len;
-    if (m_skey_cache.empty() && m_skey_used.size() < kSlots / 2) {
-        uint32_t h = HashKey(key);
-        size_t pos = h & (kSlots - 1);
-        while (m_skey_slots[pos].index != 0) pos = (pos + 1) & (kSlots - 1);
-        m_skey_slots[pos] = Slot{key, h, m_skey_len};
-        m_skey_used.push_back(static_cast<uint32_t>(pos));
-        return;
+// Eight bytes at a time (the last eight overlapping the ones before); a short key is read as
+// its first and last bytes, which with the length tell every key of that length apart.
+uint32_t KeyDictionary::Hash(std::string_view key) {
+    const char* p = key.data();
+    size_t n = key.size();
+    uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
+    auto mix = [&h](uint64_t v) {
+        h = (h ^ v) * 0xBF58476D1CE4E5B9ull;
+        h ^= h >> 31;
+    };
+    if (n >= 8) {
+        for (; n > 8; p += 8, n -= 8) mix(Load64(p));
+        mix(Load64(p + n - 8));
+    } else if (n >= 4) {
+        mix(Load32(p) << 32 | Load32(p + n - 4));
+    } else if (n > 0) {
+        mix(uint64_t{static_cast<uint8_t>(p[0])} << 16 | static_cast<uint8_t>(p[n / 2]) << 8 |
+            static_cast<uint8_t>(p[n - 1]));
     }
-    if (m_skey_cache.empty())
-        for (uint32_t pos : m_skey_used)
-            m_skey_cache.emplace(m_skey_slots[pos].key, m_skey_slots[pos].index);
-    m_skey_cache.emplace(key, m_skey_len);
+    return static_cast<uint32_t>(h >> 32);
 }
 
-void BsonMsg::ClearSkeys() {
-    for (uint32_t pos : m_skey_used) m_skey_slots[pos] = Slot{};
-    m_skey_used.clear();
-    m_skey_cache.clear();
-    m_skey_len = 0;
+uint32_t KeyDictionary::Intern(std::string_view key, uint32_t hash, bool& added) {
+    const uint32_t mask = static_cast<uint32_t>(m_slots.size()) - 1;
+    uint32_t pos = hash & mask;
+    for (int probes = 0; m_slots[pos].number != 0; ++probes, pos = (pos + 1) & mask) {
+        if (probes == m_max_probes) throw BsonException("bson keys collide too often");
+        const Slot& s = m_slots[pos];
+        if (s.hash == hash && SameText(m_entries[s.number - 1].key, key)) {
+            added = false;
+            return s.number;
+        }
+    }
+    added = true;
+    m_entries.push_back(Entry{key, hash, pos});
+    const uint32_t number = Count();
+    if (number * 2 <= m_slots.size()) {
+        m_slots[pos] = Slot{hash, number};
+    } else {
+        // Kept at most half full, so runs stay short and a free slot is always found.
+        m_slots.assign(m_slots.size() * 2, Slot{});
+        const uint32_t wider = static_cast<uint32_t>(m_slots.size()) - 1;
+        for (uint32_t n = 1; n <= number; ++n) {
+            Entry& e = m_entries[n - 1];
+            for (e.slot = e.hash & wider; m_slots[e.slot].number != 0;)
+                e.slot = (e.slot + 1) & wider;
+            m_slots[e.slot] = Slot{e.hash, n};
+        }
+    }
+    return number;
 }
 
-// --- encoding --------------------------------------------------------------------------------
+void KeyDictionary::Clear() {
+    for (const Entry& e : m_entries) m_slots[e.slot] = Slot{};
+    m_entries.clear();
+}
 
-void BsonMsg::Need(int offset, int bytes) const {
-    if (bytes > m_wlimit - offset) throw BsonException("bson buffer is too small when serialize");
+// ---- encoding -----------------------------------------------------------------------------------
+
+void BsonMsg::ThrowTooSmall() {
+    throw BsonException("bson buffer is too small when serialize");
 }
 
 int BsonMsg::Serialize(const JsonData* obj, uint8_t* buffer, int size, int offset) {
-    OnExit reset{[this] { ClearSkeys(); }};
+    OnExit reset{[this] {
+        m_skeys.Clear();
+        m_skey_next.assign(1, 0);
+    }};
     m_wlimit = size;
     if (obj && obj->type != JsonType::Object && obj->type != JsonType::None)
         throw BsonException("bson message root is not an object");
@@ -144,27 +216,37 @@ int BsonMsg::Serialize(const JsonData* obj, uint8_t* buffer, int size, int offse
     return offset;
 }
 
-int BsonMsg::Serialize_key(std::string_view key, uint8_t* buffer, int offset) {
+[[gnu::always_inline]] inline int BsonMsg::Serialize_key(std::string_view key, uint8_t* buffer,
+                                                         int offset, uint32_t& prev) {
     if (key.size() > max_key_len) throw BsonException("bson object key length is more than max");
-    int index = FindSkey(key);
-    if (index > 0) {
-        if (index <= 255) {
-            Need(offset, 2);
-            offset += WriteUInt8(buffer, offset, key_index_1);
-            offset += WriteUInt8(buffer, offset, static_cast<uint8_t>(index));
-        } else if (index <= 65535) {
-            Need(offset, 3);
-            offset += WriteUInt8(buffer, offset, key_index_2);
-            offset += WriteUInt16(buffer, offset, static_cast<uint16_t>(index));
-        } else {
-            throw BsonException("bson object total different key is more than max : 65535");
+    // Objects of one kind repeat their keys in one order, so the key that came after the
+    // previous one last time is tried before the table.
+    uint32_t index = m_skey_next[prev];
+    if (index == 0 || !SameText(m_skeys.Key(index), key)) {
+        bool added = false;
+        index = m_skeys.Intern(key, KeyDictionary::Hash(key), added);
+        m_skey_next[prev] = index;
+        if (added) {
+            Need(offset, 1 + static_cast<int>(key.size()));
+            offset += WriteUInt8(buffer, offset, static_cast<uint8_t>(key.size()));
+            offset += WriteString(buffer, offset, key);
+            m_skey_next.push_back(0);
+            prev = index;
+            return offset;
         }
-        return offset;
     }
-    Need(offset, 1 + static_cast<int>(key.size()));
-    offset += WriteUInt8(buffer, offset, static_cast<uint8_t>(key.size()));
-    offset += WriteString(buffer, offset, key);
-    AddSkey(key);
+    prev = index;
+    if (index <= 255) {
+        Need(offset, 2);
+        offset += WriteUInt8(buffer, offset, key_index_1);
+        offset += WriteUInt8(buffer, offset, static_cast<uint8_t>(index));
+    } else if (index <= 65535) {
+        Need(offset, 3);
+        offset += WriteUInt8(buffer, offset, key_index_2);
+        offset += WriteUInt16(buffer, offset, static_cast<uint16_t>(index));
+    } else {
+        throw BsonException("bson object total different key is more than max : 65535");
+    }
     return offset;
 }
 
@@ -289,9 +371,10 @@ int BsonMsg::Serialize_obj(const JsonData* obj, uint8_t* buffer, int offset, boo
         offset += WriteUInt8(buffer, offset, Obj);
     }
     if (obj && obj->type == JsonType::Object) {
+        uint32_t prev = 0;
         for (const auto& m : obj->inst_object) {
             if (!m.second || m.second->type == JsonType::None) continue;
-            offset = Serialize_key(m.first, buffer, offset);
+            offset = Serialize_key(m.first, buffer, offset, prev);
             offset = Serialize_value(m.second, buffer, offset, depth);
         }
     }
@@ -303,156 +386,197 @@ int BsonMsg::Serialize_obj(const JsonData* obj, uint8_t* buffer, int offset, boo
     return offset;
 }
 
-// --- decoding --------------------------------------------------------------------------------
+// ---- decoding -----------------------------------------------------------------------------------
 
-void BsonMsg::Have(int offset, int bytes, int end) {
-    if (bytes > end - offset) throw BsonException("bson body is truncated when deserialize");
+void BsonMsg::ThrowTruncated() {
+    throw BsonException("bson body is truncated when deserialize");
 }
 
 JsonPtr BsonMsg::Deserialize(const uint8_t* buffer, int offset, int len) {
     OnExit reset{[this] {
-        m_dkey_cache.clear();
-        m_dkey_len = 0;
+        m_dkeys.Clear();
+        m_dkey_numbers.clear();
+        m_dkey_seen.clear();
+        m_objects = 0;
     }};
     if (len < 1 || buffer[offset] != bson_head) throw BsonException("invalid bson head");
-    int pos = offset + 1;
-    return Deserialize_obj(buffer, pos, offset + len, 0);
+    Body in{buffer, offset + 1, offset + len};
+    m_pool = &JsonData::pool();
+    JsonPtr root(m_pool->Get());
+    Deserialize_obj(in, root.get(), 0);
+    return root;
 }
 
-bool BsonMsg::Deserialize_key(const uint8_t* buffer, int& offset, int end, std::string_view& key) {
+[[gnu::always_inline]] inline bool BsonMsg::Deserialize_key(Body& in, uint32_t& number) {
+    const uint8_t* const buffer = in.buffer;
+    const int end = in.end;
+    int& offset = in.offset;
     Have(offset, 1, end);
     uint8_t b = ReadUInt8(buffer, offset++);
     if (b <= max_key_len) {
         Have(offset, b, end);
-        key = ReadString(buffer, offset, b);
+        std::string_view text = ReadString(buffer, offset, b);
         offset += b;
-        ++m_dkey_len;
-        m_dkey_cache.push_back(key);
+        bool added = false;
+        number = m_dkeys.Intern(text, KeyDictionary::Hash(text), added);
+        if (added) m_dkey_seen.emplace_back();
+        m_dkey_numbers.push_back(number);
         return true;
     }
+    int index;
     switch (b) {
         case key_dummy_len:
             return false;
-        case key_index_2: {
+        case key_index_2:
             Have(offset, 2, end);
-            int index = ReadUInt16(buffer, offset);
+            index = ReadUInt16(buffer, offset);
             offset += 2;
-            if (index < 1 || index > m_dkey_len)
+            if (index < 1 || index > static_cast<int>(m_dkey_numbers.size()))
                 throw BsonException("bson key index2 is invalid when deserialize");
-            key = m_dkey_cache[index - 1];
-            return true;
-        }
-        case key_index_1: {
+            break;
+        case key_index_1:
             Have(offset, 1, end);
-            int index = ReadUInt8(buffer, offset);
+            index = ReadUInt8(buffer, offset);
             offset += 1;
-            if (index < 1 || index > m_dkey_len)
+            if (index < 1 || index > static_cast<int>(m_dkey_numbers.size()))
                 throw BsonException("bson key index1 is invalid when deserialize");
-            key = m_dkey_cache[index - 1];
-            return true;
-        }
+            break;
         default:
             throw BsonException("bson key len is invalid when deserialize");
     }
+    number = m_dkey_numbers[index - 1];
+    return true;
 }
 
-JsonPtr BsonMsg::Deserialize_obj(const uint8_t* buffer, int& offset, int end, int depth) {
+void BsonMsg::Deserialize_obj(Body& in, JsonData* obj, int depth) {
+    const uint8_t* const buffer = in.buffer;
+    const int end = in.end;
+    int& offset = in.offset;
     if (depth > max_depth) throw BsonException("bson message nesting is too deep");
-    JsonPtr obj = JsonData::Create();
     obj->type = JsonType::Object;
+    const uint32_t self = ++m_objects;
     while (offset < end) {
-        std::string_view key;
-        bool hasKey = Deserialize_key(buffer, offset, end, key);
-        JsonPtr value = Deserialize_value(buffer, offset, end, depth);
-        if (!value) break;
-        if (!hasKey) throw BsonException("bson object member has no key when deserialize");
-        int at = obj->inst_object.empty() ? -1 : obj->FindKey(key);
+        uint32_t number = 0;
+        bool hasKey = Deserialize_key(in, number);
+        Have(offset, 1, end);
+        uint8_t code = ReadUInt8(buffer, offset++);
+        if (code == End) break;
+        if (!hasKey) {
+            // The value is read first, so a body broken in it too fails there.
+            JsonPtr orphan(m_pool->Get());
+            Deserialize_value(in, code, orphan.get(), depth);
+            throw BsonException("bson object member has no key when deserialize");
+        }
+        // A repeated key replaces the value. Objects are numbered in the order begun, so a
+        // mark from an earlier object means the key is new here; one from a later object was
+        // left by a member's value nested inside this one and hides whether this object has
+        // the key, so only then is it looked up.
+        std::string_view key = m_dkeys.Key(number);
+        KeySeen& seen = m_dkey_seen[number - 1];
+        int at = seen.object == self  ? static_cast<int>(seen.member)
+                 : seen.object > self ? obj->FindKey(key)
+                                      : -1;
         if (at >= 0) {
             JsonData::Release(obj->inst_object[at].second);
-            obj->inst_object[at].second = value.release();
+            obj->inst_object[at].second = nullptr;
         } else {
-            obj->AppendMember(key, value.get());
-            value.release();
+            at = static_cast<int>(obj->inst_object.size());
+            obj->AppendMember(key, nullptr);
         }
+        seen = KeySeen{self, static_cast<uint32_t>(at)};
+        // In the tree before it is filled, so whatever is thrown the root releases it.
+        JsonData* value = obj->inst_object[at].second = m_pool->Get();
+        Deserialize_value(in, code, value, depth);
     }
-    return obj;
 }
 
-JsonPtr BsonMsg::Deserialize_arr(const uint8_t* buffer, int& offset, int end, int depth) {
+void BsonMsg::Deserialize_arr(Body& in, JsonData* arr, int depth) {
+    const uint8_t* const buffer = in.buffer;
+    const int end = in.end;
+    int& offset = in.offset;
     if (depth > max_depth) throw BsonException("bson message nesting is too deep");
-    JsonPtr arr = JsonData::Create();
     arr->type = JsonType::Array;
     while (offset < end) {
-        JsonPtr value = Deserialize_value(buffer, offset, end, depth);
-        if (!value) break;
-        arr->inst_array.push_back(value.get());
-        value.release();
+        Have(offset, 1, end);
+        uint8_t code = ReadUInt8(buffer, offset++);
+        if (code == End) break;
+        arr->inst_array.push_back(nullptr);
+        JsonData* value = arr->inst_array.back() = m_pool->Get();
+        Deserialize_value(in, code, value, depth);
     }
-    return arr;
 }
 
-JsonPtr BsonMsg::Deserialize_value(const uint8_t* buffer, int& offset, int end, int depth) {
-    Have(offset, 1, end);
-    uint8_t code = ReadUInt8(buffer, offset++);
-    auto string = [&](int len) {
-        Have(offset, len, end);
-        std::string_view text = ReadString(buffer, offset, len);
-        JsonPtr d;
-        if (engine::json::isValidUtf8(text)) {
-            d = JsonData::Create(text);
-        } else {
-            // A peer's text goes on into records, whose writer refuses what is not UTF-8.
-            d = JsonData::Create(std::string_view());
-            engine::json::appendRepairedUtf8(d->inst_string, text);
-        }
-        offset += len;
-        return d;
+void BsonMsg::Deserialize_string(Body& in, JsonData* node, int len) {
+    const uint8_t* const buffer = in.buffer;
+    const int end = in.end;
+    int& offset = in.offset;
+    Have(offset, len, end);
+    std::string_view text = ReadString(buffer, offset, len);
+    offset += len;
+    node->type = JsonType::String;
+    if (engine::json::isValidUtf8(text))
+        node->inst_string.assign(text.data(), text.size());
+    else  // a peer's text goes on into records, whose writer refuses what is not UTF-8
+        engine::json::appendRepairedUtf8(node->inst_string, text);
+}
+
+void BsonMsg::Deserialize_value(Body& in, uint8_t code, JsonData* node, int depth) {
+    const uint8_t* const buffer = in.buffer;
+    const int end = in.end;
+    int& offset = in.offset;
+    auto setInt = [node](int32_t v) {
+        node->type = JsonType::Int;
+        node->inst_int = v;
     };
     switch (code) {
         case String1:
             Have(offset, 1, end);
             offset += 1;
-            return string(buffer[offset - 1]);
+            return Deserialize_string(in, node, buffer[offset - 1]);
         case String2:
             Have(offset, 2, end);
             offset += 2;
-            return string(ReadUInt16(buffer, offset - 2));
+            return Deserialize_string(in, node, ReadUInt16(buffer, offset - 2));
         case String4: {
             Have(offset, 4, end);
             uint32_t len = ReadUInt32(buffer, offset);
             offset += 4;
             if (len > static_cast<uint32_t>(end - offset))
                 throw BsonException("bson body is truncated when deserialize");
-            return string(static_cast<int>(len));
+            return Deserialize_string(in, node, static_cast<int>(len));
         }
         case Int1:
             Have(offset, 1, end);
             offset += 1;
-            return JsonData::Create(int32_t(ReadInt8(buffer, offset - 1)));
+            return setInt(ReadInt8(buffer, offset - 1));
         case Int2:
             Have(offset, 2, end);
             offset += 2;
-            return JsonData::Create(int32_t(ReadInt16(buffer, offset - 2)));
+            return setInt(ReadInt16(buffer, offset - 2));
         case Int4:
             Have(offset, 4, end);
             offset += 4;
-            return JsonData::Create(ReadInt32(buffer, offset - 4));
+            return setInt(ReadInt32(buffer, offset - 4));
         case Uint1:
             Have(offset, 1, end);
             offset += 1;
-            return JsonData::Create(int32_t(ReadUInt8(buffer, offset - 1)));
+            return setInt(ReadUInt8(buffer, offset - 1));
         case Uint2:
             Have(offset, 2, end);
             offset += 2;
-            return JsonData::Create(int32_t(ReadUInt16(buffer, offset - 2)));
+            return setInt(ReadUInt16(buffer, offset - 2));
         case Uint4:
             Have(offset, 4, end);
             offset += 4;
-            return JsonData::Create(int64_t(ReadUInt32(buffer, offset - 4)));
+            node->type = JsonType::Long;
+            node->inst_long = ReadUInt32(buffer, offset - 4);
+            return;
         case Double:
             Have(offset, 8, end);
             offset += 8;
-            return JsonData::Create(ReadDouble(buffer, offset - 8));
+            node->type = JsonType::Double;
+            node->inst_double = ReadDouble(buffer, offset - 8);
+            return;
         case Doublestr: {
             Have(offset, 1, end);
             int len = ReadUInt8(buffer, offset++);
@@ -461,7 +585,9 @@ JsonPtr BsonMsg::Deserialize_value(const uint8_t* buffer, int& offset, int end, 
             if (!ParseWholeDouble(ReadString(buffer, offset, len), v))
                 throw BsonException("bson double string is invalid when deserialize");
             offset += len;
-            return JsonData::Create(v);
+            node->type = JsonType::Double;
+            node->inst_double = v;
+            return;
         }
         case Long: {
             Have(offset, 8, end);
@@ -471,14 +597,14 @@ JsonPtr BsonMsg::Deserialize_value(const uint8_t* buffer, int& offset, int end, 
             // values beyond that range have none to give.
             if (!(v >= -0x1p63 && v < 0x1p63))
                 throw BsonException("bson long value is invalid when deserialize");
-            return JsonData::Create(static_cast<int64_t>(v));
+            node->type = JsonType::Long;
+            node->inst_long = static_cast<int64_t>(v);
+            return;
         }
         case Arr:
-            return Deserialize_arr(buffer, offset, end, depth + 1);
+            return Deserialize_arr(in, node, depth + 1);
         case Obj:
-            return Deserialize_obj(buffer, offset, end, depth + 1);
-        case End:
-            return nullptr;
+            return Deserialize_obj(in, node, depth + 1);
         default:
             throw BsonException("bson unkowned value type when deserialize");
     }

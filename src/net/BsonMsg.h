@@ -3,14 +3,14 @@
 // each number, terminators instead of lengths, wide integers carried as doubles.
 // Little-endian throughout; text is UTF-8.
 //
-// Contents: constants and codes, encoding, decoding, primitive readers and writers.
+// Contents: the key dictionary; BsonMsg: constants and codes, encoding, decoding, primitive
+// readers and writers.
 #pragma once
 
 #include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -19,6 +19,38 @@
 // Raised for a tree that cannot be encoded and for a body that does not decode.
 struct BsonException : std::runtime_error {
     using std::runtime_error::runtime_error;
+};
+
+// The texts of a message's keys, numbered 1, 2, ... in the order they were added. An
+// open-addressing table of hashes that grows with the message and is emptied entry by entry,
+// so steady traffic allocates nothing; the texts are views the caller keeps alive.
+class KeyDictionary {
+public:
+    static constexpr int kAnyProbes = INT32_MAX;
+    // Intern throws BsonException once it has looked at `maxProbes` slots.
+    explicit KeyDictionary(int maxProbes);
+
+    static uint32_t Hash(std::string_view key);
+    // The number of `key`, giving it the next one when it has none (`added` says which).
+    uint32_t Intern(std::string_view key, uint32_t hash, bool& added);
+    std::string_view Key(uint32_t number) const { return m_entries[number - 1].key; }
+    uint32_t Count() const { return static_cast<uint32_t>(m_entries.size()); }
+    void Clear();
+
+private:
+    struct Slot {
+        uint32_t hash = 0;
+        uint32_t number = 0;  // 0: empty
+    };
+    struct Entry {
+        std::string_view key;
+        uint32_t hash;
+        uint32_t slot;
+    };
+
+    int m_max_probes;
+    std::vector<Slot> m_slots;  // a power of two in size, at most half full
+    std::vector<Entry> m_entries;
 };
 
 class BsonMsg {
@@ -83,40 +115,62 @@ public:
     }
 
 private:
-    int Serialize_key(std::string_view key, uint8_t* buffer, int offset);
+    // `prev` is the number of the object's key before this one (0 for its first) and becomes
+    // this key's.
+    int Serialize_key(std::string_view key, uint8_t* buffer, int offset, uint32_t& prev);
     int Serialize_value(const JsonData* val, uint8_t* buffer, int offset, int depth);
     int Serialize_arr(const JsonData* arr, uint8_t* buffer, int offset, int depth);
     int Serialize_obj(const JsonData* obj, uint8_t* buffer, int offset, bool isroot, int depth);
     int Serialize_int(int64_t v, uint8_t* buffer, int offset);
-    void Need(int offset, int bytes) const;
+    // Room for `bytes` more at `offset`; the checks run for every value, the throws rarely.
+    void Need(int offset, int bytes) const {
+        if (bytes > m_wlimit - offset) [[unlikely]]
+            ThrowTooSmall();
+    }
+    [[noreturn]] static void ThrowTooSmall();
 
-    JsonPtr Deserialize_obj(const uint8_t* buffer, int& offset, int end, int depth);
-    JsonPtr Deserialize_arr(const uint8_t* buffer, int& offset, int end, int depth);
-    // False for the dummy key; a literal or known index gives its text in `key`.
-    bool Deserialize_key(const uint8_t* buffer, int& offset, int end, std::string_view& key);
-    // Null for the end code.
-    JsonPtr Deserialize_value(const uint8_t* buffer, int& offset, int end, int depth);
-    static void Have(int offset, int bytes, int end);
-
-    int FindSkey(std::string_view key) const;
-    void AddSkey(std::string_view key);
-    void ClearSkeys();
-
-    // Keys written so far in this message. The keys live in the tree being encoded, so views
-    // are enough. An open-addressing table that is cleared slot by slot keeps a message free
-    // of allocations; messages with very many keys move on to the map.
-    struct Slot {
-        std::string_view key;
-        uint32_t hash = 0;
-        int index = 0;  // 0: empty
+    // The body being decoded: its bytes up to `end` and the read position.
+    struct Body {
+        const uint8_t* buffer;
+        int offset;
+        int end;
     };
-    static constexpr size_t kSlots = 4096;
-    std::vector<Slot> m_skey_slots;
-    std::vector<uint32_t> m_skey_used;
-    std::unordered_map<std::string_view, int> m_skey_cache;
-    int m_skey_len = 0;
-    // Keys read so far in this message, by index - 1; views into the body being decoded.
-    std::vector<std::string_view> m_dkey_cache;
-    int m_dkey_len = 0;
+    // Each fills `node`, a fresh node already in the tree, so that whatever is thrown part
+    // way the tree's owner releases all of it.
+    void Deserialize_obj(Body& in, JsonData* node, int depth);
+    void Deserialize_arr(Body& in, JsonData* node, int depth);
+    // The value of type `code` (not the end code), which the caller has read.
+    void Deserialize_value(Body& in, uint8_t code, JsonData* node, int depth);
+    void Deserialize_string(Body& in, JsonData* node, int len);
+    // False for the dummy key; a literal or known index gives its dictionary number.
+    bool Deserialize_key(Body& in, uint32_t& number);
+    static void Have(int offset, int bytes, int end) {
+        if (bytes > end - offset) [[unlikely]]
+            ThrowTruncated();
+    }
+    [[noreturn]] static void ThrowTruncated();
+
+    // Keys of the message being encoded, views into its tree.
+    KeyDictionary m_skeys{KeyDictionary::kAnyProbes};
+    // Encoding: by key number, the number of the key that last came after it in an object;
+    // [0] is for an object's first key. 0: none yet.
+    std::vector<uint32_t> m_skey_next;
+    // Keys of the body being decoded, views into it. A repeated literal gets the number of
+    // its first spelling, so one number means one text. Keys a peer made to collide are
+    // refused rather than searched for long (real keys never probe near this many slots,
+    // even in the largest table).
+    KeyDictionary m_dkeys{256};
+    // Decoding: the dictionary number of each key index the body has defined, by index - 1.
+    std::vector<uint32_t> m_dkey_numbers;
+    // Decoding: by dictionary number - 1, the last object (numbered in the order begun) that
+    // took the key and at which member, so a repeated key is found without a search.
+    struct KeySeen {
+        uint32_t object = 0;
+        uint32_t member = 0;
+    };
+    std::vector<KeySeen> m_dkey_seen;
+    uint32_t m_objects = 0;
+    // Decoding: this thread's node pool, looked up once a body.
+    ObjectPool<JsonData>* m_pool = nullptr;
     int m_wlimit = 0;
 };

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <tuple>
 
 namespace {
 
@@ -41,25 +42,30 @@ I Truncate(double v) {
     return static_cast<I>(v);
 }
 
-}  // namespace
-
 // ---- life cycle ---------------------------------------------------------------------------------
 
-ObjectPool<JsonData>& JsonData::pool() {
+// Every node made or released asks for its thread's pool, so the lookup is one thread-local
+// read once the pool is known.
+thread_local ObjectPool<JsonData>* t_pool = nullptr;
+
+[[gnu::noinline]] ObjectPool<JsonData>& ThreadPool() {
     // One pool per thread, so the server's loop threads never share a free list. The main
     // thread's pool is a global that is never freed (trees held by statics may be released
     // late); another thread's pool goes with its thread.
     static ObjectPool<JsonData>* const s_main = new ObjectPool<JsonData>(20);
-    thread_local ObjectPool<JsonData>* t_pool = nullptr;
-    if (!t_pool) {
-        if (gettid() == getpid()) {
-            t_pool = s_main;
-        } else {
-            thread_local ObjectPool<JsonData> own(20);
-            t_pool = &own;
-        }
+    if (gettid() == getpid()) {
+        t_pool = s_main;
+    } else {
+        thread_local ObjectPool<JsonData> own(20);
+        t_pool = &own;
     }
     return *t_pool;
+}
+
+}  // namespace
+
+ObjectPool<JsonData>& JsonData::pool() {
+    return t_pool ? *t_pool : ThreadPool();
 }
 
 JsonPtr JsonData::Create() {
@@ -104,13 +110,24 @@ void JsonData::Release(JsonData* node) {
 }
 
 void JsonData::Clear() {
+    // Most nodes of a tree are numbers, which hold nothing to give back: they go straight to
+    // the pool without a call of their own.
+    auto release = [&nodes = pool()](JsonData* child) {
+        if (!child) return;
+        if (child->type == JsonType::Object || child->type == JsonType::Array ||
+            child->type == JsonType::String)
+            child->Clear();
+        else
+            child->type = JsonType::None;
+        nodes.Put(child);
+    };
     switch (type) {
         case JsonType::Array:
-            for (JsonData* e : inst_array) Release(e);
+            for (JsonData* e : inst_array) release(e);
             inst_array.clear();
             break;
         case JsonType::Object:
-            for (auto& m : inst_object) Release(m.second);
+            for (auto& m : inst_object) release(m.second);
             inst_object.clear();
             if (m_index) m_index->clear();
             break;
@@ -153,7 +170,6 @@ int JsonData::FindKey(std::string_view key) const {
 }
 
 void JsonData::IndexKey(size_t position) {
-    if (inst_object.size() < kIndexThreshold) return;
     if (!m_index) m_index = new KeyIndex();
     if (m_index->empty()) {
         for (size_t i = 0; i < inst_object.size(); ++i) m_index->emplace(inst_object[i].first, i);
@@ -163,8 +179,9 @@ void JsonData::IndexKey(size_t position) {
 }
 
 void JsonData::AppendMember(std::string_view key, JsonData* value) {
-    inst_object.emplace_back(std::string(key), value);
-    IndexKey(inst_object.size() - 1);
+    inst_object.emplace_back(std::piecewise_construct, std::forward_as_tuple(key),
+                             std::forward_as_tuple(value));
+    if (inst_object.size() >= kIndexThreshold) IndexKey(inst_object.size() - 1);
 }
 
 JsonData* JsonData::Get(std::string_view key) {

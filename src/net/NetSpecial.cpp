@@ -7,6 +7,10 @@
 
 #include <nlohmann/json.hpp>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #ifndef CATS_CONFIG_DIR
 #define CATS_CONFIG_DIR "config"
 #endif
@@ -14,15 +18,111 @@
 namespace {
 
 // Chaining on the output byte is what the client does in both directions; the server
-// chains on its input byte, which is the same byte seen from the other end.
-void Scramble(std::array<uint8_t, 16>& key, uint8_t* p, int len, bool chainOnOutput) {
-    uint8_t k = key[0];
-    for (int i = 0; i < len; ++i) {
-        uint8_t in = p[i];
-        uint8_t out = in ^ k;
-        p[i] = out;
-        k = key[(chainOnOutput ? out : in) & 15];
+// chains on its input byte, which is the same byte seen from the other end. The loops work
+// on a copy of the key bytes, which writes through `p` cannot touch, so the keys stay in
+// registers instead of being read again after every byte. Where SSSE3 is there, sixteen
+// bytes go at a time and the plain loops finish the rest.
+
+#if defined(__x86_64__)
+bool HasSsse3() {
+    static const bool yes = __builtin_cpu_supports("ssse3");
+    return yes;
+}
+
+// The state is the low four bits of the last output byte, the index of the next key byte.
+// Held in every lane of a vector, one step is a single shuffle: state = F[state], where F,
+// picked by the input byte's low bits, is the key bytes' low bits XOR those bits. The states
+// before each byte are gathered and turned into key bytes by one more shuffle a round.
+// Gives the count of bytes done and updates `at`, the state.
+[[gnu::target("ssse3")]] int ScrambleChainOnOutput16(const std::array<uint8_t, 16>& keys,
+                                                     uint8_t* p, int len, unsigned& at) {
+    const __m128i key = _mm_loadu_si128(reinterpret_cast<const __m128i*>(keys.data()));
+    const __m128i keyLow = _mm_and_si128(key, _mm_set1_epi8(15));
+    __m128i step[16];
+    for (int c = 0; c < 16; ++c)
+        step[c] = _mm_xor_si128(keyLow, _mm_set1_epi8(static_cast<char>(c)));
+    __m128i state = _mm_set1_epi8(static_cast<char>(at));
+    int i = 0;
+    for (; i + 16 <= len; i += 16) {
+        __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        __m128i before = _mm_setzero_si128();  // lane j: the state before byte j
+#pragma GCC unroll 16
+        for (int j = 0; j < 16; ++j) {
+            before = _mm_alignr_epi8(state, before, 1);
+            state = _mm_shuffle_epi8(step[p[i + j] & 15], state);
+        }
+        __m128i k = _mm_shuffle_epi8(key, before);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), _mm_xor_si128(in, k));
     }
+    at = static_cast<unsigned>(_mm_cvtsi128_si32(state)) & 15;
+    return i;
+}
+
+// The key byte of each byte is a lookup by the low four bits of the input byte before it,
+// which for sixteen bytes is one shuffle of the key bytes. Gives the count of bytes done and
+// the last input byte among them.
+[[gnu::target("ssse3")]] int ScrambleChainOnInput16(const std::array<uint8_t, 16>& keys, uint8_t* p,
+                                                    int len, uint8_t& prev) {
+    const __m128i key = _mm_loadu_si128(reinterpret_cast<const __m128i*>(keys.data()));
+    const __m128i lowBits = _mm_set1_epi8(15);
+    __m128i before = _mm_setzero_si128();  // its last byte stands before the first: key[0]
+    int i = 0;
+    for (; i + 16 <= len; i += 16) {
+        __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        __m128i previous = _mm_alignr_epi8(in, before, 15);
+        __m128i k = _mm_shuffle_epi8(key, _mm_and_si128(previous, lowBits));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), _mm_xor_si128(in, k));
+        before = in;
+    }
+    if (i > 0) {
+        alignas(16) uint8_t last[16];
+        _mm_store_si128(reinterpret_cast<__m128i*>(last), before);
+        prev = last[15];
+    }
+    return i;
+}
+#endif
+
+// Each key byte here depends on the byte just written, so the loop is one long chain and
+// its speed is the chain's length. The next index is the low four bits of the output
+// byte, that is of (input ^ key byte); with the keys' low four bits packed in one word that
+// takes a shift and an XOR instead of waiting for the key byte's load.
+void ScrambleChainOnOutput(const std::array<uint8_t, 16>& keys, uint8_t* p, int len) {
+    const std::array<uint8_t, 16> key = keys;
+    unsigned at = 0;
+    int i = 0;
+#if defined(__x86_64__)
+    if (HasSsse3()) i = ScrambleChainOnOutput16(key, p, len, at);
+#endif
+    uint64_t lowNibbles = 0;
+    for (int j = 0; j < 16; ++j) lowNibbles |= static_cast<uint64_t>(key[j] & 15) << (4 * j);
+    for (; i < len; ++i) {
+        uint8_t in = p[i];
+        p[i] = in ^ key[at];
+        at = ((lowNibbles >> (4 * at)) ^ in) & 15;
+    }
+}
+
+// Here each key byte depends only on the input, so the bytes do not wait on each other.
+void ScrambleChainOnInput(const std::array<uint8_t, 16>& keys, uint8_t* p, int len) {
+    const std::array<uint8_t, 16> key = keys;
+    uint8_t prev = 0;  // key[0] for the first byte
+    int i = 0;
+#if defined(__x86_64__)
+    if (HasSsse3()) i = ScrambleChainOnInput16(key, p, len, prev);
+#endif
+    for (; i < len; ++i) {
+        uint8_t in = p[i];
+        p[i] = in ^ key[prev & 15];
+        prev = in;
+    }
+}
+
+void Scramble(const std::array<uint8_t, 16>& key, uint8_t* p, int len, bool chainOnOutput) {
+    if (chainOnOutput)
+        ScrambleChainOnOutput(key, p, len);
+    else
+        ScrambleChainOnInput(key, p, len);
 }
 
 void AdvanceUp(std::array<uint8_t, 16>& key) {

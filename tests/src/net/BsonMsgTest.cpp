@@ -298,6 +298,34 @@ TEST(BsonMsgTest, RepeatedKeyReplacesTheValueWithoutLosingNodes) {
     EXPECT_EQ(pool.freeCount(), free);
 }
 
+// The decoder finds a repeated key by its dictionary number; a nested object taking the same
+// key in between must neither hide a repeat nor make a new key look repeated.
+TEST(BsonMsgTest, RepeatedKeysAcrossNestingAndSpellings) {
+    struct Case {
+        Bytes body;
+        const char* json;
+    } cases[] = {
+        // "a" again after a nested object that also has "a"
+        {{0xBC, 1, 'a', 0x07, 1, 1, 'o', 0x1E, 0xFB, 1, 0x07, 2, 0xFF, 0xFF, 0xFB, 1, 0x07, 3},
+         R"({"a":3,"o":{"a":2}})"},
+        // "a" first met inside the nested object, then new in the outer one
+        {{0xBC, 1, 'o', 0x1E, 1, 'a', 0x07, 2, 0xFF, 0xFF, 0xFB, 2, 0x07, 3},
+         R"({"o":{"a":2},"a":3})"},
+        // the same text sent twice as a literal is still one key
+        {{0xBC, 1, 'a', 0x07, 1, 1, 'b', 0x07, 2, 1, 'a', 0x07, 3, 0xFB, 3, 0x07, 4},
+         R"({"a":4,"b":2})"},
+        // repeats inside objects within an array, each object on its own
+        {{0xBC, 1,    'l',  0x14, 0x1E, 1, 'x',  0x07, 1,    0xFB, 2,   0x07,
+          2,    0xFF, 0xFF, 0x1E, 0xFB, 2, 0x07, 3,    0xFF, 0xFF, 0xFF},
+         R"({"l":[{"x":2},{"x":3}]})"},
+    };
+    BsonMsg bson;
+    for (const auto& c : cases) {
+        Tree t(Decode(bson, c.body));
+        EXPECT_EQ(t->toJson(), c.json);
+    }
+}
+
 TEST(BsonMsgTest, MalformedBodiesFailWithTheirTexts) {
     struct Case {
         Bytes body;
@@ -344,6 +372,29 @@ TEST(BsonMsgTest, DecoderReadsOnlyItsBody) {
     }
     Tree whole(bson.Deserialize(buffer.data(), 1, 8));
     EXPECT_EQ(whole->Get("a")->ToString(), "xyz");
+}
+
+// Keys chosen to share a hash slot must not make one body cost quadratic time.
+TEST(BsonMsgTest, KeysMadeToCollideAreRefused) {
+    std::vector<std::string> keys;
+    for (int i = 0; keys.size() < 300; ++i) {
+        std::string k = "x" + std::to_string(i);
+        if ((KeyDictionary::Hash(k) & 1023) == 0) keys.push_back(k);
+    }
+    auto bodyOf = [&](size_t count) {
+        Bytes body = {0xBC};
+        for (size_t i = 0; i < count; ++i) {
+            body.push_back(static_cast<uint8_t>(keys[i].size()));
+            body.insert(body.end(), keys[i].begin(), keys[i].end());
+            body.insert(body.end(), {0x07, 1});
+        }
+        return body;
+    };
+    EXPECT_EQ(DecodeError(bodyOf(keys.size())), "bson keys collide too often");
+    // Fewer of them are only slower to look up.
+    BsonMsg bson;
+    Tree back(Decode(bson, bodyOf(200)));
+    EXPECT_EQ(back->Count(), 200);
 }
 
 TEST(BsonMsgTest, DeepNestingIsRefused) {
