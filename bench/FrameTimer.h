@@ -12,6 +12,16 @@
 
 namespace cats::bench {
 
+// The mean and 99th percentile of the frame times (ms) beside the 60 fps budget.
+inline void reportFrameTimes(benchmark::State& state, std::vector<double>& ms) {
+    std::sort(ms.begin(), ms.end());
+    double sum = 0;
+    for (double v : ms) sum += v;
+    state.counters["mean_ms"] = ms.empty() ? 0 : sum / static_cast<double>(ms.size());
+    state.counters["p99_ms"] = ms.empty() ? 0 : ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+    state.counters["budget_ms"] = 1000.0 / 60.0;
+}
+
 template <class Frame>
 void measureFrames(benchmark::State& state, Frame&& frame) {
     for (int i = 0; i < 30; ++i) frame();  // pictures rasterised, glyphs made, buffers grown
@@ -28,12 +38,7 @@ void measureFrames(benchmark::State& state, Frame&& frame) {
         ++frames;
     }
     const size_t allocations = cats::testing::allocationCount() - before;
-    std::sort(ms.begin(), ms.end());
-    double sum = 0;
-    for (double v : ms) sum += v;
-    state.counters["mean_ms"] = ms.empty() ? 0 : sum / static_cast<double>(ms.size());
-    state.counters["p99_ms"] = ms.empty() ? 0 : ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
-    state.counters["budget_ms"] = 1000.0 / 60.0;
+    reportFrameTimes(state, ms);
     state.counters["allocs_per_frame"] =
         frames ? static_cast<double>(allocations) / static_cast<double>(frames) : 0;
 }

@@ -141,12 +141,7 @@ void measureSteady(benchmark::State& state, Frame&& frame) {
         if (ms.size() < ms.capacity())
             ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
     }
-    std::sort(ms.begin(), ms.end());
-    double sum = 0;
-    for (double v : ms) sum += v;
-    state.counters["mean_ms"] = ms.empty() ? 0 : sum / static_cast<double>(ms.size());
-    state.counters["p99_ms"] = ms.empty() ? 0 : ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
-    state.counters["budget_ms"] = 1000.0 / 60.0;
+    cats::bench::reportFrameTimes(state, ms);
     state.counters["allocs_per_frame"] =
         frames ? static_cast<double>(total) / static_cast<double>(frames) : 0;
     state.counters["alloc_free_frames_pct"] =
