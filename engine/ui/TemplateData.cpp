@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "engine/core/Hex.h"
+
 namespace engine::ui {
 namespace {
 
@@ -91,13 +93,6 @@ void parseNode(const json& j, const std::string& where, TemplateNode& node, int 
     }
 }
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 }  // namespace
 
 TemplateParseResult parseTemplate(std::string_view text) {
@@ -145,12 +140,8 @@ Point jsonPoint(const nlohmann::json& j, const char* key, Point fallback) {
 
 std::optional<Rgba8> parseColor(std::string_view t) {
     if (t.empty() || t[0] != '#' || (t.size() != 7 && t.size() != 9)) return std::nullopt;
-    unsigned char v[4] = {0, 0, 0, 255};
-    for (size_t i = 0; i < (t.size() - 1) / 2; ++i) {
-        const int hi = hexDigit(t[1 + 2 * i]), lo = hexDigit(t[2 + 2 * i]);
-        if (hi < 0 || lo < 0) return std::nullopt;
-        v[i] = static_cast<unsigned char>(hi * 16 + lo);
-    }
+    uint8_t v[4] = {0, 0, 0, 255};
+    if (!decodeHex(t.substr(1), v, (t.size() - 1) / 2)) return std::nullopt;
     return Rgba8{v[0], v[1], v[2], v[3]};
 }
 

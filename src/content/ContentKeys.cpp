@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/Hex.h"
+
 namespace {
 
 template <size_t N>
@@ -19,18 +21,8 @@ std::array<uint8_t, N> hexKey(const nlohmann::json& doc, const char* field,
     };
     auto it = doc.find(field);
     if (it == doc.end() || !it->is_string()) throw fail();
-    const std::string text = it->get<std::string>();
-    if (text.size() != N * 2) throw fail();
     std::array<uint8_t, N> out{};
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        const int v = c >= '0' && c <= '9'   ? c - '0'
-                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                             : -1;
-        if (v < 0) throw fail();
-        out[i / 2] = static_cast<uint8_t>(out[i / 2] << 4 | v);
-    }
+    if (!engine::decodeHex(it->get_ref<const std::string&>(), out.data(), N)) throw fail();
     return out;
 }
 

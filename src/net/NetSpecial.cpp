@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/Hex.h"
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -141,18 +143,8 @@ std::array<uint8_t, 16> HexKey(const nlohmann::json& doc, const char* name,
     };
     auto it = doc.find(name);
     if (it == doc.end() || !it->is_string()) throw fail();
-    const std::string& hex = it->get_ref<const std::string&>();
-    if (hex.size() != 32) throw fail();
     std::array<uint8_t, 16> out{};
-    for (size_t i = 0; i < 32; ++i) {
-        char c = hex[i];
-        int v = c >= '0' && c <= '9'   ? c - '0'
-                : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                       : -1;
-        if (v < 0) throw fail();
-        out[i / 2] = static_cast<uint8_t>(out[i / 2] << 4 | v);
-    }
+    if (!engine::decodeHex(it->get_ref<const std::string&>(), out.data(), out.size())) throw fail();
     return out;
 }
 
