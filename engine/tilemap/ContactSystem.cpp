@@ -149,23 +149,25 @@ void ContactSystem::boxAgainstTiles(BoxCollider& a, TileCollider& tc) {
 }
 
 void ContactSystem::send(const Touch& t, bool begin) {
+    // A handler may have switched either collider off meanwhile: its contacts went with it.
+    const auto registered = [this](const Collider* c) {
+        return std::find(colliders_.begin(), colliders_.end(), c) != colliders_.end();
+    };
+    if (!registered(t.a) || !registered(t.b)) return;
     // Each side hears of it from its own point of view.
-    Contact mine = t.contact;
     Contact theirs = t.contact;
     theirs.collider = t.contact.other;
     theirs.other = t.contact.collider;
     theirs.normal = -t.contact.normal;
-    const auto deliver = [this, begin](Collider* c, const Contact& contact) {
-        // A handler may have disabled either collider meanwhile.
-        if (std::find(colliders_.begin(), colliders_.end(), c) == colliders_.end()) return;
+    const auto deliver = [begin](Collider* c, const Contact& contact) {
         for (ContactHandler* h : c->gameObject().getComponents<ContactHandler>()) {
             auto* b = dynamic_cast<Behaviour*>(h);
             if (b && !b->isActiveAndEnabled()) continue;
             Log::guard([&] { begin ? h->onContactBegin(contact) : h->onContactEnd(contact); });
         }
     };
-    deliver(t.a, mine);
-    deliver(t.b, theirs);
+    deliver(t.a, t.contact);
+    if (registered(t.b)) deliver(t.b, theirs);
 }
 
 void ContactSystem::update() {
