@@ -5,6 +5,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/render/TextureCache.h"
 #include "engine/tilemap/TileLayer.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/UiSystem.h"
@@ -139,7 +140,12 @@ void World::drawLayer(const TileLayer& layer, const CameraView& view, render::Po
 void World::drawCanvas(ui::Canvas& canvas, const CameraView& view, render::DrawList& list) {
     const size_t firstCommand = list.commands().size();
     const size_t firstQuad = list.quads().size();
+    // Vector pictures are made at the size they cover: a world unit is many layout units.
+    render::TextureCache& cache = render::TextureCache::instance();
+    const float pixelScale = cache.pixelScale();
+    cache.setPixelScale(pixelScale * view.pixelsPerUnit);
     ui_.drawWorldCanvas(canvas, list);
+    cache.setPixelScale(pixelScale);
     // Texts and clip rects are placed in screen space by the backends; a world canvas draws
     // pictures only.
     list.keepOnlyQuadsFrom(firstCommand);

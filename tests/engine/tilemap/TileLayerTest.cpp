@@ -208,6 +208,15 @@ TEST_F(CameraDrawTest, WorldCanvasPicturesStandUprightInWorldUnitsAndTakeNoTaps)
     EXPECT_EQ(engine::ui::UiSystem::of(engine_).raycast({float(cx(1)), float(cy(0))}).gameObject,
               nullptr);
 
+    // A vector picture is made at the size it covers on screen, not at one unit's size.
+    img->setSprite("cats/cat_05.svg");
+    engine::ui::UiSystem::of(engine_).buildDrawList(list_);
+    ASSERT_FALSE(list_.quads().empty());
+    const auto* shown = engine::render::TextureCache::instance().find(list_.quads().back().image);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_GE(shown->width, 192);
+    img->setSprite("tilemaptest/halves");
+
     // Sorting order below the layer: the tile covers the picture it overlaps.
     road_->set({1, 0}, Tile{0, 0, kGreen});
     canvas->setSortingOrder(-1);
