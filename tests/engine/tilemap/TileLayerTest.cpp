@@ -1,6 +1,10 @@
 // Tests engine/tilemap/Grid.h, TileLayer.h, Camera.h and World.h: cells and world positions,
 // the layer's cells, and what the cameras draw (offscreen pixels) under the screen canvases.
+#include <SDL_image.h>
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
 
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
@@ -119,6 +123,40 @@ TEST_F(CameraDrawTest, TilesShowTheirPictureTurnedAboutTheCellCentre) {
         {cx(-1), cy(0), kGreen},    {cx(2), cy(0), engine::render::kBlack},
     };
     for (const Case& c : cases) EXPECT_TRUE(near(at(c.x, c.y), c.want)) << c.x << "," << c.y;
+}
+
+TEST_F(CameraDrawTest, TheWindowShowsTheSameTilesAsTheOffscreenFrame) {
+    // SDL's offscreen driver and its own renderer: no display needed.
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
+    engine::render::WindowBackend::Options o;
+    o.softwareRenderer = true;
+    engine::render::WindowBackend window(o);
+    if (!window.ok()) GTEST_SKIP() << "SDL has no offscreen video driver here";
+    road_->set({0, 0}, Tile{halves_, 180});
+    road_->set({1, 0}, Tile{0, 0, kGreen});
+    engine::ui::UiSystem::of(engine_).buildDrawList(list_);
+    window.setClearColor(engine::render::kBlack);
+    window.beginFrame();
+    window.submit(list_);
+    const std::string path =
+        (std::filesystem::temp_directory_path() / "cats_tilemap_window.png").string();
+    ASSERT_TRUE(window.screenshot(path));
+    window.endFrame();
+    SDL_Surface* raw = IMG_Load(path.c_str());
+    std::filesystem::remove(path);
+    ASSERT_NE(raw, nullptr);
+    SDL_Surface* png = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(raw);
+    // The window is half the layout's size.
+    const auto pixel = [&](int x, int y) {
+        const uint8_t* p = static_cast<uint8_t*>(png->pixels) + y / 2 * png->pitch + x / 2 * 4;
+        return Rgba{p[0], p[1], p[2], p[3]};
+    };
+    EXPECT_TRUE(near(pixel(cx(0), cy(0) - 50), kBlue));  // turned over: blue on top
+    EXPECT_TRUE(near(pixel(cx(0), cy(0) + 50), kRed));
+    EXPECT_TRUE(near(pixel(cx(1), cy(0)), kGreen));
+    SDL_FreeSurface(png);
 }
 
 TEST_F(CameraDrawTest, TurnedAndMovedCameraCarriesTheWholeMap) {
