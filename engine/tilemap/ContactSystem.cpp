@@ -92,6 +92,12 @@ void ContactSystem::remove(Collider* c) {
     std::erase_if(current_, involves);
 }
 
+size_t ContactSystem::touching(const Collider& a, const Collider& b) const {
+    return static_cast<size_t>(std::count_if(current_.begin(), current_.end(), [&](const Touch& t) {
+        return (t.a == &a && t.b == &b) || (t.a == &b && t.b == &a);
+    }));
+}
+
 void ContactSystem::boxAgainstBox(BoxCollider& a, BoxCollider& b) {
     Vec2 pa[4], pb[4];
     a.worldCorners(pa);

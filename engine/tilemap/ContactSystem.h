@@ -30,6 +30,9 @@ public:
 
     // Contacts found by the last update (each pair once).
     size_t contactCount() const { return current_.size(); }
+    // How many contacts the two have now (cells of a tile collider count one each): 0 once a
+    // box has left every cell of a layer.
+    size_t touching(const Collider& a, const Collider& b) const;
     // Tile cells looked at by the last update, for tests and the frame budget.
     size_t cellsVisited() const { return cellsVisited_; }
 

@@ -90,6 +90,25 @@ TEST_F(ContactTest, AMoverPicksUpEachCellOfTheChosenKindOnceAlongItsWay) {
     EXPECT_EQ(walker_->ended.size(), 3u);
 }
 
+TEST_F(ContactTest, AMoverThatLeavesTheRoadTouchesNoneOfItsCells) {
+    for (int y = 0; y < 5; ++y) road_->set({0, y}, Tile{0, 0, kGreen});
+    auto* roadCollider = road_->gameObject().addComponent<TileCollider>();
+    box_->setSize({0.5f, 0.5f});
+    mover_->transform().setPosition({0.5f, 0.5f, 0});
+    walker_->velocity = {0, 3};
+    const ContactSystem& contacts = ContactSystem::of(engine_);
+    int framesOnRoad = 0;
+    frame();
+    while (framesOnRoad < 200 && contacts.touching(*box_, *roadCollider) > 0) {
+        frame();
+        ++framesOnRoad;
+    }
+    // From y 0.5 the box's lower edge passes the road's end (y 5) after 4.75 units: 95 frames.
+    EXPECT_NEAR(framesOnRoad, 95, 1);
+    EXPECT_EQ(contacts.touching(*roadCollider, *box_), 0u);
+    EXPECT_EQ(walker_->begun.size(), walker_->ended.size());
+}
+
 TEST_F(ContactTest, NormalsPointFromTheCellTowardTheMoverOnEverySide) {
     gems_->set({0, 0}, Tile{0, 0, kBlue});
     box_->setSize({1, 1});
