@@ -125,6 +125,20 @@ TEST_F(CameraDrawTest, TilesShowTheirPictureTurnedAboutTheCellCentre) {
     for (const Case& c : cases) EXPECT_TRUE(near(at(c.x, c.y), c.want)) << c.x << "," << c.y;
 }
 
+TEST_F(CameraDrawTest, VectorTilesAreMadeAtTheSizeACellCoversOnScreen) {
+    road_->set({0, 0}, "cats/cat_05.svg");
+    road_->set({1, 0}, "tilemaptest/halves");  // a raster picture is drawn as it is
+    const auto shownWidth = [&](size_t quad) {
+        engine::ui::UiSystem::of(engine_).buildDrawList(list_);
+        const auto* img = engine::render::TextureCache::instance().find(list_.quads()[quad].image);
+        return img ? img->width : -1;
+    };
+    EXPECT_EQ(shownWidth(0), 192);
+    EXPECT_EQ(shownWidth(1), 16);
+    camera_->setOrthographicSize(10);  // zoomed out: half the size
+    EXPECT_EQ(shownWidth(0), 96);
+}
+
 TEST_F(CameraDrawTest, TheWindowShowsTheSameTilesAsTheOffscreenFrame) {
     // SDL's offscreen driver and its own renderer: no display needed.
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
