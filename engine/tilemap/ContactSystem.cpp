@@ -119,15 +119,22 @@ void ContactSystem::boxAgainstTiles(BoxCollider& a, TileCollider& tc) {
     for (int i = 0; i < 4; ++i) g[i] = grid->worldToLocal(Vec3(w[i]));
     const Box box = boundsOf(g, 4);
     const Vec2 cs = grid->cellSize();
-    const int x0 = static_cast<int>(std::floor(box.l / cs.x));
-    const int x1 = static_cast<int>(std::floor(box.r / cs.x));
-    const int y0 = static_cast<int>(std::floor(box.b / cs.y));
-    const int y1 = static_cast<int>(std::floor(box.t / cs.y));
-    // A box spanning a huge stretch of cells is a mistake of scale; do not walk millions.
-    if (int64_t(x1 - x0 + 1) * int64_t(y1 - y0 + 1) > 4096) {
-        Log::warning("ContactSystem: a box covers more than 4096 cells; tiles skipped");
+    const float fx0 = std::floor(box.l / cs.x), fx1 = std::floor(box.r / cs.x);
+    const float fy0 = std::floor(box.b / cs.y), fy1 = std::floor(box.t / cs.y);
+    // A box spanning a huge stretch of cells (or lost far away) is a mistake of scale: do not
+    // walk millions of cells, nor turn a float past the int range into a cell.
+    constexpr float kLimit = 1e9f;
+    if (!((fx1 - fx0 + 1) * (fy1 - fy0 + 1) <= 4096.0f) || !(std::fabs(fx0) < kLimit) ||
+        !(std::fabs(fx1) < kLimit) || !(std::fabs(fy0) < kLimit) || !(std::fabs(fy1) < kLimit)) {
+        if (!warnedWide_)
+            Log::warning(
+                "ContactSystem: a box covers more than 4096 cells or lies beyond the "
+                "grid's range; its tiles are skipped");
+        warnedWide_ = true;
         return;
     }
+    const int x0 = static_cast<int>(fx0), x1 = static_cast<int>(fx1);
+    const int y0 = static_cast<int>(fy0), y1 = static_cast<int>(fy1);
     for (int y = y0; y <= y1; ++y) {
         for (int x = x0; x <= x1; ++x) {
             ++cellsVisited_;

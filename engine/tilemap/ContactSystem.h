@@ -58,6 +58,7 @@ private:
     std::vector<Touch> previous_;
     size_t cellsVisited_ = 0;
     bool updating_ = false;
+    bool warnedWide_ = false;
 };
 
 }  // namespace engine::tilemap

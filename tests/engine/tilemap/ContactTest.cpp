@@ -182,6 +182,16 @@ TEST_F(ContactTest, OnlyTheCellsAroundTheMoverAreLookedAtOnALongPath) {
     frame();
     EXPECT_EQ(walker_->begun.size(), 1u);
     EXPECT_LE(ContactSystem::of(engine_).cellsVisited(), 4u);
+
+    // A box blown up past any sense, or lost far away, is skipped, not walked cell by cell.
+    box_->setSize({1e6f, 1e6f});
+    frame();
+    EXPECT_EQ(ContactSystem::of(engine_).cellsVisited(), 0u);
+    box_->setSize({0.5f, 0.5f});
+    mover_->transform().setPosition({0.5f, 1e30f, 0});
+    frame();
+    EXPECT_EQ(ContactSystem::of(engine_).cellsVisited(), 0u);
+    EXPECT_EQ(walker_->ended.size(), 1u);
 }
 
 }  // namespace

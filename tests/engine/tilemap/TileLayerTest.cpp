@@ -3,6 +3,7 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 
@@ -45,6 +46,8 @@ TEST_F(TilemapTest, GridMapsCellsAndWorldBothWaysThroughItsObjectsPlaceAndScale)
         {{13.5f, 18.999f, 5}, {3, -2}},  // z does not matter
         {{9.5f, 19.5f, 0}, {-1, -1}},    // negative cells floor, not truncate
         {{10, 20, 0}, {0, 0}},
+        {{-1e20f, 1e20f, 0}, {-1000000000, 1000000000}},  // far away: clamped, not wild
+        {{NAN, NAN, 0}, {0, 0}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(grid_->worldToCell(c.world), c.cell) << c.world.x << "," << c.world.y;
