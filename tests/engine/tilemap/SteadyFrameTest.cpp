@@ -13,8 +13,8 @@ namespace {
 using engine::tilemap::Tile;
 
 TEST_F(TilemapTest, MovingAlongAPathAndDrawingItAllocateNothing) {
-    for (int y = 0; y < 2000; ++y) road_->set({0, y}, Tile{0, 0, kGreen, y % 7 == 0 ? 1 : 0});
-    road_->gameObject().addComponent<engine::tilemap::TileCollider>()->setKind(1);
+    for (int y = 0; y < 2000; ++y) floor_->set({0, y}, Tile{0, 0, kGreen, y % 7 == 0 ? 1 : 0});
+    floor_->gameObject().addComponent<engine::tilemap::TileCollider>()->setKind(1);
     auto* cam = makeCamera();
     auto* mover = engine::GameObject::create("Mover");
     mover->addComponent<engine::tilemap::BoxCollider>()->setSize({0.5f, 0.5f});

@@ -59,39 +59,39 @@ TEST_F(TilemapTest, GridMapsCellsAndWorldBothWaysThroughItsObjectsPlaceAndScale)
 }
 
 TEST_F(TilemapTest, LayerKeepsOneTilePerCellInCellOrderWithBounds) {
-    EXPECT_TRUE(road_->bounds().empty());
-    road_->set({2, 1}, Tile{7, 90, kRed, 1});
-    road_->set({-1, 0}, Tile{8, 0, kBlue, 0});
-    road_->set({0, 3}, Tile{9, 0, kBlue, 0});
-    road_->set({2, 1}, Tile{10, 180, kGreen, 2});  // replaces
-    EXPECT_EQ(road_->count(), 3u);
-    const Tile* t = road_->get({2, 1});
+    EXPECT_TRUE(floor_->bounds().empty());
+    floor_->set({2, 1}, Tile{7, 90, kRed, 1});
+    floor_->set({-1, 0}, Tile{8, 0, kBlue, 0});
+    floor_->set({0, 3}, Tile{9, 0, kBlue, 0});
+    floor_->set({2, 1}, Tile{10, 180, kGreen, 2});  // replaces
+    EXPECT_EQ(floor_->count(), 3u);
+    const Tile* t = floor_->get({2, 1});
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->image, 10u);
     EXPECT_EQ(t->rotation, 180);
     EXPECT_EQ(t->kind, 2);
-    EXPECT_EQ(road_->get({5, 5}), nullptr);
+    EXPECT_EQ(floor_->get({5, 5}), nullptr);
 
     std::vector<Cell> order;
-    for (const auto& [c, tile] : road_->tiles()) order.push_back(c);
+    for (const auto& [c, tile] : floor_->tiles()) order.push_back(c);
     EXPECT_EQ(order, (std::vector<Cell>{{-1, 0}, {2, 1}, {0, 3}}));  // rows from the bottom
 
-    auto b = road_->bounds();
+    auto b = floor_->bounds();
     EXPECT_EQ(b.min, (Cell{-1, 0}));
     EXPECT_EQ(b.max, (Cell{2, 3}));
-    EXPECT_TRUE(road_->setRotation({0, 3}, 270));
-    EXPECT_EQ(road_->get({0, 3})->rotation, 270);
-    EXPECT_FALSE(road_->setRotation({4, 4}, 90));
+    EXPECT_TRUE(floor_->setRotation({0, 3}, 270));
+    EXPECT_EQ(floor_->get({0, 3})->rotation, 270);
+    EXPECT_FALSE(floor_->setRotation({4, 4}, 90));
 
-    EXPECT_TRUE(road_->clear({2, 1}));
-    EXPECT_FALSE(road_->clear({2, 1}));
-    b = road_->bounds();
+    EXPECT_TRUE(floor_->clear({2, 1}));
+    EXPECT_FALSE(floor_->clear({2, 1}));
+    b = floor_->bounds();
     EXPECT_EQ(b.min, (Cell{-1, 0}));
     EXPECT_EQ(b.max, (Cell{0, 3}));  // shrank with the cleared corner cell
 
-    road_->clearAll();
-    EXPECT_EQ(road_->count(), 0u);
-    EXPECT_TRUE(road_->bounds().empty());
+    floor_->clearAll();
+    EXPECT_EQ(floor_->count(), 0u);
+    EXPECT_TRUE(floor_->bounds().empty());
 }
 
 // A camera over cell (0, 0): orthographic size 5 on 1920 layout rows is 192 layout units per
@@ -110,10 +110,10 @@ protected:
 };
 
 TEST_F(CameraDrawTest, TilesShowTheirPictureTurnedAboutTheCellCentre) {
-    road_->set({0, 0}, Tile{halves_, 0});
-    road_->set({0, 1}, Tile{halves_, 180});
-    road_->set({1, 0}, Tile{halves_, 90});  // counter-clockwise: the red top goes left
-    road_->set({-1, 0}, Tile{0, 0, kGreen});
+    floor_->set({0, 0}, Tile{halves_, 0});
+    floor_->set({0, 1}, Tile{halves_, 180});
+    floor_->set({1, 0}, Tile{halves_, 90});  // counter-clockwise: the red top goes left
+    floor_->set({-1, 0}, Tile{0, 0, kGreen});
     if (!draw()) GTEST_SKIP() << "no software renderer";
     struct Case {
         int x, y;
@@ -129,8 +129,8 @@ TEST_F(CameraDrawTest, TilesShowTheirPictureTurnedAboutTheCellCentre) {
 }
 
 TEST_F(CameraDrawTest, VectorTilesAreMadeAtTheSizeACellCoversOnScreen) {
-    road_->set({0, 0}, "cats/cat_05.svg");
-    road_->set({1, 0}, "tilemaptest/halves");  // a raster picture is drawn as it is
+    floor_->set({0, 0}, "cats/cat_05.svg");
+    floor_->set({1, 0}, "tilemaptest/halves");  // a raster picture is drawn as it is
     const auto shownWidth = [&](size_t quad) {
         engine::ui::UiSystem::of(engine_).buildDrawList(list_);
         const auto* img = engine::render::TextureCache::instance().find(list_.quads()[quad].image);
@@ -150,8 +150,8 @@ TEST_F(CameraDrawTest, TheWindowShowsTheSameTilesAsTheOffscreenFrame) {
     o.softwareRenderer = true;
     engine::render::WindowBackend window(o);
     if (!window.ok()) GTEST_SKIP() << "SDL has no offscreen video driver here";
-    road_->set({0, 0}, Tile{halves_, 180});
-    road_->set({1, 0}, Tile{0, 0, kGreen});
+    floor_->set({0, 0}, Tile{halves_, 180});
+    floor_->set({1, 0}, Tile{0, 0, kGreen});
     engine::ui::UiSystem::of(engine_).buildDrawList(list_);
     window.setClearColor(engine::render::kBlack);
     window.beginFrame();
@@ -177,8 +177,8 @@ TEST_F(CameraDrawTest, TheWindowShowsTheSameTilesAsTheOffscreenFrame) {
 }
 
 TEST_F(CameraDrawTest, TurnedAndMovedCameraCarriesTheWholeMap) {
-    road_->set({0, 1}, Tile{0, 0, kGreen});
-    road_->set({3, 0}, Tile{0, 0, kRed});
+    floor_->set({0, 1}, Tile{0, 0, kGreen});
+    floor_->set({3, 0}, Tile{0, 0, kRed});
     // A camera turned a quarter left sees the world turned a quarter right: up goes right.
     camera_->transform().setRotationZ(90);
     if (!draw()) GTEST_SKIP() << "no software renderer";
@@ -197,7 +197,7 @@ TEST_F(CameraDrawTest, TurnedAndMovedCameraCarriesTheWholeMap) {
 }
 
 TEST_F(CameraDrawTest, OnlyTheCellsInViewAreVisitedOnALongPath) {
-    for (int y = 0; y < 20000; ++y) road_->set({0, y}, Tile{0, 0, kGreen});
+    for (int y = 0; y < 20000; ++y) floor_->set({0, y}, Tile{0, 0, kGreen});
     camera_->transform().setPosition({0.5f, 12000.5f, 0});
     draw();
     const int drawn = World::of(engine_).tilesDrawn();
@@ -209,8 +209,8 @@ TEST_F(CameraDrawTest, OnlyTheCellsInViewAreVisitedOnALongPath) {
 }
 
 TEST_F(CameraDrawTest, CamerasDrawByDepthAndTheScreenCanvasesStayOnTop) {
-    road_->set({0, 0}, Tile{0, 0, kRed});
-    road_->setLayer(0);
+    floor_->set({0, 0}, Tile{0, 0, kRed});
+    floor_->setLayer(0);
     auto* overlay = GameObject::create("Overlay", &map_->transform())->addComponent<TileLayer>();
     overlay->setLayer(1);
     overlay->set({1, 0}, Tile{0, 0, kBlue});
@@ -221,14 +221,14 @@ TEST_F(CameraDrawTest, CamerasDrawByDepthAndTheScreenCanvasesStayOnTop) {
     upper->setClearColor(kGreen);
     upper->setDepth(1);
     if (!draw()) GTEST_SKIP() << "no software renderer";
-    // The upper camera's clear hides the road; it shows only its own layer.
+    // The upper camera's clear hides the floor; it shows only its own layer.
     EXPECT_TRUE(near(at(cx(0), cy(0)), kGreen));
     EXPECT_TRUE(near(at(cx(1), cy(0)), kBlue));
 
     upper->setDepth(-1);
     draw();
     EXPECT_TRUE(near(at(cx(0), cy(0)), kRed));
-    EXPECT_TRUE(near(at(cx(1), cy(0)), kBlue)) << "the road camera draws no overlay";
+    EXPECT_TRUE(near(at(cx(1), cy(0)), kBlue)) << "the floor camera draws no overlay";
     EXPECT_EQ(World::of(engine_).topCamera(), camera_);
 
     // A screen canvas covers every camera.
@@ -250,7 +250,7 @@ TEST_F(CameraDrawTest, WorldCanvasPicturesStandUprightInWorldUnitsAndTakeNoTaps)
     auto* worldUi = GameObject::create("WorldUi");
     auto* canvas = worldUi->addComponent<engine::ui::Canvas>(true);
     canvas->setSortingOrder(1);
-    road_->set({0, 0}, Tile{0, 0, kGreen});
+    floor_->set({0, 0}, Tile{0, 0, kGreen});
     auto* model = GameObject::create("Model", &worldUi->transform());
     engine::ui::ensureRect(*model).setSize(1, 1);
     auto* img = model->addComponent<engine::ui::Image>();
@@ -273,7 +273,7 @@ TEST_F(CameraDrawTest, WorldCanvasPicturesStandUprightInWorldUnitsAndTakeNoTaps)
     img->setSprite("tilemaptest/halves");
 
     // Sorting order below the layer: the tile covers the picture it overlaps.
-    road_->set({1, 0}, Tile{0, 0, kGreen});
+    floor_->set({1, 0}, Tile{0, 0, kGreen});
     canvas->setSortingOrder(-1);
     draw();
     EXPECT_TRUE(near(at(cx(1), cy(0) - 50), kGreen));
