@@ -102,7 +102,7 @@ void ContactSystem::boxAgainstBox(BoxCollider& a, BoxCollider& b) {
     Vec2 pa[4], pb[4];
     a.worldCorners(pa);
     b.worldCorners(pb);
-    Touch t{&a, &b, {}, false, {}};
+    Touch t{&a, &b, {}};
     if (!touch(boundsOf(pa, 4), boundsOf(pb, 4), t.contact)) return;
     t.contact.collider = &a;
     t.contact.other = &b;
@@ -143,7 +143,7 @@ void ContactSystem::boxAgainstTiles(BoxCollider& a, TileCollider& tc) {
             if (!tile || (tc.kind() && tile->kind != *tc.kind())) continue;
             const Box cell{float(x) * cs.x, float(y) * cs.y, float(x + 1) * cs.x,
                            float(y + 1) * cs.y};
-            Touch t{&a, &tc, c, true, {}};
+            Touch t{&a, &tc, {}};
             if (!touch(box, cell, t.contact)) continue;
             // Back to world space.
             const Vec3 o = grid->localToWorld({0, 0});

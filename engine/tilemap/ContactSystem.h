@@ -38,12 +38,10 @@ public:
 
 private:
     struct Touch {
-        Collider* a;  // a box
-        Collider* b;  // a box or a tile collider
-        Cell cell;
-        bool hasCell;
+        Collider* a;      // a box
+        Collider* b;      // a box or a tile collider
         Contact contact;  // as `a` receives it
-        auto key() const { return std::tuple(a, b, cell.y, cell.x); }
+        auto key() const { return std::tuple(a, b, contact.cell.y, contact.cell.x); }
     };
     void boxAgainstBox(BoxCollider& a, BoxCollider& b);
     void boxAgainstTiles(BoxCollider& a, TileCollider& t);
