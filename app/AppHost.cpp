@@ -27,6 +27,7 @@ AppHost::AppHost(AppOptions options) : options_(std::move(options)) {
         engine::ui::UiSystem::of(engine::Engine::instance()).handleInput(e);
     };
     update_ = [](float dt) { engine::Engine::instance().step(dt); };
+    layout_ = [] { engine::ui::UiSystem::of(engine::Engine::instance()).layout(); };
     draw_ = [this](engine::render::DrawList& list) {
         auto& ui = engine::ui::UiSystem::of(engine::Engine::instance());
         ui.buildDrawList(list);
@@ -227,11 +228,15 @@ bool AppHost::frame() {
 
     const bool last = quit_ || (lastFrame_ > 0 && frame_ >= lastFrame_);
     if (last && !options_.screenshot.empty()) shots.push_back(options_.screenshot);
-    // The draw list is still built (it lays the interface out, which pointer hits rely on), but
-    // a headless run rasterises only the frames it captures.
+    // A headless run draws only the frames it captures and the ones just before them; the
+    // others are only laid out, which pointer hits rely on.
     backend_->beginFrame();
     list_.clear();
-    if (draw_) draw_(list_);
+    if (!options_.headless || !shots.empty() || capturesNextFrame() || !layout_) {
+        if (draw_) draw_(list_);
+    } else {
+        layout_();
+    }
     if (!options_.headless || !shots.empty()) backend_->submit(list_);
     for (const std::string& path : shots) {
         if (backend_->screenshot(path)) {
@@ -242,6 +247,18 @@ bool AppHost::frame() {
     }
     backend_->endFrame();
     return !last;
+}
+
+bool AppHost::capturesNextFrame() {
+    const int next = frame_ + 1;
+    nextActions_.clear();
+    bot_.actionsAt(next, nextActions_);
+    bool ends = lastFrame_ > 0 && next >= lastFrame_;
+    for (const BotAction* a : nextActions_) {
+        if (a->kind == BotAction::Kind::Screenshot) return true;
+        ends = ends || a->kind == BotAction::Kind::Quit;
+    }
+    return ends && !options_.screenshot.empty();
 }
 
 int AppHost::run() {

@@ -38,6 +38,7 @@ public:
     using InputFn = std::function<void(const engine::render::InputEvent&)>;
     using UpdateFn = std::function<void(float dt)>;
     using DrawFn = std::function<void(engine::render::DrawList&)>;
+    using LayoutFn = std::function<void()>;
 
     static constexpr float kFixedStep = 1.0f / 60.0f;
 
@@ -55,6 +56,9 @@ public:
     void onInput(InputFn fn) { input_ = std::move(fn); }
     void onUpdate(UpdateFn fn) { update_ = std::move(fn); }
     void onDraw(DrawFn fn) { draw_ = std::move(fn); }
+    // Headless frames that nothing captures only lay the interface out (pointer hits need it);
+    // the frame before a capture is drawn too, as pictures are sized by their previous frame.
+    void onLayout(LayoutFn fn) { layout_ = std::move(fn); }
 
     // Runs frames until the last one, a quit (window closed, Escape, bot "quit") or quit().
     // Returns the process exit code: 0, or 1 when a screenshot could not be written.
@@ -83,6 +87,8 @@ private:
     // Content and data folders and screenshot paths, checked before the first frame.
     bool checkPaths();
     void deliver(const engine::render::InputEvent& e);
+    // Whether the next frame is captured (a screenshot action, or the last frame's screenshot).
+    bool capturesNextFrame();
 
     AppOptions options_;
     std::unique_ptr<engine::render::Backend> backend_;
@@ -92,10 +98,11 @@ private:
     std::unique_ptr<engine::ManualClock> manualClock_;  // headless: game time follows the frames
     engine::render::DrawList list_;
     std::vector<engine::render::InputEvent> events_;
-    std::vector<const BotAction*> actions_;
+    std::vector<const BotAction*> actions_, nextActions_;
     InputFn input_;
     UpdateFn update_;
     DrawFn draw_;
+    LayoutFn layout_;
     std::string error_;
     int frame_ = 0;
     int lastFrame_ = 0;

@@ -4,10 +4,17 @@
 //   BM_MainScreen_Sim            one frame of simulation and layout, null backend
 //   BM_MainScreen_Software540    the same frame drawn on the offscreen software backend, 540 x 960
 //   BM_MainScreen_Software1080   ... at 1080 x 1920
-//   BM_MainScreen_Busy           frames with auto merge merging and a bot buying into the freed
-//                                cells (allocations expected: cells and records are made)
-//   BM_HourOfPlay                3600 s of play, frame by frame at 1/60 s, auto merge on and a bot
-//                                buying whenever it can; "speedup" is game time over wall time
+//   BM_MainScreen_Busy           frames of a player who merges the lowest pair, sells the lowest
+//                                cat of a full board without pairs and buys into the free cells
+//                                every second (allocations expected: cells and records are made)
+//   BM_HourOfPlay                3600 s of play from a new player's board, frame by frame at
+//                                1/60 s, auto merge on and a bot buying whenever it can and taking
+//                                every hand-off panel's plain reward; "speedup" is game time over
+//                                wall time
+//
+// The busy frames must have bought and merged about once a second, and the hour must reach cat 8
+// and player level 8 (what the new-player bot reaches in 20 minutes); otherwise the benchmark
+// fails and the program exits 1.
 //
 // Counters: mean and p99 frame time against the 16.7 ms budget of 60 fps, heap allocations per
 // frame. The steady frames have no pair on the board, so auto merge looks every second and finds
@@ -21,12 +28,14 @@
 #include <vector>
 
 #include "bench/FrameTimer.h"
+#include "bench/WorkCheck.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/render/Backend.h"
 #include "engine/time/Clock.h"
 #include "engine/ui/Screen.h"
 #include "src/board/UI_GridPanel.h"
 #include "src/board/UI_Main.h"
+#include "src/board/panels/RewardPanels.h"
 #include "src/core/GameManager.h"
 #include "src/core/Global.h"
 #include "src/player/JsonHelper.h"
@@ -34,6 +43,7 @@
 #include "src/tables/GameConfigData.h"
 #include "src/tables/TableWrapper.h"
 #include "src/tables/playerData.h"
+#include "src/ui/UIManager.h"
 
 namespace {
 
@@ -101,18 +111,52 @@ struct Game {
         main().RefreshCatData();
         for (int i = 0; i < 60; ++i) step();
     }
-    // The bot: buys while it can pay and a cell is free.
-    void buyWhatItCan() {
+    // The bot: buys while it can pay and a cell is free; the number bought.
+    int buyWhatItCan() {
         auto& pd = GameManager::PlayerData();
         auto& m = main();
+        int bought = 0;
         for (int tries = 0; tries < 12; ++tries) {
-            if (!m.oneKeyBuyCatdata || m.m_OneKeyBuyCatPrice.empty()) return;
-            if (pd.CurGold() < BigGold::parse(m.m_OneKeyBuyCatPrice)) return;
-            if (!m.Grid() || !m.Grid()->GetEmptyGrid()) return;
+            if (!m.oneKeyBuyCatdata || m.m_OneKeyBuyCatPrice.empty()) break;
+            if (pd.CurGold() < BigGold::parse(m.m_OneKeyBuyCatPrice)) break;
+            if (!m.Grid() || !m.Grid()->GetEmptyGrid()) break;
             const size_t before = pd.CatAllDataList.size();
             m.ClickBuyBtn();
-            if (pd.CatAllDataList.size() == before) return;
+            if (pd.CatAllDataList.size() == before) break;
+            ++bought;
         }
+        return bought;
+    }
+    // A new cat or a player level opens its panel over the board, which pauses auto merge until
+    // the player closes it: the bot takes the plain reward as a player in a hurry does.
+    void takeHandOffs() {
+        for (int open = 0; open < 8; ++open) {
+            BasePanel* top = UIManager::Instance().current();
+            if (auto* p = dynamic_cast<UI_GetCatPanel*>(top)) {
+                p->ClickCloseBtn();
+            } else if (auto* p = dynamic_cast<UI_PlayerLvlPanel*>(top)) {
+                p->ClickGetBtn();
+            } else if (auto* p = dynamic_cast<UI_FreeUpgradePanel*>(top)) {
+                p->ClickCloseBtn();
+            } else {
+                return;
+            }
+            if (UIManager::Instance().current() == top) return;  // it would not close
+        }
+    }
+    // The busy player's second: the lowest pair merged, or on a full board without one the
+    // three lowest cats sold to make room for new ones. True when something merged.
+    bool mergeOrSell() {
+        auto& m = main();
+        if (auto pair = m.NextAutoPair()) return m.Compound(pair->first, pair->second);
+        auto* grid = m.Grid();
+        if (!grid || grid->GetEmptyGrid()) return false;
+        std::vector<std::pair<int32_t, int64_t>> cats;  // level, guid
+        for (const auto& r : GameManager::PlayerData().CatAllDataList)
+            if (!r.IsBox) cats.emplace_back(r.CatId, r.Guid);
+        std::sort(cats.begin(), cats.end());
+        for (size_t i = 0; i < cats.size() && i < 3; ++i) grid->SellRecord(cats[i].second);
+        return false;
     }
 };
 
@@ -184,9 +228,13 @@ void BM_MainScreen_Busy(benchmark::State& state) {
     GameManager::PlayerData().CurGoldString = "1000000000000000000000";
     NullBackend backend({1080, 1920});
     DrawList list;
-    int frame = 0;
+    int64_t frame = 0, merged = 0, bought = 0;
     cats::bench::measureFrames(state, [&] {
-        if (++frame % 30 == 0) g.buyWhatItCan();
+        if (++frame % 60 == 0) {
+            g.takeHandOffs();
+            merged += g.mergeOrSell();
+            bought += g.buyWhatItCan();
+        }
         g.step();
         backend.beginFrame();
         // buildDrawList starts the list again, keeping its buffers
@@ -194,6 +242,13 @@ void BM_MainScreen_Busy(benchmark::State& state) {
         backend.submit(list);
         backend.endFrame();
     });
+    // Every second buys; a pair needs a second cat of a kind, so merges come at least every
+    // other second. The first seconds fill the board, hence the slack.
+    const int64_t seconds = frame / 60;
+    state.counters["merges_per_s"] = seconds ? static_cast<double>(merged) / seconds : 0;
+    state.counters["buys_per_s"] = seconds ? static_cast<double>(bought) / seconds : 0;
+    cats::bench::requireWork(state, bought >= seconds - 2 && 2 * merged >= seconds - 4,
+                             "the busy player did not buy every second and merge every other");
 }
 
 void BM_HourOfPlay(benchmark::State& state) {
@@ -218,7 +273,10 @@ void BM_HourOfPlay(benchmark::State& state) {
         g.main().ShowOneKeyBuyCatdata(true);
         const auto t0 = std::chrono::steady_clock::now();
         for (int f = 0; f < 3600 * 60; ++f) {
-            if (f % 30 == 0) g.buyWhatItCan();
+            if (f % 30 == 0) {
+                g.takeHandOffs();
+                g.buyWhatItCan();
+            }
             g.step();
             backend.beginFrame();
             // buildDrawList starts the list again, keeping its buffers
@@ -234,6 +292,9 @@ void BM_HourOfPlay(benchmark::State& state) {
     state.counters["speedup"] = 3600.0 / (wall / runs);
     state.counters["top_cat"] = static_cast<double>(topCat) / runs;
     state.counters["player_level"] = GameManager::PlayerData().Level();
+    cats::bench::requireWork(
+        state, topCat >= 8 * state.iterations() && GameManager::PlayerData().Level() >= 8,
+        "an hour of play did not reach cat 8 and player level 8");
 }
 
 }  // namespace
@@ -243,4 +304,4 @@ BENCHMARK(BM_MainScreen_Software540)->Unit(benchmark::kMillisecond)->MinTime(2.0
 BENCHMARK(BM_MainScreen_Software1080)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_MainScreen_Busy)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_HourOfPlay)->Unit(benchmark::kSecond)->Iterations(1);
-BENCHMARK_MAIN();
+CATS_BENCHMARK_MAIN();

@@ -1,10 +1,13 @@
 // Load on catserver over loopback with the shared codec. Each client runs
 //   enter -> 10 x SAVEINFO -> SIGNININFO -> SPININFO
-// with `--concurrency` clients in flight until `--clients` are done, against catserver on
-// SQLite, on PostgreSQL (a throwaway cluster) and against a minimal echo server that answers
+// with exactly `--concurrency` clients in flight until `--clients` are done, against catserver
+// on SQLite, on PostgreSQL (a throwaway cluster) and against a minimal echo server that answers
 // every message with its id on the same codec, so the difference is what rules and storage
-// cost. Then it holds `--idle` entered connections open and reads the server's memory.
-// Every phase is bounded by `--time-limit` seconds.
+// cost. The CPU is that of every process of the storage (catserver, and the PostgreSQL server's
+// processes); the CPU of a save is the difference between that run and one of the same clients
+// without the saves, over the saves. Then it opens `--idle` connections that never enter and
+// reads the server's memory per held connection. Every phase is bounded by `--time-limit`
+// seconds; a run that held fewer clients in flight than asked, or saved nothing, fails (exit 1).
 //
 //   build/bench/server_load [--clients 2000] [--concurrency 64] [--idle 10000]
 //                           [--threads 4] [--time-limit 120] [--only sqlite|postgresql|echo]
@@ -106,8 +109,55 @@ int RunEcho(const std::string& portFile, int threads) {
 
 // ---- a server process ---------------------------------------------------------------------------
 
+// utime + stime of a process, in seconds; with `children`, also what its reaped children used.
+double ProcCpu(pid_t pid, bool children = false) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t p = s.rfind(')');
+    if (p == std::string::npos || p + 2 > s.size()) return 0;
+    std::istringstream rest(s.substr(p + 2));
+    std::string f;
+    long long ticks = 0;
+    for (int i = 3; i <= 17 && rest >> f; ++i)
+        if (i == 14 || i == 15 || (children && (i == 16 || i == 17))) ticks += std::stoll(f);
+    return static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+pid_t ParentOf(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t p = s.rfind(')');
+    if (p == std::string::npos || p + 2 > s.size()) return -1;
+    std::istringstream rest(s.substr(p + 2));
+    std::string state;
+    pid_t parent = -1;
+    rest >> state >> parent;
+    return parent;
+}
+
+// A PostgreSQL server's processes: the postmaster (with the backends it has reaped) and the
+// processes it runs now.
+double PostgresCpu(pid_t postmaster) {
+    double cpu = ProcCpu(postmaster, true);
+    for (const auto& e : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = e.path().filename();
+        if (name.empty() || !std::isdigit(static_cast<unsigned char>(name[0]))) continue;
+        const pid_t pid = static_cast<pid_t>(std::stol(name));
+        if (ParentOf(pid) == postmaster) cpu += ProcCpu(pid);
+    }
+    return cpu;
+}
+
+pid_t PostmasterPid(const PgCluster& pg) {
+    std::ifstream in(pg.dir() + "/data/postmaster.pid");
+    long pid = -1;
+    in >> pid;
+    return static_cast<pid_t>(pid);
+}
+
 struct ServerProc {
     pid_t pid = -1;
+    pid_t postmaster = -1;  // the storage's own server, when it has one
     int game = 0, launch = 0;
     ~ServerProc() { Stop(); }
     void Stop() {
@@ -118,20 +168,8 @@ struct ServerProc {
             pid = -1;
         }
     }
-    // utime + stime in seconds.
-    double Cpu() const {
-        std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-        std::string s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        size_t p = s.rfind(')');
-        std::istringstream rest(s.substr(p + 2));
-        std::string f;
-        long long ut = 0, st = 0;
-        for (int i = 3; i <= 15 && rest >> f; ++i) {
-            if (i == 14) ut = std::stoll(f);
-            if (i == 15) st = std::stoll(f);
-        }
-        return static_cast<double>(ut + st) / static_cast<double>(sysconf(_SC_CLK_TCK));
-    }
+    // CPU seconds of the server and of its storage's processes.
+    double Cpu() const { return ProcCpu(pid) + (postmaster > 0 ? PostgresCpu(postmaster) : 0); }
     long RssKb() const {
         std::ifstream in("/proc/" + std::to_string(pid) + "/status");
         std::string line;
@@ -167,7 +205,8 @@ constexpr int kSaves = 10;
 
 struct Conn {
     int fd = -1;
-    int step = 0;  // 0 enter, 1..10 saves, 11 sign-in info, 12 spin info
+    int step = 0;  // 0 enter, 1..saves the saves, then sign-in info, then spin info
+    int saves = kSaves;
     double sentAt = 0;
     NetSpecial crypto{NetSide::Client};
     std::vector<uint8_t> in;
@@ -177,6 +216,13 @@ struct Results {
     std::mutex m;
     std::vector<double> saveLat, allLat;
     long requests = 0, saves = 0, failures = 0, clientsDone = 0;
+    std::atomic<int> inFlight{0}, peakInFlight{0};
+    void started() {
+        const int now = ++inFlight;
+        int peak = peakInFlight.load();
+        while (now > peak && !peakInFlight.compare_exchange_weak(peak, now)) {
+        }
+    }
 };
 
 int ConnectTo(int port) {
@@ -191,20 +237,20 @@ int ConnectTo(int port) {
     return fd;
 }
 
-Tree Request(int step) {
+Tree Request(int step, int saves) {
     if (step == 0) return EnterRequest("");
-    if (step <= kSaves) {
+    if (step <= saves) {
         Tree m = NewMessage(SAVEINFO);
         m->Set("allInfo",
                SampleAllInfo(std::to_string(1000 + step) + "000000000000", {1, 2, 3, 4, 5, 6}));
         return m;
     }
-    return NewMessage(step == kSaves + 1 ? SIGNININFO : SPININFO);
+    return NewMessage(step == saves + 1 ? SIGNININFO : SPININFO);
 }
 
 bool SendStep(Conn& c) {
     std::vector<uint8_t> frame;
-    EncodeFrame(*Request(c.step), c.crypto, frame);
+    EncodeFrame(*Request(c.step, c.saves), c.crypto, frame);
     c.sentAt = NowSec();
     size_t off = 0;
     while (off < frame.size()) {
@@ -221,33 +267,38 @@ bool SendStep(Conn& c) {
 }
 
 // One thread's share: `slots` clients in flight until `todo` clients have finished.
-void LoadThread(int port, const VersionKeys* keys, int slots, std::atomic<int>& todo,
+void LoadThread(int port, const VersionKeys* keys, int slots, int savesEach, std::atomic<int>& todo,
                 double deadline, Results& res) {
     int ep = epoll_create1(0);
     std::vector<std::unique_ptr<Conn>> conns;
     std::vector<double> saveLat, allLat;
     long requests = 0, saves = 0, failures = 0, done = 0;
+    // The next client into a free slot; false when none is left to start.
     auto start = [&]() -> bool {
-        if (todo.fetch_sub(1) <= 0) return false;
-        auto c = std::make_unique<Conn>();
-        c->fd = ConnectTo(port);
-        if (keys) {
-            c->crypto.change_earr(keys->sa1);
-            c->crypto.change_darr(keys->sa2);
-        }
-        pollfd p{c->fd, POLLOUT, 0};
-        poll(&p, 1, 2000);
-        if (!SendStep(*c)) {
-            ++failures;
-            close(c->fd);
+        while (todo.fetch_sub(1) > 0) {
+            auto c = std::make_unique<Conn>();
+            c->saves = savesEach;
+            c->fd = ConnectTo(port);
+            if (keys) {
+                c->crypto.change_earr(keys->sa1);
+                c->crypto.change_darr(keys->sa2);
+            }
+            pollfd p{c->fd, POLLOUT, 0};
+            poll(&p, 1, 2000);
+            if (!SendStep(*c)) {
+                ++failures;
+                close(c->fd);
+                continue;
+            }
+            res.started();
+            epoll_event ev{};
+            ev.events = EPOLLIN;
+            ev.data.ptr = c.get();
+            epoll_ctl(ep, EPOLL_CTL_ADD, c->fd, &ev);
+            conns.push_back(std::move(c));
             return true;
         }
-        epoll_event ev{};
-        ev.events = EPOLLIN;
-        ev.data.ptr = c.get();
-        epoll_ctl(ep, EPOLL_CTL_ADD, c->fd, &ev);
-        conns.push_back(std::move(c));
-        return true;
+        return false;
     };
     int active = 0;
     for (int i = 0; i < slots; ++i)
@@ -268,21 +319,21 @@ void LoadThread(int port, const VersionKeys* keys, int slots, std::atomic<int>& 
                 c.crypto.d_buffer(c.in.data() + h.headLen, 0, h.bodyLen);
                 Tree t = DecodeBody(c.in.data() + h.headLen, h.bodyLen);
                 c.in.erase(c.in.begin(), c.in.begin() + h.headLen + h.bodyLen);
-                int want = c.step == 0            ? ENTER_GAME
-                           : c.step <= kSaves     ? SAVEINFO
-                           : c.step == kSaves + 1 ? SIGNININFO
-                                                  : SPININFO;
-                if (MessageId(*t) != want) continue;  // a push
-                if (keys && c.step >= 1 && c.step <= kSaves && !t->Contains("SaveTime"))
-                    failed = true;  // refused
+                const bool save = c.step >= 1 && c.step <= c.saves;
+                int want = c.step == 0             ? ENTER_GAME
+                           : save                  ? SAVEINFO
+                           : c.step == c.saves + 1 ? SIGNININFO
+                                                   : SPININFO;
+                if (MessageId(*t) != want) continue;                          // a push
+                if (keys && save && !t->Contains("SaveTime")) failed = true;  // refused
                 double lat = NowSec() - c.sentAt;
                 allLat.push_back(lat);
                 ++requests;
-                if (c.step >= 1 && c.step <= kSaves) {
+                if (save) {
                     saveLat.push_back(lat);
                     ++saves;
                 }
-                if (++c.step > kSaves + 2)
+                if (++c.step > c.saves + 2)
                     finished = true;
                 else if (!SendStep(c))
                     failed = true;
@@ -296,6 +347,7 @@ void LoadThread(int port, const VersionKeys* keys, int slots, std::atomic<int>& 
                 close(c.fd);
                 c.fd = -1;
                 --active;
+                --res.inFlight;
                 if (start()) ++active;
             }
         }
@@ -325,8 +377,33 @@ struct Row {
     long clients = 0, requests = 0, saves = 0, failures = 0;
     double seconds = 0, savesPerSec = 0, reqPerSec = 0, p50 = 0, p99 = 0, cpuPerReqUs = 0,
            cpuPerSaveUs = 0;
-    long idleHeld = -1, idleRssKb = -1;
+    int peakInFlight = 0;
+    long idleHeld = -1;
+    double idleKbEach = -1;
 };
+
+struct Run {
+    Results res;
+    double seconds = 0, cpu = 0;
+};
+
+// `o.clients` clients, each entering, saving `savesEach` times and asking for its sign-in and
+// spin information, with `o.concurrency` of them in flight over four load threads at most.
+void RunClients(ServerProc& p, const VersionKeys* keys, const Options& o, int savesEach, Run& run) {
+    std::atomic<int> todo{o.clients};
+    const double deadline = NowSec() + o.timeLimit;
+    const int loadThreads = std::max(1, std::min(4, o.concurrency));
+    const double cpu0 = p.Cpu(), t0 = NowSec();
+    std::vector<std::thread> ts;
+    for (int i = 0; i < loadThreads; ++i) {
+        const int slots = o.concurrency / loadThreads + (i < o.concurrency % loadThreads ? 1 : 0);
+        ts.emplace_back(LoadThread, p.game, keys, slots, savesEach, std::ref(todo), deadline,
+                        std::ref(run.res));
+    }
+    for (auto& t : ts) t.join();
+    run.seconds = NowSec() - t0;
+    run.cpu = p.Cpu() - cpu0;
+}
 
 Row Load(const std::string& name, ServerProc& p, bool useKeys, const Options& o) {
     Row row;
@@ -339,80 +416,58 @@ Row Load(const std::string& name, ServerProc& p, bool useKeys, const Options& o)
             return row;
         }
     }
-    Results res;
-    std::atomic<int> todo{o.clients};
-    double deadline = NowSec() + o.timeLimit;
-    int loadThreads = 4;
-    double cpu0 = p.Cpu(), t0 = NowSec();
-    std::vector<std::thread> ts;
-    for (int i = 0; i < loadThreads; ++i)
-        ts.emplace_back(LoadThread, p.game, keys ? &*keys : nullptr,
-                        std::max(1, o.concurrency / loadThreads), std::ref(todo), deadline,
-                        std::ref(res));
-    for (auto& t : ts) t.join();
-    row.seconds = NowSec() - t0;
-    double cpu = p.Cpu() - cpu0;
+    Run load, bare;
+    RunClients(p, keys ? &*keys : nullptr, o, kSaves, load);
+    // The same clients without their saves: what is left of the CPU is the saves'.
+    RunClients(p, keys ? &*keys : nullptr, o, 0, bare);
+    Results& res = load.res;
+    row.seconds = load.seconds;
     row.clients = res.clientsDone;
     row.requests = res.requests;
     row.saves = res.saves;
-    row.failures = res.failures;
+    row.failures = res.failures + bare.res.failures;
+    row.peakInFlight = std::min(res.peakInFlight.load(), bare.res.peakInFlight.load());
     row.savesPerSec = static_cast<double>(res.saves) / row.seconds;
     row.reqPerSec = static_cast<double>(res.requests) / row.seconds;
     row.p50 = Pct(res.saveLat, 0.50) * 1000;
     row.p99 = Pct(res.saveLat, 0.99) * 1000;
-    row.cpuPerReqUs = res.requests ? cpu / static_cast<double>(res.requests) * 1e6 : 0;
-    row.cpuPerSaveUs = res.saves ? cpu / static_cast<double>(res.saves) * 1e6 : 0;
+    row.cpuPerReqUs = res.requests ? load.cpu / static_cast<double>(res.requests) * 1e6 : 0;
+    // Per client, the bare run's CPU stands for everything but the saves.
+    const double bareCpu = bare.res.clientsDone ? bare.cpu * static_cast<double>(res.clientsDone) /
+                                                      static_cast<double>(bare.res.clientsDone)
+                                                : 0;
+    row.cpuPerSaveUs =
+        res.saves ? std::max(0.0, load.cpu - bareCpu) / static_cast<double>(res.saves) * 1e6 : 0;
     return row;
 }
 
 // ---- idle connections ---------------------------------------------------------------------------
 
-// Opens `n` connections that enter and then stay idle; returns how many are still open
-// after a few seconds, with the server's resident memory then.
-void Idle(Row& row, ServerProc& p, bool useKeys, int n, int timeLimit) {
-    std::optional<VersionKeys> keys;
-    if (useKeys) keys = WireClient::Version("127.0.0.1", p.launch);
-    double deadline = NowSec() + timeLimit;
-    long rss0 = p.RssKb();
-    std::vector<std::unique_ptr<Conn>> conns;
-    // Enter in batches so the listen queue is never the limit.
-    for (int i = 0; i < n && NowSec() < deadline; i += 200) {
-        std::vector<Conn*> batch;
-        for (int k = i; k < std::min(n, i + 200); ++k) {
-            auto c = std::make_unique<Conn>();
-            c->fd = ConnectTo(p.game);
-            if (c->fd < 0) break;
-            if (keys) {
-                c->crypto.change_earr(keys->sa1);
-                c->crypto.change_darr(keys->sa2);
-            }
-            batch.push_back(c.get());
-            conns.push_back(std::move(c));
-        }
-        for (Conn* c : batch) {
-            pollfd pf{c->fd, POLLOUT, 0};
-            poll(&pf, 1, 2000);
-            SendStep(*c);
-        }
-        for (Conn* c : batch) {
-            pollfd pf{c->fd, POLLIN, 0};
-            poll(&pf, 1, 5000);
-            uint8_t buf[4096];
-            recv(c->fd, buf, sizeof buf, 0);
-        }
+// Opens `n` connections that never enter and leaves them idle; counts how many the server
+// still holds after a few seconds and what each costs in its resident memory.
+void Idle(Row& row, ServerProc& p, int n, int timeLimit) {
+    const double deadline = NowSec() + timeLimit;
+    const long rss0 = p.RssKb();
+    std::vector<int> fds;
+    for (int i = 0; i < n && NowSec() < deadline; ++i) {
+        const int fd = ConnectTo(p.game);
+        if (fd < 0) break;
+        fds.push_back(fd);
+        // Let the listen queue drain now and then.
+        if (i % 200 == 199) usleep(20000);
     }
     sleep(2);
     long open = 0;
-    for (auto& c : conns) {
-        pollfd pf{c->fd, POLLIN | POLLRDHUP, 0};
-        int r = poll(&pf, 1, 0);
-        if (r == 0) ++open;  // nothing to read and not closed: still held
+    for (int fd : fds) {
+        pollfd pf{fd, POLLIN | POLLRDHUP, 0};
+        if (poll(&pf, 1, 0) == 0) ++open;  // nothing to read and not closed: still held
     }
+    const long rss1 = p.RssKb();
     row.idleHeld = open;
-    row.idleRssKb = p.RssKb();
-    std::fprintf(stderr, "  %s: %ld idle connections held, server resident %ld MB (was %ld MB)\n",
-                 row.name.c_str(), open, row.idleRssKb / 1024, rss0 / 1024);
-    for (auto& c : conns) close(c->fd);
+    row.idleKbEach = open ? static_cast<double>(rss1 - rss0) / static_cast<double>(open) : -1;
+    std::fprintf(stderr, "  %s: %ld idle connections held, server resident %ld -> %ld MB\n",
+                 row.name.c_str(), open, rss0 / 1024, rss1 / 1024);
+    for (int fd : fds) close(fd);
 }
 
 }  // namespace
@@ -467,7 +522,7 @@ int main(int argc, char** argv) {
         if (StartProc(p, {"/proc/self/exe", "--echo-server", ports, threads}, ports)) {
             std::fprintf(stderr, "echo server on the same codec...\n");
             rows.push_back(Load("echo (same codec)", p, false, o));
-            Idle(rows.back(), p, false, o.idle, o.timeLimit);
+            Idle(rows.back(), p, o.idle, o.timeLimit);
         }
     }
     if (want("sqlite")) {
@@ -479,7 +534,7 @@ int main(int argc, char** argv) {
                       ports)) {
             std::fprintf(stderr, "catserver on SQLite...\n");
             rows.push_back(Load("catserver SQLite", p, true, o));
-            Idle(rows.back(), p, true, o.idle, o.timeLimit);
+            Idle(rows.back(), p, o.idle, o.timeLimit);
         } else {
             std::fprintf(stderr, "catserver did not start\n");
         }
@@ -490,13 +545,14 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "PostgreSQL skipped: %s\n", pg.why().c_str());
         } else {
             ServerProc p;
+            p.postmaster = PostmasterPid(pg);
             if (StartProc(p,
                           {CATSERVER_PATH, "--config", cfg, "--db", pg.url(), "--port-file", ports,
                            "--threads", threads, "--quiet"},
                           ports)) {
                 std::fprintf(stderr, "catserver on PostgreSQL...\n");
                 rows.push_back(Load("catserver PostgreSQL", p, true, o));
-                Idle(rows.back(), p, true, o.idle, o.timeLimit);
+                Idle(rows.back(), p, o.idle, o.timeLimit);
             }
         }
     }
@@ -507,13 +563,26 @@ int main(int argc, char** argv) {
         "%d\n\n",
         o.clients, kSaves, o.concurrency, o.threads);
     std::printf(
-        "| server | clients ok | failed | requests | saves/s | requests/s | save p50 ms | save p99 "
-        "ms | server CPU us/request | server CPU us/save | idle held | idle RSS MB |\n");
-    std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|\n");
-    for (const Row& r : rows)
+        "| server | clients ok | failed | in flight | requests | saves/s | requests/s | save p50 "
+        "ms "
+        "| save p99 ms | storage CPU us/request | storage CPU us/save | idle held | idle KB each "
+        "|\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+    int wrong = 0;
+    for (const Row& r : rows) {
         std::printf(
-            "| %s | %ld | %ld | %ld | %.0f | %.0f | %.2f | %.2f | %.1f | %.1f | %ld | %ld |\n",
-            r.name.c_str(), r.clients, r.failures, r.requests, r.savesPerSec, r.reqPerSec, r.p50,
-            r.p99, r.cpuPerReqUs, r.cpuPerSaveUs, r.idleHeld, r.idleRssKb / 1024);
+            "| %s | %ld | %ld | %d | %ld | %.0f | %.0f | %.2f | %.2f | %.1f | %.1f | %ld | %.1f "
+            "|\n",
+            r.name.c_str(), r.clients, r.failures, r.peakInFlight, r.requests, r.savesPerSec,
+            r.reqPerSec, r.p50, r.p99, r.cpuPerReqUs, r.cpuPerSaveUs, r.idleHeld, r.idleKbEach);
+        // Fewer in flight than asked measures another load; no saves measures nothing.
+        const int expected = std::min(o.concurrency, o.clients);
+        if (r.peakInFlight != expected || r.saves == 0) {
+            std::fprintf(stderr, "server_load: %s ran %d in flight (asked %d) and %ld saves\n",
+                         r.name.c_str(), r.peakInFlight, expected, r.saves);
+            ++wrong;
+        }
+    }
+    if (rows.empty() || wrong) return 1;
     return 0;
 }

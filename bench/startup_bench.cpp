@@ -4,8 +4,10 @@
 // --one), so caches and tables start cold; the built-in packages and the loose content folder
 // (the peer) take turns, and so do glyphs made on the worker and in the frame (the peer).
 //
-//   startup_time [runs]         prints per start: frames, wall ms to the first main frame drawn
-//                               with every picture and text (frames paced at 60 Hz), the longest
+//   startup_time [runs]         prints per start: frames, the ms of work to the first main frame
+//                               drawn with every picture and text (start-up plus each frame's own
+//                               time, the waits between 60 Hz frames left out) beside the wall
+//                               ms with that pacing, the longest
 //                               loading-screen frame with its phases (update, building the draw
 //                               list, drawing it) and the glyphs it rasterised, each step's ms
 //                               and every frame's ms
@@ -107,6 +109,7 @@ int one(bool packages, bool glyphWorker) {
     int frames = 0;
     FrameTime longestLoading;
     std::vector<double> frameTimes;
+    double workMs = startMs;  // what start-up costs apart from waiting for the next 60 Hz frame
     auto last = Clock::now();
     bool drawnMain = false;
     while (!drawnMain && frames < 600) {
@@ -120,6 +123,7 @@ int one(bool packages, bool glyphWorker) {
         const size_t missing = engine::render::TextureCache::instance().pending(true) +
                                static_cast<size_t>(backend.stats().textsWaiting);
         frameTimes.push_back(ms);
+        workMs += ms;
         // A frame that hid the loading screen still drew it.
         if ((loading || loadingShown()) && t.total() > longestLoading.total()) longestLoading = t;
         // Drawn means every picture of the frame was there (at some size) and every text was
@@ -137,11 +141,11 @@ int one(bool packages, bool glyphWorker) {
         if (t.total() > longestLoading.total()) longestLoading = t;
     }
     std::printf(
-        "%-8s %-6s frames %3d  to main drawn %7.1f ms  (start %6.1f ms)  longest loading frame "
-        "%5.1f ms "
+        "%-8s %-6s frames %3d  work to main drawn %6.1f ms  (start %6.1f ms; wall at 60 Hz %7.1f "
+        "ms)  longest loading frame %5.1f ms "
         "(update %.1f, list %.1f, draw %.1f, %zu new glyphs) |",
-        packages ? "packages" : "folder", glyphWorker ? "worker" : "frame", frames, totalMs,
-        startMs, longestLoading.total(), longestLoading.update, longestLoading.build,
+        packages ? "packages" : "folder", glyphWorker ? "worker" : "frame", frames, workMs, startMs,
+        totalMs, longestLoading.total(), longestLoading.update, longestLoading.build,
         longestLoading.draw, longestLoading.newGlyphs);
     for (const auto& s : steps) std::printf(" %s %.1f", s.name.c_str(), s.ms);
     std::printf("\n         frame ms:");

@@ -17,6 +17,8 @@ public:
 
     const std::string& url() const { return m_url; }
     const std::string& why() const { return m_why; }
+    // The cluster's folder; its data folder (with postmaster.pid) is data/ inside it.
+    const std::string& dir() const { return m_dir; }
 
 private:
     std::string m_dir, m_bin, m_url, m_why, m_prefix;

@@ -365,6 +365,7 @@ void Engine::destroyNow(Component* c) {
         forget(b);
     }
     auto& list = go.components_;
+    go.forgetLookups();
     for (auto it = list.begin(); it != list.end(); ++it)
         if (it->get() == c) {
             std::unique_ptr<Component> dying = std::move(*it);

@@ -57,7 +57,18 @@ void GameObject::setActive(bool active) {
     if (was != now) engine_->propagateActive(*this, now);
 }
 
+void GameObject::remember(const void* type, Component* component, void* found) const {
+    for (Lookup& l : lookups_)
+        if (l.type == type) {
+            l.component = component;
+            l.found = found;
+            return;
+        }
+    lookups_.push_back({type, component, found});
+}
+
 void GameObject::attach(std::unique_ptr<Component> component) {
+    forgetLookups();
     component->gameObject_ = this;
     Component* raw = component.get();
     components_.push_back(std::move(component));

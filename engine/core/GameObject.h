@@ -55,11 +55,28 @@ public:
         return raw;
     }
 
+    // The first live component that is a T. Answers are remembered by type, so the lookups a
+    // frame repeats (the interface walk asks every node for its canvas, group, mask and graphic)
+    // cost no dynamic_cast once answered; adding or removing a component forgets them, and a
+    // remembered component destroyed since is looked for again.
     template <class T>
     T* getComponent() const {
+        const void* type = typeKey<T>();
+        for (const Lookup& l : lookups_)
+            if (l.type == type) {
+                if (!l.component || !l.component->isDestroyed()) return static_cast<T*>(l.found);
+                break;
+            }
+        Component* component = nullptr;
+        T* found = nullptr;
         for (const auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->isDestroyed()) return t;
-        return nullptr;
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->isDestroyed()) {
+                component = c.get();
+                found = t;
+                break;
+            }
+        remember(type, component, found);
+        return found;
     }
     template <class T>
     std::vector<T*> getComponents() const {
@@ -103,6 +120,19 @@ private:
     GameObject(Engine& engine, std::string name);
     void attach(std::unique_ptr<Component> component);
 
+    struct Lookup {
+        const void* type;
+        Component* component;  // the answer as a component, to see whether it was destroyed
+        void* found;           // the answer as the type asked for
+    };
+    template <class T>
+    static const void* typeKey() {
+        static const char key = 0;
+        return &key;
+    }
+    void remember(const void* type, Component* component, void* found) const;
+    void forgetLookups() { lookups_.clear(); }
+
     template <class T>
     void collectInChildren(std::vector<T*>& out, bool includeInactive) const {
         if (!includeInactive && !activeInHierarchy()) return;
@@ -121,6 +151,7 @@ private:
     Transform transform_;
     Scene* scene_ = nullptr;
     std::vector<std::unique_ptr<Component>> components_;
+    mutable std::vector<Lookup> lookups_;
 };
 
 // Deferred to the end of the frame (or `delay` seconds of scaled time later); children go too.

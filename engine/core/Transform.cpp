@@ -142,12 +142,26 @@ Transform* Transform::find(std::string_view path) const {
     return at == this ? nullptr : const_cast<Transform*>(at);
 }
 
+// Most interface nodes are neither turned nor scaled: those steps are skipped (they would give
+// the same floats), and a turn's sine and cosine are kept while its angle stays, so the walk up
+// the parents costs no trigonometry per call.
 Vec3 Transform::localToWorld(Vec3 local) const {
-    const Vec3 scaled = scaleBy(local, localScale_);
-    const Vec2 turned = rotate(scaled.xy(), localRotationZ_);
-    const Vec3 inParent{turned.x + localPosition_.x, turned.y + localPosition_.y,
-                        scaled.z + localPosition_.z};
-    return parent_ ? parent_->localToWorld(inParent) : inParent;
+    Vec3 p = local;
+    for (const Transform* t = this; t; t = t->parent_) {
+        if (t->localScale_.x != 1 || t->localScale_.y != 1 || t->localScale_.z != 1)
+            p = scaleBy(p, t->localScale_);
+        if (t->localRotationZ_ != 0) {
+            if (t->turnDegrees_ != t->localRotationZ_) {
+                const float r = t->localRotationZ_ * kDegToRad;
+                t->turnCos_ = std::cos(r);
+                t->turnSin_ = std::sin(r);
+                t->turnDegrees_ = t->localRotationZ_;
+            }
+            p = {p.x * t->turnCos_ - p.y * t->turnSin_, p.x * t->turnSin_ + p.y * t->turnCos_, p.z};
+        }
+        p = {p.x + t->localPosition_.x, p.y + t->localPosition_.y, p.z + t->localPosition_.z};
+    }
+    return p;
 }
 
 Vec3 Transform::worldToLocal(Vec3 world) const {

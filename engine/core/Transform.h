@@ -69,6 +69,8 @@ private:
     Vec3 localPosition_{};
     float localRotationZ_ = 0;
     Vec3 localScale_{1, 1, 1};
+    // localToWorld's sine and cosine of localRotationZ_, for the angle they were made for.
+    mutable float turnDegrees_ = 0, turnCos_ = 1, turnSin_ = 0;
 };
 
 }  // namespace engine

@@ -3,6 +3,8 @@
 
 #include "engine/render/TextureCache.h"
 
+#include "engine/render/PictureSize.h"
+
 #include <SDL.h>
 #include <SDL_image.h>
 
@@ -18,6 +20,11 @@ struct TextureCache::Entry {
     Image image;
     SDL_Surface* surface = nullptr;
     SDL_Surface* gray = nullptr;
+    // Sized from its header, decoded on first use: the asset's bytes and the size it was asked at.
+    bool deferred = false;
+    std::string actual;
+    std::vector<uint8_t> bytes;
+    int askW = 0, askH = 0;
     ~Entry() {
         if (surface) SDL_FreeSurface(surface);
         if (gray) SDL_FreeSurface(gray);
@@ -245,6 +252,25 @@ void TextureCache::collect() {
 const Image* TextureCache::image(std::string_view name, int svgWidth, int svgHeight) {
     if (auto it = byName_.find(KeyView{name, svgWidth, svgHeight}); it != byName_.end())
         return &entries_[it->second - 1]->image;
+    {
+        std::vector<uint8_t> bytes;
+        std::string actual;
+        if (readBytes(name, actual, bytes)) {
+            if (auto size = pictureSize(actual, bytes.data(), bytes.size(), svgWidth, svgHeight)) {
+                const Image* img =
+                    insert(Key{std::string(name), svgWidth, svgHeight}, nullptr, false);
+                Entry& e = *entries_[img->id - 1];
+                e.image.width = size->width;
+                e.image.height = size->height;
+                e.deferred = true;
+                e.actual = std::move(actual);
+                e.bytes = std::move(bytes);
+                e.askW = svgWidth;
+                e.askH = svgHeight;
+                return img;
+            }
+        }
+    }
     bool found = false;
     SDL_Surface* s = decode(name, svgWidth, svgHeight, found);
     bool placeholder = false;
@@ -266,7 +292,9 @@ const Image* TextureCache::add(std::string_view name, SDL_Surface* surface) {
     if (auto it = byName_.find(KeyView{name, 0, 0}); it != byName_.end()) {
         // Same name again: the newest pixels win, the id stays so existing quads follow.
         Entry& e = *entries_[it->second - 1];
-        SDL_FreeSurface(e.surface);
+        e.deferred = false;
+        std::vector<uint8_t>().swap(e.bytes);
+        if (e.surface) SDL_FreeSurface(e.surface);
         if (e.gray) SDL_FreeSurface(e.gray);
         e.gray = nullptr;
         e.surface = s;
@@ -293,19 +321,50 @@ const Image* TextureCache::insert(Key key, SDL_Surface* surface, bool placeholde
     return &entries_.back()->image;
 }
 
+// The pixels of a picture sized from its header. The size the layout already used stays: a
+// picture that turns out broken is the placeholder stretched over it.
+void TextureCache::materialise(Entry& e) const {
+    if (!e.deferred) return;
+    e.deferred = false;
+    initImage();
+    SDL_Surface* s = decodeBytes(e.actual, e.bytes, e.askW, e.askH);
+    std::vector<uint8_t>().swap(e.bytes);
+    if (!s) {
+        Log::errorf("pictures: cannot decode \"{}\": {}", e.actual, IMG_GetError());
+        s = makePlaceholder();
+        e.image.placeholder = true;
+    } else if (s->w != e.image.width || s->h != e.image.height) {
+        Log::warningf("pictures: \"{}\" decoded at {}x{}, its header said {}x{}", e.actual, s->w,
+                      s->h, e.image.width, e.image.height);
+        e.image.width = s->w;
+        e.image.height = s->h;
+    }
+    e.surface = s;
+    inspect(s, e.image);
+}
+
+size_t TextureCache::undecoded() const {
+    size_t n = 0;
+    for (const auto& e : entries_) n += e->deferred;
+    return n;
+}
+
 const Image* TextureCache::find(ImageId id) const {
     if (id == 0 || id > entries_.size()) return nullptr;
+    materialise(*entries_[id - 1]);
     return &entries_[id - 1]->image;
 }
 
 SDL_Surface* TextureCache::surface(ImageId id) const {
     if (id == 0 || id > entries_.size()) return nullptr;
+    materialise(*entries_[id - 1]);
     return entries_[id - 1]->surface;
 }
 
 SDL_Surface* TextureCache::graySurface(ImageId id) {
     if (id == 0 || id > entries_.size()) return nullptr;
     Entry& e = *entries_[id - 1];
+    materialise(e);
     if (e.gray || !e.surface) return e.gray;
     e.gray = SDL_ConvertSurfaceFormat(e.surface, SDL_PIXELFORMAT_RGBA32, 0);
     if (!e.gray) return nullptr;

@@ -5,6 +5,10 @@
 // A missing or broken picture is logged once and replaced by a magenta placeholder, so a bad
 // template shows a visible hole instead of taking the frame down.
 //
+// Pictures asked for synchronously are sized from their headers (PictureSize.h) and decoded
+// when a backend first asks for their pixels (find, surface), so frames that are laid out but
+// never drawn (headless runs between screenshots) decode nothing.
+//
 // Sized SVG pictures (the size an image is drawn at in output pixels) may be rasterised on a
 // worker thread (setAsync): imageAsync answers null until the pixels are there, and the caller
 // keeps drawing what it had, so a frame never waits for a rasteriser. Headless runs stay
@@ -71,9 +75,12 @@ public:
     // Registers a picture made in code; the cache takes ownership of the surface.
     const Image* add(std::string_view name, SDL_Surface* surface);
 
+    // The picture with its pixels decoded (a backend is about to draw it), or null.
     const Image* find(ImageId id) const;
     // The decoded pixels (32-bit RGBA), or null for id 0 or an unknown id.
     SDL_Surface* surface(ImageId id) const;
+    // Pictures sized but not decoded yet.
+    size_t undecoded() const;
     // The desaturated copy used by the gray material; made on first use.
     SDL_Surface* graySurface(ImageId id);
 
@@ -108,6 +115,7 @@ private:
     };
 
     const Image* insert(Key key, SDL_Surface* surface, bool placeholder);
+    void materialise(Entry& e) const;
     SDL_Surface* decode(std::string_view name, int w, int h, bool& found) const;
     bool readBytes(std::string_view name, std::string& actual, std::vector<uint8_t>& bytes) const;
     void collect();

@@ -454,4 +454,8 @@ void GameBoot::draw(engine::render::DrawList& list) {
     engine::ui::UiSystem::of(*engine_).buildDrawList(list);
 }
 
+void GameBoot::layout() {
+    engine::ui::UiSystem::of(*engine_).layout();
+}
+
 }  // namespace cats

@@ -65,6 +65,8 @@ public:
     void input(const engine::render::InputEvent& e);
     void update(float dt);
     void draw(engine::render::DrawList& list);
+    // Lays the interface out without drawing it (a headless frame nothing captures).
+    void layout();
     // The output's size in pixels; the interface adapts to its shape.
     void setScreen(int width, int height);
     // The run is over (window closed, SIGTERM, end of a headless run): every record is stored
@@ -129,6 +131,7 @@ GameBoot& bootGame(Host& host, BootOptions options = {}) {
         game.update(dt);
     });
     host.onDraw([](engine::render::DrawList& list) { game.draw(list); });
+    host.onLayout([] { game.layout(); });
     return game;
 }
 

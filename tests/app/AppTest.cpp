@@ -379,11 +379,14 @@ TEST(AppHostTest, HeadlessRunDrawsOnlyTheFramesItCaptures) {
     o.botScript = writeFile("bot_shots.txt", "10 screenshot " + tempPath("tenth.png") + "\n");
     AppHost host(o);
     ASSERT_TRUE(host.start(std::make_unique<CountingBackend>(&submits))) << host.error();
+    int layouts = 0;
     host.onUpdate([](float) {});
     host.onDraw([&](engine::render::DrawList&) { ++draws; });
+    host.onLayout([&] { ++layouts; });
     EXPECT_EQ(host.run(), 0);
-    EXPECT_EQ(draws, 30);   // the interface is still laid out every frame
-    EXPECT_EQ(submits, 2);  // frames 10 and 30
+    EXPECT_EQ(draws, 4);     // frames 9, 10, 29 and 30: each capture and the frame before it
+    EXPECT_EQ(layouts, 26);  // the interface is still laid out every other frame
+    EXPECT_EQ(submits, 2);   // frames 10 and 30
 }
 
 TEST(AppHostTest, AudioTimeFollowsTheFrames) {
