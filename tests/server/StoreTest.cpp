@@ -266,6 +266,7 @@ TEST(SharedDatabaseTest, TwoServersServeOneAccountCorrectly) {
     SetLogQuiet(true);
     ServerConfig c;
     c.launchPort = c.gamePort = c.statPort = 0;
+    c.adminPort = -1;
     c.threads = 2;
     CatServer a(c, Limits(), url), b(c, Limits(), url);
     a.Start();
