@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <atomic>
 #include <functional>
 #include <thread>
@@ -241,6 +243,38 @@ TEST_P(StoreTest, KeysAndReportsAreKept) {
     EXPECT_THROW(store->CountRows("accounts; DROP TABLE mail"), std::invalid_argument);
 }
 
+TEST_P(StoreTest, ShortIdsAndEventCountsForTheConsole) {
+    int64_t a = NewAccount(100), b = NewAccount(200), c = NewAccount(300);
+    store->SetTag(a, "abc123");
+    store->SetTag(a, "ffffff");  // kept from the first enter on
+    store->SetTag(b, "abc123");  // 24 bits: two accounts may share one
+    store->SetTag(c, "0d0d0d");
+    store->SetName(a, "Tom");
+    ASSERT_TRUE(store->TakeSignIn(a, 19000));
+    auto found = store->FindByTag("abc123", 10);
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0].id, a);
+    EXPECT_EQ(found[0].name, "Tom");
+    EXPECT_EQ(found[0].created, 100);
+    EXPECT_EQ(found[0].signInDay, 19000);
+    EXPECT_EQ(found[0].signInCount, 1);
+    EXPECT_EQ(found[1].id, b);
+    EXPECT_TRUE(store->FindByTag("ffffff", 10).empty());
+    EXPECT_EQ(store->FindByTag("abc123", 1).size(), 1u);
+    EXPECT_EQ(store->GetAccount(c)->tag, "0d0d0d");
+    EXPECT_FALSE(store->GetAccount(c + 100));
+
+    for (auto [event, at] :
+         {std::pair{"login", 3599}, std::pair{"login", 3600}, std::pair{"login", 3700},
+          std::pair{"buy", 7300}, std::pair{"old", 10}})
+        store->AddStat({event, "", "", "", ""}, at);
+    auto counts = store->StatCounts(3000, 3600);
+    std::vector<std::tuple<std::string, int64_t, int64_t>> got;
+    for (const StatCount& s : counts) got.emplace_back(s.event, s.bucket, s.count);
+    EXPECT_EQ(got, (std::vector<std::tuple<std::string, int64_t, int64_t>>{
+                       {"login", 0, 1}, {"login", 3600, 2}, {"buy", 7200, 1}}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Both, StoreTest, ::testing::Values("sqlite", "postgresql"),
                          [](const auto& info) { return info.param; });
 
@@ -323,6 +357,32 @@ TEST(SharedDatabaseTest, TwoServersServeOneAccountCorrectly) {
     EXPECT_EQ(rec->Get("gold")->ToString(), "150");
     a.Stop();
     b.Stop();
+}
+
+}  // namespace
+}  // namespace catsrv::test
+
+namespace catsrv::test {
+namespace {
+
+TEST(SqliteUpgradeTest, ADatabaseFromBeforeShortIdsOpensAndKeepsItsAccounts) {
+    TempDir dir;
+    const std::string path = (dir.path / "old.sqlite").string();
+    int64_t id = 0;
+    {
+        auto store = OpenSqliteStore(path);
+        id = store->CreateAccount(HashHex("someone"), 5);
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "DROP INDEX accounts_tag; ALTER TABLE accounts DROP COLUMN tag",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    auto store = OpenSqliteStore(path);
+    EXPECT_EQ(store->FindAccount(HashHex("someone")), id);
+    store->SetTag(id, "7e7e7e");
+    EXPECT_EQ(store->FindByTag("7e7e7e", 5).size(), 1u);
 }
 
 }  // namespace
