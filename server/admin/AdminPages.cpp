@@ -351,10 +351,10 @@ const std::string_view kConsoleJs = R"JS(
 // The overview's charts: figures sampled by the server once a second, drawn as small lines.
 (function () {
   if (!document.getElementById('c-open')) return;
-  function draw(id, values, color) {
+  function draw(id, values, color, floor) {
     const c = document.getElementById(id), g = c.getContext('2d');
     g.clearRect(0, 0, c.width, c.height);
-    const top = Math.max(1, ...values);
+    const top = Math.max(floor, ...values);
     g.strokeStyle = '#e6dccf'; g.beginPath(); g.moveTo(0, c.height - 0.5);
     g.lineTo(c.width, c.height - 0.5); g.stroke();
     g.strokeStyle = color; g.lineWidth = 2; g.beginPath();
@@ -382,10 +382,10 @@ const std::string_view kConsoleJs = R"JS(
         latency.push(n > 0 ? (b[3] - a[3]) / n * 1000 : 0);
         bad.push((b[4] - a[4] + b[5] - a[5]) / dt);
       }
-      draw('c-open', open, '#3f7fbf');
-      draw('c-saves', saves, '#e08a2e');
-      draw('c-latency', latency, '#8a5cc7');
-      draw('c-errors', bad, '#c7423a');
+      draw('c-open', open, '#3f7fbf', 1);
+      draw('c-saves', saves, '#e08a2e', 1);
+      draw('c-latency', latency, '#8a5cc7', 0.01);
+      draw('c-errors', bad, '#c7423a', 1);
       const last = rows[rows.length - 1];
       set('f-open', last[1]);
       set('f-saves', last[2]);
