@@ -274,8 +274,9 @@ std::string CatServer::Health() {
         if (now - m_workers[i]->loop->lastTurn() > 2000)
             return "event loop " + std::to_string(i) + " has not turned for 2 s";
     try {
+        // A lookup by key: reaches the accounts table without scanning it.
         std::lock_guard lock(m_stat->mutex);
-        m_stat->store->CountRows("accounts");
+        m_stat->store->GetAccount(0);
     } catch (const std::exception& e) {
         return std::string("storage: ") + e.what();
     }
