@@ -185,8 +185,7 @@ std::string GameRules::Enter(GameSession& s, JsonData& msg, std::vector<Tree>& o
         id = m_store.CreateAccount(HashHex(name), now);
         isNew = true;
     }
-    s.number = m_store.Enter(*id, now);
-    m_store.SetTag(*id, std::string(ShortId(name)));
+    s.number = m_store.Enter(*id, now, std::string(ShortId(name)));
     s.account = *id;
     s.tag = AccountTag(name);
     s.lastTouch = now;

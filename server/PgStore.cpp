@@ -78,13 +78,14 @@ public:
             {nameHash, S(now)});
         return r.Int(0, 0);
     }
-    int64_t Enter(int64_t account, int64_t now) override {
+    int64_t Enter(int64_t account, int64_t now, const std::string& tag) override {
         Result r =
             Run("UPDATE accounts SET offline_pending = offline_pending + GREATEST(0, $1::bigint - "
                 "last_seen), "
-                "last_seen = GREATEST(last_seen, $1::bigint), session = session + 1 WHERE id = $2 "
+                "last_seen = GREATEST(last_seen, $1::bigint), session = session + 1, "
+                "tag = CASE WHEN tag = '' THEN $3 ELSE tag END WHERE id = $2 "
                 "RETURNING session",
-                {S(now), S(account)});
+                {S(now), S(account), tag});
         return r.Rows() ? r.Int(0, 0) : 0;
     }
     void Touch(int64_t account, int64_t now) override {
@@ -284,9 +285,6 @@ public:
     void AddStat(const StatRow& row, int64_t now) override {
         Run("INSERT INTO stat (at, event, did, os, other, peer) VALUES ($1, $2, $3, $4, $5, $6)",
             {S(now), row.event, row.did, row.os, row.other, row.peer});
-    }
-    void SetTag(int64_t account, const std::string& tag) override {
-        Run("UPDATE accounts SET tag = $1 WHERE id = $2 AND tag = ''", {tag, S(account)});
     }
     std::vector<AccountRow> FindByTag(const std::string& tag, int limit) override {
         Result r =

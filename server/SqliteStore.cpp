@@ -128,12 +128,13 @@ public:
         s.Bind(nameHash).Bind(now).Bind(now).Run();
         return sqlite3_last_insert_rowid(m_db);
     }
-    int64_t Enter(int64_t account, int64_t now) override {
+    int64_t Enter(int64_t account, int64_t now, const std::string& tag) override {
         std::lock_guard lock(m_write);
         Stmt s = Prep(
             "UPDATE accounts SET offline_pending = offline_pending + MAX(0, ? - last_seen), "
-            "last_seen = MAX(last_seen, ?), session = session + 1 WHERE id = ? RETURNING session");
-        s.Bind(now).Bind(now).Bind(account);
+            "last_seen = MAX(last_seen, ?), session = session + 1, "
+            "tag = CASE WHEN tag = '' THEN ? ELSE tag END WHERE id = ? RETURNING session");
+        s.Bind(now).Bind(now).Bind(tag).Bind(account);
         int64_t session = s.Step() ? s.Int(0) : 0;
         s.Run();
         return session;
@@ -411,10 +412,6 @@ public:
             .Bind(r.other)
             .Bind(r.peer)
             .Run();
-    }
-    void SetTag(int64_t account, const std::string& tag) override {
-        std::lock_guard lock(m_write);
-        Prep("UPDATE accounts SET tag = ? WHERE id = ? AND tag = ''").Bind(tag).Bind(account).Run();
     }
     std::vector<AccountRow> FindByTag(const std::string& tag, int limit) override {
         Stmt s = Prep(std::string(kAccountRow) + " WHERE tag = ? ORDER BY id LIMIT ?");

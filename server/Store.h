@@ -87,8 +87,10 @@ public:
     virtual std::optional<int64_t> FindAccount(const std::string& nameHash) = 0;
     virtual int64_t CreateAccount(const std::string& nameHash, int64_t now) = 0;
     // Adds the time since the account was last seen to its unclaimed offline time and starts
-    // a new session of the account; returns the session's number (1, 2, ...).
-    virtual int64_t Enter(int64_t account, int64_t now) = 0;
+    // a new session of the account; returns the session's number (1, 2, ...). `tag` is the
+    // short id the logs show (the first characters of the name), kept from the first enter on
+    // so an operator can go from a log line to the account.
+    virtual int64_t Enter(int64_t account, int64_t now, const std::string& tag) = 0;
     virtual void Touch(int64_t account, int64_t now) = 0;
     // Takes the unclaimed offline time plus the time since last seen, once: returns seconds.
     virtual int64_t ClaimOffline(int64_t account, int64_t now) = 0;
@@ -143,9 +145,6 @@ public:
     virtual int64_t CountRows(const std::string& table) = 0;  // for tests and the bench
 
     // --- operators ------------------------------------------------------------------------------
-    // The short id (first characters of the account name, as the logs show it) is kept so an
-    // operator can go from a log line to the account; set once, on the account's next enter.
-    virtual void SetTag(int64_t account, const std::string& tag) = 0;
     virtual std::vector<AccountRow> FindByTag(const std::string& tag, int limit) = 0;
     virtual std::optional<AccountRow> GetAccount(int64_t account) = 0;
     // Statistics rows since `since`, counted by event and by `bucketSeconds`.

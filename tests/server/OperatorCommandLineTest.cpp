@@ -80,7 +80,14 @@ public:
     Savers(int launchPort, int players) : last_(static_cast<size_t>(players)) {
         keys_ = *WireClient::Version("127.0.0.1", launchPort);
         for (int i = 0; i < players; ++i) threads_.emplace_back([this, i] { Play(i); });
-        for (int i = 0; i < 500 && Acked() < players * 3; ++i) usleep(2000);
+        for (int i = 0; i < 2500 && !EverySaved(3); ++i) usleep(2000);
+    }
+    // Every player has had `n` saves acknowledged.
+    bool EverySaved(int64_t n) {
+        std::lock_guard lock(m_);
+        for (const auto& [acc, gold] : last_)
+            if (gold < n) return false;
+        return true;
     }
     ~Savers() { Stop(); }
     void Stop() {
@@ -88,7 +95,6 @@ public:
         for (auto& t : threads_)
             if (t.joinable()) t.join();
     }
-    int64_t Acked() const { return acked_; }
     // Account name and last acknowledged gold of each player.
     std::vector<std::pair<std::string, int64_t>> Last() {
         std::lock_guard lock(m_);
@@ -113,14 +119,12 @@ private:
             if (!ack || !ack->Get("SaveTime")) return;  // the server went
             std::lock_guard lock(m_);
             last_[static_cast<size_t>(i)].second = gold;
-            ++acked_;
         }
     }
 
     VersionKeys keys_;
     std::mutex m_;
     std::vector<std::pair<std::string, int64_t>> last_;
-    std::atomic<int64_t> acked_{0};
     std::atomic<bool> stop_{false};
     std::vector<std::thread> threads_;
 };
@@ -138,7 +142,7 @@ TEST(GracefulStopTest, SigtermUnderLoadKeepsEveryAcknowledgedSaveAndExitsCleanly
     Catserver server(dir);
     ASSERT_GT(server.launch(), 0) << "catserver did not start";
     Savers savers(server.launch(), 12);
-    ASSERT_GE(savers.Acked(), 36);
+    ASSERT_TRUE(savers.EverySaved(3));
     EXPECT_EQ(server.Terminate(10), 0);
     savers.Stop();
     auto store = OpenSqliteStore(server.db());
@@ -155,6 +159,7 @@ TEST(BackupTest, ACopyTakenUnderLoadHoldsEverySaveBeforeItAndRestores) {
     Catserver server(dir);
     ASSERT_GT(server.launch(), 0) << "catserver did not start";
     Savers savers(server.launch(), 8);
+    ASSERT_TRUE(savers.EverySaved(3));
     const auto before = savers.Last();
     const std::string copy = (dir.path / "copy.sqlite").string();
     auto backup = runCommand(std::string(CATSERVER_PATH) + " backup --to " + copy + " --data-dir " +

@@ -116,8 +116,8 @@ TEST_P(StoreTest, RecordsAreKeptPerKindAndCleared) {
 
 TEST_P(StoreTest, ARecordFromAReplacedSessionIsRefused) {
     int64_t a = NewAccount();
-    int64_t first = store->Enter(a, 1000);
-    int64_t second = Another()->Enter(a, 1001);
+    int64_t first = store->Enter(a, 1000, "");
+    int64_t second = Another()->Enter(a, 1001, "");
     EXPECT_GT(second, first);
     EXPECT_TRUE(store->SaveRecord(a, RecordKind::AllInfo, R"({"gold":"2"})", second));
     EXPECT_FALSE(store->SaveRecord(a, RecordKind::AllInfo, R"({"gold":"1"})", first));
@@ -128,15 +128,15 @@ TEST_P(StoreTest, ARecordFromAReplacedSessionIsRefused) {
 
 TEST_P(StoreTest, OfflineTimeIsClaimedOnce) {
     int64_t a = NewAccount(1000);
-    store->Enter(a, 1100);  // away 100 s
+    store->Enter(a, 1100, "");  // away 100 s
     EXPECT_EQ(store->ClaimOffline(a, 1105), 105);
     EXPECT_EQ(store->ClaimOffline(a, 1105), 0);
     store->Touch(a, 1200);
-    store->Enter(a, 1150);  // a clock going back gains nothing
+    store->Enter(a, 1150, "");  // a clock going back gains nothing
     EXPECT_EQ(store->ClaimOffline(a, 1200), 0);
     // Many claims at once: the time is paid out once in total.
     store->Touch(a, 2000);
-    store->Enter(a, 5000);
+    store->Enter(a, 5000, "");
     std::atomic<int64_t> total{0};
     Together(6, [&](Store& s, int) { total += s.ClaimOffline(a, 5000); });
     EXPECT_EQ(total.load(), 3000);
@@ -245,10 +245,10 @@ TEST_P(StoreTest, KeysAndReportsAreKept) {
 
 TEST_P(StoreTest, ShortIdsAndEventCountsForTheConsole) {
     int64_t a = NewAccount(100), b = NewAccount(200), c = NewAccount(300);
-    store->SetTag(a, "abc123");
-    store->SetTag(a, "ffffff");  // kept from the first enter on
-    store->SetTag(b, "abc123");  // 24 bits: two accounts may share one
-    store->SetTag(c, "0d0d0d");
+    store->Enter(a, 110, "abc123");
+    store->Enter(a, 120, "ffffff");  // kept from the first enter on
+    store->Enter(b, 210, "abc123");  // 24 bits: two accounts may share one
+    store->Enter(c, 310, "0d0d0d");
     store->SetName(a, "Tom");
     ASSERT_TRUE(store->TakeSignIn(a, 19000));
     auto found = store->FindByTag("abc123", 10);
@@ -381,7 +381,7 @@ TEST(SqliteUpgradeTest, ADatabaseFromBeforeShortIdsOpensAndKeepsItsAccounts) {
     sqlite3_close(db);
     auto store = OpenSqliteStore(path);
     EXPECT_EQ(store->FindAccount(HashHex("someone")), id);
-    store->SetTag(id, "7e7e7e");
+    store->Enter(id, 10, "7e7e7e");
     EXPECT_EQ(store->FindByTag("7e7e7e", 5).size(), 1u);
 }
 
