@@ -111,6 +111,14 @@ std::string Frame(std::string_view title, std::string_view current, const std::s
         Esc(title), nav, Esc(title), body);
 }
 
+// What a mail is made of, in both mail forms (the limits are CheckMailForm's).
+constexpr std::string_view kMailFields =
+    "<label>Title <input name=\"title\" maxlength=\"200\" required></label>"
+    "<label>Text <textarea name=\"text\" maxlength=\"4000\" required></textarea></label>"
+    "<label>Gold <input name=\"gold\" inputmode=\"numeric\"></label>"
+    "<label>Diamonds <input name=\"diamonds\" inputmode=\"numeric\"></label>"
+    "<button>Send</button>";
+
 std::string Message(std::string_view text) {
     return text.empty() ? "" : "<p class=\"message\">" + Esc(text) + "</p>";
 }
@@ -212,12 +220,7 @@ std::string AccountSection(const AccountView& v) {
         "<h3>Send this account a mail</h3><form method=\"post\" action=\"/mail\" class=\"mail\">"
         "<input type=\"hidden\" name=\"to\" value=\"{}\"><input type=\"hidden\" name=\"account\" "
         "value=\"{}\">{}</form>",
-        Esc(r.tag), r.id,
-        "<label>Title <input name=\"title\" maxlength=\"200\" required></label>"
-        "<label>Text <textarea name=\"text\" maxlength=\"4000\" required></textarea></label>"
-        "<label>Gold <input name=\"gold\" inputmode=\"numeric\"></label>"
-        "<label>Diamonds <input name=\"diamonds\" inputmode=\"numeric\"></label>"
-        "<button>Send</button>");
+        Esc(r.tag), r.id, kMailFields);
     if (!v.record.empty())
         out += "<details><summary>Stored record (read-only)</summary><pre>" + Esc(v.record) +
                "</pre></details>";
@@ -246,13 +249,8 @@ std::string MailPage(std::string_view to, std::string_view message) {
             fmt::format(
                 "<form method=\"post\" action=\"/mail\" class=\"mail\"><label>To <input "
                 "name=\"to\" value=\"{}\" required placeholder=\"a short id, or all\"></label>"
-                "<label>Title <input name=\"title\" maxlength=\"200\" required></label>"
-                "<label>Text <textarea name=\"text\" maxlength=\"4000\" required></textarea>"
-                "</label><label>Gold <input name=\"gold\" inputmode=\"numeric\"></label>"
-                "<label>Diamonds <input name=\"diamonds\" inputmode=\"numeric\"></label>"
-                "<button>Send</button></form><p class=\"hint\">\"all\" sends one mail to every "
-                "account.</p>",
-                Esc(to)));
+                "{}</form><p class=\"hint\">\"all\" sends one mail to every account.</p>",
+                Esc(to), kMailFields));
 }
 
 std::string MailSentPage(std::string_view to, size_t accounts) {
