@@ -123,6 +123,12 @@ void ReadConfigFile(const std::string& path, ServerConfig& c) {
             Take(v, key, path, c.messagesPerSecond);
         else if (key == "messages_burst")
             Take(v, key, path, c.messagesBurst);
+        else if (key == "admin_host")
+            Take(v, key, path, c.adminHost);
+        else if (key == "admin_port")
+            Take(v, key, path, c.adminPort), c.adminPortSet = true;
+        else if (key == "stop_timeout_seconds")
+            Take(v, key, path, c.stopTimeoutSeconds);
         else
             throw std::runtime_error(path + ": unknown setting \"" + key + "\"");
     }

@@ -43,6 +43,13 @@ struct ServerConfig {
     double messagesPerSecond = 50;  // per connection, with a burst of messagesBurst
     double messagesBurst = 200;
 
+    // The operator's console: loopback unless told otherwise; a negative port turns it off.
+    std::string adminHost = "127.0.0.1";
+    int adminPort = 27104;
+    bool adminPortSet = false;  // named in the settings: a busy port is then an error
+    // SIGTERM: how long the replies and frames in flight may take before the process goes.
+    int stopTimeoutSeconds = 10;
+
     // Test hooks: a fixed offset of the server clock, or a file holding one (re-read when it
     // changes), so tests can move the server's day.
     int64_t clockOffsetSeconds = 0;

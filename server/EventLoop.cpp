@@ -77,12 +77,14 @@ Tree NetSession::DecodeFirst(uint8_t* body, int len, std::string&) {
 EventLoop::EventLoop(std::vector<Listener> listeners, NetLimits limits, std::atomic<int>* open,
                      int maxConnections)
     : m_limits(limits), m_open(open), m_maxConnections(maxConnections), m_scratch(64 * 1024) {
+    m_lastTurn = SteadyMs();
     m_ep = epoll_create1(EPOLL_CLOEXEC);
     if (m_ep < 0) throw std::runtime_error(std::string("epoll: ") + std::strerror(errno));
     for (const Listener& l : listeners) {
         auto e = std::make_unique<ListenEntry>();
         e->listener = true;
         e->l = l;
+        e->port = l.port;
         epoll_event ev{};
         ev.events = EPOLLIN | EPOLLEXCLUSIVE;
         ev.data.ptr = e.get();
@@ -102,28 +104,58 @@ EventLoop::~EventLoop() {
     close(m_ep);
 }
 
-void EventLoop::Run(const std::atomic<bool>& stop) {
+void EventLoop::Run(const std::atomic<bool>& stop, int64_t drainMs) {
     epoll_event events[256];
     while (!stop.load(std::memory_order_relaxed)) {
+        m_lastTurn = SteadyMs();
         int n = epoll_wait(m_ep, events, 256, 200);
         if (n < 0 && errno != EINTR) {
             Error("epoll_wait: {}", std::strerror(errno));
             break;
         }
-        for (int i = 0; i < n; ++i) {
-            auto* e = static_cast<Entry*>(events[i].data.ptr);
-            if (e->listener) {
-                Accept(*static_cast<ListenEntry*>(e));
-                continue;
-            }
-            auto* c = static_cast<Conn*>(e);
-            if (c->closed) continue;
-            if (events[i].events & (EPOLLIN | EPOLLHUP | EPOLLERR)) OnReadable(*c);
-            if (!c->closed && (events[i].events & EPOLLOUT)) OnWritable(*c);
-        }
-        Reap();
+        Turn(events, n);
         SweepIdle();
     }
+    Drain(drainMs);
+}
+
+void EventLoop::Turn(epoll_event* events, int n) {
+    for (int i = 0; i < n; ++i) {
+        auto* e = static_cast<Entry*>(events[i].data.ptr);
+        if (e->listener) {
+            Accept(*static_cast<ListenEntry*>(e));
+            continue;
+        }
+        auto* c = static_cast<Conn*>(e);
+        if (c->closed) continue;
+        if (events[i].events & (EPOLLIN | EPOLLHUP | EPOLLERR)) OnReadable(*c);
+        if (!c->closed && (events[i].events & EPOLLOUT)) OnWritable(*c);
+    }
+    Reap();
+}
+
+void EventLoop::Drain(int64_t drainMs) {
+    for (auto& l : m_listeners) epoll_ctl(m_ep, EPOLL_CTL_DEL, l->l.fd, nullptr);
+    // What clients sent before the stop is served: an acknowledged save is a stored one.
+    std::vector<Conn*> all;
+    for (auto& [fd, c] : m_conns) all.push_back(c.get());
+    for (Conn* c : all) OnReadable(*c);
+    Reap();
+    const int64_t deadline = SteadyMs() + drainMs;
+    epoll_event events[256];
+    for (;;) {
+        all.clear();
+        for (auto& [fd, c] : m_conns)
+            if (c->in.empty() && c->outOff == c->out.size()) all.push_back(c.get());
+        for (Conn* c : all) Close(*c, "server stopping", true);
+        Reap();
+        if (m_conns.empty() || SteadyMs() >= deadline) break;
+        m_lastTurn = SteadyMs();
+        int n = epoll_wait(m_ep, events, 256, 50);
+        if (n < 0 && errno != EINTR) break;
+        Turn(events, n);
+    }
+    if (!m_conns.empty()) Warn("{} connections still busy at the stop deadline", m_conns.size());
 }
 
 void EventLoop::Accept(ListenEntry& l) {
@@ -146,6 +178,7 @@ void EventLoop::Accept(ListenEntry& l) {
         std::string peer = std::string(ip) + ":" + std::to_string(ntohs(a.sin_port));
         if (m_open->fetch_add(1) >= m_maxConnections) {
             m_open->fetch_sub(1);
+            refusal("max_connections");
             Warn("connection from {} refused: {} connections open", peer, m_maxConnections);
             close(fd);
             continue;
@@ -154,6 +187,7 @@ void EventLoop::Accept(ListenEntry& l) {
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         auto c = std::make_unique<Conn>();
         c->fd = fd;
+        c->port = l.l.port;
         c->session = l.l.factory->Make(peer);
         c->tokens = m_limits.messagesBurst;
         c->tokensAt = SteadyMs();
@@ -167,6 +201,7 @@ void EventLoop::Accept(ListenEntry& l) {
             m_open->fetch_sub(1);
             continue;
         }
+        Metrics::instance().connectionOpened(l.l.port);
         m_conns.emplace(fd, std::move(c));
     }
 }
@@ -195,6 +230,7 @@ void EventLoop::OnReadable(Conn& c) {
             c.in.assign(m_scratch.begin() + used, m_scratch.begin() + got);
         } else {
             if (c.in.size() + static_cast<size_t>(got) > m_limits.maxPending + m_scratch.size()) {
+                refusal("unfinished_frame");
                 Close(c, "unfinished frame too large");
                 return;
             }
@@ -205,6 +241,7 @@ void EventLoop::OnReadable(Conn& c) {
         }
         if (c.in.empty()) std::vector<uint8_t>().swap(c.in);  // an idle connection keeps no buffer
         if (c.in.size() > m_limits.maxPending) {
+            refusal("unfinished_frame");
             Close(c, "unfinished frame too large");
             return;
         }
@@ -219,6 +256,7 @@ long EventLoop::Consume(Conn& c, uint8_t* p, size_t n) {
         try {
             h = ReadFrameHead(p + pos, n - pos);
         } catch (const std::exception& e) {
+            refusal("frame_size");
             Close(c, std::string("handle msg meet exception : ") + e.what());
             return -1;
         }
@@ -235,6 +273,7 @@ bool EventLoop::HandleFrame(Conn& c, uint8_t* body, int len) {
                         c.tokens + (now - c.tokensAt) * m_limits.messagesPerSecond / 1000.0);
     c.tokensAt = now;
     if (c.tokens < 1) {
+        refusal("message_rate");
         Close(c, "message flood");
         return false;
     }
@@ -263,9 +302,12 @@ bool EventLoop::HandleFrame(Conn& c, uint8_t* body, int len) {
     }
     std::string why = CheckTree(*msg, m_limits.maxNodesPerMessage);
     if (!why.empty()) {
+        refusal("message_size");
         Close(c, why);
         return false;
     }
+    Metrics& metrics = Metrics::instance();
+    metrics.messageIn(c.port, MessageId(*msg));
     m_replies.clear();
     try {
         why = c.session->OnMessage(*msg, m_replies);
@@ -274,7 +316,10 @@ bool EventLoop::HandleFrame(Conn& c, uint8_t* body, int len) {
         why = std::string("request failed: ") + e.what();
     }
     try {
-        for (const Tree& r : m_replies) EncodeFrame(*r, c.session->crypto, c.out);
+        for (const Tree& r : m_replies) {
+            EncodeFrame(*r, c.session->crypto, c.out);
+            metrics.messageOut(c.port, MessageId(*r));
+        }
     } catch (const std::exception& e) {
         why = std::string("send msg meet exception : ") + e.what();
     }
@@ -285,6 +330,7 @@ bool EventLoop::HandleFrame(Conn& c, uint8_t* body, int len) {
         return false;
     }
     if (c.out.size() - c.outOff > m_limits.maxUnsent) {
+        refusal("unread_replies");
         Close(c, "client does not read its replies");
         return false;
     }
@@ -336,6 +382,7 @@ void EventLoop::Close(Conn& c, const std::string& reason, bool quiet) {
     epoll_ctl(m_ep, EPOLL_CTL_DEL, c.fd, nullptr);
     close(c.fd);
     m_open->fetch_sub(1);
+    Metrics::instance().connectionClosed(c.port);
     auto it = m_conns.find(c.fd);
     if (it != m_conns.end()) {
         m_dead.push_back(std::move(it->second));

@@ -4,6 +4,8 @@
 // means is the session's business.
 #pragma once
 
+#include <sys/epoll.h>
+
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -11,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "server/Metrics.h"
 #include "server/Wire.h"
 #include "src/net/NetSpecial.h"
 
@@ -50,6 +53,7 @@ public:
     struct Listener {
         int fd;
         SessionFactory* factory;
+        PortKind port = PortKind::Game;
     };
     EventLoop(std::vector<Listener> listeners, NetLimits limits, std::atomic<int>* openConnections,
               int maxConnections);
@@ -57,12 +61,17 @@ public:
     EventLoop(const EventLoop&) = delete;
     EventLoop& operator=(const EventLoop&) = delete;
 
-    // Runs until `stop` is set (checked at least every 200 ms).
-    void Run(const std::atomic<bool>& stop);
+    // Runs until `stop` is set (checked at least every 200 ms). Then accepts no more, serves
+    // the frames already sent and sends the replies still waiting, closing each connection
+    // once it has nothing left in either direction, for at most `drainMs`.
+    void Run(const std::atomic<bool>& stop, int64_t drainMs = 0);
+    // Steady ms of the loop's last turn, for the health check.
+    int64_t lastTurn() const { return m_lastTurn.load(std::memory_order_relaxed); }
 
 private:
     struct Entry {
         bool listener = false;
+        PortKind port = PortKind::Game;
     };
     struct ListenEntry : Entry {
         Listener l;
@@ -91,6 +100,8 @@ private:
     void Close(Conn& c, const std::string& reason, bool quiet = false);
     void SweepIdle();
     void Reap();
+    void Drain(int64_t drainMs);
+    void Turn(epoll_event* events, int n);
 
     int m_ep = -1;
     std::vector<std::unique_ptr<ListenEntry>> m_listeners;
@@ -100,6 +111,7 @@ private:
     std::atomic<int>* m_open;
     int m_maxConnections;
     int64_t m_lastSweep = 0;
+    std::atomic<int64_t> m_lastTurn{0};
     std::vector<Tree> m_replies;
     std::vector<uint8_t> m_scratch;
 };

@@ -7,6 +7,7 @@
 
 #include "server/Launch.h"
 #include "server/Log.h"
+#include "server/Metrics.h"
 #include "server/Random.h"
 #include "src/net/JsonExt.h"
 
@@ -167,6 +168,7 @@ std::string GameRules::Enter(GameSession& s, JsonData& msg, std::vector<Tree>& o
             LaunchRules::CompareVersions(ver->StringValue(), m_settings.minClientVersion) < 0) {
             Info("enter from {} refused: its client version is below {}", s.peer,
                  m_settings.minClientVersion);
+            refusal("client_too_old");
             out.push_back(Reply(ENTER_GAME, kCodeClientTooOld));
             return {};
         }
@@ -183,7 +185,7 @@ std::string GameRules::Enter(GameSession& s, JsonData& msg, std::vector<Tree>& o
         id = m_store.CreateAccount(HashHex(name), now);
         isNew = true;
     }
-    s.number = m_store.Enter(*id, now);
+    s.number = m_store.Enter(*id, now, std::string(ShortId(name)));
     s.account = *id;
     s.tag = AccountTag(name);
     s.lastTouch = now;
@@ -222,6 +224,7 @@ std::string GameRules::Enter(GameSession& s, JsonData& msg, std::vector<Tree>& o
 }
 
 std::string GameRules::Stale(GameSession& s, int id, std::vector<Tree>& out) {
+    refusal("stale_session");
     Warn("account {}: record from an older connection refused; a newer one has entered", s.tag);
     out.push_back(Reply(id, kCodeRecordRefused));
     return {};
@@ -235,6 +238,7 @@ std::string GameRules::Save(GameSession& s, JsonData& msg, std::vector<Tree>& ou
     Check c = CheckAllInfo(in, m_limits, now, rec);
     if (c.verdict == Verdict::Drop) return "player record refused: " + c.reason;
     if (c.verdict == Verdict::Refuse) {
+        refusal("record_out_of_range");
         Warn("account {}: player record refused, the stored one is kept: {}", s.tag, c.reason);
         out.push_back(Reply(SAVEINFO, kCodeRecordRefused));
         return {};
@@ -256,6 +260,7 @@ std::string GameRules::UpdateTask(GameSession& s, JsonData& msg, std::vector<Tre
     Check c = CheckTaskList(in, m_limits, list);
     if (c.verdict == Verdict::Drop) return "task list refused: " + c.reason;
     if (c.verdict == Verdict::Refuse) {
+        refusal("record_out_of_range");
         Warn("account {}: task list refused, the stored one is kept: {}", s.tag, c.reason);
         out.push_back(Reply(UPDATETASK, kCodeRecordRefused));
         return {};
@@ -273,6 +278,7 @@ std::string GameRules::PlayInfoUpdate(GameSession& s, JsonData& msg, std::vector
     Check c = CheckPlayInfo(in, m_limits, rec);
     if (c.verdict == Verdict::Drop) return "run-map record refused: " + c.reason;
     if (c.verdict == Verdict::Refuse) {
+        refusal("record_out_of_range");
         Warn("account {}: run-map record refused, the stored one is kept: {}", s.tag, c.reason);
         out.push_back(Reply(PLAYINFOUPDATE, kCodeRecordRefused));
         return {};

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "server/Log.h"
+#include "server/Metrics.h"
 #include "server/Random.h"
 #include "src/net/JsonExt.h"
 
@@ -85,8 +86,10 @@ int LaunchRules::CompareVersions(std::string_view a, std::string_view b) {
 std::string LaunchRules::Handle(LaunchSession& s, JsonData& msg, std::vector<Tree>& out) {
     int id = MessageId(msg);
     if (id == VERSION) {
-        if (++s.versions > kMaxVersionPerConnection)
+        if (++s.versions > kMaxVersionPerConnection) {
+            refusal("version_requests");
             return "too many version requests on one connection";
+        }
         JsonData* ver = nullptr;
         if (!msg.TryGetValue("ver", ver) || !ver || ver->Type() != JsonType::String)
             return "version request without a \"ver\" text";
@@ -137,6 +140,7 @@ std::string LaunchRules::Handle(LaunchSession& s, JsonData& msg, std::vector<Tre
         s.logTokens = std::min(3.0, s.logTokens + static_cast<double>(now - s.lastLogAt) / 10.0);
         s.lastLogAt = now;
         if (s.logTokens < 1) {
+            refusal("launch_log_rate");
             if (s.dropped++ == 0) Warn("client {}: error reports rate-limited", s.peer);
             return {};
         }

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -14,6 +15,8 @@ enum class Level { Info, Warn, Error };
 void WriteLog(Level level, std::string_view text);
 // Quiet (errors only) for tests and benchmarks that make many connections.
 void SetLogQuiet(bool quiet);
+// The last lines written (at most 500), oldest first, for the operator's console.
+std::vector<std::string> RecentLog(size_t count);
 
 template <typename... Args>
 void Info(fmt::format_string<Args...> f, Args&&... args) {
@@ -30,5 +33,7 @@ void Error(fmt::format_string<Args...> f, Args&&... args) {
 
 // The first few characters and an ellipsis: enough to tell accounts apart in a log.
 std::string AccountTag(std::string_view account);
+// The same without the ellipsis: what the operator's console looks an account up by.
+std::string_view ShortId(std::string_view account);
 
 }  // namespace catsrv

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "server/Metrics.h"
 #include "server/Random.h"
 #include "server/Store.h"
 
@@ -19,7 +20,9 @@ namespace {
 
 // Only one process creates the tables at a time.
 const std::string kPgSchema = "SELECT pg_advisory_lock(727001);\n" +
-                              StoreSchema("BIGSERIAL PRIMARY KEY", "BIGINT") +
+                              StoreSchema("BIGSERIAL PRIMARY KEY", "BIGINT",
+                                          "ALTER TABLE accounts ADD COLUMN IF NOT EXISTS tag TEXT "
+                                          "NOT NULL DEFAULT '';") +
                               "SELECT pg_advisory_unlock(727001);\n";
 
 // ---- results ------------------------------------------------------------------------------------
@@ -75,13 +78,14 @@ public:
             {nameHash, S(now)});
         return r.Int(0, 0);
     }
-    int64_t Enter(int64_t account, int64_t now) override {
+    int64_t Enter(int64_t account, int64_t now, const std::string& tag) override {
         Result r =
             Run("UPDATE accounts SET offline_pending = offline_pending + GREATEST(0, $1::bigint - "
                 "last_seen), "
-                "last_seen = GREATEST(last_seen, $1::bigint), session = session + 1 WHERE id = $2 "
+                "last_seen = GREATEST(last_seen, $1::bigint), session = session + 1, "
+                "tag = CASE WHEN tag = '' THEN $3 ELSE tag END WHERE id = $2 "
                 "RETURNING session",
-                {S(now), S(account)});
+                {S(now), S(account), tag});
         return r.Rows() ? r.Int(0, 0) : 0;
     }
     void Touch(int64_t account, int64_t now) override {
@@ -282,6 +286,28 @@ public:
         Run("INSERT INTO stat (at, event, did, os, other, peer) VALUES ($1, $2, $3, $4, $5, $6)",
             {S(now), row.event, row.did, row.os, row.other, row.peer});
     }
+    std::vector<AccountRow> FindByTag(const std::string& tag, int limit) override {
+        Result r =
+            Run(std::string(kAccountRow) + " WHERE tag = $1 ORDER BY id LIMIT $2", {tag, S(limit)});
+        std::vector<AccountRow> out;
+        for (int i = 0; i < r.Rows(); ++i) out.push_back(ReadAccount(r, i));
+        return out;
+    }
+    std::optional<AccountRow> GetAccount(int64_t account) override {
+        Result r = Run(std::string(kAccountRow) + " WHERE id = $1", {S(account)});
+        if (r.Rows() == 0) return std::nullopt;
+        return ReadAccount(r, 0);
+    }
+    std::vector<StatCount> StatCounts(int64_t since, int64_t bucketSeconds) override {
+        Result r = Run(
+            "SELECT event, (at / $1::bigint) * $1::bigint AS b, COUNT(*) FROM stat WHERE at >= $2 "
+            "GROUP BY event, b ORDER BY b, event LIMIT 5000",
+            {S(bucketSeconds), S(since)});
+        std::vector<StatCount> out;
+        for (int i = 0; i < r.Rows(); ++i) out.push_back({r.Text(i, 0), r.Int(i, 1), r.Int(i, 2)});
+        return out;
+    }
+
     int64_t CountRows(const std::string& table) override {
         static const char* allowed[] = {"accounts", "mail", "conn_keys", "launch_log", "stat"};
         for (const char* t : allowed)
@@ -304,6 +330,13 @@ private:
     };
 
     static std::string S(int64_t v) { return std::to_string(v); }
+    static constexpr const char* kAccountRow =
+        "SELECT id, tag, name, created, last_seen, signin_count, signin_day FROM accounts";
+    static AccountRow ReadAccount(const Result& r, int i) {
+        return {r.Int(i, 0), r.Text(i, 1), r.Text(i, 2),
+                r.Int(i, 3), r.Int(i, 4),  static_cast<int32_t>(r.Int(i, 5)),
+                r.Int(i, 6)};
+    }
 
     void Credit(int64_t account, const std::string& gold, int32_t diamond, const CreditFn& credit) {
         if ((gold.empty() && diamond == 0) || !credit) return;
@@ -334,8 +367,10 @@ private:
     void Simple(const char* sql) {
         Result r(PQexec(m_c, sql));
         ExecStatusType st = PQresultStatus(r.r);
-        if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
+        if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
+            Metrics::instance().storageError();
             throw std::runtime_error(std::string("postgresql: ") + PQerrorMessage(m_c));
+        }
     }
 
     Result Run(const std::string& sql, const P& params) {
@@ -354,8 +389,10 @@ private:
         Result r(PQexecPrepared(m_c, it->second.c_str(), static_cast<int>(params.size()),
                                 values.data(), nullptr, nullptr, 0));
         ExecStatusType st = PQresultStatus(r.r);
-        if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
+        if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
+            Metrics::instance().storageError();
             throw std::runtime_error(std::string("postgresql: ") + PQerrorMessage(m_c));
+        }
         return r;
     }
 

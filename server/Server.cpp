@@ -11,7 +11,9 @@
 #include "server/EventLoop.h"
 #include "server/GameRules.h"
 #include "server/Log.h"
+#include "server/Metrics.h"
 #include "server/Store.h"
+#include "server/admin/AdminServer.h"
 
 namespace catsrv {
 
@@ -79,7 +81,12 @@ public:
         return nullptr;
     }
     std::string OnMessage(JsonData& msg, std::vector<Tree>& out) override {
-        return m_rules.Handle(m_s, msg, out);
+        if (MessageId(msg) != SAVEINFO) return m_rules.Handle(m_s, msg, out);
+        const auto start = std::chrono::steady_clock::now();
+        std::string why = m_rules.Handle(m_s, msg, out);
+        Metrics::instance().saveSeconds(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        return why;
     }
     void OnClose() override { m_rules.Closed(m_s); }
     std::string Describe() const override {
@@ -173,8 +180,8 @@ void CatServer::Start() {
                 return std::make_unique<LaunchNetSession>(*wp->launch, peer);
             });
         w->loop = std::make_unique<EventLoop>(
-            std::vector<EventLoop::Listener>{{m_launchFd, w->launchFactory.get()},
-                                             {m_gameFd, w->gameFactory.get()}},
+            std::vector<EventLoop::Listener>{{m_launchFd, w->launchFactory.get(), PortKind::Launch},
+                                             {m_gameFd, w->gameFactory.get(), PortKind::Game}},
             limits, &m_open, m_config.maxConnections);
         m_workers.push_back(std::move(w));
     }
@@ -210,6 +217,7 @@ void CatServer::Start() {
         }
         res.set_content("ok\n", "text/plain");
     });
+    AddOperatorRoutes();
     if (m_config.statPort == 0)
         m_statPort = m_stat->http.bind_to_any_port(m_config.host);
     else
@@ -228,13 +236,69 @@ void CatServer::Start() {
 
     for (auto& w : m_workers) {
         EventLoop* loop = w->loop.get();
-        m_threads.emplace_back([this, loop] { loop->Run(m_stop); });
+        const int64_t drainMs = int64_t{m_config.stopTimeoutSeconds} * 1000;
+        m_threads.emplace_back([this, loop, drainMs] { loop->Run(m_stop, drainMs); });
     }
     m_started = true;
     Info("launch server on {}:{}", m_config.host, m_launchPort);
     Info("game server on {}:{} ({} thread{}), handed out as {}:{}", m_config.host, m_gamePort,
          threads, threads == 1 ? "" : "s", m_config.GameAddressHost(), m_gamePort);
-    Info("statistics on http://{}:{}/stat", m_config.host, m_statPort);
+    Info("statistics on http://{}:{}/stat, metrics on /metrics, health on /healthz", m_config.host,
+         m_statPort);
+    if (m_config.adminPort >= 0) StartAdmin();
+}
+
+void CatServer::AddOperatorRoutes() {
+    Stat* st = m_stat.get();
+    m_stat->http.Get("/metrics", [st](const httplib::Request&, httplib::Response& res) {
+        int64_t accounts = -1;
+        try {
+            std::lock_guard lock(st->mutex);
+            accounts = st->store->CountRows("accounts");
+        } catch (const std::exception& e) {
+            Error("metrics: accounts not counted: {}", e.what());
+        }
+        res.set_content(Metrics::instance().render(accounts), "text/plain; version=0.0.4");
+    });
+    m_stat->http.Get("/healthz", [this](const httplib::Request&, httplib::Response& res) {
+        const std::string why = Health();
+        res.status = why.empty() ? 200 : 503;
+        res.set_content(why.empty() ? "ok\n" : why + "\n", "text/plain");
+    });
+}
+
+std::string CatServer::Health() {
+    if (m_stop) return "stopping";
+    const int64_t now = SteadyMs();
+    for (size_t i = 0; i < m_workers.size(); ++i)
+        if (now - m_workers[i]->loop->lastTurn() > 2000)
+            return "event loop " + std::to_string(i) + " has not turned for 2 s";
+    try {
+        // A lookup by key: reaches the accounts table without scanning it.
+        std::lock_guard lock(m_stat->mutex);
+        m_stat->store->GetAccount(0);
+    } catch (const std::exception& e) {
+        return std::string("storage: ") + e.what();
+    }
+    return {};
+}
+
+void CatServer::StartAdmin() {
+    const std::string dir = m_config.dataDir.empty() ? DefaultDataDir() : m_config.dataDir;
+    m_adminTokenPath = AdminTokenPath(dir);
+    m_admin = std::make_unique<AdminServer>(LoadAdminToken(dir), m_storeAddress, m_clock);
+    try {
+        m_admin->start(m_config.adminHost, m_config.adminPort);
+    } catch (const std::exception& e) {
+        m_admin.reset();
+        if (m_config.adminPortSet) throw;
+        // The default port of a second server on one machine: it serves without a console.
+        Warn("no console: {}", e.what());
+        return;
+    }
+    m_adminPort = m_admin->port();
+    Info("console on http://{}:{}/ (token in {})", m_config.adminHost, m_adminPort,
+         m_adminTokenPath);
 }
 
 void CatServer::StartContent() {
@@ -267,6 +331,7 @@ void CatServer::Stop() {
         return;
     }
     m_started = false;
+    if (m_admin) m_admin->stop();
     m_stop = true;
     for (auto& t : m_threads) t.join();
     m_threads.clear();

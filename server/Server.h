@@ -16,6 +16,7 @@
 namespace catsrv {
 
 class ContentServer;
+class AdminServer;
 
 class CatServer {
 public:
@@ -33,12 +34,18 @@ public:
     int gamePort() const { return m_gamePort; }
     int statPort() const { return m_statPort; }
     int contentPort() const { return m_contentPort; }  // 0: no content server
+    int adminPort() const { return m_adminPort; }      // 0: no console
+    const std::string& adminTokenPath() const { return m_adminTokenPath; }
+    // Storage answers and every event loop turned within the last 2 s; else why not.
+    std::string Health();
     int openConnections() const { return m_open.load(); }
     ServerClock& clock() { return m_clock; }
     const ServerConfig& config() const { return m_config; }
 
 private:
     void StartContent();
+    void StartAdmin();
+    void AddOperatorRoutes();
     struct Worker;
     ServerConfig m_config;
     GameLimits m_limits;
@@ -55,6 +62,9 @@ private:
     std::unique_ptr<Stat> m_stat;
     std::unique_ptr<ContentServer> m_content;
     int m_contentPort = 0;
+    std::unique_ptr<AdminServer> m_admin;
+    int m_adminPort = 0;
+    std::string m_adminTokenPath;
     bool m_started = false;
 };
 

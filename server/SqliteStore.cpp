@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "server/Metrics.h"
 #include "server/Random.h"
 #include "server/Store.h"
 
@@ -20,7 +21,7 @@ namespace {
 
 // ---- schema and write locks ---------------------------------------------------------------------
 
-const std::string kSchema = StoreSchema("INTEGER PRIMARY KEY AUTOINCREMENT", "INTEGER");
+const std::string kSchema = StoreSchema("INTEGER PRIMARY KEY AUTOINCREMENT", "INTEGER", "");
 
 std::mutex& WriteLockFor(const std::string& path) {
     static std::mutex guard;
@@ -57,6 +58,7 @@ public:
         int rc = sqlite3_step(m_s);
         if (rc == SQLITE_ROW) return true;
         if (rc == SQLITE_DONE) return false;
+        Metrics::instance().storageError();
         throw std::runtime_error(std::string("sqlite: ") + sqlite3_errmsg(m_db));
     }
     void Run() {
@@ -75,8 +77,10 @@ public:
 
 private:
     void Check(int rc) {
-        if (rc != SQLITE_OK)
+        if (rc != SQLITE_OK) {
+            Metrics::instance().storageError();
             throw std::runtime_error(std::string("sqlite bind: ") + sqlite3_errmsg(m_db));
+        }
     }
     sqlite3* m_db;
     sqlite3_stmt* m_s;
@@ -101,6 +105,7 @@ public:
         Exec("PRAGMA journal_mode=WAL");
         Exec("PRAGMA synchronous=NORMAL");
         Exec("PRAGMA foreign_keys=ON");
+        AddTagColumn();
         Exec(kSchema.c_str());
     }
     ~SqliteStore() override {
@@ -123,12 +128,13 @@ public:
         s.Bind(nameHash).Bind(now).Bind(now).Run();
         return sqlite3_last_insert_rowid(m_db);
     }
-    int64_t Enter(int64_t account, int64_t now) override {
+    int64_t Enter(int64_t account, int64_t now, const std::string& tag) override {
         std::lock_guard lock(m_write);
         Stmt s = Prep(
             "UPDATE accounts SET offline_pending = offline_pending + MAX(0, ? - last_seen), "
-            "last_seen = MAX(last_seen, ?), session = session + 1 WHERE id = ? RETURNING session");
-        s.Bind(now).Bind(now).Bind(account);
+            "last_seen = MAX(last_seen, ?), session = session + 1, "
+            "tag = CASE WHEN tag = '' THEN ? ELSE tag END WHERE id = ? RETURNING session");
+        s.Bind(now).Bind(now).Bind(tag).Bind(account);
         int64_t session = s.Step() ? s.Int(0) : 0;
         s.Run();
         return session;
@@ -407,6 +413,29 @@ public:
             .Bind(r.peer)
             .Run();
     }
+    std::vector<AccountRow> FindByTag(const std::string& tag, int limit) override {
+        Stmt s = Prep(std::string(kAccountRow) + " WHERE tag = ? ORDER BY id LIMIT ?");
+        s.Bind(tag).Bind(static_cast<int64_t>(limit));
+        std::vector<AccountRow> out;
+        while (s.Step()) out.push_back(ReadAccount(s));
+        return out;
+    }
+    std::optional<AccountRow> GetAccount(int64_t account) override {
+        Stmt s = Prep(std::string(kAccountRow) + " WHERE id = ?");
+        s.Bind(account);
+        if (!s.Step()) return std::nullopt;
+        return ReadAccount(s);
+    }
+    std::vector<StatCount> StatCounts(int64_t since, int64_t bucketSeconds) override {
+        Stmt s = Prep(
+            "SELECT event, (at / ?1) * ?1 AS b, COUNT(*) FROM stat WHERE at >= ?2 "
+            "GROUP BY event, b ORDER BY b, event LIMIT 5000");
+        s.Bind(bucketSeconds).Bind(since);
+        std::vector<StatCount> out;
+        while (s.Step()) out.push_back({s.Text(0), s.Int(1), s.Int(2)});
+        return out;
+    }
+
     int64_t CountRows(const std::string& table) override {
         static const char* allowed[] = {"accounts", "mail", "conn_keys", "launch_log", "stat"};
         for (const char* t : allowed) {
@@ -457,11 +486,29 @@ private:
         return m;
     }
 
+    static constexpr const char* kAccountRow =
+        "SELECT id, tag, name, created, last_seen, signin_count, signin_day FROM accounts";
+    static AccountRow ReadAccount(Stmt& s) {
+        return {s.Int(0), s.Text(1), s.Text(2), s.Int(3), s.Int(4), static_cast<int32_t>(s.Int(5)),
+                s.Int(6)};
+    }
+    // A database made before the short id existed gets its column (SQLite has no IF NOT EXISTS
+    // for columns).
+    void AddTagColumn() {
+        Stmt t =
+            Prep("SELECT COUNT(*) FROM sqlite_schema WHERE type = 'table' AND name = 'accounts'");
+        if (!t.Step() || t.Int(0) == 0) return;
+        Stmt c = Prep("SELECT COUNT(*) FROM pragma_table_info('accounts') WHERE name = 'tag'");
+        if (c.Step() && c.Int(0) == 0)
+            Exec("ALTER TABLE accounts ADD COLUMN tag TEXT NOT NULL DEFAULT ''");
+    }
+
     void Exec(const char* sql) {
         char* err = nullptr;
         if (sqlite3_exec(m_db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
             std::string why = err ? err : "unknown error";
             sqlite3_free(err);
+            Metrics::instance().storageError();
             throw std::runtime_error("sqlite: " + why);
         }
     }

@@ -10,7 +10,8 @@ std::unique_ptr<Store> OpenStore(const std::string& address) {
     return OpenSqliteStore(address);
 }
 
-std::string StoreSchema(std::string_view serialKey, std::string_view bigInt) {
+std::string StoreSchema(std::string_view serialKey, std::string_view bigInt,
+                        std::string_view addTag) {
     static const std::string kTables = R"SQL(
 CREATE TABLE IF NOT EXISTS accounts (
   id @ID,
@@ -28,9 +29,12 @@ CREATE TABLE IF NOT EXISTS accounts (
   signin_day @BIG NOT NULL DEFAULT -1,
   spin_day @BIG NOT NULL DEFAULT -1,
   spin_used INTEGER NOT NULL DEFAULT 0,
-  session @BIG NOT NULL DEFAULT 0);
+  session @BIG NOT NULL DEFAULT 0,
+  tag TEXT NOT NULL DEFAULT '');
 CREATE INDEX IF NOT EXISTS accounts_rank_map ON accounts (rank_map DESC, id);
 CREATE INDEX IF NOT EXISTS accounts_rank_cg ON accounts (rank_cg DESC, rank_cgcp DESC, id);
+@TAG
+CREATE INDEX IF NOT EXISTS accounts_tag ON accounts (tag);
 CREATE TABLE IF NOT EXISTS mail (
   id @ID,
   account @BIG NOT NULL,
@@ -52,7 +56,8 @@ CREATE TABLE IF NOT EXISTS stat (
   other TEXT, peer TEXT);
 )SQL";
     std::string out = kTables;
-    for (const auto& [word, value] : {std::pair{std::string_view("@ID"), serialKey},
+    for (const auto& [word, value] : {std::pair{std::string_view("@TAG"), addTag},
+                                      std::pair{std::string_view("@ID"), serialKey},
                                       std::pair{std::string_view("@BIG"), bigInt}})
         for (size_t at = out.find(word); at != std::string::npos;
              at = out.find(word, at + value.size()))

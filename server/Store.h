@@ -58,6 +58,22 @@ struct StatRow {
     std::string event, did, os, other, peer;
 };
 
+// What the operator's console shows of an account; never its name or hash.
+struct AccountRow {
+    int64_t id = 0;
+    std::string tag;   // the short id the logs show
+    std::string name;  // the player's name from the saved record
+    int64_t created = 0, lastSeen = 0;
+    int32_t signInCount = 0;
+    int64_t signInDay = -1;
+};
+
+struct StatCount {
+    std::string event;
+    int64_t bucket = 0;  // start of the time bucket, server seconds
+    int64_t count = 0;
+};
+
 // Rewrites a stored player record to add a mail's gold and diamonds; returns the new JSON
 // text, or nothing to leave it as it is (no record stored, or one that no longer reads).
 using CreditFn = std::function<std::optional<std::string>(
@@ -71,8 +87,10 @@ public:
     virtual std::optional<int64_t> FindAccount(const std::string& nameHash) = 0;
     virtual int64_t CreateAccount(const std::string& nameHash, int64_t now) = 0;
     // Adds the time since the account was last seen to its unclaimed offline time and starts
-    // a new session of the account; returns the session's number (1, 2, ...).
-    virtual int64_t Enter(int64_t account, int64_t now) = 0;
+    // a new session of the account; returns the session's number (1, 2, ...). `tag` is the
+    // short id the logs show (the first characters of the name), kept from the first enter on
+    // so an operator can go from a log line to the account.
+    virtual int64_t Enter(int64_t account, int64_t now, const std::string& tag) = 0;
     virtual void Touch(int64_t account, int64_t now) = 0;
     // Takes the unclaimed offline time plus the time since last seen, once: returns seconds.
     virtual int64_t ClaimOffline(int64_t account, int64_t now) = 0;
@@ -125,6 +143,12 @@ public:
     virtual void AddLaunchLog(const LaunchLogRow& row, int64_t now) = 0;
     virtual void AddStat(const StatRow& row, int64_t now) = 0;
     virtual int64_t CountRows(const std::string& table) = 0;  // for tests and the bench
+
+    // --- operators ------------------------------------------------------------------------------
+    virtual std::vector<AccountRow> FindByTag(const std::string& tag, int limit) = 0;
+    virtual std::optional<AccountRow> GetAccount(int64_t account) = 0;
+    // Statistics rows since `since`, counted by event and by `bucketSeconds`.
+    virtual std::vector<StatCount> StatCounts(int64_t since, int64_t bucketSeconds) = 0;
 };
 
 // "postgresql://..." opens PostgreSQL; anything else is a SQLite file path (":memory:" for
@@ -133,7 +157,10 @@ std::unique_ptr<Store> OpenStore(const std::string& address);
 
 // For the stores: the tables both keep, in one dialect's words for a row id the database makes
 // (`serialKey`) and for a 64-bit number (`bigInt`), so the two cannot drift apart.
-std::string StoreSchema(std::string_view serialKey, std::string_view bigInt);
+// `addTag` adds the short id column to a database made before it existed ("" when the store
+// does that itself).
+std::string StoreSchema(std::string_view serialKey, std::string_view bigInt,
+                        std::string_view addTag);
 // The accounts column that holds a kind of record.
 const char* RecordColumn(RecordKind kind);
 std::unique_ptr<Store> OpenSqliteStore(const std::string& path);

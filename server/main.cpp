@@ -4,6 +4,8 @@
 //             [--quiet]
 //   catserver mail send --to ACCOUNT|--all --title T --text X [--gold N] [--diamonds N]
 //             [--data-dir DIR | --db URL]
+//   catserver backup --to FILE [--data-dir DIR] [--config FILE]
+//   catserver restore --from FILE [--data-dir DIR] [--config FILE]
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "server/Backup.h"
 #include "server/Config.h"
 #include "server/EventLoop.h"
 #include "server/Log.h"
@@ -41,7 +44,9 @@ int Usage(const char* why) {
         "                 [--port-file FILE] [--clock-offset SECONDS] [--clock-file FILE]\n"
         "                 [--content DIR] [--cdn DIR] [--game-config FILE] [--quiet]\n"
         "       catserver mail send --to ACCOUNT|--all --title TEXT --text TEXT\n"
-        "                 [--gold N] [--diamonds N] [--data-dir DIR | --db URL]\n",
+        "                 [--gold N] [--diamonds N] [--data-dir DIR | --db URL]\n"
+        "       catserver backup --to FILE [--data-dir DIR] [--config FILE]\n"
+        "       catserver restore --from FILE [--data-dir DIR] [--config FILE]\n",
         why);
     return 2;
 }
@@ -133,6 +138,49 @@ int MailSend(int argc, char** argv) {
     return 0;
 }
 
+// backup --to FILE / restore --from FILE on the SQLite database of a data folder.
+int BackupOrRestore(bool backup, int argc, char** argv) {
+    ServerConfig c;
+    std::string file;
+    for (int i = 2; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc) throw std::runtime_error(a + " needs a value");
+            return argv[++i];
+        };
+        if (a == (backup ? "--to" : "--from"))
+            file = value();
+        else if (a == "--data-dir")
+            c.dataDir = value();
+        else if (a == "--config")
+            ReadConfigFile(value(), c);
+        else
+            return Usage(("unknown option " + a).c_str());
+    }
+    if (file.empty()) return Usage(backup ? "backup needs --to FILE" : "restore needs --from FILE");
+    if (!c.db.empty()) {
+        std::fprintf(stderr,
+                     "catserver: the data is in PostgreSQL: use pg_dump and pg_restore "
+                     "(server/README.md)\n");
+        return 1;
+    }
+    const std::string db = StoreAddress(c);
+    if (backup) {
+        long long accounts = BackupSqlite(db, file);
+        std::printf("backup of %s written to %s (%lld accounts)\n", db.c_str(), file.c_str(),
+                    accounts);
+        return 0;
+    }
+    const std::string dir = std::filesystem::path(db).parent_path().string();
+    if (LockDataFolder(dir, true) < 0) {
+        std::fprintf(stderr, "catserver: a server is running on %s: stop it first\n", dir.c_str());
+        return 1;
+    }
+    RestoreSqlite(file, db);
+    std::printf("%s restored from %s\n", db.c_str(), file.c_str());
+    return 0;
+}
+
 int Serve(int argc, char** argv) {
     ServerConfig c;
     std::string gameConfig = DefaultGameConfigPath();
@@ -198,6 +246,10 @@ int Serve(int argc, char** argv) {
     TableManager::SetLoader(nullptr);
 
     std::string address = StoreAddress(c);
+    // Held while serving, so a restore cannot replace the database under a running server.
+    if (c.db.empty() &&
+        LockDataFolder(std::filesystem::path(address).parent_path().string(), false) < 0)
+        throw std::runtime_error("a restore is running on this data folder");
     long files = RaiseFileLimit();
     // Past the open-file limit accept() would fail over and over; refuse cleanly instead.
     if (files > 0 && c.maxConnections > files - 64)
@@ -208,6 +260,9 @@ int Serve(int argc, char** argv) {
     std::printf("launch %d\ngame %d\nstat %d\n", server.launchPort(), server.gamePort(),
                 server.statPort());
     if (server.contentPort() > 0) std::printf("content %d\n", server.contentPort());
+    if (server.adminPort() > 0)
+        std::printf("admin %d\nadmin token in %s\n", server.adminPort(),
+                    server.adminTokenPath().c_str());
     std::fflush(stdout);
     if (!c.portFile.empty()) {
         std::string tmp = c.portFile + ".tmp";
@@ -216,6 +271,7 @@ int Serve(int argc, char** argv) {
             out << "{\"launch\": " << server.launchPort() << ", \"game\": " << server.gamePort()
                 << ", \"stat\": " << server.statPort();
             if (server.contentPort() > 0) out << ", \"content\": " << server.contentPort();
+            if (server.adminPort() > 0) out << ", \"admin\": " << server.adminPort();
             out << "}\n";
         }
         std::filesystem::rename(tmp, c.portFile);
@@ -224,8 +280,9 @@ int Serve(int argc, char** argv) {
     std::signal(SIGTERM, OnSignal);
     std::signal(SIGPIPE, SIG_IGN);
     while (!g_stop) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    Info("stopping");
+    Info("stopping: no new connections; finishing the requests and replies in flight");
     server.Stop();
+    Info("stopped");
     return 0;
 }
 
@@ -238,6 +295,9 @@ int main(int argc, char** argv) {
                 return Usage("the mail command is \"mail send\"");
             return MailSend(argc, argv);
         }
+        if (argc >= 2 &&
+            (std::strcmp(argv[1], "backup") == 0 || std::strcmp(argv[1], "restore") == 0))
+            return BackupOrRestore(std::strcmp(argv[1], "backup") == 0, argc, argv);
         return Serve(argc, argv);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "catserver: %s\n", e.what());

@@ -38,6 +38,7 @@ void ServerFixture::SetUp() {
     c.launchPort = 0;
     c.gamePort = 0;
     c.statPort = 0;
+    c.adminPort = -1;
     c.clockFile = (dir.path / "clock").string();
     c.offlineCapSeconds = 3600;
     Configure(c);

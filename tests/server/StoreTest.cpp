@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <atomic>
 #include <functional>
 #include <thread>
@@ -114,8 +116,8 @@ TEST_P(StoreTest, RecordsAreKeptPerKindAndCleared) {
 
 TEST_P(StoreTest, ARecordFromAReplacedSessionIsRefused) {
     int64_t a = NewAccount();
-    int64_t first = store->Enter(a, 1000);
-    int64_t second = Another()->Enter(a, 1001);
+    int64_t first = store->Enter(a, 1000, "");
+    int64_t second = Another()->Enter(a, 1001, "");
     EXPECT_GT(second, first);
     EXPECT_TRUE(store->SaveRecord(a, RecordKind::AllInfo, R"({"gold":"2"})", second));
     EXPECT_FALSE(store->SaveRecord(a, RecordKind::AllInfo, R"({"gold":"1"})", first));
@@ -126,15 +128,15 @@ TEST_P(StoreTest, ARecordFromAReplacedSessionIsRefused) {
 
 TEST_P(StoreTest, OfflineTimeIsClaimedOnce) {
     int64_t a = NewAccount(1000);
-    store->Enter(a, 1100);  // away 100 s
+    store->Enter(a, 1100, "");  // away 100 s
     EXPECT_EQ(store->ClaimOffline(a, 1105), 105);
     EXPECT_EQ(store->ClaimOffline(a, 1105), 0);
     store->Touch(a, 1200);
-    store->Enter(a, 1150);  // a clock going back gains nothing
+    store->Enter(a, 1150, "");  // a clock going back gains nothing
     EXPECT_EQ(store->ClaimOffline(a, 1200), 0);
     // Many claims at once: the time is paid out once in total.
     store->Touch(a, 2000);
-    store->Enter(a, 5000);
+    store->Enter(a, 5000, "");
     std::atomic<int64_t> total{0};
     Together(6, [&](Store& s, int) { total += s.ClaimOffline(a, 5000); });
     EXPECT_EQ(total.load(), 3000);
@@ -241,6 +243,38 @@ TEST_P(StoreTest, KeysAndReportsAreKept) {
     EXPECT_THROW(store->CountRows("accounts; DROP TABLE mail"), std::invalid_argument);
 }
 
+TEST_P(StoreTest, ShortIdsAndEventCountsForTheConsole) {
+    int64_t a = NewAccount(100), b = NewAccount(200), c = NewAccount(300);
+    store->Enter(a, 110, "abc123");
+    store->Enter(a, 120, "ffffff");  // kept from the first enter on
+    store->Enter(b, 210, "abc123");  // 24 bits: two accounts may share one
+    store->Enter(c, 310, "0d0d0d");
+    store->SetName(a, "Tom");
+    ASSERT_TRUE(store->TakeSignIn(a, 19000));
+    auto found = store->FindByTag("abc123", 10);
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0].id, a);
+    EXPECT_EQ(found[0].name, "Tom");
+    EXPECT_EQ(found[0].created, 100);
+    EXPECT_EQ(found[0].signInDay, 19000);
+    EXPECT_EQ(found[0].signInCount, 1);
+    EXPECT_EQ(found[1].id, b);
+    EXPECT_TRUE(store->FindByTag("ffffff", 10).empty());
+    EXPECT_EQ(store->FindByTag("abc123", 1).size(), 1u);
+    EXPECT_EQ(store->GetAccount(c)->tag, "0d0d0d");
+    EXPECT_FALSE(store->GetAccount(c + 100));
+
+    for (auto [event, at] :
+         {std::pair{"login", 3599}, std::pair{"login", 3600}, std::pair{"login", 3700},
+          std::pair{"buy", 7300}, std::pair{"old", 10}})
+        store->AddStat({event, "", "", "", ""}, at);
+    auto counts = store->StatCounts(3000, 3600);
+    std::vector<std::tuple<std::string, int64_t, int64_t>> got;
+    for (const StatCount& s : counts) got.emplace_back(s.event, s.bucket, s.count);
+    EXPECT_EQ(got, (std::vector<std::tuple<std::string, int64_t, int64_t>>{
+                       {"login", 0, 1}, {"login", 3600, 2}, {"buy", 7200, 1}}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Both, StoreTest, ::testing::Values("sqlite", "postgresql"),
                          [](const auto& info) { return info.param; });
 
@@ -266,6 +300,7 @@ TEST(SharedDatabaseTest, TwoServersServeOneAccountCorrectly) {
     SetLogQuiet(true);
     ServerConfig c;
     c.launchPort = c.gamePort = c.statPort = 0;
+    c.adminPort = -1;
     c.threads = 2;
     CatServer a(c, Limits(), url), b(c, Limits(), url);
     a.Start();
@@ -322,6 +357,32 @@ TEST(SharedDatabaseTest, TwoServersServeOneAccountCorrectly) {
     EXPECT_EQ(rec->Get("gold")->ToString(), "150");
     a.Stop();
     b.Stop();
+}
+
+}  // namespace
+}  // namespace catsrv::test
+
+namespace catsrv::test {
+namespace {
+
+TEST(SqliteUpgradeTest, ADatabaseFromBeforeShortIdsOpensAndKeepsItsAccounts) {
+    TempDir dir;
+    const std::string path = (dir.path / "old.sqlite").string();
+    int64_t id = 0;
+    {
+        auto store = OpenSqliteStore(path);
+        id = store->CreateAccount(HashHex("someone"), 5);
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "DROP INDEX accounts_tag; ALTER TABLE accounts DROP COLUMN tag",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    auto store = OpenSqliteStore(path);
+    EXPECT_EQ(store->FindAccount(HashHex("someone")), id);
+    store->Enter(id, 10, "7e7e7e");
+    EXPECT_EQ(store->FindByTag("7e7e7e", 5).size(), 1u);
 }
 
 }  // namespace
