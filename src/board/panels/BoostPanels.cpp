@@ -492,6 +492,7 @@ bool UI_OfflineRevenuePanel::credit(int factor, int32_t price) {
     if (price > 0 && Pd().CurDiamond < price) return false;
     if (!Rewards::Purchase(price, pay)) return false;
     m_Paid = true;
+    m_BurstDue = true;
     auto& reply = GameManager::OfflineProfit();
     if (reply.m_AllGold == m_AllGold) reply.m_AllGold.clear();
     return true;
@@ -500,6 +501,12 @@ bool UI_OfflineRevenuePanel::credit(int factor, int32_t price) {
 void UI_OfflineRevenuePanel::finish() {
     setBusy(false);
     if (UIManager::_Instance) UIManager::_Instance->PushPanel(UIPanelType::MAINPANEL, true);
+    // The payout lands on the counter as the main screen's gold burst, once the screen is back
+    // (coming back stops any burst in flight).
+    if (m_BurstDue) {
+        m_BurstDue = false;
+        if (auto& burst = GameHooks::instance().goldBurst) burst();
+    }
 }
 
 void UI_OfflineRevenuePanel::ClickIncomeBtn() {
