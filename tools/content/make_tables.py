@@ -27,7 +27,7 @@ PLAYER_LEVELS = 50
 INCOME_BASE = 5          # gold per second of a level-1 cat
 INCOME_GROWTH = 2.1      # per level; above 2 so a merge always pays more than the two cats did
 PAYBACK_BASE = 20        # seconds of its own income a level-1 cat costs
-PAYBACK_GROWTH = 1.7    # per level at level 1: higher cats take longer to pay back ...
+PAYBACK_GROWTH = 1.6    # per level at level 1: higher cats take longer to pay back ...
 PAYBACK_GROWTH_TOP = 1.3  # ... growing by this per level at the top cat
 GROWTH_FACTOR_LOW = 1.15   # price growth per purchase for level 1 ...
 GROWTH_FACTOR_HIGH = 1.07  # ... falling to this for the top cat
@@ -145,7 +145,7 @@ def cats():
             "PriceGold": str(price), "PriceGoldGowthFactor": growth_factor(lv),
             "PriceDiamond": 5 + 3 * (lv - 1),
             "RecoverGold": str(nice(price * RECOVER_SHARE)),
-            "UnlockAndADDiamond": 3 + lv,
+            "UnlockAndADDiamond": 2 + lv // 4,
             "UnlockGoldPurchaseLv": gold_lv, "UnlockDiamondPurchaseLv": max(1, lv - 2),
             "SlowdownDescription": round(slowdown * 100), "Slowdown": slowdown,
             "IncreaseJudgmentDescription": round((judgment - 1) * 100), "JudgmentSize": judgment,
@@ -158,7 +158,7 @@ def players():
     for lv in range(1, PLAYER_LEVELS + 1):
         gold = 0 if lv == 1 else nice(cat_income(expected_top_cat(lv)) * REWARD_SECONDS)
         rows.append({"ID": lv, "Lv": lv, "NextLvExp": next_exp(lv), "SpaceNum": space_num(lv),
-                     "RewardGold": gold, "RewardDiamond": 0 if lv == 1 else 5 + 5 * (lv // 5)})
+                     "RewardGold": gold, "RewardDiamond": 0 if lv == 1 else 2 + lv // 5})
     return rows
 
 
@@ -269,9 +269,9 @@ def cards(texts):
     return rows
 
 
-TIMERS = [(30, 20, "Half-Hour Hop", "半小时跳跃", "半小時跳躍", "Nhảy nửa giờ"),
-          (120, 60, "Two-Hour Leap", "两小时飞跃", "兩小時飛躍", "Vượt hai giờ"),
-          (480, 180, "Sweet Dreams", "美梦一整晚", "美夢一整晚", "Giấc mơ ngọt ngào")]
+TIMERS = [(30, 2, "Half-Hour Hop", "半小时跳跃", "半小時跳躍", "Nhảy nửa giờ"),
+          (120, 7, "Two-Hour Leap", "两小时飞跃", "兩小時飛躍", "Vượt hai giờ"),
+          (480, 24, "Sweet Dreams", "美梦一整晚", "美夢一整晚", "Giấc mơ ngọt ngào")]
 
 
 def timers(texts):
@@ -316,13 +316,13 @@ def worship(texts):
     return rows
 
 
-CHECKIN_DIAMONDS = [10, 15, 20, 25, 30, 40, 60]  # the seven days of the sign-in cycle
+CHECKIN_DIAMONDS = [3, 4, 5, 6, 8, 10, 15]  # the seven days of the sign-in cycle
 
 
 def offline_bands():
     """(from, to, share) of the gold earned while away, in seconds away; the server pays
     the board's income by these bands up to offlineTime."""
-    return [(0, 7200, 1.0), (7200, 14400, 0.8), (14400, 28800, 0.5)]
+    return [(0, 3600, 0.45), (3600, 10800, 0.25), (10800, 28800, 0.12)]
 
 
 def config():
@@ -332,7 +332,7 @@ def config():
         "airdropOpenPlayerLv": 3, "oneClickBuyLimit": 4, "airdropShow": 20, "adCatInterval": 180,
         "offlineTime": 28800, "offlineShowUITime": 300, "maxPlayerLv": PLAYER_LEVELS,
         "maxCatLv": CAT_LEVELS, "numOfChallengesForendlessMode": 3, "normalModeSceneNum": 3,
-        "speedBarTime": 150, "speedUpTime": 150, "speedUpGain": 2, "airdropSpeedUpTime": 60,
+        "speedBarTime": 150, "speedUpTime": 2400, "speedUpGain": 2, "airdropSpeedUpTime": 60,
         "offlinePriceDiamond": 10, "offlineAdGain": 2, "offlineDiamondGain": 3, "airdropGain": 5,
         "timerGain": 1, "bgDecorateCountFactor": 1, "bgDecorateMaxZoomInFactor": 1.2,
         "bgDecorateMinZoomOutFactor": 0.8, "bgDecorateMaxTransparency": 0.9,
