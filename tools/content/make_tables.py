@@ -163,18 +163,19 @@ def players():
 
 
 # (type, subtype, target, gold, diamond, en name, zh name, zh_Hant name, vi name, description ...)
+# Gold from 10 000 up: the rows then all read in the same "20K" form, not "2000" beside "30K".
 DAILY = [
-    (1, 20, 2000, 5, "Warm-up Merges", "热身合成", "熱身合成", "Khởi động hợp nhất",
+    (1, 20, 20000, 5, "Warm-up Merges", "热身合成", "熱身合成", "Khởi động hợp nhất",
      "Merge cats 20 times today.", "今天合成猫咪20次。", "今天合成貓咪20次。", "Hợp nhất mèo 20 lần hôm nay."),
-    (1, 60, 8000, 10, "Busy Paws", "忙碌的小爪子", "忙碌的小爪子", "Bàn chân bận rộn",
+    (1, 60, 80000, 10, "Busy Paws", "忙碌的小爪子", "忙碌的小爪子", "Bàn chân bận rộn",
      "Merge cats 60 times today.", "今天合成猫咪60次。", "今天合成貓咪60次。", "Hợp nhất mèo 60 lần hôm nay."),
-    (1, 150, 30000, 20, "Merge Marathon", "合成马拉松", "合成馬拉松", "Marathon hợp nhất",
+    (1, 150, 300000, 20, "Merge Marathon", "合成马拉松", "合成馬拉松", "Marathon hợp nhất",
      "Merge cats 150 times today.", "今天合成猫咪150次。", "今天合成貓咪150次。", "Hợp nhất mèo 150 lần hôm nay."),
-    (2, 1, 1000, 5, "Movie Time", "观影时间", "觀影時間", "Giờ xem phim",
+    (2, 1, 10000, 5, "Movie Time", "观影时间", "觀影時間", "Giờ xem phim",
      "Watch 1 video today.", "今天观看1次视频。", "今天觀看1次影片。", "Xem 1 video hôm nay."),
-    (2, 3, 3000, 10, "Movie Night", "电影之夜", "電影之夜", "Đêm xem phim",
+    (2, 3, 30000, 10, "Movie Night", "电影之夜", "電影之夜", "Đêm xem phim",
      "Watch 3 videos today.", "今天观看3次视频。", "今天觀看3次影片。", "Xem 3 video hôm nay."),
-    (2, 5, 6000, 20, "Film Critic", "影评达人", "影評達人", "Nhà phê bình phim",
+    (2, 5, 60000, 20, "Film Critic", "影评达人", "影評達人", "Nhà phê bình phim",
      "Watch 5 videos today.", "今天观看5次视频。", "今天觀看5次影片。", "Xem 5 video hôm nay."),
 ]
 
