@@ -17,6 +17,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Screen.h"
+#include "engine/ui/Slider.h"
 #include "engine/ui/UiSystem.h"
 #include "src/board/UI_Main.h"
 #include "src/board/panels/BoostPanels.h"
@@ -127,7 +128,12 @@ TEST_F(BoostPanelsTest, SpeedUpsAddUpAndTheFactorStays) {
     adverts(Play::Reward);
     auto& panel = open<UI_SpeedUpPanel>(UIPanelType::SPEEDUPPANEL);
     const int64_t step = static_cast<int64_t>(GameConfigData::speedUpTime);
+    // Idle: no bar and no 00:00:00; it comes with the first speed-up.
+    ASSERT_NE(panel.m_Slider, nullptr);
+    EXPECT_FALSE(panel.m_Slider->gameObject().activeInHierarchy());
     click(panel.m_GetBtn);
+    frames(2);
+    EXPECT_TRUE(panel.m_Slider->gameObject().activeInHierarchy());
     click(panel.m_GetBtn);
     EXPECT_EQ(pd().SpeedUpAllTime, 2 * step);
     EXPECT_EQ(pd().ProfitSpeedUp, GameConfigData::speedUpGain);
