@@ -300,7 +300,8 @@ def airdrops(texts):
     return airdrop_rows()
 
 
-WORSHIP_CATS = [(5, 1, 5), (10, 2, 5), (15, 1, 10), (20, 2, 10), (25, 1, 15), (30, 2, 15),
+# The first card is the kitten every player has, so the panel never opens a newcomer on a lock.
+WORSHIP_CATS = [(1, 1, 2), (5, 1, 5), (10, 2, 5), (15, 1, 10), (20, 2, 10), (25, 1, 15), (30, 2, 15),
                 (35, 1, 20), (40, 1, 30)]
 
 
