@@ -299,17 +299,26 @@ def check():
     seam = abs(data[0] - data[-1])
     if seam > typical:
         problems.append(f"the loop jumps by {seam} at its seam (steps inside reach {typical})")
-    # No gap or swell at the seam: the last and first quarter second are as loud as the music.
+    # No gap or swell at the seam: across the loop point the loudness changes as it does across
+    # the bar lines inside the music (a quarter second either side).
     quarter = RATE // 4
-    end, start, whole = rms(data[-quarter:]), rms(data[:quarter]), rms(data[::13])
-    for name, level in (("end", end), ("start", start)):
-        if not 0.4 * whole < level < 2.5 * whole:
-            problems.append(f"the music's {name} is {level:.0f} loud against {whole:.0f}")
+    bar = BAR * RATE
+
+    def swell(at):
+        before = [data[(at - quarter + i) % len(data)] for i in range(quarter)]
+        after = [data[(at + i) % len(data)] for i in range(quarter)]
+        return rms(after) / max(1.0, rms(before))
+
+    inside = [swell(int(round(b * bar))) for b in range(1, int(round(len(data) / bar)))]
+    at_seam = swell(0)
+    if not min(inside) <= at_seam <= max(inside):
+        problems.append(f"the loudness changes {at_seam:.2f}x at the seam, "
+                        f"{min(inside):.2f}x to {max(inside):.2f}x at the bar lines")
     for p in problems:
         print("music:", p)
     if not problems:
-        print(f"music: {seconds:.1f} s, seam step {seam} (inside up to {typical}), "
-              f"loudness at end/start/whole {end:.0f}/{start:.0f}/{whole:.0f}")
+        print(f"music: {seconds:.1f} s, seam step {seam} (inside up to {typical}), loudness "
+              f"{at_seam:.2f}x across the seam ({min(inside):.2f}x to {max(inside):.2f}x at bar lines)")
     return not problems
 
 
