@@ -10,6 +10,7 @@
 #include "engine/audio/AudioBackend.h"
 #include "engine/core/Engine.h"
 #include "engine/device/Device.h"
+#include "engine/identity/Identity.h"
 #include "engine/log/Log.h"
 #include "engine/render/Text.h"
 #include "engine/render/TextureCache.h"
@@ -211,6 +212,12 @@ bool AppHost::frame() {
         lastTicks_ = now;
     }
 
+    // The icon's picture may come with the content packages a few frames in; give up after
+    // ten seconds rather than ask every frame.
+    constexpr int kIconFrames = 600;
+    if (iconTries_ >= 0 && iconTries_ < kIconFrames) {
+        iconTries_ = backend_->setIcon(engine::identity().icon) ? -1 : iconTries_ + 1;
+    }
     events_.clear();
     backend_->pollEvents(events_);
     for (const InputEvent& e : events_) deliver(e);

@@ -109,6 +109,7 @@ private:
     bool quit_ = false;
     bool screenshotFailed_ = false;
     uint64_t lastTicks_ = 0;
+    int iconTries_ = 0;  // frames the window icon waited for its picture
     static std::atomic<bool> s_stopRequested;
 };
 

@@ -19,7 +19,8 @@ inline engine::Identity appIdentity() {
             // CATS_LOG, CATS_DATA_DIR, CATS_CONTENT: the names users already set.
             .envPrefix = "CATS_",
             .version = CATS_VERSION,
-            .contentFolder = CATS_CONTENT_DIR};
+            .contentFolder = CATS_CONTENT_DIR,
+            .icon = "ui/loading/logo.svg"};
 }
 
 inline void useAppIdentity() {

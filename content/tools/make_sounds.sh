@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Makes the game's sound effects and the music loop with sox. The output is committed beside
-# this script, so a build never needs sox; run it again only after changing a sound here.
-# Effects are short mono WAVs (22.05 kHz); the music is an OGG loop of 32 s.
+# Makes the game's short sound effects with sox. The output is committed beside this script, so
+# a build never needs sox; run it again only after changing a sound here. Effects are short mono
+# WAVs (22.05 kHz). The cats' voices, the coin flight and the music come from
+# tools/content/make_sounds.py.
 set -euo pipefail
 out="$(cd "$(dirname "$0")/.." && pwd)/sounds"
 mkdir -p "$out"
@@ -65,35 +66,4 @@ S "$tmp/e2.wav" synth 0.05 sine 1 vol 0
 S "$tmp/e3.wav" synth 0.2 square %-17 vol 0.3 fade q 0.003 0.2 0.08 lowpass 1200
 sox -R -q "$tmp/e1.wav" "$tmp/e2.wav" "$tmp/e3.wav" "$out/error.wav"
 
-# music: C - Am - F - G, twice (8 bars of 4 s): a soft pad, a walking bass, a plucked tune.
-chords=("-9 -5 -2" "-12 -9 -5" "-16 -12 -9" "-14 -10 -7")   # C4 E4 G4 | A3 C4 E4 | F3 A3 C4 | G3 B3 D4
-bass=(-21 -24 -28 -26)                                      # C3 A2 F2 G2
-# a tune of eighth notes per bar (0.5 s each); "r" is a rest
-tunes=("3 7 10 7 15 10 7 r" "0 3 7 3 12 7 3 r" "-4 0 3 0 8 3 0 r" "-2 2 5 2 10 5 2 r"
-       "15 14 10 7 10 r 7 3" "12 10 7 3 7 r 3 0" "8 7 3 0 3 r 0 -4" "10 7 5 2 5 7 10 r")
-bars=()
-for b in 0 1 2 3 4 5 6 7; do
-  c=(${chords[$((b % 4))]})
-  S "$tmp/pad$b.wav" synth 4 sine %${c[0]} sine %${c[1]} sine %${c[2]} sine %$((c[0] + 12)) remix - \
-    tremolo 0.5 20 fade q 0.4 4 0.6 vol 0.16
-  bn=${bass[$((b % 4))]}
-  S "$tmp/ba$b.wav" synth 4 triangle %$bn fade q 0.02 4 0.3 tremolo 2 60 vol 0.22
-  notes=(${tunes[$b]})
-  parts=()
-  for k in 0 1 2 3 4 5 6 7; do
-    n=${notes[$k]}
-    if [ "$n" = r ]; then
-      S "$tmp/t${b}_$k.wav" synth 0.5 sine 1 vol 0
-    else
-      S "$tmp/t${b}_$k.wav" synth 0.5 pluck %$n fade q 0.002 0.5 0.4 vol 0.3
-    fi
-    parts+=("$tmp/t${b}_$k.wav")
-  done
-  sox -R -q "${parts[@]}" "$tmp/tu$b.wav"
-  sox -R -q -m "$tmp/pad$b.wav" "$tmp/ba$b.wav" "$tmp/tu$b.wav" "$tmp/bar$b.wav"
-  bars+=("$tmp/bar$b.wav")
-done
-sox -R -q "${bars[@]}" "$tmp/music.wav" reverb 30 50 60 gain -n -3
-# the reverb tail would make the loop jump; trim to exactly 32 s with tiny edge fades
-sox -R -q "$tmp/music.wav" -C 3 "$out/music_main.ogg" trim 0 32 fade t 0.01 32 0.05
 echo "sounds written to $out"

@@ -16,6 +16,7 @@ struct Identity {
     std::string envPrefix = "ENGINE_";  // environment settings are <envPrefix><SETTING>
     std::string version = "0.0.0";
     std::string contentFolder;  // the build's content folder, the last resort; may be empty
+    std::string icon;           // the window's icon: a picture of the content; may be empty
 };
 
 // Replaces the identity; settings read from the environment are read again on next use.

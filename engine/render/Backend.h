@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/identity/Identity.h"
@@ -60,6 +61,9 @@ public:
     virtual bool screenshot(const std::string& pngPath) = 0;
     // Appends the events since the last call.
     virtual void pollEvents(std::vector<InputEvent>& out) = 0;
+    // Shows a picture of the content as the window's icon. False while the picture cannot be
+    // read yet (the content may arrive later); true once done, or where there is no window.
+    virtual bool setIcon(std::string_view /*picture*/) { return true; }
 
     // The layout space shown on the output, 1080 x 1920 unless the canvas scaler says otherwise.
     void setLayoutSize(float w, float h) {
@@ -157,6 +161,7 @@ public:
     Size outputSize() const override;
     bool screenshot(const std::string& pngPath) override;
     void pollEvents(std::vector<InputEvent>& out) override;
+    bool setIcon(std::string_view picture) override;
 
     // Window coordinates to layout space, through the letterbox.
     Point toLayout(float windowX, float windowY) const;

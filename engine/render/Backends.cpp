@@ -128,6 +128,17 @@ WindowBackend::WindowBackend(const Options& o) {
     layoutChanged();
 }
 
+bool WindowBackend::setIcon(std::string_view picture) {
+    if (!window_ || picture.empty()) return true;
+    std::vector<uint8_t> bytes;
+    if (!defaultAssetSource().read(picture, bytes)) return false;
+    constexpr int kIconPixels = 128;
+    const Image* icon = TextureCache::instance().image(picture, kIconPixels, kIconPixels);
+    if (SDL_Surface* s = icon->placeholder ? nullptr : TextureCache::instance().surface(icon->id))
+        SDL_SetWindowIcon(window_, s);
+    return true;
+}
+
 WindowBackend::~WindowBackend() {
     drawer_.reset();
     canvas_.reset();

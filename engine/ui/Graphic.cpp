@@ -189,7 +189,7 @@ void Image::emit(DrawContext& ctx, const Rect& r, float u0, float v0, float u1, 
     q.v1 = v1;
     q.image = id;
     q.tint = tint;
-    q.gray = gray_;
+    q.gray = gray();
     ctx.list.addQuad(q);
 }
 
@@ -354,6 +354,16 @@ void Text::draw(DrawContext& ctx) {
     const float scale = std::fabs(transform().lossyScale().y);
     if (scale <= 0.0f) return;
     s.color = toRgba(c);
+    if (gray()) {
+        // A greyed text (a disabled button's caption) loses its colours with its picture.
+        const auto grey = [](render::Rgba& x) {
+            const auto l = static_cast<uint8_t>(0.299f * x.r + 0.587f * x.g + 0.114f * x.b + 0.5f);
+            x.r = x.g = x.b = l;
+        };
+        grey(s.color);
+        grey(s.outlineColor);
+        grey(s.shadowColor);
+    }
     // Outline and shadow fade with the text.
     s.outlineColor.a = static_cast<uint8_t>(s.outlineColor.a * c.a);
     s.shadowColor.a = static_cast<uint8_t>(s.shadowColor.a * c.a);

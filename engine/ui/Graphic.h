@@ -42,6 +42,9 @@ public:
     void setTint(Color c) { tint_ = c; }
     bool raycastTarget() const { return raycastTarget_; }
     void setRaycastTarget(bool v) { raycastTarget_ = v; }
+    // Drawn without colour (the gray material of a picture, greyed colours of a text).
+    bool gray() const { return gray_; }
+    void setGray(bool g) { gray_ = g; }
 
     RectTransform& rectTransform() const;
     Color drawColor(float groupAlpha) const;
@@ -67,6 +70,7 @@ private:
     Color color_ = Color::white();
     Color tint_ = Color::white();
     bool raycastTarget_ = true;
+    bool gray_ = false;
     bool gradient_ = false;
     render::Rgba gradTop_, gradBottom_;
     std::vector<UIVertex> mesh_;  // kept between frames so redrawing allocates nothing
@@ -91,8 +95,6 @@ public:
     // 0: fills from the left / bottom / top clockwise; 1: from the right / top.
     int fillOrigin() const { return fillOrigin_; }
     void setFillOrigin(int o) { fillOrigin_ = o; }
-    bool gray() const { return gray_; }
-    void setGray(bool g) { gray_ = g; }
     bool preserveAspect() const { return preserveAspect_; }
     void setPreserveAspect(bool p) { preserveAspect_ = p; }
 
@@ -125,7 +127,6 @@ private:
     FillMethod fillMethod_ = FillMethod::Horizontal;
     float fillAmount_ = 1.0f;
     int fillOrigin_ = 0;
-    bool gray_ = false;
     bool preserveAspect_ = false;
 };
 

@@ -111,6 +111,7 @@ engine::Routine MergePresentation(engine::Handle<UI_GridPanel> board,
         const Player::CatAllData shown = *rec;
         if (engine::GameObject* view = makeCatView(board.get(), c, index, shown, boxType)) {
             Board::PlaySound(view->getComponent<engine::ui::SoundPlayer>());
+            if (auto* item = view->getComponent<UI_CatItem>()) item->Celebrate();
         }
     }
     // The hand-offs run even when the cell went: the buttons they free must come back.
@@ -146,6 +147,7 @@ bool placeRecord(engine::GameObject* obj, Player::CatAllData rec, int32_t boxTyp
     auto& pd = GameManager::PlayerData();
     pd.CatAllDataList.push_back(rec);
     GameManager::CreateNewCatCell(cell, rec, boxType);
+    if (UI_CatItem* view = board->ViewAt(rec.Index)) view->Arrive();
     JsonHelper::Save(CacheKey::PlayerData, pd);
     return true;
 }

@@ -48,6 +48,7 @@ void MoveCat::onBeginDrag(engine::ui::PointerEventData& e) {
     m_Active = true;
     active() = engine::Handle<MoveCat>(this);
     offset = transform().position() - engine::Vec3(e.position.x, e.position.y, 0);
+    m_Cat->Lift(true);
     if (auto* canvas = m_Cat->OwnCanvas()) {
         canvas->setOverrideSorting(true);
         canvas->setSortingOrder(kDragOrder);
@@ -92,6 +93,7 @@ void MoveCat::Finish() {
     isDrag = false;
     if (active().get() == this) active().reset();
     GameManager::PlayerData().OnDragName.clear();
+    if (m_Cat) m_Cat->Lift(false);
     if (auto* canvas = m_Cat ? m_Cat->OwnCanvas() : nullptr) {
         canvas->setSortingOrder(kRestOrder);
         canvas->setOverrideSorting(false);

@@ -1,5 +1,6 @@
 #include "src/board/UI_CatItem.h"
 
+#include <algorithm>
 #include <string>
 
 #include "engine/core/GameObject.h"
@@ -9,12 +10,14 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/SoundPlayer.h"
 #include "src/board/BoardArt.h"
+#include "src/board/CatMotion.h"
 #include "src/board/MoveCat.h"
 #include "src/board/UI_GridPanel.h"
 #include "src/core/BigGold.h"
 #include "src/core/GameManager.h"
 #include "src/core/Global.h"
 #include "src/player/JsonHelper.h"
+#include "src/sound/SoundManager.h"
 #include "src/tables/GameConfigData.h"
 #include "src/tables/TableWrapper.h"
 #include "src/tables/boxData.h"
@@ -50,6 +53,7 @@ void UI_CatItem::awake() {
         if (!dynamic_cast<engine::ui::Image*>(g) && !dynamic_cast<engine::ui::Text*>(g)) m_Ray = g;
     }
     m_Canvas = gameObject().getComponent<engine::ui::Canvas>();
+    if (m_CatObj) m_Motion = m_CatObj->addComponent<CatMotion>();
     if (m_BoxObj) m_BoxObj->onClick().addListener([this] { SetBoxState(); });
     BuildPop();
 }
@@ -94,6 +98,7 @@ void UI_CatItem::ShowCatUI(int32_t index, const Player::CatAllData& data, int32_
     m_CatData = Board::CatRow(data.CatId);
     if (!m_CatData || m_CatData->ID <= 0) return;
     m_Index = index;
+    if (m_Motion) m_Motion->setCat(data.Guid, m_CatData->Lv);
     UI_GridPanel* board = m_Board.get() ? m_Board.get() : UI_GridPanel::mInstance;
     if (board) {
         m_Board = engine::Handle<UI_GridPanel>(board);
@@ -153,6 +158,34 @@ void UI_CatItem::ShowCatUI(int32_t index, const Player::CatAllData& data, int32_
     }
 }
 
+std::string UI_CatItem::VoiceClip(int32_t level) {
+    const int32_t tier = std::clamp((level - 1) / kLevelsPerVoice + 1, 1, kVoices);
+    return "cat_voice" + std::to_string(tier);
+}
+
+void UI_CatItem::Voice() const {
+    if (SoundManager::Active && m_CatData)
+        SoundManager::Active->PlaySoundEffect(VoiceClip(m_CatData->Lv));
+}
+
+void UI_CatItem::Arrive() {
+    if (!m_Motion || IsBox()) return;
+    m_Motion->arrive();
+    Voice();
+}
+
+void UI_CatItem::Celebrate() {
+    if (!m_Motion || IsBox()) return;
+    m_Motion->celebrate();
+    Voice();
+}
+
+void UI_CatItem::Lift(bool held) {
+    if (!m_Motion) return;
+    if (held && !m_Motion->held()) Voice();
+    m_Motion->lift(held);
+}
+
 void UI_CatItem::ShowTime(int64_t time, int64_t) {
     if (time <= 0) SetBoxState();
 }
@@ -173,6 +206,8 @@ void UI_CatItem::SetBoxState() {
         m_CatObj->setActive(true);
         if (m_CatData) BoardArt::LoadModel(m_CatData->ID, &m_CatObj->transform());
     }
+    // Out of the box with a hop.
+    Arrive();
     rec->IsBox = false;
     rec->IsSetfreeRoleBoxShowTime = false;
     mcat.IsBox = false;

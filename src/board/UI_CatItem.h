@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "engine/tween/Tween.h"
 #include "engine/ui/Template.h"
@@ -21,6 +22,7 @@ struct catData;
 struct boxData;
 class MoveCat;
 class UI_GridPanel;
+class CatMotion;
 
 class UI_CatItem : public BasePanel, public engine::ui::IBindable {
 public:
@@ -38,6 +40,15 @@ public:
     void ShowTime(int64_t time, int64_t id);
     // The gold pop, from its start.
     void StartAnimation();
+    // The cat's moves: dropping in (bought, out of its box), the merge result's jump, the hand.
+    void Arrive();
+    void Celebrate();
+    void Lift(bool held);
+    // Each tier of five levels has its own voice: "cat_voice1" .. "cat_voice8".
+    static constexpr int32_t kLevelsPerVoice = 5;
+    static constexpr int32_t kVoices = 8;
+    static std::string VoiceClip(int32_t level);
+    CatMotion* Motion() const { return m_Motion; }
 
     int64_t Guid() const { return mcat.Guid; }
     bool IsBox() const;
@@ -69,9 +80,11 @@ private:
     void ChangeBox();
     void LoadBoxModel(const std::string& path);
     void BuildPop();
+    void Voice() const;
 
     const boxData* m_BoxData = nullptr;
     MoveCat* m_Drag = nullptr;
+    CatMotion* m_Motion = nullptr;
     engine::ui::Graphic* m_Ray = nullptr;
     engine::ui::Canvas* m_Canvas = nullptr;
     engine::Handle<UI_GridPanel> m_Board;

@@ -429,6 +429,7 @@ bool UI_GridPanel::SellRecord(int64_t guid) {
         }
     }
     Global::AddGold(gold);
+    if (m_Screen.exists() && m_Screen.onSold) m_Screen.onSold();
     StoreRecords(false);
     ResetPos();
     GenerateNewCat();

@@ -52,6 +52,7 @@ struct BoardScreen {
     std::function<void(bool isRefreshCat)> refreshPlayerInfo;
     // After every rebuild: restart the timed events, the UFO speed-up effect, the red points.
     std::function<void()> onRebuilt;
+    std::function<void()> onSold;  // after a sale's gold is credited: its coins fly
 
     bool exists() const { return panel.alive(); }
 };

@@ -202,6 +202,7 @@ void UI_Main::LinkBoard() {
         ShowOneKeyBuyCatdata(true);
     };
     s.refreshPlayerInfo = [this](bool refreshCat) { RefreshPlayerInfo(refreshCat); };
+    s.onSold = [this] { BurstFrom(m_DeleteObj); };
     s.onRebuilt = [this] {
         if (auto* row = TableWrapper<playerData>::Instance
                             ? TableWrapper<playerData>::Instance->GetData(Pd().Level())
@@ -515,6 +516,16 @@ void UI_Main::ShowOfflineRecenueEffects() {
     if (m_EffectsObj) m_EffectsObj->BoombToCollectCurrency();
 }
 
+void UI_Main::BurstFrom(engine::GameObject* from) {
+    if (!m_EffectsObj || !from || m_EffectsObj->isPlaying()) return;
+    // The coins leave from `from` this once; the payout bursts keep their own starting point.
+    const engine::Vec3 home = m_EffectsObj->startPos();
+    // The coins' holder hangs under the burst object: the start is seen from there.
+    m_EffectsObj->setStartPos(m_EffectsObj->transform().worldToLocal(from->transform().position()));
+    m_EffectsObj->BoombToCollectCurrency();
+    m_EffectsObj->setStartPos(home);
+}
+
 void UI_Main::SpinRewards(int32_t m_Currencytype, const std::string& m_RewardGold,
                           int32_t m_RewardDiamond) {
     if (m_Currencytype == 1) {
@@ -736,6 +747,9 @@ void UI_Main::InstallHooks() {
     hooks.refreshChallengeLine = [] {
         if (mInstance) mInstance->ChallengeDes();
     };
+    hooks.goldBurst = [] {
+        if (mInstance) mInstance->ShowOfflineRecenueEffects();
+    };
     hooks.startAirdropTimer = [](int64_t id, float seconds) {
         if (!mInstance) return;
         if (auto* timers = Timers())
@@ -789,6 +803,7 @@ void UI_Main::onDestroy() {
         hooks.refreshPlayerInfo = nullptr;
         hooks.rebuildBoard = nullptr;
         hooks.refreshChallengeLine = nullptr;
+        hooks.goldBurst = nullptr;
         hooks.startAirdropTimer = nullptr;
         FeatureHooks::instance() = FeatureHooks{};
         ServerUiHooks::instance().refreshRedDots = nullptr;

@@ -172,6 +172,8 @@ public:
     void CheckMailRedPoint(bool State);
     void ChallengeDes();
     void ShowOfflineRecenueEffects();
+    // The gold burst starting over another object (the delete area after a sale).
+    void BurstFrom(engine::GameObject* from);
     void SpinRewards(int32_t m_Currencytype, const std::string& m_RewardGold,
                      int32_t m_RewardDiamond);
 

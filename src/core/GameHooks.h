@@ -30,6 +30,7 @@ struct GameHooks {
     engine::ui::Signal<> countersChanged;
     std::function<void()> rebuildBoard;          // cat cells from the records
     std::function<void()> refreshChallengeLine;  // challenge tries
+    std::function<void()> goldBurst;             // coins fly to the gold counter
     std::function<void()> refreshPlayerInfo;     // level, experience
     // Registers the one-shot event timer `timerId` that brings the UFO in after `seconds`.
     std::function<void(int64_t timerId, float seconds)> startAirdropTimer;

@@ -25,7 +25,9 @@ void setSprite(engine::ui::Image* image, const std::string& path) {
 void setGrayButton(engine::ui::Button* button, bool enabled) {
     if (!button) return;
     button->setInteractable(enabled);
-    if (auto* img = button->gameObject().getComponent<engine::ui::Image>()) img->setGray(!enabled);
+    // The caption and the icons on it too: a grey button with a green caption looks pressable.
+    for (auto* g : button->gameObject().getComponentsInChildren<engine::ui::Graphic>())
+        g->setGray(!enabled);
 }
 
 std::string format(std::string text, const std::vector<std::string>& values) {

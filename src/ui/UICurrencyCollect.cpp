@@ -9,6 +9,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/SoundPlayer.h"
 #include "src/core/GameRandom.h"
 
 void UICurrencyCollect::readTemplate(const nlohmann::json& props,
@@ -121,6 +122,8 @@ engine::Routine UICurrencyCollect::burst(int32_t count, engine::Vec3 to) {
         for (size_t i = 0; i < icons.size(); ++i)
             icons[i]->setLocalPosition(from[i] + (aim - from[i]) * k);
     }
+    // The counter rings as the coins land (the burst's own sound player, when it has one).
+    if (auto* sound = gameObject().getComponent<engine::ui::SoundPlayer>()) sound->play();
     if (auto* h = parentOfCurrency.get()) engine::destroy(h);
     parentOfCurrency.reset();
 }

@@ -33,8 +33,12 @@ public:
     bool isPlaying() const { return ani.valid() && !ani.isDone(); }
     std::string sprite() const;
     void setSprite(const std::string& path);
-    engine::Vec3 startPos() const { return _startPos; }
-    void setStartPos(engine::Vec3 p) { _startPos = p; }
+    // Where the coins' holder starts (under this object): its own local position until set.
+    engine::Vec3 startPos() const { return startSet_ ? _startPos : transform().localPosition(); }
+    void setStartPos(engine::Vec3 p) {
+        _startPos = p;
+        startSet_ = true;
+    }
     // The holder of the burst in progress, or null.
     engine::GameObject* holder() const { return parentOfCurrency.get(); }
     // The icon count of one burst.

@@ -48,7 +48,7 @@ protected:
     fs::path dir_;
 };
 
-// Level rows 2 to 4 pay 5 diamonds each; a doubled reward is 10. New-cat panels are closed with
+// Level rows 2 to 4 pay 2 diamonds each; a doubled reward is 4. New-cat panels are closed with
 // their plain button, so no other diamonds come in.
 TEST_F(RewardBotTest, AFreshPlayersLevelUpsArePaidDoubleThroughTheHouseAdvert) {
     const Result played =
@@ -58,7 +58,7 @@ TEST_F(RewardBotTest, AFreshPlayersLevelUpsArePaidDoubleThroughTheHouseAdvert) {
     ASSERT_TRUE(pd);
     ASSERT_GE(pd->Level(), 2);
     ASSERT_LE(pd->Level(), 4) << "the diamonds below assume levels 2 to 4";
-    EXPECT_EQ(pd->CurDiamond, 10 * (pd->Level() - 1));
+    EXPECT_EQ(pd->CurDiamond, 4 * (pd->Level() - 1));
 }
 
 // The draw is made certain with a content folder whose airdrop table holds only the four-cat row

@@ -27,7 +27,7 @@ PLAYER_LEVELS = 50
 INCOME_BASE = 5          # gold per second of a level-1 cat
 INCOME_GROWTH = 2.1      # per level; above 2 so a merge always pays more than the two cats did
 PAYBACK_BASE = 20        # seconds of its own income a level-1 cat costs
-PAYBACK_GROWTH = 1.7    # per level at level 1: higher cats take longer to pay back ...
+PAYBACK_GROWTH = 1.6    # per level at level 1: higher cats take longer to pay back ...
 PAYBACK_GROWTH_TOP = 1.3  # ... growing by this per level at the top cat
 GROWTH_FACTOR_LOW = 1.15   # price growth per purchase for level 1 ...
 GROWTH_FACTOR_HIGH = 1.07  # ... falling to this for the top cat
@@ -145,7 +145,7 @@ def cats():
             "PriceGold": str(price), "PriceGoldGowthFactor": growth_factor(lv),
             "PriceDiamond": 5 + 3 * (lv - 1),
             "RecoverGold": str(nice(price * RECOVER_SHARE)),
-            "UnlockAndADDiamond": 3 + lv,
+            "UnlockAndADDiamond": 2 + lv // 4,
             "UnlockGoldPurchaseLv": gold_lv, "UnlockDiamondPurchaseLv": max(1, lv - 2),
             "SlowdownDescription": round(slowdown * 100), "Slowdown": slowdown,
             "IncreaseJudgmentDescription": round((judgment - 1) * 100), "JudgmentSize": judgment,
@@ -158,23 +158,24 @@ def players():
     for lv in range(1, PLAYER_LEVELS + 1):
         gold = 0 if lv == 1 else nice(cat_income(expected_top_cat(lv)) * REWARD_SECONDS)
         rows.append({"ID": lv, "Lv": lv, "NextLvExp": next_exp(lv), "SpaceNum": space_num(lv),
-                     "RewardGold": gold, "RewardDiamond": 0 if lv == 1 else 5 + 5 * (lv // 5)})
+                     "RewardGold": gold, "RewardDiamond": 0 if lv == 1 else 2 + lv // 5})
     return rows
 
 
 # (type, subtype, target, gold, diamond, en name, zh name, zh_Hant name, vi name, description ...)
+# Gold from 10 000 up: the rows then all read in the same "20K" form, not "2000" beside "30K".
 DAILY = [
-    (1, 20, 2000, 5, "Warm-up Merges", "热身合成", "熱身合成", "Khởi động hợp nhất",
+    (1, 20, 20000, 5, "Warm-up Merges", "热身合成", "熱身合成", "Khởi động hợp nhất",
      "Merge cats 20 times today.", "今天合成猫咪20次。", "今天合成貓咪20次。", "Hợp nhất mèo 20 lần hôm nay."),
-    (1, 60, 8000, 10, "Busy Paws", "忙碌的小爪子", "忙碌的小爪子", "Bàn chân bận rộn",
+    (1, 60, 80000, 10, "Busy Paws", "忙碌的小爪子", "忙碌的小爪子", "Bàn chân bận rộn",
      "Merge cats 60 times today.", "今天合成猫咪60次。", "今天合成貓咪60次。", "Hợp nhất mèo 60 lần hôm nay."),
-    (1, 150, 30000, 20, "Merge Marathon", "合成马拉松", "合成馬拉松", "Marathon hợp nhất",
+    (1, 150, 300000, 20, "Merge Marathon", "合成马拉松", "合成馬拉松", "Marathon hợp nhất",
      "Merge cats 150 times today.", "今天合成猫咪150次。", "今天合成貓咪150次。", "Hợp nhất mèo 150 lần hôm nay."),
-    (2, 1, 1000, 5, "Movie Time", "观影时间", "觀影時間", "Giờ xem phim",
+    (2, 1, 10000, 5, "Movie Time", "观影时间", "觀影時間", "Giờ xem phim",
      "Watch 1 video today.", "今天观看1次视频。", "今天觀看1次影片。", "Xem 1 video hôm nay."),
-    (2, 3, 3000, 10, "Movie Night", "电影之夜", "電影之夜", "Đêm xem phim",
+    (2, 3, 30000, 10, "Movie Night", "电影之夜", "電影之夜", "Đêm xem phim",
      "Watch 3 videos today.", "今天观看3次视频。", "今天觀看3次影片。", "Xem 3 video hôm nay."),
-    (2, 5, 6000, 20, "Film Critic", "影评达人", "影評達人", "Nhà phê bình phim",
+    (2, 5, 60000, 20, "Film Critic", "影评达人", "影評達人", "Nhà phê bình phim",
      "Watch 5 videos today.", "今天观看5次视频。", "今天觀看5次影片。", "Xem 5 video hôm nay."),
 ]
 
@@ -269,9 +270,9 @@ def cards(texts):
     return rows
 
 
-TIMERS = [(30, 20, "Half-Hour Hop", "半小时跳跃", "半小時跳躍", "Nhảy nửa giờ"),
-          (120, 60, "Two-Hour Leap", "两小时飞跃", "兩小時飛躍", "Vượt hai giờ"),
-          (480, 180, "Sweet Dreams", "美梦一整晚", "美夢一整晚", "Giấc mơ ngọt ngào")]
+TIMERS = [(30, 2, "Half-Hour Hop", "半小时跳跃", "半小時跳躍", "Nhảy nửa giờ"),
+          (120, 7, "Two-Hour Leap", "两小时飞跃", "兩小時飛躍", "Vượt hai giờ"),
+          (480, 24, "Sweet Dreams", "美梦一整晚", "美夢一整晚", "Giấc mơ ngọt ngào")]
 
 
 def timers(texts):
@@ -299,7 +300,8 @@ def airdrops(texts):
     return airdrop_rows()
 
 
-WORSHIP_CATS = [(5, 1, 5), (10, 2, 5), (15, 1, 10), (20, 2, 10), (25, 1, 15), (30, 2, 15),
+# The first card is the kitten every player has, so the panel never opens a newcomer on a lock.
+WORSHIP_CATS = [(1, 1, 2), (5, 1, 5), (10, 2, 5), (15, 1, 10), (20, 2, 10), (25, 1, 15), (30, 2, 15),
                 (35, 1, 20), (40, 1, 30)]
 
 
@@ -316,13 +318,13 @@ def worship(texts):
     return rows
 
 
-CHECKIN_DIAMONDS = [10, 15, 20, 25, 30, 40, 60]  # the seven days of the sign-in cycle
+CHECKIN_DIAMONDS = [3, 4, 5, 6, 8, 10, 15]  # the seven days of the sign-in cycle
 
 
 def offline_bands():
     """(from, to, share) of the gold earned while away, in seconds away; the server pays
     the board's income by these bands up to offlineTime."""
-    return [(0, 7200, 1.0), (7200, 14400, 0.8), (14400, 28800, 0.5)]
+    return [(0, 3600, 0.45), (3600, 10800, 0.25), (10800, 28800, 0.12)]
 
 
 def config():
@@ -332,7 +334,7 @@ def config():
         "airdropOpenPlayerLv": 3, "oneClickBuyLimit": 4, "airdropShow": 20, "adCatInterval": 180,
         "offlineTime": 28800, "offlineShowUITime": 300, "maxPlayerLv": PLAYER_LEVELS,
         "maxCatLv": CAT_LEVELS, "numOfChallengesForendlessMode": 3, "normalModeSceneNum": 3,
-        "speedBarTime": 150, "speedUpTime": 150, "speedUpGain": 2, "airdropSpeedUpTime": 60,
+        "speedBarTime": 150, "speedUpTime": 2400, "speedUpGain": 2, "airdropSpeedUpTime": 60,
         "offlinePriceDiamond": 10, "offlineAdGain": 2, "offlineDiamondGain": 3, "airdropGain": 5,
         "timerGain": 1, "bgDecorateCountFactor": 1, "bgDecorateMaxZoomInFactor": 1.2,
         "bgDecorateMinZoomOutFactor": 0.8, "bgDecorateMaxTransparency": 0.9,

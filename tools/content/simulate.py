@@ -8,17 +8,26 @@ room, the UFO comes every airdropInterval + airdropShow from player level airdro
 doubles the income for speedUpTime, auto merge bought with diamonds merges one pair a second,
 and the gold earned while away follows the offlineRevenue bands up to offlineTime.
 
-A player type is a list of daily sessions. In a session the player taps what a tidy player
-taps: merges one pair a second (the lowest first), buys the offer whenever gold and a free
-cell allow (two taps a second at most), opens boxes a second after they land, catches every
-UFO, watches one speed-up video at the start of the session, buys the next privilege card of
-each kind as soon as the gold is there (checked each minute), and takes the offline gold doubled
-by the video (offlineAdGain) on return. When the board is full of different cats, the lowest
-cat is sold. Diamonds (level-ups, the daily sign-in) buy auto merge once a session from its
-unlock level, the rest buys speed-ups. The free-box and UFO timers run from the start of a
-session; merges do not restart them (a merge stores the board without rebuilding it).
+Three players play three 15-minute sessions a day (8:00, 13:00, 20:00) and differ only in the
+adverts they watch (ADVERTS): none, some (one speed-up video a day and the night's offline gold
+doubled), or every advert the game offers (a speed-up video whenever none runs, every offline
+payout doubled, auto merge by video, the new-cat panel's diamonds, the level-up's double reward).
+In a session each taps what a tidy player taps: merges one pair a second (the lowest first),
+buys the offer whenever gold and a free cell allow (two taps a second at most), opens boxes a
+second after they land, catches every UFO (its reward is free), buys the next privilege card of
+each kind as soon as the gold is there (checked each minute). When the board is full of
+different cats, the lowest cat is sold. Diamonds (level-ups, the daily sign-in) buy auto merge
+once a session from its unlock level, then speed-ups; diamonds to spare beyond those take the
+offline triple. The free-box and UFO timers run
+from the start of a session; merges do not restart them (a merge stores the board without
+rebuilding it).
 
-    python3 tools/content/simulate.py                 # the two player types, 35 days
+Besides the pace, --check holds the economy to its shape: in the first week at least a quarter
+of all gold is earned in sessions (income, level-up gold, sales) rather than paid for the time
+away, and every way of spending diamonds on income (the offline triple, the Time Props, the
+speed-up) buys within a factor of two as many hours of income a diamond (diamond_prices()).
+
+    python3 tools/content/simulate.py                 # the three players, 35 days
     python3 tools/content/simulate.py --days 28 --plot content/tables/pacing.png
     python3 tools/content/simulate.py --minutes 60    # one player who never leaves
     python3 tools/content/simulate.py --check         # fails when the pace leaves its targets
@@ -38,17 +47,37 @@ import make_tables as M  # noqa: E402
 DAY = 24 * 3600
 
 # (start hour, minutes) of each day's sessions.
-PLAYERS = {
-    "3 x 15 min a day": [(8, 15), (13, 15), (20, 15)],
-    "1 hour a day": [(20, 60)],
+SESSIONS = [(8, 15), (13, 15), (20, 15)]
+
+
+class Adverts:
+    """The rewarded videos a player watches."""
+
+    def __init__(self, speedup_daily=0, speedup_always=False, double_offline="never",
+                 auto=False, new_cat=False, level_up=False):
+        self.speedup_daily = speedup_daily    # speed-up videos in the day's last session
+        self.speedup_always = speedup_always  # a speed-up video whenever none runs
+        self.double_offline = double_offline  # "never", "night" (the first return of a day), "always"
+        self.auto = auto                      # auto merge by video once a session
+        self.new_cat = new_cat                # the new-cat panel's diamonds
+        self.level_up = level_up              # the level-up's double reward
+
+
+ADVERTS = {
+    "no adverts": Adverts(),
+    "some adverts": Adverts(speedup_daily=1, double_offline="night"),
+    "every advert": Adverts(speedup_always=True, double_offline="always", auto=True,
+                            new_cat=True, level_up=True),
 }
+PLAYERS = {name: SESSIONS for name in ADVERTS}
 
 MERGES_PER_SECOND = 1   # a drag a second
 BUYS_PER_SECOND = 2     # the buy button is a tap
 BOX_OPEN_DELAY = 1      # seconds from a box landing to the player tapping it
 UFO_TAP_DELAY = 3       # seconds from the UFO showing to the player tapping it
-SPEEDUP_VIDEOS = 1      # speed-up videos at the start of a session
-SPEEDUP_DIAMONDS = 3    # diamonds of one speed-up bought on the speed-up panel
+SPEEDUP_DIAMONDS = 3    # diamonds of one speed-up bought on the speed-up panel (the panel's)
+TRIPLE_DIAMONDS = 10    # diamonds of the offline panel's triple (the panel's)
+FIRST_WEEK = 7 * DAY
 
 
 def f32(x):
@@ -66,8 +95,9 @@ def scale(value, coefficient):
 class Game:
     """One player's record and the rules that change it."""
 
-    def __init__(self, seed):
+    def __init__(self, seed, adverts=None):
         self.rng = random.Random(seed)
+        self.ads = adverts or Adverts()
         self.cats = {r["ID"]: r for r in M.cats()}
         self.levels = {r["ID"]: r for r in M.players()}
         self.free = {r["ID"]: r for r in M.free_cats()}
@@ -98,6 +128,7 @@ class Game:
         self.most_bought = 0
         self.offline_total = 0
         self.online_total = 0
+        self.week_offline = self.week_online = None  # the totals at the end of the first week
 
     # ---- rules ----------------------------------------------------------------------------
     def space(self):
@@ -179,6 +210,8 @@ class Game:
         if lv + 1 > self.top:
             self.top = lv + 1
             self.cat_at[self.top] = self.clock
+            if self.ads.new_cat:
+                self.diamonds += self.cats[self.top]["UnlockAndADDiamond"]
         row = self.levels[self.level]
         # One level per merge, as the hand-off after the merge does it.
         if row["NextLvExp"] > 0 and self.exp >= row["NextLvExp"]:
@@ -186,8 +219,10 @@ class Game:
             self.level += 1
             self.level_at[self.level] = self.clock
             new = self.levels[self.level]
-            self.gold += new["RewardGold"]
-            self.diamonds += new["RewardDiamond"]
+            times = 2 if self.ads.level_up else 1
+            self.gold += new["RewardGold"] * times
+            self.online_total += new["RewardGold"] * times
+            self.diamonds += new["RewardDiamond"] * times
 
     def buy_cards(self):
         """The next card of each kind, in rank order, when the gold is there."""
@@ -205,7 +240,9 @@ class Game:
                 break
 
     def sell(self, i):
-        self.gold += int(self.cats[self.board[i][0]]["RecoverGold"])
+        got = int(self.cats[self.board[i][0]]["RecoverGold"])
+        self.gold += got
+        self.online_total += got
         self.board[i] = None
 
     def offline(self, away):
@@ -237,16 +274,21 @@ class Game:
                 return by_level[lv][0], by_level[lv][1]
         return None
 
-    def session(self, seconds):
+    def session(self, seconds, last_of_day=False):
         cfg = self.config
-        for _ in range(SPEEDUP_VIDEOS):
-            self.speedup_left += int(cfg["speedUpTime"])
-        if self.level >= cfg["automaticMergeUnlocked"] and self.diamonds >= cfg["automaticMergePrice"]:
-            self.diamonds -= cfg["automaticMergePrice"]
-            self.auto_until = self.clock + int(cfg["automaticMergeTime"]) * 60
+        if last_of_day:
+            self.speedup_left += self.ads.speedup_daily * int(cfg["speedUpTime"])
+        if self.level >= cfg["automaticMergeUnlocked"]:
+            if self.ads.auto:
+                self.auto_until = self.clock + int(cfg["automaticMergeTime"]) * 60
+            elif self.diamonds >= cfg["automaticMergePrice"]:
+                self.diamonds -= cfg["automaticMergePrice"]
+                self.auto_until = self.clock + int(cfg["automaticMergeTime"]) * 60
         free_box_every = int(cfg["freeRoleBoxInterval"])
         ufo_every = int(cfg["airdropInterval"]) + int(cfg["airdropShow"])
         for s in range(seconds):
+            if self.speedup_left <= 0 and self.ads.speedup_always:
+                self.speedup_left += int(cfg["speedUpTime"])
             if self.speedup_left <= 0 and self.diamonds >= SPEEDUP_DIAMONDS:
                 self.diamonds -= SPEEDUP_DIAMONDS
                 self.speedup_left += int(cfg["speedUpTime"])
@@ -295,25 +337,55 @@ class Game:
             self.played += 1
 
 
-def play(sessions, days, seed=1):
-    """Runs one player type for `days`; returns the game and its daily samples."""
-    g = Game(seed)
+def play(sessions, days, seed=1, adverts=None):
+    """Runs one player for `days`; returns the game and its samples after every session."""
+    g = Game(seed, adverts)
     samples = [(0.0, 1, 1)]
     last_end = None
     g.origin = g.cat_at[1] = g.level_at[1] = int(sessions[0][0] * 3600)
     for day in range(days):
         g.diamonds += g.checkin[day % len(g.checkin)]
-        for hour, minutes in sessions:
+        for k, (hour, minutes) in enumerate(sessions):
             start = day * DAY + int(hour * 3600)
+            if g.week_offline is None and start - g.origin >= FIRST_WEEK:
+                g.week_offline, g.week_online = g.offline_total, g.online_total
             if last_end is not None:
-                got = g.offline(start - last_end) * int(g.config["offlineAdGain"])
+                double = g.ads.double_offline == "always" or (
+                    g.ads.double_offline == "night" and k == 0)
+                times = int(g.config["offlineAdGain"]) if double else 1
+                # Diamonds to spare (beyond a speed-up and an auto merge) take the triple.
+                spare = TRIPLE_DIAMONDS + SPEEDUP_DIAMONDS + g.config["automaticMergePrice"]
+                if g.diamonds >= spare:
+                    g.diamonds -= TRIPLE_DIAMONDS
+                    times = int(g.config["offlineDiamondGain"])
+                got = g.offline(start - last_end) * times
                 g.gold += got
                 g.offline_total += got
             g.clock = start
-            g.session(int(minutes * 60))
+            g.session(int(minutes * 60), last_of_day=k == len(sessions) - 1)
             last_end = g.clock
             samples.append(((g.clock - g.origin) / DAY, g.top, g.level))
     return g, samples
+
+
+def session_share(g):
+    """Share of the first week's gold earned in sessions."""
+    off = g.week_offline if g.week_offline is not None else g.offline_total
+    on = g.week_online if g.week_online is not None else g.online_total
+    return on / max(1, on + off)
+
+
+def diamond_prices():
+    """Hours of the board's income one diamond buys, by way of spending: what the diamonds add
+    over the free choice (the triple adds two payouts of a night away to the plain one)."""
+    cfg = M.config()[0]
+    away = cfg["offlineTime"]
+    night = sum(max(0, min(away, end) - start) * mod for start, end, mod in M.offline_bands())
+    ways = {"offline triple": (int(cfg["offlineDiamondGain"]) - 1) * night / 3600 / TRIPLE_DIAMONDS,
+            "speed-up": (cfg["speedUpGain"] - 1) * cfg["speedUpTime"] / 3600 / SPEEDUP_DIAMONDS}
+    for minutes, price, name, *_ in M.TIMERS:
+        ways["Time Props " + name] = minutes / 60 / price
+    return ways
 
 
 def fmt(t):
@@ -338,12 +410,15 @@ def report(name, g):
     print("  top cat %d, player level %d, most purchases of one cat %d, offline gold %.0f %% of all"
           % (g.top, g.level, g.most_bought,
              100 * g.offline_total / max(1, g.offline_total + g.online_total)))
+    print("  gold earned in sessions in the first week: %.0f %%" % (100 * session_share(g)))
 
 
 # The pace the tables are tuned for (seconds, and days since the first start).
 FIRST_MERGE_WITHIN = 10
 LEVEL_2_WITHIN = 60
-TOP_CAT_DAYS = {"3 x 15 min a day": (21, 28), "1 hour a day": (18, 28)}
+TOP_CAT_DAYS = {"no adverts": (24, 30), "some adverts": (18, 30), "every advert": (18, 30)}
+SESSION_SHARE_AT_LEAST = 0.25   # of the first week's gold, for every player
+DIAMOND_PRICE_SPREAD = 2.0      # most against fewest hours of income a diamond
 
 
 def rule_faults():
@@ -372,8 +447,17 @@ def rule_faults():
 
 def check(days):
     faults = rule_faults()
+    prices = diamond_prices()
+    spread = max(prices.values()) / min(prices.values())
+    for way, hours in sorted(prices.items(), key=lambda kv: kv[1]):
+        print("%-28s %.3f h of income a diamond" % (way, hours))
+    if spread > DIAMOND_PRICE_SPREAD:
+        faults.append("diamond prices %.1fx apart (at most %gx)" % (spread, DIAMOND_PRICE_SPREAD))
     for name, sessions in PLAYERS.items():
-        g, _ = play(sessions, days)
+        g, _ = play(sessions, days, adverts=ADVERTS[name])
+        if session_share(g) < SESSION_SHARE_AT_LEAST:
+            faults.append("%s: %.0f %% of the first week's gold in sessions" % (
+                name, 100 * session_share(g)))
         o = g.origin
         if g.first_merge_at is None or g.first_merge_at - o > FIRST_MERGE_WITHIN:
             faults.append("%s: first merge after %s" % (name, g.first_merge_at))
@@ -386,7 +470,8 @@ def check(days):
         if g.most_bought > 150:
             # The price factor growth^n must stay far below 10^12 for the price rule.
             faults.append("%s: one cat bought %d times" % (name, g.most_bought))
-        print("%s: top cat on day %.1f" % (name, day or -1))
+        print("%s: top cat on day %.1f, %.0f %% of the first week's gold in sessions"
+              % (name, day or -1, 100 * session_share(g)))
     for f in faults:
         print("pace out of bounds:", f, file=sys.stderr)
     return not faults
@@ -422,7 +507,7 @@ def plot(path, runs, days):
     first.set_title("The first hour")
     first.grid(alpha=0.3)
     first.legend(loc="lower right", fontsize=9)
-    colours = ["#E8743B", "#3B8BE8"]
+    colours = ["#E8743B", "#3B8BE8", "#4BA35A"]
     for (name, samples), colour in zip(runs, colours):
         x = [s[0] for s in samples]
         weeks.step(x, [s[1] for s in samples], where="post", color=colour, lw=2.2, label=name + ": top cat")
@@ -432,7 +517,7 @@ def plot(path, runs, days):
     weeks.set_xlim(0, days)
     weeks.set_ylim(0, M.PLAYER_LEVELS + 2)
     weeks.set_xlabel("days since the first start")
-    weeks.set_title("Weeks of short sessions")
+    weeks.set_title("Three 15-minute sessions a day, by the adverts watched")
     weeks.grid(alpha=0.3)
     weeks.legend(loc="lower right", fontsize=9)
     fig.suptitle("Pacing of the cat board (tools/content/simulate.py)")
@@ -458,7 +543,7 @@ def main():
         return
     runs = []
     for name, sessions in PLAYERS.items():
-        g, samples = play(sessions, args.days, args.seed)
+        g, samples = play(sessions, args.days, args.seed, ADVERTS[name])
         report(name, g)
         runs.append((name, samples))
     if args.plot:

@@ -43,7 +43,7 @@ UI = {
     40004: ("Nice!", "太棒了", "太棒了", "Tuyệt!"),
     40005: ("Speed Up", "加速", "加速", "Tăng tốc"),
     40006: ("All cats earn double gold!", "所有猫咪金币收益翻倍！", "所有貓咪金幣收益翻倍！", "Mọi chú mèo kiếm gấp đôi vàng!"),
-    40007: ("Lasts {0} seconds", "持续 {0} 秒", "持續 {0} 秒", "Kéo dài {0} giây"),
+    40007: ("Lasts {0} minutes", "持续 {0} 分钟", "持續 {0} 分鐘", "Kéo dài {0} phút"),
     40008: ("Sign In", "签到", "簽到", "Điểm danh"),
     40009: ("Tasks", "任务", "任務", "Nhiệm vụ"),
     40010: ("Settings", "设置", "設定", "Cài đặt"),

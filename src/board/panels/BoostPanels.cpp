@@ -52,6 +52,12 @@ std::string Whole(float v) {
     return std::to_string(static_cast<int64_t>(v));
 }
 
+// The bar and the time left only while a boost runs: an idle panel shows no 00:00:00.
+void ShowRunning(engine::ui::Slider* bar, engine::ui::Text* left, int64_t seconds) {
+    if (bar) bar->gameObject().setActive(seconds > 0);
+    if (left) left->gameObject().setActive(seconds > 0);
+}
+
 // A factor as the player reads it: "2", "1.5".
 std::string Factor(float v) {
     char buf[32];
@@ -102,7 +108,8 @@ void UI_SpeedUpPanel::awake() {
     setText(m_GainText, "×" + Factor(GameConfigData::speedUpGain));
     setText(m_Title, uiText(kTitle));
     setText(m_Des, uiText(kDes));
-    setText(m_Des1, Format(uiText(kDes1), Whole(GameConfigData::speedUpTime)));
+    // Speed-ups last tens of minutes: the line says minutes, not thousands of seconds.
+    setText(m_Des1, Format(uiText(kDes1), Whole(GameConfigData::speedUpTime / 60.0f)));
     bindClick(m_GetBtn, &UI_SpeedUpPanel::ClickGetBtn);
     bindClick(m_FreeBtn, &UI_SpeedUpPanel::ClickFreeBtn);
     bindClick(m_CloseBtn, &UI_SpeedUpPanel::ClickCloseBtn);
@@ -117,9 +124,11 @@ void UI_SpeedUpPanel::OnEnter() {
         timers->SetTimer(
             GameConfigData::mSpeedUpTime, Pd().SpeedUpAllTime,
             MyTimer::CountdownCallback(this, [this](int64_t t, int64_t) { ShowTime(t); }));
+    ShowRunning(m_Slider, m_SliderText, Pd().SpeedUpAllTime);
 }
 
 void UI_SpeedUpPanel::ShowTime(int64_t time) {
+    ShowRunning(m_Slider, m_SliderText, time);
     setText(m_SliderText, Global::ShowTimeBySecond(static_cast<double>(time)));
     const float full = GameConfigData::speedBarTime * 60.0f;
     if (m_Slider) m_Slider->setValue(full > 0 ? std::min(1.0f, time / full) : 0.0f);
@@ -204,9 +213,11 @@ void UI_AutoPanel::OnEnter() {
         timers->SetTimer(
             GameConfigData::mAutoTime, Pd().AutoAllTime,
             MyTimer::CountdownCallback(this, [this](int64_t t, int64_t) { ShowTime(t); }));
+    ShowRunning(m_Slider, m_Time, Pd().AutoAllTime);
 }
 
 void UI_AutoPanel::ShowTime(int64_t time) {
+    ShowRunning(m_Slider, m_Time, time);
     setText(m_Time, Global::ShowTimeBySecond(static_cast<double>(time)));
     const int64_t cap = CapSeconds();
     if (m_Slider) m_Slider->setValue(cap > 0 ? std::min(1.0f, float(time) / float(cap)) : 0.0f);
@@ -492,6 +503,7 @@ bool UI_OfflineRevenuePanel::credit(int factor, int32_t price) {
     if (price > 0 && Pd().CurDiamond < price) return false;
     if (!Rewards::Purchase(price, pay)) return false;
     m_Paid = true;
+    m_BurstDue = true;
     auto& reply = GameManager::OfflineProfit();
     if (reply.m_AllGold == m_AllGold) reply.m_AllGold.clear();
     return true;
@@ -500,6 +512,12 @@ bool UI_OfflineRevenuePanel::credit(int factor, int32_t price) {
 void UI_OfflineRevenuePanel::finish() {
     setBusy(false);
     if (UIManager::_Instance) UIManager::_Instance->PushPanel(UIPanelType::MAINPANEL, true);
+    // The payout lands on the counter as the main screen's gold burst, once the screen is back
+    // (coming back stops any burst in flight).
+    if (m_BurstDue) {
+        m_BurstDue = false;
+        if (auto& burst = GameHooks::instance().goldBurst) burst();
+    }
 }
 
 void UI_OfflineRevenuePanel::ClickIncomeBtn() {

@@ -171,6 +171,7 @@ private:
 
     std::string m_AllGold;  // the amount this opening pays out
     bool m_Paid = true;
+    bool m_BurstDue = false;  // paid since the last finish: the coins are still to fly
 };
 
 // ---- registration ----

@@ -81,7 +81,7 @@ TEST(AudioClipTest, LoadsTheGameSoundsByNameAndRefusesMissingOnes) {
     const auto music = AudioClip::load("sounds/music_main.ogg");
     ASSERT_TRUE(music);
     EXPECT_EQ(music->name(), "music_main");
-    EXPECT_NEAR(music->lengthSeconds(), 32.0, 0.01);
+    EXPECT_NEAR(music->lengthSeconds(), 72 * 4 * 60.0 / 92.0, 0.01);  // 72 bars at 92 a minute
     EXPECT_EQ(music->channels(), 1);
 
     engine::LogCapture log;

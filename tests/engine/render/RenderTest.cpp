@@ -956,6 +956,19 @@ TEST_F(WindowFrame, DrawsTheLayoutScaledIntoTheWindowAndReadsItBack) {
     std::filesystem::remove(path);
 }
 
+// The icon's picture may come later with the content: until it can be read the window asks
+// again; then it is the content's picture at icon size, not the placeholder.
+TEST_F(WindowFrame, TheIconWaitsForItsPictureThenShowsIt) {
+    WindowBackend window(options());
+    if (!window.ok()) GTEST_SKIP() << "SDL has no offscreen video driver here";
+    EXPECT_FALSE(window.setIcon("ui/loading/no_such_logo.svg"));
+    EXPECT_TRUE(window.setIcon(""));
+    ASSERT_TRUE(window.setIcon("ui/loading/logo.svg"));
+    const Image* icon = TextureCache::instance().image("ui/loading/logo.svg", 128, 128);
+    EXPECT_FALSE(icon->placeholder);
+    EXPECT_EQ(icon->width, 128);
+}
+
 TEST_F(WindowFrame, CornerColoursAndClippedTextsInTheWindow) {
     WindowBackend window(options());
     if (!window.ok()) GTEST_SKIP() << "SDL has no offscreen video driver here";

@@ -100,6 +100,37 @@ TEST_F(DrawTest, SlicedFilledAndTextGraphics) {
     EXPECT_NEAR(engine::ui::ensureRect(*find(root, "Panel")).size().x, 192, 0.01);
 }
 
+// A disabled button's caption goes grey with its picture: fill, outline and shadow lose their
+// colour but keep their brightness and alpha, and come back when it is enabled.
+TEST_F(DrawTest, AGreyTextLosesTheColourOfItsFillOutlineAndShadow) {
+    GameObject* root = make(R"({"name": "Root", "components": [{"type": "Canvas"}],
+      "children": [{"name": "Label", "rect": {"size": [300, 80]},
+        "components": [{"type": "Text", "text": "Claim", "fontSize": 40, "color": "#44cc44cc",
+                        "outline": "#2a8a2c", "outlineWidth": 3}]}]})");
+    ASSERT_TRUE(root);
+    auto* text = find(root, "Label")->getComponent<engine::ui::Text>();
+    text->setShadow(engine::Color{0.8f, 0.2f, 0.1f, 1.0f}, {2, 2});
+    const auto greyed = [](engine::render::Rgba c) { return c.r == c.g && c.g == c.b; };
+    for (bool grey : {true, false}) {
+        SCOPED_TRACE(grey ? "grey" : "coloured");
+        text->setGray(grey);
+        list_.clear();
+        ui().buildDrawList(list_);
+        ASSERT_EQ(list_.texts().size(), 1u);
+        const auto& s = list_.texts()[0].style;
+        EXPECT_EQ(greyed(s.color), grey);
+        EXPECT_EQ(greyed(s.outlineColor), grey);
+        EXPECT_EQ(greyed(s.shadowColor), grey);
+        EXPECT_EQ(s.color.a, 0xcc);
+    }
+    text->setGray(true);
+    list_.clear();
+    ui().buildDrawList(list_);
+    // Brightness kept: the green fill becomes a light grey, the dark outline a dark one.
+    EXPECT_GT(list_.texts()[0].style.color.r, 120);
+    EXPECT_LT(list_.texts()[0].style.outlineColor.r, 120);
+}
+
 TEST_F(DrawTest, VerticalGradientBandsRunFromTopToBottomColour) {
     GameObject* root = make(R"({"name": "Root", "components": [{"type": "Canvas"}],
       "children": [{"name": "Bar", "rect": {"size": [100, 80]}, "components": [{"type": "Image"}]}]})");

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -39,6 +40,7 @@
 #include "src/ui/GlobalUI.h"
 #include "src/ui/SysDialog.h"
 #include "src/ui/TopTips.h"
+#include "src/ui/UICurrencyCollect.h"
 #include "src/ui/UIManager.h"
 #include "tests/support/BootedGameTest.h"
 
@@ -168,6 +170,41 @@ TEST_F(MainScreenTest, BuyingPaysTheOfferedPriceAndEachPurchaseRaisesIt) {
     EXPECT_EQ(pd.CurGoldString, before);
     frames(10);
     EXPECT_TRUE(tipShown(GameText::GetString(UI_Main::kBoardFull)));
+}
+
+// A sale's coins burst out over the delete area and land on the gold counter; the offline
+// payout's burst still starts from its own place afterwards.
+TEST_F(MainScreenTest, ASalesCoinsFlyFromTheDeleteAreaToTheGoldCounter) {
+    store({{0, 3}, {1, 1}});
+    UI_Main& main = boot();
+    UICurrencyCollect* burst = main.m_EffectsObj;
+    ASSERT_TRUE(burst && burst->target && main.m_DeleteObj);
+    const engine::Vec3 home = burst->startPos();
+    const auto worldOf = [](engine::GameObject& go) {
+        engine::ui::UiSystem::of(engine::Engine::instance()).layout();
+        const auto b = engine::ui::RectTransform::of(go)->worldBounds();
+        return engine::ui::Point{b.x + b.w / 2, b.y + b.h / 2};
+    };
+    const engine::ui::Point bin = worldOf(*main.m_DeleteObj);
+    const engine::ui::Point counter = worldOf(*burst->target);
+
+    ASSERT_TRUE(main.Grid()->SellRecord(main.Grid()->RecordAt(0)->Guid));
+    ASSERT_TRUE(burst->isPlaying());
+    engine::GameObject* holder = burst->holder();
+    ASSERT_TRUE(holder);
+    const engine::Vec3 start = holder->transform().position();
+    EXPECT_NEAR(start.x, bin.x, 2.0f);
+    EXPECT_NEAR(start.y, bin.y, 2.0f);
+    frames(63);  // burst, pause, most of the flight
+    ASSERT_TRUE(burst->isPlaying());
+    for (engine::Transform* coin : holder->transform().children()) {
+        const engine::Vec3 at = coin->position();
+        EXPECT_LT(std::hypot(at.x - counter.x, at.y - counter.y),
+                  0.2f * std::hypot(bin.x - counter.x, bin.y - counter.y));
+    }
+    frames(20);
+    EXPECT_FALSE(burst->isPlaying());
+    EXPECT_EQ(burst->startPos(), home);
 }
 
 TEST_F(MainScreenTest, GoldRisesByTheIncomeEverySecondAndIsStored) {

@@ -17,7 +17,9 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Screen.h"
+#include "engine/ui/Slider.h"
 #include "engine/ui/UiSystem.h"
+#include "src/board/UI_Main.h"
 #include "src/board/panels/BoostPanels.h"
 #include "src/board/panels/RewardGrant.h"
 #include "src/board/panels/RewardPanels.h"
@@ -35,6 +37,7 @@
 #include "src/tables/airdropData.h"
 #include "src/tables/playerData.h"
 #include "src/ui/PanelView.h"
+#include "src/ui/UICurrencyCollect.h"
 #include "src/ui/UIManager.h"
 
 namespace {
@@ -125,7 +128,12 @@ TEST_F(BoostPanelsTest, SpeedUpsAddUpAndTheFactorStays) {
     adverts(Play::Reward);
     auto& panel = open<UI_SpeedUpPanel>(UIPanelType::SPEEDUPPANEL);
     const int64_t step = static_cast<int64_t>(GameConfigData::speedUpTime);
+    // Idle: no bar and no 00:00:00; it comes with the first speed-up.
+    ASSERT_NE(panel.m_Slider, nullptr);
+    EXPECT_FALSE(panel.m_Slider->gameObject().activeInHierarchy());
     click(panel.m_GetBtn);
+    frames(2);
+    EXPECT_TRUE(panel.m_Slider->gameObject().activeInHierarchy());
     click(panel.m_GetBtn);
     EXPECT_EQ(pd().SpeedUpAllTime, 2 * step);
     EXPECT_EQ(pd().ProfitSpeedUp, GameConfigData::speedUpGain);
@@ -256,7 +264,12 @@ TEST_F(BoostPanelsTest, OfflineRevenuePaysTripleForDiamondsDoubleForAnAdvertOnce
             UIManager::Instance().pooled(UIPanelType::OFFLINEREVENUEPANEL));
         ASSERT_NE(panel, nullptr);
         click(c.advert ? panel->m_DoubleIncomeBtn : panel->m_IncomeBtn);
-        seconds(1.5);
+        // The payout flies to the counter as coins (the advert's once the video ends).
+        ASSERT_NE(UI_Main::mInstance, nullptr);
+        bool flew = false;
+        for (int f = 0; f < 90; ++f, frames(1))
+            flew = flew || UI_Main::mInstance->m_EffectsObj->isPlaying();
+        EXPECT_TRUE(flew);
         // A second press after the payout pays nothing more.
         click(panel->m_CloseBtn);
         EXPECT_EQ(pd().CurGold().toString(), c.gold);
