@@ -46,6 +46,9 @@ public:
     void enterGameSuccess();
     void enterGameFailed(int errid);
     bool inGame() const { return !m_firstEnter; }
+    // False while no game server address was ever given (a start that never reached the launch
+    // server): nothing sent can arrive.
+    bool hasServer() const { return m_initialised; }
     static bool haveBaseinfo();
     void setwaiting(bool waiting);
     void registerWaitid(GAME_MSG_ID id) { m_ids[static_cast<uint16_t>(id)] = true; }
