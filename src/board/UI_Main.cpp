@@ -210,6 +210,7 @@ void UI_Main::LinkBoard() {
         m_IsTimer = true;
         ShowUfoEffect();
         RefreshRedPoiint();
+        RefreshNumbers();
     };
 }
 
@@ -236,13 +237,9 @@ void UI_Main::RefreshPlayerInfo(bool IsRefreshCat) {
         }
     }
     RefreshGoldAndDiamond();
-    setText(m_Profit, pd.ProfitPersentString());
-    setText(m_SpeedUp, pd.ProfitSpeedUpString());
-    setText(m_ProduceGoldPreSecond,
-            "+" + Global::SetCurrencyShow(pd.FinalProfitOneSec()) + uiText(kGoldPerSecondUnit));
+    RefreshNumbers();
     if (IsRefreshCat && !GameConfigData::mIsGetNewCat) ShowModel(m_CurrentCatPos, pd.CurCatid());
     MapInfo();
-    ShowOneKeyBuyCatdata(false);
     // A locked feature's button is dimmed; tapping it names the unlock level.
     auto dim = [](engine::ui::Button* button, bool locked) {
         auto* img = button ? button->gameObject().getComponent<engine::ui::Image>() : nullptr;
@@ -255,6 +252,15 @@ void UI_Main::RefreshPlayerInfo(bool IsRefreshCat) {
     dim(m_SpinBtn, pd.Level() < GameConfigData::spinUnlocked);
     dim(m_AutoBtn, pd.Level() < GameConfigData::automaticMergeUnlocked);
     CheckSpinRedPoint();
+}
+
+void UI_Main::RefreshNumbers() {
+    const auto& pd = Pd();
+    setText(m_Profit, pd.ProfitPersentString());
+    setText(m_SpeedUp, pd.ProfitSpeedUpString());
+    setText(m_ProduceGoldPreSecond,
+            "+" + Global::SetCurrencyShow(pd.FinalProfitOneSec()) + uiText(kGoldPerSecondUnit));
+    ShowOneKeyBuyCatdata(false);
 }
 
 void UI_Main::ShowOneKeyBuyCatdata(bool m_IsRefreshOneBuyCat) {
@@ -548,7 +554,8 @@ bool UI_Main::OpenPanel(UIPanelType kind) {
 }
 
 void UI_Main::ClickBuyBtn() {
-    if (!oneKeyBuyCatdata) ShowOneKeyBuyCatdata(true);
+    // The price is taken afresh: what the button shows is what is charged.
+    ShowOneKeyBuyCatdata(!oneKeyBuyCatdata);
     if (!oneKeyBuyCatdata) return;
     auto& pd = Pd();
     const BigGold price = BigGold::parse(m_OneKeyBuyCatPrice.empty() ? "0" : m_OneKeyBuyCatPrice);
@@ -752,6 +759,10 @@ void UI_Main::awake() {
     BasePanel::awake();
     m_needAnimation = false;
     m_Counters.attach(m_GoldNum, m_DiamondNum);
+    // A purchase in the Shop, a card or a boost moves these without passing through this screen.
+    m_NumbersListener = GameHooks::instance().countersChanged.addListener([this] {
+        if (m_Started) RefreshNumbers();
+    });
     if (!mInstance) {
         mInstance = this;
         InstallHooks();
@@ -782,6 +793,9 @@ void UI_Main::InstallFeatureHooks() {
 
 void UI_Main::onDestroy() {
     m_Counters.detach();
+    if (m_NumbersListener != 0)
+        GameHooks::instance().countersChanged.removeListener(m_NumbersListener);
+    m_NumbersListener = 0;
     if (mInstance == this) {
         mInstance = nullptr;
         auto& hooks = GameHooks::instance();

@@ -138,6 +138,9 @@ public:
     void RefreshPlayerInfo(bool IsRefreshCat);
     void RefreshGoldAndDiamond();
     void ShowOneKeyBuyCatdata(bool m_IsRefreshOneBuyCat);
+    // The numbers that money, purchases and boosts move: income bonus, speed-up bonus, gold per
+    // second and the offer's price. Redrawn on every change of the counters and every rebuild.
+    void RefreshNumbers();
     void MapInfo();
 
     // ---- timed events ----
@@ -220,4 +223,5 @@ private:
     engine::Tween m_MenuOpen, m_MenuClose, m_UfoFlight, m_AutoTween;
     bool m_Started = false;
     CurrencyCounters m_Counters;
+    uint32_t m_NumbersListener = 0;  // on GameHooks::countersChanged
 };

@@ -27,11 +27,13 @@
 #include "engine/ui/UiSystem.h"
 #include "src/board/UI_GridPanel.h"
 #include "src/board/UI_Main.h"
+#include "src/board/panels/BoostPanels.h"
 #include "src/core/GameManager.h"
 #include "src/core/GameText.h"
 #include "src/core/Global.h"
 #include "src/player/JsonHelper.h"
 #include "src/scenes/Boot.h"
+#include "src/shop/ShopRules.h"
 #include "src/tables/GameConfigData.h"
 #include "src/tables/TableWrapper.h"
 #include "src/tables/catData.h"
@@ -168,6 +170,48 @@ TEST_F(MainScreenTest, BuyingPaysTheOfferedPriceAndEachPurchaseRaisesIt) {
     EXPECT_EQ(pd.CurGoldString, before);
     frames(10);
     EXPECT_TRUE(tipShown(GameText::GetString(UI_Main::kBoardFull)));
+}
+
+TEST_F(MainScreenTest, TheOfferAndTheSpeedUpBonusFollowTheChangesThatMoveThem) {
+    store({{0, 8}}, 8, "999999999999");
+    UI_Main& main = boot();
+    auto& pd = GameManager::PlayerData();
+    pd.CurDiamond = 100;
+    // The offer is drawn; here it is a cat the Shop sells for gold.
+    for (int32_t id = 1; id <= 5; ++id) {
+        const catData* c = TableWrapper<catData>::Instance->GetData(id);
+        if (ShopRules::PayType(*c) == ShopPayType::Gold) main.oneKeyBuyCatdata = c;
+    }
+    ASSERT_EQ(ShopRules::PayType(*main.oneKeyBuyCatdata), ShopPayType::Gold);
+    main.ShowOneKeyBuyCatdata(false);
+    const catData& row = *main.oneKeyBuyCatdata;
+    const std::string before = main.m_BuyCatGold->text();
+
+    // The same cat bought in the Shop: the button shows the raised price at once, and charges it.
+    ASSERT_EQ(ShopRules::BuyCat(row), ShopBuyResult::Bought);
+    const std::string raised = Global::GetCatPrice(row).toString();
+    EXPECT_NE(Global::SetCurrencyShow(raised), before);
+    EXPECT_EQ(main.m_BuyCatGold->text(), Global::SetCurrencyShow(raised));
+    const BigGold gold = pd.CurGold();
+    main.ClickBuyBtn();
+    EXPECT_EQ(pd.CurGold(), gold - BigGold::parse(raised));
+
+    // The ×2 bought from its panel (diamonds, then the advert): the bonus line says so while it
+    // runs, and goes back when it ends.
+    const std::string plain = main.m_SpeedUp->text();
+    EXPECT_EQ(plain, pd.ProfitSpeedUpString());
+    main.ClickSpeedUpBtn();
+    frames(30);
+    auto* panel = dynamic_cast<UI_SpeedUpPanel*>(UIManager::Instance().current());
+    ASSERT_NE(panel, nullptr);
+    panel->ClickGetBtn();
+    frames(2);
+    ASSERT_GT(pd.ProfitSpeedUp, 1.0);
+    EXPECT_EQ(main.m_SpeedUp->text(), pd.ProfitSpeedUpString());
+    EXPECT_NE(main.m_SpeedUp->text(), plain);
+    seconds(static_cast<double>(pd.SpeedUpAllTime) + 3);
+    EXPECT_EQ(pd.ProfitSpeedUp, 1.0);
+    EXPECT_EQ(main.m_SpeedUp->text(), plain);
 }
 
 TEST_F(MainScreenTest, GoldRisesByTheIncomeEverySecondAndIsStored) {
