@@ -18,6 +18,8 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/prefs/Prefs.h"
+#include "engine/render/Backend.h"
+#include "engine/render/DrawList.h"
 #include "engine/render/Text.h"
 #include "engine/time/Clock.h"
 #include "engine/ui/Button.h"
@@ -25,6 +27,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Screen.h"
 #include "engine/ui/UiSystem.h"
+#include "src/board/BoardArt.h"
 #include "src/board/UI_GridPanel.h"
 #include "src/board/UI_Main.h"
 #include "src/board/panels/BoostPanels.h"
@@ -33,9 +36,11 @@
 #include "src/core/Global.h"
 #include "src/player/JsonHelper.h"
 #include "src/scenes/Boot.h"
+#include "src/servers/NetGameManager.h"
 #include "src/shop/ShopRules.h"
 #include "src/tables/GameConfigData.h"
 #include "src/tables/TableWrapper.h"
+#include "src/tables/UIFormData.h"
 #include "src/tables/catData.h"
 #include "src/tables/playerData.h"
 #include "src/ui/GlobalUI.h"
@@ -79,6 +84,21 @@ protected:
         startGame();
         EXPECT_NE(UI_Main::mInstance, nullptr);
         return *UI_Main::mInstance;
+    }
+
+    // With CATS_SHOTS set, the frame as drawn goes to a PNG in that folder (to look at).
+    void shot(const char* name) {
+        const char* folder = std::getenv("CATS_SHOTS");
+        if (!folder) return;
+        engine::render::SoftwareBackend backend({540, 960});
+        engine::render::DrawList list;
+        game_->draw(list);
+        const auto size = engine::ui::UiSystem::of(game_->engine()).layoutSize();
+        backend.setLayoutSize(size.x, size.y);
+        backend.beginFrame();
+        backend.submit(list);
+        backend.endFrame();
+        EXPECT_TRUE(backend.screenshot((std::filesystem::path(folder) / name).string()));
     }
 
     static std::vector<std::string> tipsShown() {
@@ -493,6 +513,43 @@ TEST_F(MainScreenTest, LockedAndLaterButtonsSayWhyAndOpenNothing) {
     // The main screen is still the only panel.
     EXPECT_EQ(UIManager::Instance().current(), &main);
     EXPECT_FALSE(GameConfigData::stopAuto);
+}
+
+TEST_F(MainScreenTest, NoTitleRibbonIsLeftEmpty) {
+    store({{0, 4}}, 12);
+    boot();
+    // The ribbons of what is on screen carry a caption; a ribbon without one is an empty band.
+    const auto emptyRibbons = [](engine::GameObject& root) {
+        std::vector<std::string> out;
+        for (auto* img : root.getComponentsInChildren<engine::ui::Image>()) {
+            if (img->sprite() != "ui/common/title_ribbon.svg" ||
+                !img->gameObject().activeInHierarchy())
+                continue;
+            bool captioned = false;
+            for (auto* t : img->gameObject().getComponentsInChildren<engine::ui::Text>())
+                captioned = captioned || !t->text().empty();
+            if (!captioned) out.push_back(root.name() + "/" + img->gameObject().name());
+        }
+        return out;
+    };
+    // The system dialog as the network loss shows it, and every panel the content has.
+    SysDialog::ShowMsgBox1(NetGameManager::kOfflineDialog);
+    frames(30);
+    ASSERT_TRUE(SysDialog::mInstance->gameObject().activeInHierarchy());
+    shot("offline_dialog.png");
+    EXPECT_EQ(emptyRibbons(SysDialog::mInstance->gameObject()), std::vector<std::string>{});
+    SysDialog::mInstance->m_OneOkBtn->onClick().invoke();
+    for (const auto& [id, form] : TableWrapper<UIFormData>::Instance->GetDictionary()) {
+        const auto kind = static_cast<UIPanelType>(form.ID);
+        if (kind == UIPanelType::MAINPANEL || !BoardArt::HasTemplate(form.Path)) continue;
+        UIManager::Instance().PushPanel(kind);
+        frames(30);
+        if (BasePanel* p = UIManager::Instance().pooled(kind)) {
+            EXPECT_EQ(emptyRibbons(p->gameObject()), std::vector<std::string>{}) << form.Name;
+        }
+        UIManager::Instance().BackToLasePanel();
+        frames(30);
+    }
 }
 
 // ---- tips and language --------------------------------------------------------------------------
