@@ -320,8 +320,8 @@ CHECKIN_DIAMONDS = [10, 15, 20, 25, 30, 40, 60]  # the seven days of the sign-in
 
 
 def offline_bands():
-    """(from, to, share) of the gold earned while away, in seconds away; the server pays
-    the board's income by these bands up to offlineTime."""
+    """(from, to, share) of the gold earned while away, in seconds away. Only simulate.py plays
+    these bands: the server pays the board's full income up to offlineTime."""
     return [(0, 7200, 1.0), (7200, 14400, 0.8), (14400, 28800, 0.5)]
 
 
