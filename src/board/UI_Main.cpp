@@ -26,6 +26,7 @@
 #include "src/core/Utility.h"
 #include "src/features/FeatureCommon.h"
 #include "src/player/JsonHelper.h"
+#include "src/servers/NetGameManager.h"
 #include "src/servers/ServerUiHooks.h"
 #include "src/tables/GameConfigData.h"
 #include "src/tables/TableWrapper.h"
@@ -147,6 +148,7 @@ void UI_Main::describeRefs(engine::ui::RefBinder& b) {
     b.bind("m_DeleteEffectsObj", m_DeleteEffectsObj);
     b.bind("m_DelectBtn", m_DelectBtn);
     b.bind("m_GridPanelUI", m_GridPanelUI);
+    b.bind("m_OfflineMark", m_OfflineMark);
     b.bind("m_CatufoObj", m_CatufoObj);
     b.bind("m_CatufoEffects", m_CatufoEffects);
     b.bind("m_root", m_root);
@@ -907,6 +909,11 @@ void UI_Main::OnEnter() {
 }
 
 void UI_Main::update() {
+    if (m_OfflineMark) {
+        const NetGameManager* net = NetGameManager::instance();
+        const bool offline = !net || !net->online();
+        if (m_OfflineMark->activeSelf() != offline) m_OfflineMark->setActive(offline);
+    }
     if (m_IsTimer) {
         SetEventTimer();
         SpeedUpTime();

@@ -106,6 +106,7 @@ public:
     engine::GameObject *m_DeleteObj = nullptr, *m_DeleteEffectsObj = nullptr;
     engine::ui::SoundPlayer* m_DelectBtn = nullptr;
     engine::GameObject* m_GridPanelUI = nullptr;
+    engine::GameObject* m_OfflineMark = nullptr;  // shown while the game server is out of reach
     engine::GameObject *m_CatufoObj = nullptr, *m_CatufoEffects = nullptr;
     engine::GameObject *m_root = nullptr, *m_Functionbeginningpos = nullptr,
                        *m_Functiontargetpos = nullptr;
