@@ -574,6 +574,37 @@ TEST_F(MainScreenTest, QueuedTipsStackInsteadOfSharingOneSpotAndLongOnesGrow) {
     EXPECT_GE(y2 - y1, (first->height() + second->height()) / 2 - 1.0f);
 }
 
+TEST_F(MainScreenTest, ATipOverThePanelHeaderCoversItInsteadOfShowingItThrough) {
+    store({{0, 8}}, 8);
+    UI_Main& main = boot();
+    main.ClickShopBtn();
+    frames(30);
+    // The frame at 540 × 960; the tip's plate, while it holds, over the Shop's counters.
+    const auto drawn = [&] {
+        auto backend =
+            std::make_unique<engine::render::SoftwareBackend>(engine::render::Size{540, 960});
+        engine::render::DrawList list;
+        game_->draw(list);
+        const auto size = engine::ui::UiSystem::of(game_->engine()).layoutSize();
+        backend->setLayoutSize(size.x, size.y);
+        backend->beginFrame();
+        backend->submit(list);
+        backend->endFrame();
+        return backend;
+    };
+    const int x = 90, y = 160;
+    const engine::render::Rgba under = drawn()->pixel(x, y);
+    TopTips::ShowTopTips(UI_Main::kNotEnoughGold);
+    frames(50);
+    shot("shop_tip.png");
+    const engine::render::Rgba over = drawn()->pixel(x, y);
+    ASSERT_GT(under.r + under.g + under.b, 3 * 150) << "the header under the tip is bright";
+    // The plate's own dark brown (#2B1D14), not a mix with the header behind it.
+    EXPECT_LE(over.r, 0x2B + 12);
+    EXPECT_LE(over.g, 0x1D + 12);
+    EXPECT_LE(over.b, 0x14 + 12);
+}
+
 TEST_F(MainScreenTest, AChineseSystemShowsChineseAndTheChoiceIsStored) {
     engine::Prefs::deleteKey("language");
     const char* lcAll = std::getenv("LC_ALL");
