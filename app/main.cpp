@@ -9,6 +9,7 @@
 #include "app/AppIdentity.h"
 #include "app/AppOptions.h"
 #include "engine/identity/Identity.h"
+#include "engine/prefs/Prefs.h"
 #include "src/scenes/Boot.h"
 
 namespace {
@@ -72,6 +73,13 @@ int main(int argc, char** argv) {
     }
     const int rc = host.run();
     game.shutdown();
+    // The last store is the one that counts: records that never reached the disk make a failed
+    // run, however well the play went.
+    if (!engine::Prefs::save()) {
+        std::fprintf(stderr, "cats: the player records could not be saved: %s\n",
+                     engine::Prefs::store().lastError().c_str());
+        return 1;
+    }
     // The main screen opens once the start-up over frames is done; it can still fail then.
     if (!game.ok()) {
         std::fprintf(stderr, "cats: %s\n", game.error().c_str());

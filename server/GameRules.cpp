@@ -191,29 +191,28 @@ std::string GameRules::Enter(GameSession& s, JsonData& msg, std::vector<Tree>& o
     s.lastTouch = now;
     Info("account {} entered from {}{}", s.tag, s.peer, isNew ? " (new)" : "");
 
-    if (!isNew) {
-        if (baseinfo) {
-            if (Tree rec = LoadTree(s.account, RecordKind::AllInfo)) {
-                // The game reads "name" in every base record; one never named gets an empty name.
-                if (rec->IsObject() && !rec->Contains("name")) rec->Set("name", "");
-                Tree push = NewMessage(BASEINFO);
-                push->Set("allInfo", std::move(rec));
-                out.push_back(std::move(push));
-            }
-        }
-        if (taskinfo) {
-            Tree list = LoadTree(s.account, RecordKind::Tasks);
-            Tree push = NewMessage(TASKINFO);
-            push->Set("AchievementTaskList",
-                      list && list->IsArray() ? std::move(list) : NewArray());
+    // A new account has no records to push, but one that asks for its tasks is told it has none
+    // (an empty list), from which the client starts every task fresh.
+    if (baseinfo && !isNew) {
+        if (Tree rec = LoadTree(s.account, RecordKind::AllInfo)) {
+            // The game reads "name" in every base record; one never named gets an empty name.
+            if (rec->IsObject() && !rec->Contains("name")) rec->Set("name", "");
+            Tree push = NewMessage(BASEINFO);
+            push->Set("allInfo", std::move(rec));
             out.push_back(std::move(push));
         }
-        if (playinfo) {
-            if (Tree rec = LoadTree(s.account, RecordKind::PlayInfo)) {
-                Tree push = NewMessage(PLAYINFO);
-                push->Set("playInfo", std::move(rec));
-                out.push_back(std::move(push));
-            }
+    }
+    if (taskinfo) {
+        Tree list = isNew ? nullptr : LoadTree(s.account, RecordKind::Tasks);
+        Tree push = NewMessage(TASKINFO);
+        push->Set("AchievementTaskList", list && list->IsArray() ? std::move(list) : NewArray());
+        out.push_back(std::move(push));
+    }
+    if (playinfo && !isNew) {
+        if (Tree rec = LoadTree(s.account, RecordKind::PlayInfo)) {
+            Tree push = NewMessage(PLAYINFO);
+            push->Set("playInfo", std::move(rec));
+            out.push_back(std::move(push));
         }
     }
     Tree reply = Reply(ENTER_GAME, kCodeOk);

@@ -244,23 +244,27 @@ void PrefsStore::deleteAll() {
 bool PrefsStore::save() {
     if (!hasUnsavedChanges()) return true;
     if (!db_) {
-        Log::errorf("Prefs: not saved, {} could not be opened", file_.string());
+        lastError_ = file_.string() + " could not be opened";
+        Log::errorf("Prefs: not saved, {}", lastError_);
         return false;
     }
     if (!writePending()) return false;
     pending_.clear();
     deleteAll_ = false;
+    lastError_.clear();
     return true;
 }
 
 bool PrefsStore::writePending() {
     auto failed = [this](const char* what) {
-        Log::errorf("Prefs: saving {} failed at {}: {}", file_.string(), what, sqlite3_errmsg(db_));
+        lastError_ = "saving " + file_.string() + " failed at " + what + ": " + sqlite3_errmsg(db_);
+        Log::errorf("Prefs: {}", lastError_);
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         return false;
     };
     if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
-        Log::errorf("Prefs: saving {} failed to begin: {}", file_.string(), sqlite3_errmsg(db_));
+        lastError_ = "saving " + file_.string() + " failed to begin: " + sqlite3_errmsg(db_);
+        Log::errorf("Prefs: {}", lastError_);
         return false;
     }
     if (deleteAll_ &&

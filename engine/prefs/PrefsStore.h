@@ -50,6 +50,8 @@ public:
     bool save();
 
     bool hasUnsavedChanges() const { return deleteAll_ || !pending_.empty(); }
+    // Why the last save failed; empty once a save has succeeded.
+    const std::string& lastError() const { return lastError_; }
     // False when the store could not open any file and lives in memory only.
     bool isPersistent() const { return db_ != nullptr; }
     const std::filesystem::path& file() const { return file_; }
@@ -74,6 +76,7 @@ private:
     // Changes since the last save; an empty optional deletes the key.
     std::map<std::string, std::optional<Value>, std::less<>> pending_;
     bool deleteAll_ = false;
+    std::string lastError_;
 };
 
 }  // namespace engine

@@ -1,6 +1,10 @@
 // The board's cell-creating operations of GameManager: cats and boxes into empty cells, one
 // record into one cell, effects, and the merge presentation with its get-cat and level-up
 // hand-offs. They live with the board (game_board) so that the game core needs no interface.
+// Sections, each opening with a "// ---- name" line: helpers, hand-offs, merge presentation and
+// placing, board operations.
+#include <algorithm>
+#include <deque>
 #include <functional>
 #include <string>
 
@@ -28,6 +32,8 @@
 #include "src/ui/UIPrefab.h"
 
 namespace {
+
+// ---- helpers ------------------------------------------------------------------------------------
 
 constexpr float kMergeSeconds = 0.4f;    // the merge animation before the result shows
 constexpr float kHandOffSeconds = 0.5f;  // result shown .. get-cat / level-up
@@ -95,6 +101,68 @@ engine::Behaviour& presentationRunner(UI_GridPanel& board) {
     return board;
 }
 
+// ---- hand-offs ---------------------------------------------------------------------------------
+
+// The get-cat and level-up panels come one at a time, in the order they fell due: two open at
+// once let the first one's close take the other off the stack unseen (and show the first again,
+// its reward already taken). Each kind waits at most once in the queue.
+enum class HandOff { NewCat, LevelUp };
+
+struct HandOffQueue {
+    std::deque<HandOff> due;
+    bool showing = false;  // the routine that shows them runs
+};
+
+HandOffQueue& handOffs() {
+    static HandOffQueue q;
+    return q;
+}
+
+bool handOffOpen() {
+    return panelShows(UIPanelType::GETCATPANEL) || panelShows(UIPanelType::PLAYERLVLPANEL);
+}
+
+engine::Routine ShowHandOffs() {
+    // Ends with its runner too (a return to the update scene): what waits then is dropped.
+    struct Done {
+        ~Done() {
+            handOffs().showing = false;
+            handOffs().due.clear();
+        }
+    } done;
+    auto& q = handOffs();
+    while (!q.due.empty()) {
+        if (handOffOpen()) {
+            co_await engine::NextFrame{};
+            continue;
+        }
+        const HandOff next = q.due.front();
+        q.due.pop_front();
+        if (next == HandOff::NewCat)
+            GameManager::ShowGetCatPanel();
+        else
+            GameManager::ShowLevelUp();
+    }
+}
+
+void queueHandOff(HandOff kind, UI_GridPanel* board) {
+    auto& q = handOffs();
+    if (std::find(q.due.begin(), q.due.end(), kind) == q.due.end()) q.due.push_back(kind);
+    if (q.showing) return;
+    engine::Behaviour* runner = nullptr;
+    if (board)
+        runner = &presentationRunner(*board);
+    else if (GameManager* gm = GameManager::Manager())
+        runner = gm;
+    else if (Utility::HasRunner())
+        runner = &Utility::Runner();
+    if (!runner) return;
+    q.showing = true;
+    runner->startRoutine(ShowHandOffs());
+}
+
+// ---- merge presentation and placing ------------------------------------------------------------
+
 engine::Routine MergePresentation(engine::Handle<UI_GridPanel> board,
                                   engine::Handle<engine::GameObject> cell,
                                   engine::Handle<engine::GameObject> animation, int32_t index,
@@ -122,8 +190,8 @@ engine::Routine MergePresentation(engine::Handle<UI_GridPanel> board,
     }
     co_await engine::WaitForSeconds{kHandOffSeconds};
     // Asked now, not when the result showed: two quick merges hand off once.
-    if (GameConfigData::mIsGetNewCat) GameManager::ShowGetCatPanel();
-    if (Board::LevelUpDue()) GameManager::ShowLevelUp();
+    if (GameConfigData::mIsGetNewCat) queueHandOff(HandOff::NewCat, board.get());
+    if (Board::LevelUpDue()) queueHandOff(HandOff::LevelUp, board.get());
     co_await engine::WaitForSeconds{kHeChengSeconds - kHandOffSeconds};
     if (engine::GameObject* still = cell.get()) {
         if (engine::Transform* pos = still->transform().find("Pos"))
@@ -164,6 +232,8 @@ engine::GameObject* placeEffect(engine::GameObject* parent, const std::string& p
 }
 
 }  // namespace
+
+// ---- board operations ---------------------------------------------------------------------------
 
 bool GameManager::CreateCatCell(engine::GameObject* obj, int32_t itemId) {
     Player::CatAllData rec;

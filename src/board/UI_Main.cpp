@@ -26,6 +26,7 @@
 #include "src/core/Utility.h"
 #include "src/features/FeatureCommon.h"
 #include "src/player/JsonHelper.h"
+#include "src/servers/NetGameManager.h"
 #include "src/servers/ServerUiHooks.h"
 #include "src/tables/GameConfigData.h"
 #include "src/tables/TableWrapper.h"
@@ -147,6 +148,7 @@ void UI_Main::describeRefs(engine::ui::RefBinder& b) {
     b.bind("m_DeleteEffectsObj", m_DeleteEffectsObj);
     b.bind("m_DelectBtn", m_DelectBtn);
     b.bind("m_GridPanelUI", m_GridPanelUI);
+    b.bind("m_OfflineMark", m_OfflineMark);
     b.bind("m_CatufoObj", m_CatufoObj);
     b.bind("m_CatufoEffects", m_CatufoEffects);
     b.bind("m_root", m_root);
@@ -211,6 +213,7 @@ void UI_Main::LinkBoard() {
         m_IsTimer = true;
         ShowUfoEffect();
         RefreshRedPoiint();
+        RefreshNumbers();
     };
 }
 
@@ -237,13 +240,9 @@ void UI_Main::RefreshPlayerInfo(bool IsRefreshCat) {
         }
     }
     RefreshGoldAndDiamond();
-    setText(m_Profit, pd.ProfitPersentString());
-    setText(m_SpeedUp, pd.ProfitSpeedUpString());
-    setText(m_ProduceGoldPreSecond,
-            "+" + Global::SetCurrencyShow(pd.FinalProfitOneSec()) + uiText(kGoldPerSecondUnit));
+    RefreshNumbers();
     if (IsRefreshCat && !GameConfigData::mIsGetNewCat) ShowModel(m_CurrentCatPos, pd.CurCatid());
     MapInfo();
-    ShowOneKeyBuyCatdata(false);
     // A locked feature's button is dimmed; tapping it names the unlock level.
     auto dim = [](engine::ui::Button* button, bool locked) {
         auto* img = button ? button->gameObject().getComponent<engine::ui::Image>() : nullptr;
@@ -256,6 +255,15 @@ void UI_Main::RefreshPlayerInfo(bool IsRefreshCat) {
     dim(m_SpinBtn, pd.Level() < GameConfigData::spinUnlocked);
     dim(m_AutoBtn, pd.Level() < GameConfigData::automaticMergeUnlocked);
     CheckSpinRedPoint();
+}
+
+void UI_Main::RefreshNumbers() {
+    const auto& pd = Pd();
+    setText(m_Profit, pd.ProfitPersentString());
+    setText(m_SpeedUp, pd.ProfitSpeedUpString());
+    setText(m_ProduceGoldPreSecond,
+            "+" + Global::SetCurrencyShow(pd.FinalProfitOneSec()) + uiText(kGoldPerSecondUnit));
+    ShowOneKeyBuyCatdata(false);
 }
 
 void UI_Main::ShowOneKeyBuyCatdata(bool m_IsRefreshOneBuyCat) {
@@ -559,7 +567,8 @@ bool UI_Main::OpenPanel(UIPanelType kind) {
 }
 
 void UI_Main::ClickBuyBtn() {
-    if (!oneKeyBuyCatdata) ShowOneKeyBuyCatdata(true);
+    // The price is taken afresh: what the button shows is what is charged.
+    ShowOneKeyBuyCatdata(!oneKeyBuyCatdata);
     if (!oneKeyBuyCatdata) return;
     auto& pd = Pd();
     const BigGold price = BigGold::parse(m_OneKeyBuyCatPrice.empty() ? "0" : m_OneKeyBuyCatPrice);
@@ -766,6 +775,10 @@ void UI_Main::awake() {
     BasePanel::awake();
     m_needAnimation = false;
     m_Counters.attach(m_GoldNum, m_DiamondNum);
+    // A purchase in the Shop, a card or a boost moves these without passing through this screen.
+    m_NumbersListener = GameHooks::instance().countersChanged.addListener([this] {
+        if (m_Started) RefreshNumbers();
+    });
     if (!mInstance) {
         mInstance = this;
         InstallHooks();
@@ -796,6 +809,9 @@ void UI_Main::InstallFeatureHooks() {
 
 void UI_Main::onDestroy() {
     m_Counters.detach();
+    if (m_NumbersListener != 0)
+        GameHooks::instance().countersChanged.removeListener(m_NumbersListener);
+    m_NumbersListener = 0;
     if (mInstance == this) {
         mInstance = nullptr;
         auto& hooks = GameHooks::instance();
@@ -908,6 +924,11 @@ void UI_Main::OnEnter() {
 }
 
 void UI_Main::update() {
+    if (m_OfflineMark) {
+        const NetGameManager* net = NetGameManager::instance();
+        const bool offline = !net || !net->online();
+        if (m_OfflineMark->activeSelf() != offline) m_OfflineMark->setActive(offline);
+    }
     if (m_IsTimer) {
         SetEventTimer();
         SpeedUpTime();

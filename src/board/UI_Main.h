@@ -106,6 +106,7 @@ public:
     engine::GameObject *m_DeleteObj = nullptr, *m_DeleteEffectsObj = nullptr;
     engine::ui::SoundPlayer* m_DelectBtn = nullptr;
     engine::GameObject* m_GridPanelUI = nullptr;
+    engine::GameObject* m_OfflineMark = nullptr;  // shown while the game server is out of reach
     engine::GameObject *m_CatufoObj = nullptr, *m_CatufoEffects = nullptr;
     engine::GameObject *m_root = nullptr, *m_Functionbeginningpos = nullptr,
                        *m_Functiontargetpos = nullptr;
@@ -138,6 +139,9 @@ public:
     void RefreshPlayerInfo(bool IsRefreshCat);
     void RefreshGoldAndDiamond();
     void ShowOneKeyBuyCatdata(bool m_IsRefreshOneBuyCat);
+    // The numbers that money, purchases and boosts move: income bonus, speed-up bonus, gold per
+    // second and the offer's price. Redrawn on every change of the counters and every rebuild.
+    void RefreshNumbers();
     void MapInfo();
 
     // ---- timed events ----
@@ -222,4 +226,5 @@ private:
     engine::Tween m_MenuOpen, m_MenuClose, m_UfoFlight, m_AutoTween;
     bool m_Started = false;
     CurrencyCounters m_Counters;
+    uint32_t m_NumbersListener = 0;  // on GameHooks::countersChanged
 };

@@ -363,10 +363,11 @@ void GameManager::update() {
     if (auto& timers = GameHooks::instance().tickPanelTimers) engine::Log::guard(timers);
     if (m_gamenet) engine::Log::guard([this] { m_gamenet->Tick(); });
     if (m_launch) engine::Log::guard([this] { m_launch->Tick(); });
+    const int64_t now = engine::clock().nowMs();
+    FlushStore(now);
     const bool inGame = m_gamenet && m_gamenet->IsInGame();
     if (!inGame && !m_offline) return;
 
-    const int64_t now = engine::clock().nowMs();
     const int64_t e = now - m_starttime;
     if (e >= 0 && static_cast<double>(e) <= timeinterval) return;
     m_starttime = now;
@@ -377,6 +378,18 @@ void GameManager::update() {
         savetime = 0;
         SendSaveToServer();
     }
+}
+
+void GameManager::FlushStore(int64_t nowMs) {
+    if (!engine::Prefs::store().hasUnsavedChanges()) {
+        m_unsavedSince.reset();
+        return;
+    }
+    if (!m_unsavedSince) m_unsavedSince = nowMs;
+    if (nowMs - *m_unsavedSince < kStoreDelayMs) return;
+    // A failed write keeps its changes pending; the next try comes one delay later.
+    m_unsavedSince.reset();
+    engine::Prefs::save();
 }
 
 // ---- level-up -----------------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -132,9 +133,15 @@ public:
     int32_t step = 0;            // saves since the last flush of the stored settings
     static int64_t m_starttime;  // wall-clock ms of the last counted second
     int64_t m_logtime = 0;       // wall-clock ms of the last error report
+    // Changed records reach the disk this long (wall-clock ms) after the first change not yet
+    // written: a crash or power cut loses at most about a second of play, and the many changes
+    // of a busy second go in one write.
+    static constexpr int64_t kStoreDelayMs = 1000;
 
 protected:
     void awake() override;
+    // Writes the store once its oldest unwritten change is kStoreDelayMs old.
+    void FlushStore(int64_t nowMs);
     void update() override;
     void onDestroy() override;
     // The engine reports the application's pause, resume and quit here.
@@ -161,6 +168,7 @@ private:
     uint64_t m_sceneLoadedSubscription = 0;
     bool m_sending = false;
     bool m_offline = false;
+    std::optional<int64_t> m_unsavedSince;  // wall-clock ms when unwritten changes were seen
     MyTimer::TimerManager* m_TimerManager = nullptr;
 };
 

@@ -36,7 +36,7 @@ namespace features {
 
 bool SendGame(GAME_MSG_ID id, JsonPtr body) {
     NetGameManager* net = NetGameManager::instance();
-    if (!net) {
+    if (!net || !net->hasServer()) {
         TopTips::ShowTopTips(kNoNetwork);
         return false;
     }

@@ -15,7 +15,6 @@
 #include "src/core/Global.h"
 #include "src/features/FeatureCommon.h"
 #include "src/player/JsonHelper.h"
-#include "src/player/TaskProgress.h"
 #include "src/servers/ServerUiHooks.h"
 #include "src/tables/TableWrapper.h"
 #include "src/tables/missionAndAchievementData.h"
@@ -99,9 +98,6 @@ void UI_TaskPanel::Split() {
 
 void UI_TaskPanel::OnEnter() {
     BasePanel::OnEnter();
-    // Without the server's list yet (offline) the table's tasks start fresh, as on a first entry.
-    if (GameManager::MissionAndAchievement().missionAndAchievementList.empty())
-        Player::TaskProgress::BuildFromServer(engine::json::parse("[]"));
     Split();
     if (m_Tog1 && m_Tog1->isOn()) m_Tog1->setIsOnWithoutNotify(false);
     if (m_Tog1) m_Tog1->setIsOn(true);

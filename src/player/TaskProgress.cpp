@@ -1,7 +1,6 @@
 #include "src/player/TaskProgress.h"
 
 #include <unordered_set>
-#include <vector>
 
 #include "src/player/JsonHelper.h"
 #include "src/player/PlayerRecords.h"
@@ -48,24 +47,38 @@ void advance(enumTaskType type, Match matches, Goal goalOf) {
     JsonHelper::Save(CacheKey::MissionAndAchievement, tasks);
 }
 
+// Rows of the table the list has no entry for, fresh, in table order.
+void completeFromTable(std::vector<missionAndAchievement>& list) {
+    const auto* table = TableWrapper<missionAndAchievementData>::Instance;
+    if (!table) return;
+    std::unordered_set<int32_t> present;
+    for (const auto& m : list) present.insert(m.ID);
+    for (const auto& [id, row] : table->GetDictionary()) {
+        if (!present.count(row.ID)) list.push_back(fresh(row));
+    }
+}
+
 }  // namespace
 
 void TaskProgress::BuildFromServer(const engine::json::Document& list) {
-    auto server = engine::json::fromDocument<std::vector<missionAndAchievement>>(list);
+    Build(engine::json::fromDocument<std::vector<missionAndAchievement>>(list));
+}
+
+void TaskProgress::Build(std::vector<missionAndAchievement> server) {
     MissionAndAchievement built;
-    std::unordered_set<int32_t> present;
-    for (const auto& m : server) {
-        present.insert(m.ID);
-        built.missionAndAchievementList.push_back(m);
-    }
-    if (const auto* table = TableWrapper<missionAndAchievementData>::Instance) {
-        for (const auto& [id, row] : table->GetDictionary()) {
-            if (!present.count(row.ID)) built.missionAndAchievementList.push_back(fresh(row));
-        }
-    }
+    built.missionAndAchievementList = std::move(server);
+    completeFromTable(built.missionAndAchievementList);
     auto& records = PlayerRecords::instance();
     records.SetMissionAndAchievement(std::move(built));
     JsonHelper::Save(CacheKey::MissionAndAchievement, records.MissionAndAchievement());
+}
+
+void TaskProgress::CompleteFromTable() {
+    auto& tasks = PlayerRecords::instance().MissionAndAchievement();
+    const size_t before = tasks.missionAndAchievementList.size();
+    completeFromTable(tasks.missionAndAchievementList);
+    if (tasks.missionAndAchievementList.size() != before)
+        JsonHelper::Save(CacheKey::MissionAndAchievement, tasks);
 }
 
 void TaskProgress::SetTaskState(int32_t TargetType) {

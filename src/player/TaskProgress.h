@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/json/Json.h"
+#include "src/player/PlayerData.h"
 
 namespace Player {
 
@@ -15,6 +17,11 @@ public:
     // fresh and entries without a row are kept. Throws engine::JsonError on a malformed list
     // before anything changes.
     static void BuildFromServer(const engine::json::Document& achievementTaskList);
+    // The same from entries already read (the TASKINFO push).
+    static void Build(std::vector<missionAndAchievement> server);
+    // Adds a fresh entry for every task row the list lacks (a first start without the server, a
+    // table that gained rows), so progress counts from the first merge. Stores when it added.
+    static void CompleteFromTable();
     // One step for the daily missions of a goal kind (1 merges, 2 adverts).
     static void SetTaskState(int32_t TargetType);
     // One step for the achievements that count cats of this level.

@@ -6,6 +6,7 @@
 #include "engine/ui/Template.h"
 #include "src/core/GameManager.h"
 #include "src/core/Global.h"
+#include "src/player/TaskProgress.h"
 #include "src/scenes/LoadScene.h"
 #include "src/tables/GameConfigData.h"
 #include "src/tables/TableWrapper.h"
@@ -27,6 +28,9 @@ bool MainScene::Begin(MyTimer::TimerManager& timers) {
     // The guide is not pushed here: the main screen opens it itself (Tutorial::Begin) at the
     // step it resumes, over the main screen.
     Global::SetconfigData();
+    // Whether or not the server's list came (offline, or a table with new rows), every task has
+    // its entry before the first merge can count.
+    Player::TaskProgress::CompleteFromTable();
     UIManager::Instance().PushPanel(UIPanelType::MAINPANEL);
     const bool opened = UIManager::Instance().current() != nullptr;
     if (LoadScene::Active) LoadScene::Active->Finish();

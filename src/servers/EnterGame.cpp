@@ -14,5 +14,6 @@ void EnterGame::Execute(JsonData* data) {
         const std::string acc = (*data)["acc"].ToString();
         if (SDK::current) SDK::current->SaveAccount(acc);
     }
+    net->enteredServer();
     net->enterGameSuccess();
 }

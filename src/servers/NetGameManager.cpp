@@ -194,6 +194,7 @@ void NetGameManager::setwaiting(bool waiting) {
 void NetGameManager::_disconnectDelegate(NetTCPClient*, const std::string& reason) {
     engine::Log::infof("game connection dropped: {}", reason);
     m_sendEnter = false;
+    m_online = false;
     if (m_firstEnter) {
         m_connecting = false;
         m_waitlist.clear();

@@ -46,6 +46,13 @@ public:
     void enterGameSuccess();
     void enterGameFailed(int errid);
     bool inGame() const { return !m_firstEnter; }
+    // False while no game server address was ever given (a start that never reached the launch
+    // server): nothing sent can arrive.
+    bool hasServer() const { return m_initialised; }
+    // The game server took the last enter and the connection still stands: records reach it.
+    // False offline, after a drop and until the next enter reply.
+    bool online() const { return m_online && m_client.connected(); }
+    void enteredServer() { m_online = true; }
     static bool haveBaseinfo();
     void setwaiting(bool waiting);
     void registerWaitid(GAME_MSG_ID id) { m_ids[static_cast<uint16_t>(id)] = true; }
@@ -72,6 +79,7 @@ private:
     static constexpr int64_t kEarliest = std::numeric_limits<int64_t>::min() / 2;
     int64_t m_connecttime = kEarliest;
     bool m_firstEnter = true;
+    bool m_online = false;
     bool m_waiting = false;
     bool m_sendEnter = false;
     bool m_initialised = false;

@@ -1,6 +1,6 @@
 // Replies and pushes that carry the player's records: main record, save time, tasks, run
 // progress, offline revenue and the server's configuration.
-#include <unordered_set>
+#include <vector>
 
 #include "engine/log/Log.h"
 #include "engine/time/Clock.h"
@@ -9,11 +9,10 @@
 #include "src/core/GameManager.h"
 #include "src/core/Global.h"
 #include "src/player/JsonHelper.h"
+#include "src/player/TaskProgress.h"
 #include "src/servers/GameHandlers.h"
 #include "src/servers/RecordShapes.h"
 #include "src/servers/ServerUiHooks.h"
-#include "src/tables/TableWrapper.h"
-#include "src/tables/missionAndAchievementData.h"
 
 void BaseInfo::Execute(JsonData* data) {
     Player::PlayerData fresh = servers::ReadAllInfo((*data)["allInfo"]);
@@ -31,27 +30,10 @@ void SaveInfo::Execute(JsonData* data) {
 
 void TaskInfo::Execute(JsonData* data) {
     JsonData& list = (*data)["AchievementTaskList"];
-    Player::MissionAndAchievement fresh;
-    auto& out = fresh.missionAndAchievementList;
-    std::unordered_set<int32_t> listed;
+    std::vector<Player::missionAndAchievement> listed;
     const int n = list.Type() == JsonType::None ? 0 : list.Count();
-    for (int i = 0; i < n; ++i) {
-        out.push_back(servers::ReadTask(list[i]));
-        listed.insert(out.back().ID);
-    }
-    if (auto* table = TableWrapper<missionAndAchievementData>::Instance) {
-        for (const auto& [id, row] : table->GetDictionary()) {
-            if (listed.count(row.ID)) continue;
-            Player::missionAndAchievement t;
-            t.ID = row.ID;
-            t.AccomplishNumber = 0;
-            t.State = static_cast<int32_t>(Player::MissionAndAchievementState::UnReceived);
-            t.Type = row.Type;
-            out.push_back(t);
-        }
-    }
-    GameManager::Records().SetMissionAndAchievement(std::move(fresh));
-    JsonHelper::Save(CacheKey::MissionAndAchievement, GameManager::MissionAndAchievement());
+    for (int i = 0; i < n; ++i) listed.push_back(servers::ReadTask(list[i]));
+    Player::TaskProgress::Build(std::move(listed));
 }
 
 void UpdateTask::Execute(JsonData*) {}

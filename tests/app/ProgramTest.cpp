@@ -167,15 +167,15 @@ TEST_F(ProgramTest, TheBotPlaysAFreshPlayerToLevelEightAndTheBoardSurvivesAResta
     EXPECT_EQ(boardIn(data), board);
 }
 
-// SIGTERM ends a run like a closed window: exit code 0 and the records in the store.
-TEST_F(ProgramTest, SigtermStoresTheRecordsAndEndsCleanly) {
-    const fs::path data = dir_ / "data";
-    const std::string dataArg = data.string();
-    const char* argv[] = {CATS_PROGRAM, "--headless",    "--frames", "100000000",
-                          "--data-dir", dataArg.c_str(), nullptr};
-    // The game's log goes to a file, so the test can tell when the play has begun.
-    const std::string logPath = (dir_ / "sigterm.log").string();
-    std::vector<std::string> env = {"CATS_LOG=all", "CATS_CONFIG_DIR=" + offlineConfig()};
+// Starts cats in the background, offline, its output (the whole log) in `logPath`.
+pid_t spawnCats(const std::vector<std::string>& args, const std::string& logPath,
+                const std::string& configDir) {
+    std::vector<std::string> argStore = {CATS_PROGRAM};
+    argStore.insert(argStore.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : argStore) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env = {"CATS_LOG=all", "CATS_CONFIG_DIR=" + configDir};
     for (char** e = environ; *e; ++e) {
         const std::string v(*e);
         if (v.rfind("CATS_LOG=", 0) != 0 && v.rfind("CATS_CONFIG_DIR=", 0) != 0) env.push_back(v);
@@ -189,19 +189,34 @@ TEST_F(ProgramTest, SigtermStoresTheRecordsAndEndsCleanly) {
                                      0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     pid_t pid = 0;
-    ASSERT_EQ(
-        ::posix_spawn(&pid, CATS_PROGRAM, &actions, nullptr, const_cast<char**>(argv), envp.data()),
-        0);
+    if (::posix_spawn(&pid, CATS_PROGRAM, &actions, nullptr, argv.data(), envp.data()) != 0)
+        pid = -1;
     posix_spawn_file_actions_destroy(&actions);
-    // Until the game plays offline (no server listens at its launch address), at most 120 s on a
-    // sanitizer build; then a moment for the main screen to make the new player's first cat.
-    auto playing = [&] {
-        std::ifstream in(logPath);
-        const std::string text((std::istreambuf_iterator<char>(in)), {});
-        return text.find("the game goes on offline") != std::string::npos;
-    };
-    for (int i = 0; i < 1200 && !playing(); ++i) ::usleep(100'000);
-    ASSERT_TRUE(playing()) << "the game never started playing";
+    return pid;
+}
+
+// Waits (at most 120 s, for a sanitizer build) until `path` holds `text`.
+bool waitForText(const fs::path& path, const std::string& text) {
+    for (int i = 0; i < 1200; ++i) {
+        std::ifstream in(path);
+        const std::string got((std::istreambuf_iterator<char>(in)), {});
+        if (got.find(text) != std::string::npos) return true;
+        ::usleep(100'000);
+    }
+    return false;
+}
+
+// SIGTERM ends a run like a closed window: exit code 0 and the records in the store.
+TEST_F(ProgramTest, SigtermStoresTheRecordsAndEndsCleanly) {
+    const fs::path data = dir_ / "data";
+    const std::string logPath = (dir_ / "sigterm.log").string();
+    const pid_t pid =
+        spawnCats({"--headless", "--frames", "100000000", "--data-dir", data.string()}, logPath,
+                  offlineConfig());
+    ASSERT_GT(pid, 0);
+    // Until the game plays offline (no server listens at its launch address); then a moment for
+    // the main screen to make the new player's first cat.
+    ASSERT_TRUE(waitForText(logPath, "the game goes on offline")) << "the game never started";
     ::usleep(1'500'000);
     ASSERT_EQ(::kill(pid, SIGTERM), 0);
     int status = 0;
@@ -211,6 +226,38 @@ TEST_F(ProgramTest, SigtermStoresTheRecordsAndEndsCleanly) {
     const auto board = boardIn(data);
     ASSERT_EQ(board.size(), 1u);
     EXPECT_EQ(board[0], std::make_tuple(0, 1, false));
+}
+
+// SIGKILL (a crash, a power cut) gives no chance to store anything, yet the store already holds
+// a cat bought a few seconds of play before, long before the next timed save (600 s of play).
+TEST_F(ProgramTest, AKilledRunLosesOnlyItsLastSecondOfPlay) {
+    const fs::path data = dir_ / "data";
+    const fs::path bot = file(
+        "buy.bot", "600 click 540 1775\n900 screenshot " + (dir_ / "bought.png").string() + "\n");
+    const std::string logPath = (dir_ / "sigkill.log").string();
+    const pid_t pid = spawnCats(
+        {"--headless", "--frames", "100000000", "--bot", bot.string(), "--data-dir", data.string()},
+        logPath, offlineConfig());
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(waitForText(logPath, "bought.png")) << "the bot never got to its screenshot";
+    ASSERT_EQ(::kill(pid, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    const auto board = boardIn(data);
+    ASSERT_EQ(board.size(), 2u);
+    EXPECT_EQ(board[1], std::make_tuple(1, 1, false));
+}
+
+// The disk fills during the run (a file size limit: writes past it fail as on a full disk): the
+// store's writes fail from then on, the last one too, and the program says so and returns 1.
+TEST_F(ProgramTest, ARunWhoseLastStoreFailedSaysWhyAndReturnsOne) {
+    const Result r = run("--headless --time-scale 20 --frames 600 " + data(),
+                         "trap '' XFSZ; ulimit -f 256; CATS_CONFIG_DIR=" + offlineConfig());
+    EXPECT_EQ(r.code, 1) << r.output;
+    EXPECT_NE(r.output.find("cats: the player records could not be saved: saving "),
+              std::string::npos)
+        << r.output;
 }
 
 TEST_F(ProgramTest, BadCommandLinesReturnTwo) {

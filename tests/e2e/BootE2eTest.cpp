@@ -1,6 +1,6 @@
 // End to end with the program's own start-up (cats::GameBoot with the servers on) in the test
 // process, where a case needs what the command line cannot reach: a language change, the reset
-// dialog's CLEAR.
+// dialog's CLEAR, the offline mark while the game server is away.
 // Against a real catserver process; what the server keeps is read from its database.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -14,8 +14,11 @@
 
 #include "engine/device/Device.h"
 #include "engine/prefs/Prefs.h"
+#include "engine/render/Backend.h"
+#include "engine/render/DrawList.h"
 #include "engine/time/Clock.h"
 #include "engine/ui/Screen.h"
+#include "engine/ui/UiSystem.h"
 #include "src/board/UI_Main.h"
 #include "src/core/GameHooks.h"
 #include "src/core/GameManager.h"
@@ -114,6 +117,78 @@ TEST(BootE2eTest, ALanguageChangeStartsAgainOnTheSameAccountAndTheResetsClearRea
     engine::setClock(nullptr);
     unsetenv("CATS_CONFIG_DIR");
     server.kill();  // what it keeps is checked; no need to wait for a graceful stop
+    std::error_code ec;
+    fs::remove_all(root, ec);
+}
+
+TEST(BootE2eTest, TheOfflineMarkShowsWhileTheGameServerIsAwayAndGoesWhenTheGameReenters) {
+    const fs::path root =
+        fs::temp_directory_path() / ("cats-offline-e2e-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "device");
+    e2e::CatServerProcess server(root);
+    server.start();
+    setenv("CATS_CONFIG_DIR", server.configDir().c_str(), 1);
+    engine::ManualClock clock(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  std::chrono::system_clock::now().time_since_epoch())
+                                  .count());
+    engine::setClock(&clock);
+    engine::Device::configure({.dataFolder = root / "device"});
+    engine::Prefs::open(root / "device" / "prefs.db");
+    engine::ui::Screen::setResolution(1080, 1920);
+
+    auto* game = new cats::GameBoot({.servers = true});  // never torn down, as in the program
+    ASSERT_TRUE(game->start()) << game->error();
+    auto frames = [&](const std::function<bool()>& done) {
+        for (int i = 0; i < 3000 && !done(); ++i) {
+            clock.advanceMs(16);
+            game->update(1.0f / 60.0f);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return done();
+    };
+    // With CATS_SHOTS set, the screen as drawn goes to a PNG there (to look at).
+    auto shot = [&](const char* name) {
+        const char* folder = std::getenv("CATS_SHOTS");
+        if (!folder) return;
+        engine::render::SoftwareBackend backend({540, 960});
+        engine::render::DrawList list;
+        game->draw(list);
+        const auto size = engine::ui::UiSystem::of(game->engine()).layoutSize();
+        backend.setLayoutSize(size.x, size.y);
+        backend.beginFrame();
+        backend.submit(list);
+        backend.endFrame();
+        EXPECT_TRUE(backend.screenshot((fs::path(folder) / name).string()));
+    };
+    ASSERT_TRUE(frames([&] { return game->playing(); }));
+    int n = 0;
+    frames([&] { return ++n > 400; });  // the loading screen fades out
+    ASSERT_NE(UI_Main::mInstance, nullptr);
+    engine::GameObject* mark = UI_Main::mInstance->m_OfflineMark;
+    ASSERT_NE(mark, nullptr);
+    NetGameManager* net = NetGameManager::instance();
+    ASSERT_TRUE(frames([&] { return net->online(); }));
+    EXPECT_TRUE(frames([&] { return !mark->activeInHierarchy(); }));
+    shot("online.png");
+
+    const e2e::Ports ports = server.ports();
+    server.kill();
+    ASSERT_TRUE(frames([&] { return !net->online(); }));
+    EXPECT_TRUE(frames([&] { return mark->activeInHierarchy(); }));
+    shot("offline.png");
+
+    // Back: the next record sent enters again, and the mark goes.
+    server.start(ports);
+    GameHooks::instance().sendSaveInfo();
+    ASSERT_TRUE(frames([&] { return net->online(); }));
+    EXPECT_TRUE(frames([&] { return !mark->activeInHierarchy(); }));
+    shot("back_online.png");
+
+    engine::Prefs::close();
+    engine::setClock(nullptr);
+    unsetenv("CATS_CONFIG_DIR");
+    server.kill();
     std::error_code ec;
     fs::remove_all(root, ec);
 }

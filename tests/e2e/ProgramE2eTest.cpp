@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -58,8 +59,8 @@ protected:
     }
 
     // The device's stored settings, read (and changed) between two runs.
-    std::string stored(const std::string& key) {
-        engine::Prefs::open(root / "device" / "prefs.db");
+    std::string stored(const std::string& key, const std::string& device = "device") {
+        engine::Prefs::open(root / device / "prefs.db");
         std::string v = engine::Prefs::getString(key);
         engine::Prefs::close();
         return v;
@@ -86,6 +87,22 @@ protected:
             dead = l->port();
         }
         return writeFile("dead.json", nlohmann::json{{"ip", "127.0.0.1"}, {"port", dead}}.dump());
+    }
+    // The task list the server keeps for its only account ("" when none).
+    std::string serverTasks() {
+        std::string out;
+        sqlite3* h = nullptr;
+        const fs::path db = server->dataDir() / "catserver.sqlite";
+        if (sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_stmt* st = nullptr;
+            if (sqlite3_prepare_v2(h, "SELECT tasks FROM accounts", -1, &st, nullptr) ==
+                    SQLITE_OK &&
+                sqlite3_step(st) == SQLITE_ROW && sqlite3_column_text(st, 0))
+                out = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+            sqlite3_finalize(st);
+        }
+        sqlite3_close(h);
+        return out;
     }
     int newAccounts() { return countText(server->logFile(), "(new)"); }
     int enters() { return countText(server->logFile(), " entered from "); }
@@ -119,6 +136,44 @@ TEST_F(ProgramE2eTest, FirstStartMakesTheAccountAndTheTimedSaveComesBackOnTheNex
     const long serverGold = std::stol(back["CurGoldString"].get<std::string>());
     EXPECT_GT(serverGold, 1000);
     EXPECT_LT(serverGold, localGold);
+}
+
+TEST_F(ProgramE2eTest, ANewPlayersFirstMergeCountsForTheTasksWithoutOpeningTheirPanel) {
+    // Buy a second cat and merge it with the first; the Tasks panel is never opened.
+    const fs::path bot =
+        writeFile("merge.txt", "30 click 540 1775\n1.5s drag 540 742 272 742 12\n");
+    const auto task = [](const nlohmann::json& list, int id) {
+        for (const auto& t : list)
+            if (t.value("ID", 0) == id) return t;
+        return nlohmann::json();
+    };
+    const auto storedTasks = [&](const std::string& device) {
+        const std::string text = stored("MissionAndAchievement", device);
+        return text.empty() ? nlohmann::json()
+                            : nlohmann::json::parse(text)["missionAndAchievementList"];
+    };
+
+    // A new account against the server, on to the timed save at 300 s.
+    ASSERT_EQ(cats->run({"--time-scale", kScale, "--frames", "1300", "--bot", bot.string()}), 0)
+        << cats->output();
+    ASSERT_EQ(newAccounts(), 1);
+    const nlohmann::json local = storedTasks("device");
+    EXPECT_EQ(task(local, 1)["AccomplishNumber"], 1) << local.dump();
+    EXPECT_EQ(task(local, 1)["State"], 1);
+    const std::string kept = serverTasks();
+    ASSERT_FALSE(kept.empty());
+    EXPECT_EQ(task(nlohmann::json::parse(kept), 1)["AccomplishNumber"], 1) << kept;
+
+    // The same on a fresh device that never reaches a server.
+    server->stop();
+    CatsProcess offline(root / "offline", server->configDir(), root / "offline.log");
+    ASSERT_EQ(offline.run({"--config", deadLaunchConfig().string(), "--bot", bot.string(),
+                           "--frames", "200"}),
+              0)
+        << offline.output();
+    const nlohmann::json alone = storedTasks("offline");
+    EXPECT_EQ(task(alone, 1)["AccomplishNumber"], 1) << alone.dump();
+    EXPECT_EQ(task(alone, 1)["State"], 1);
 }
 
 TEST_F(ProgramE2eTest, GameServerKilledDuringPlayTheSaveWaitsAndGoesAfterReentry) {

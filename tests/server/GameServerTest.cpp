@@ -59,6 +59,21 @@ TEST_F(GameServerTest, AccountsAreCreatedWithFreshNamesAndEnteredAgain) {
     EXPECT_EQ(Db()->CountRows("accounts"), 3);
 }
 
+TEST_F(GameServerTest, ANewAccountThatAsksForItsTasksIsToldItHasNone) {
+    // The client builds its fresh task list from this reply; without it nothing counts.
+    WireClient c;
+    ASSERT_TRUE(c.Connect("127.0.0.1", keys.port));
+    c.UseKeys(keys);
+    std::vector<Tree> pushes;
+    Tree reply = c.Call(*EnterRequest("", true, true, true), ENTER_GAME, &pushes);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->Get("isnew")->ToInt(), 1);
+    ASSERT_EQ(pushes.size(), 1u);  // no base or run record to send
+    EXPECT_EQ(MessageId(*pushes[0]), TASKINFO);
+    ASSERT_TRUE(pushes[0]->Get("AchievementTaskList")->IsArray());
+    EXPECT_EQ(pushes[0]->Get("AchievementTaskList")->Count(), 0);
+}
+
 TEST_F(GameServerTest, SavedRecordsComeBackAfterEnter) {
     WireClient a;
     std::string acc = EnterNew(a);

@@ -322,9 +322,9 @@ CHECKIN_DIAMONDS = [3, 4, 5, 6, 8, 10, 15]  # the seven days of the sign-in cycl
 
 
 def offline_bands():
-    """(from, to, share) of the gold earned while away, in seconds away; the server pays
-    the board's income by these bands up to offlineTime."""
-    return [(0, 3600, 0.45), (3600, 10800, 0.25), (10800, 28800, 0.12)]
+    """(from, to, share) of the gold earned while away, in seconds away. Only simulate.py plays
+    these bands: the server pays the board's full income up to offlineTime."""
+    return [(0, 7200, 1.0), (7200, 14400, 0.8), (14400, 28800, 0.5)]
 
 
 def config():

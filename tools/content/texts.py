@@ -17,6 +17,7 @@ UI = {
     1005: ("No network connection. Please check your network and try again.",
            "网络连接失败，请检查网络后重试。", "網路連線失敗，請檢查網路後重試。",
            "Không có kết nối mạng. Hãy kiểm tra mạng và thử lại."),
+    1006: ("Offline", "离线", "離線", "Ngoại tuyến"),
     # intro comic and login picture (46950-46999)
     46950: ("Cat Merge House", "猫咪合成小屋", "貓咪合成小屋", "Nhà Mèo Hợp Nhất"),
     46951: ("One rainy night, a little kitten had nowhere to go…", "一个下雨的夜晚，小猫无处可去……",

@@ -218,7 +218,7 @@ TEST_F(GameManagerTest, SixHundredCountedSecondsOfPlay) {
     EXPECT_EQ(clock.nowMs() - startMs, 100 + 599 * 1100);
     ASSERT_EQ(saves.size(), 2u);
     EXPECT_EQ(saves[0].counted, 300);
-    EXPECT_FALSE(saves[0].flushed);  // first save: the store keeps its changes in memory
+    EXPECT_FALSE(saves[0].flushed);  // the second just counted waits for the store's next write
     EXPECT_EQ(saves[1].counted, 600);
     EXPECT_TRUE(saves[1].flushed);  // every second save flushes the store
     EXPECT_EQ(sent,
@@ -242,6 +242,28 @@ TEST_F(GameManagerTest, SixHundredCountedSecondsOfPlay) {
     game->inGame = false;
     for (int i = 0; i < 50; ++i) frame(1100);
     EXPECT_EQ(offline.m_Time, 602);
+}
+
+TEST_F(GameManagerTest, ChangedRecordsReachTheDiskASecondLaterInOneWrite) {
+    frame(16);
+    frame(1000);  // whatever the set-up changed
+    ASSERT_FALSE(engine::Prefs::store().hasUnsavedChanges());
+    // Changes over most of a second (out of game too: the start-up's records count as much) stay
+    // in memory together, then go in one write.
+    engine::Prefs::setString("account", "cat-lover");
+    for (int i = 0; i < 9; ++i) {
+        frame(100);
+        GameManager::PlayerData().Exp = i;
+        JsonHelper::Save(CacheKey::PlayerData, GameManager::PlayerData());
+        EXPECT_TRUE(engine::Prefs::store().hasUnsavedChanges()) << i;
+    }
+    frame(100);
+    EXPECT_TRUE(engine::Prefs::store().hasUnsavedChanges());  // first seen 900 ms ago
+    frame(100);
+    EXPECT_FALSE(engine::Prefs::store().hasUnsavedChanges());
+    engine::PrefsStore disk(engine::Prefs::store().file());
+    EXPECT_EQ(disk.getString("account"), "cat-lover");
+    EXPECT_NE(disk.getString("PlayerData").find("\"Exp\":8"), std::string::npos);
 }
 
 TEST_F(GameManagerTest, EachFrameTicksTimersThenGameThenLaunch) {

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "engine/prefs/Prefs.h"
@@ -42,9 +43,14 @@ protected:
         pd.guide = 1;
         pd.CatAllDataList = {{.Guid = 7, .Index = 0, .CatId = 3}};
         JsonHelper::Save(CacheKey::PlayerData, pd);
-        game = std::make_unique<cats::GameBoot>();
+        boot({});
+    }
+    // Up to the main screen. With the servers, `options` names a launch address.
+    void boot(cats::BootOptions options) {
+        game = std::make_unique<cats::GameBoot>(options);
         ASSERT_TRUE(game->start()) << game->error();
         frames(2);
+        for (int i = 0; i < 600 && !UI_Main::mInstance; ++i) frames(1);
         ASSERT_NE(UI_Main::mInstance, nullptr);
     }
     void TearDown() override {
@@ -108,12 +114,25 @@ TEST_F(FeatureMainTest, TasksAndTimePropsOpenAndCloseBackToTheMainScreen) {
 }
 
 TEST_F(FeatureMainTest, SignInAndSpinWithoutAServerSayThereIsNoNetwork) {
-    UI_Main& main = *UI_Main::mInstance;
-    main.ClickSigninBtn();
-    main.ClickSpinBtn();
-    frames(30);
-    EXPECT_TRUE(tipShown(GameText::GetString(features::kNoNetwork)));
-    EXPECT_EQ(UIManager::Instance().current(), &main);
+    // Without any game connection, and as the program plays offline: with the connection made but
+    // no server address to give it (the launch server never answered).
+    const std::filesystem::path dead = dir / "dead.json";
+    std::ofstream(dead) << R"({"ip": "127.0.0.1", "port": 1})";
+    for (const bool servers : {false, true}) {
+        SCOPED_TRACE(servers ? "no game server address" : "no game connection");
+        if (servers) {
+            game.reset();
+            boot({.configFile = dead.string(), .servers = true});
+        }
+        for (auto click : {&UI_Main::ClickSigninBtn, &UI_Main::ClickSpinBtn}) {
+            UI_Main& main = *UI_Main::mInstance;
+            (main.*click)();
+            frames(30);
+            EXPECT_TRUE(tipShown(GameText::GetString(features::kNoNetwork)));
+            EXPECT_EQ(UIManager::Instance().current(), &main);
+            frames(600);  // the tip is gone before the next button
+        }
+    }
 }
 
 }  // namespace

@@ -66,6 +66,29 @@ TEST_F(TaskProgressTest, ServerListIsKeptInItsOrderAndCompletedFromTheTable) {
     EXPECT_EQ(list.size(), 5u);
 }
 
+TEST_F(TaskProgressTest, CompletingTheListAddsOnlyMissingRowsAndKeepsProgress) {
+    // A list from before the table gained rows 3 and 4, with progress in it.
+    Player::MissionAndAchievement old;
+    old.missionAndAchievementList = {{.ID = 2, .AccomplishNumber = 1, .State = 1, .Type = 1},
+                                     {.ID = 1, .AccomplishNumber = 2, .State = 1, .Type = 1}};
+    records.SetMissionAndAchievement(old);
+    TaskProgress::CompleteFromTable();
+    std::vector<int32_t> ids;
+    for (const auto& m : records.MissionAndAchievement().missionAndAchievementList)
+        ids.push_back(m.ID);
+    EXPECT_EQ(ids, (std::vector<int32_t>{2, 1, 3, 4}));
+    EXPECT_EQ(entry(1).AccomplishNumber, 2);
+    EXPECT_EQ(entry(4).State, kUnReceived);
+    const std::string stored = engine::Prefs::getString("MissionAndAchievement");
+    EXPECT_NE(stored.find("\"ID\":4"), std::string::npos);
+
+    // A complete list is left as it is, and not stored again.
+    engine::Prefs::setString("MissionAndAchievement", "kept");
+    TaskProgress::CompleteFromTable();
+    EXPECT_EQ(records.MissionAndAchievement().missionAndAchievementList.size(), 4u);
+    EXPECT_EQ(engine::Prefs::getString("MissionAndAchievement"), "kept");
+}
+
 TEST_F(TaskProgressTest, DailyMergeMissionStopsAtItsGoal) {
     for (int merge = 1; merge <= 4; ++merge) {
         TaskProgress::SetTaskState(1);

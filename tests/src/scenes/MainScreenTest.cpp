@@ -19,6 +19,8 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/prefs/Prefs.h"
+#include "engine/render/Backend.h"
+#include "engine/render/DrawList.h"
 #include "engine/render/Text.h"
 #include "engine/time/Clock.h"
 #include "engine/ui/Button.h"
@@ -26,15 +28,20 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Screen.h"
 #include "engine/ui/UiSystem.h"
+#include "src/board/BoardArt.h"
 #include "src/board/UI_GridPanel.h"
 #include "src/board/UI_Main.h"
+#include "src/board/panels/BoostPanels.h"
 #include "src/core/GameManager.h"
 #include "src/core/GameText.h"
 #include "src/core/Global.h"
 #include "src/player/JsonHelper.h"
 #include "src/scenes/Boot.h"
+#include "src/servers/NetGameManager.h"
+#include "src/shop/ShopRules.h"
 #include "src/tables/GameConfigData.h"
 #include "src/tables/TableWrapper.h"
+#include "src/tables/UIFormData.h"
 #include "src/tables/catData.h"
 #include "src/tables/playerData.h"
 #include "src/ui/GlobalUI.h"
@@ -79,6 +86,21 @@ protected:
         startGame();
         EXPECT_NE(UI_Main::mInstance, nullptr);
         return *UI_Main::mInstance;
+    }
+
+    // With CATS_SHOTS set, the frame as drawn goes to a PNG in that folder (to look at).
+    void shot(const char* name) {
+        const char* folder = std::getenv("CATS_SHOTS");
+        if (!folder) return;
+        engine::render::SoftwareBackend backend({540, 960});
+        engine::render::DrawList list;
+        game_->draw(list);
+        const auto size = engine::ui::UiSystem::of(game_->engine()).layoutSize();
+        backend.setLayoutSize(size.x, size.y);
+        backend.beginFrame();
+        backend.submit(list);
+        backend.endFrame();
+        EXPECT_TRUE(backend.screenshot((std::filesystem::path(folder) / name).string()));
     }
 
     static std::vector<std::string> tipsShown() {
@@ -205,6 +227,48 @@ TEST_F(MainScreenTest, ASalesCoinsFlyFromTheDeleteAreaToTheGoldCounter) {
     frames(20);
     EXPECT_FALSE(burst->isPlaying());
     EXPECT_EQ(burst->startPos(), home);
+}
+
+TEST_F(MainScreenTest, TheOfferAndTheSpeedUpBonusFollowTheChangesThatMoveThem) {
+    store({{0, 8}}, 8, "999999999999");
+    UI_Main& main = boot();
+    auto& pd = GameManager::PlayerData();
+    pd.CurDiamond = 100;
+    // The offer is drawn; here it is a cat the Shop sells for gold.
+    for (int32_t id = 1; id <= 5; ++id) {
+        const catData* c = TableWrapper<catData>::Instance->GetData(id);
+        if (ShopRules::PayType(*c) == ShopPayType::Gold) main.oneKeyBuyCatdata = c;
+    }
+    ASSERT_EQ(ShopRules::PayType(*main.oneKeyBuyCatdata), ShopPayType::Gold);
+    main.ShowOneKeyBuyCatdata(false);
+    const catData& row = *main.oneKeyBuyCatdata;
+    const std::string before = main.m_BuyCatGold->text();
+
+    // The same cat bought in the Shop: the button shows the raised price at once, and charges it.
+    ASSERT_EQ(ShopRules::BuyCat(row), ShopBuyResult::Bought);
+    const std::string raised = Global::GetCatPrice(row).toString();
+    EXPECT_NE(Global::SetCurrencyShow(raised), before);
+    EXPECT_EQ(main.m_BuyCatGold->text(), Global::SetCurrencyShow(raised));
+    const BigGold gold = pd.CurGold();
+    main.ClickBuyBtn();
+    EXPECT_EQ(pd.CurGold(), gold - BigGold::parse(raised));
+
+    // The ×2 bought from its panel (diamonds, then the advert): the bonus line says so while it
+    // runs, and goes back when it ends.
+    const std::string plain = main.m_SpeedUp->text();
+    EXPECT_EQ(plain, pd.ProfitSpeedUpString());
+    main.ClickSpeedUpBtn();
+    frames(30);
+    auto* panel = dynamic_cast<UI_SpeedUpPanel*>(UIManager::Instance().current());
+    ASSERT_NE(panel, nullptr);
+    panel->ClickGetBtn();
+    frames(2);
+    ASSERT_GT(pd.ProfitSpeedUp, 1.0);
+    EXPECT_EQ(main.m_SpeedUp->text(), pd.ProfitSpeedUpString());
+    EXPECT_NE(main.m_SpeedUp->text(), plain);
+    seconds(static_cast<double>(pd.SpeedUpAllTime) + 3);
+    EXPECT_EQ(pd.ProfitSpeedUp, 1.0);
+    EXPECT_EQ(main.m_SpeedUp->text(), plain);
 }
 
 TEST_F(MainScreenTest, GoldRisesByTheIncomeEverySecondAndIsStored) {
@@ -488,6 +552,43 @@ TEST_F(MainScreenTest, LockedAndLaterButtonsSayWhyAndOpenNothing) {
     EXPECT_FALSE(GameConfigData::stopAuto);
 }
 
+TEST_F(MainScreenTest, NoTitleRibbonIsLeftEmpty) {
+    store({{0, 4}}, 12);
+    boot();
+    // The ribbons of what is on screen carry a caption; a ribbon without one is an empty band.
+    const auto emptyRibbons = [](engine::GameObject& root) {
+        std::vector<std::string> out;
+        for (auto* img : root.getComponentsInChildren<engine::ui::Image>()) {
+            if (img->sprite() != "ui/common/title_ribbon.svg" ||
+                !img->gameObject().activeInHierarchy())
+                continue;
+            bool captioned = false;
+            for (auto* t : img->gameObject().getComponentsInChildren<engine::ui::Text>())
+                captioned = captioned || !t->text().empty();
+            if (!captioned) out.push_back(root.name() + "/" + img->gameObject().name());
+        }
+        return out;
+    };
+    // The system dialog as the network loss shows it, and every panel the content has.
+    SysDialog::ShowMsgBox1(NetGameManager::kOfflineDialog);
+    frames(30);
+    ASSERT_TRUE(SysDialog::mInstance->gameObject().activeInHierarchy());
+    shot("offline_dialog.png");
+    EXPECT_EQ(emptyRibbons(SysDialog::mInstance->gameObject()), std::vector<std::string>{});
+    SysDialog::mInstance->m_OneOkBtn->onClick().invoke();
+    for (const auto& [id, form] : TableWrapper<UIFormData>::Instance->GetDictionary()) {
+        const auto kind = static_cast<UIPanelType>(form.ID);
+        if (kind == UIPanelType::MAINPANEL || !BoardArt::HasTemplate(form.Path)) continue;
+        UIManager::Instance().PushPanel(kind);
+        frames(30);
+        if (BasePanel* p = UIManager::Instance().pooled(kind)) {
+            EXPECT_EQ(emptyRibbons(p->gameObject()), std::vector<std::string>{}) << form.Name;
+        }
+        UIManager::Instance().BackToLasePanel();
+        frames(30);
+    }
+}
+
 // ---- tips and language --------------------------------------------------------------------------
 
 TEST_F(MainScreenTest, QueuedTipsStackInsteadOfSharingOneSpotAndLongOnesGrow) {
@@ -508,6 +609,37 @@ TEST_F(MainScreenTest, QueuedTipsStackInsteadOfSharingOneSpotAndLongOnesGrow) {
     EXPECT_GE(first->stackOffset(), (first->height() + second->height()) / 2);
     const float y1 = first->transform().position().y, y2 = second->transform().position().y;
     EXPECT_GE(y2 - y1, (first->height() + second->height()) / 2 - 1.0f);
+}
+
+TEST_F(MainScreenTest, ATipOverThePanelHeaderCoversItInsteadOfShowingItThrough) {
+    store({{0, 8}}, 8);
+    UI_Main& main = boot();
+    main.ClickShopBtn();
+    frames(30);
+    // The frame at 540 × 960; the tip's plate, while it holds, over the Shop's counters.
+    const auto drawn = [&] {
+        auto backend =
+            std::make_unique<engine::render::SoftwareBackend>(engine::render::Size{540, 960});
+        engine::render::DrawList list;
+        game_->draw(list);
+        const auto size = engine::ui::UiSystem::of(game_->engine()).layoutSize();
+        backend->setLayoutSize(size.x, size.y);
+        backend->beginFrame();
+        backend->submit(list);
+        backend->endFrame();
+        return backend;
+    };
+    const int x = 90, y = 160;
+    const engine::render::Rgba under = drawn()->pixel(x, y);
+    TopTips::ShowTopTips(UI_Main::kNotEnoughGold);
+    frames(50);
+    shot("shop_tip.png");
+    const engine::render::Rgba over = drawn()->pixel(x, y);
+    ASSERT_GT(under.r + under.g + under.b, 3 * 150) << "the header under the tip is bright";
+    // The plate's own dark brown (#2B1D14), not a mix with the header behind it.
+    EXPECT_LE(over.r, 0x2B + 12);
+    EXPECT_LE(over.g, 0x1D + 12);
+    EXPECT_LE(over.b, 0x14 + 12);
 }
 
 TEST_F(MainScreenTest, AChineseSystemShowsChineseAndTheChoiceIsStored) {

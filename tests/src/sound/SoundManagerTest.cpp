@@ -1,12 +1,18 @@
 // Tests src/sound/SoundManager.h: music fades, the five effect channels, music stepping aside,
-// the templates' sound players.
+// the templates' sound players, and that the content's sound manager has every sound they name.
 #include "src/sound/SoundManager.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/audio/AudioBackend.h"
 #include "engine/core/Engine.h"
@@ -270,6 +276,37 @@ TEST_F(SoundManagerTest, TemplateSoundPlayersPlayThroughTheLiveManagerOnly) {
     frame();
     EXPECT_EQ(SoundManager::Active, nullptr);
     EXPECT_FALSE(player->play(0));  // nobody to play it now
+}
+
+// Every sound a template's sound player (engine or game kind) names is among the clips the game's
+// sound manager is given: a name missing there plays nothing and logs an error each time.
+TEST(SoundContentTest, EverySoundTheTemplatesNameIsInTheSoundManager) {
+    namespace fs = std::filesystem;
+    const fs::path prefabs = fs::path(CATS_CONTENT_DIR) / "Prefabs";
+    const auto read = [](const fs::path& p) { return nlohmann::json::parse(std::ifstream(p)); };
+    std::set<std::string> loaded;
+    const nlohmann::json manager = read(prefabs / "UI" / "SoundManager.json");
+    for (const auto& c : manager["components"])
+        if (c.contains("clips"))
+            for (const auto& clip : c["clips"])
+                loaded.insert(fs::path(clip["clip"].get<std::string>()).stem().string());
+    ASSERT_FALSE(loaded.empty());
+
+    std::set<std::string> named;
+    std::function<void(const nlohmann::json&)> walk = [&](const nlohmann::json& j) {
+        if (j.is_object()) {
+            const std::string type = j.value("type", "");
+            if ((type == "SoundPlayer" || type == "UISound") && j.contains("clips"))
+                for (const auto& n : j["clips"]) named.insert(n.get<std::string>());
+            for (const auto& [k, v] : j.items()) walk(v);
+        } else if (j.is_array()) {
+            for (const auto& v : j) walk(v);
+        }
+    };
+    for (const auto& f : fs::recursive_directory_iterator(prefabs))
+        if (f.path().extension() == ".json") walk(read(f.path()));
+    ASSERT_TRUE(named.count("click"));
+    for (const std::string& n : named) EXPECT_TRUE(loaded.count(n)) << n;
 }
 
 }  // namespace
