@@ -318,6 +318,9 @@ def worship(texts):
     return rows
 
 
+# Hours of income the server pays at most for the time away (at the full rate): a session must
+# matter more than the time between sessions.
+OFFLINE_CAP_H = 1.5
 CHECKIN_DIAMONDS = [3, 4, 5, 6, 8, 10, 15]  # the seven days of the sign-in cycle
 
 
@@ -332,7 +335,7 @@ def config():
         "ID": 0,
         "airdropInterval": 120, "freeRoleBoxInterval": 30, "freeRoleBoxShowTime": 10,
         "airdropOpenPlayerLv": 3, "oneClickBuyLimit": 4, "airdropShow": 20, "adCatInterval": 180,
-        "offlineTime": 28800, "offlineShowUITime": 300, "maxPlayerLv": PLAYER_LEVELS,
+        "offlineTime": int(OFFLINE_CAP_H * 3600), "offlineShowUITime": 300, "maxPlayerLv": PLAYER_LEVELS,
         "maxCatLv": CAT_LEVELS, "numOfChallengesForendlessMode": 3, "normalModeSceneNum": 3,
         "speedBarTime": 150, "speedUpTime": 2400, "speedUpGain": 2, "airdropSpeedUpTime": 60,
         "offlinePriceDiamond": 10, "offlineAdGain": 2, "offlineDiamondGain": 3, "airdropGain": 5,

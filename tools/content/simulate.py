@@ -6,7 +6,7 @@ the rules, not the best pick), free boxes come every freeRoleBoxInterval while t
 room, the UFO comes every airdropInterval + airdropShow from player level airdropOpenPlayerLv
 (four airdrop cats or the income bonus airdropGain for airdropSpeedUpTime), a speed-up video
 doubles the income for speedUpTime, auto merge bought with diamonds merges one pair a second,
-and the gold earned while away follows the offlineRevenue bands up to offlineTime.
+and the gold earned while away is the board's full income up to offlineTime, as the server pays it.
 
 Three players play three 15-minute sessions a day (8:00, 13:00, 20:00) and differ only in the
 adverts they watch (ADVERTS): none, some (one speed-up video a day and the night's offline gold
@@ -103,7 +103,6 @@ class Game:
         self.free = {r["ID"]: r for r in M.free_cats()}
         self.config = M.config()[0]
         self.airdrop_rows = M.airdrop_rows()
-        self.bands = M.offline_bands()
         self.checkin = M.CHECKIN_DIAMONDS
         self.bought = [0] * len(self.cats)
         self.cards = M.card_rows()
@@ -246,10 +245,8 @@ class Game:
         self.board[i] = None
 
     def offline(self, away):
-        """Gold for `away` seconds: the board's income by the offline bands up to the cap."""
-        away = min(away, self.config["offlineTime"])
-        share = sum(max(0, min(away, end) - start) * mod for start, end, mod in self.bands)
-        return int(self.income(False) * share)
+        """Gold for `away` seconds: the board's full income up to the cap, as the server pays."""
+        return int(self.income(False) * min(away, self.config["offlineTime"]))
 
     # ---- a player in a session ------------------------------------------------------------
     def pairs(self):
@@ -379,8 +376,7 @@ def diamond_prices():
     """Hours of the board's income one diamond buys, by way of spending: what the diamonds add
     over the free choice (the triple adds two payouts of a night away to the plain one)."""
     cfg = M.config()[0]
-    away = cfg["offlineTime"]
-    night = sum(max(0, min(away, end) - start) * mod for start, end, mod in M.offline_bands())
+    night = cfg["offlineTime"]  # a night away is longer than the cap
     ways = {"offline triple": (int(cfg["offlineDiamondGain"]) - 1) * night / 3600 / TRIPLE_DIAMONDS,
             "speed-up": (cfg["speedUpGain"] - 1) * cfg["speedUpTime"] / 3600 / SPEEDUP_DIAMONDS}
     for minutes, price, name, *_ in M.TIMERS:

@@ -266,7 +266,9 @@ TEST_F(MainScreenTest, TheOfferAndTheSpeedUpBonusFollowTheChangesThatMoveThem) {
     ASSERT_GT(pd.ProfitSpeedUp, 1.0);
     EXPECT_EQ(main.m_SpeedUp->text(), pd.ProfitSpeedUpString());
     EXPECT_NE(main.m_SpeedUp->text(), plain);
-    seconds(static_cast<double>(pd.SpeedUpAllTime) + 3);
+    // A countdown ticks on the first frame past each second (a frame's overshoot is dropped),
+    // so at 60 frames a second it runs a frame long every second.
+    seconds(static_cast<double>(pd.SpeedUpAllTime) * 61.0 / 60.0 + 3);
     EXPECT_EQ(pd.ProfitSpeedUp, 1.0);
     EXPECT_EQ(main.m_SpeedUp->text(), plain);
 }
