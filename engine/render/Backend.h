@@ -22,12 +22,25 @@ struct SDL_Window;
 namespace engine::render {
 
 struct InputEvent {
-    enum class Type : uint8_t { PointerDown, PointerMove, PointerUp, Quit, Key, Resize };
+    // TextInput: committed text (typed, or picked in the input method); TextEditing: the input
+    // method's composition so far ("" when it ends).
+    enum class Type : uint8_t {
+        PointerDown,
+        PointerMove,
+        PointerUp,
+        Quit,
+        Key,
+        Resize,
+        TextInput,
+        TextEditing
+    };
     Type type = Type::PointerMove;
     Point pos;          // layout space (pointer events)
     int pointerId = 0;  // 0 = mouse, touches from 1
     int key = 0;        // SDL key code (Key)
     bool down = false;  // Key: pressed (true) or released
+    int mods = 0;       // Key: SDL modifier bits (KMOD_SHIFT, KMOD_CTRL ...)
+    std::string text;   // TextInput, TextEditing: UTF-8
     Size size;          // Resize: the new output size in pixels
 };
 

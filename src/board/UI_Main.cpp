@@ -27,6 +27,7 @@
 #include "src/features/FeatureCommon.h"
 #include "src/player/JsonHelper.h"
 #include "src/servers/ServerUiHooks.h"
+#include "src/social/SocialCommon.h"
 #include "src/tables/GameConfigData.h"
 #include "src/tables/TableWrapper.h"
 #include "src/tables/UIFormData.h"
@@ -645,7 +646,9 @@ void UI_Main::ClickNoticeBtn() {
     OpenPanel(UIPanelType::NOTICEPANEL);
 }
 void UI_Main::ClickMailBtn() {
-    TopTips::ShowTopTips(kComingSoon);  // mail comes from the game server
+    // The reply (after the server's mail list) opens the mail panel.
+    if (features::SendGame(GAME_MSG_ID::MAILCHECK))
+        show(m_CloseFunctionBtn ? &m_CloseFunctionBtn->gameObject() : nullptr, false);
 }
 void UI_Main::ClickMapRankBtn() {
     TopTips::ShowTopTips(kComingSoon);  // rank lists come from the game server
@@ -778,6 +781,31 @@ void UI_Main::InstallFeatureHooks() {
         mInstance->RefreshRedPoiint();
         mInstance->CheckSpinRedPoint();
     };
+    InstallSocialHooks();
+}
+
+// Mail, notices and settings open over this screen too.
+void UI_Main::InstallSocialHooks() {
+    registerSocialComponents();
+    auto& server = ServerUiHooks::instance();
+    server.mailRedDot = [](bool on) {
+        if (mInstance) mInstance->CheckMailRedPoint(on);
+    };
+    if (server.mailRedDotWaiting) CheckMailRedPoint(true);
+    server.mailRedDotWaiting = false;
+    auto& social = SocialHooks::instance();
+    social.noticesSeen = [] {
+        if (mInstance) show(mInstance->m_NoticeRedPoint, false);
+    };
+    social.showMenuCloser = [] {
+        if (mInstance && mInstance->m_CloseFunctionBtn && mInstance->m_IsShow)
+            show(&mInstance->m_CloseFunctionBtn->gameObject(), true);
+    };
+    social.redrawTexts = [] {
+        if (!mInstance) return;
+        mInstance->RefreshPlayerInfo(false);
+        mInstance->RefreshCatData();
+    };
 }
 
 void UI_Main::onDestroy() {
@@ -792,6 +820,8 @@ void UI_Main::onDestroy() {
         hooks.startAirdropTimer = nullptr;
         FeatureHooks::instance() = FeatureHooks{};
         ServerUiHooks::instance().refreshRedDots = nullptr;
+        ServerUiHooks::instance().mailRedDot = nullptr;
+        SocialHooks::instance() = SocialHooks{};
     }
     BasePanel::onDestroy();
 }

@@ -206,6 +206,7 @@ bool GameBoot::start() {
     gm->SetTimerManager(&timers_);
     UI_GridPanel::SetTimers(&timers_);
     Global::GetLanguageSetting();
+    Global::GetNotationSetting();
 
     // Every start loads the texts of the language chosen now (a language change starts again).
     TableWrapper<languageData>::Unload();
@@ -267,19 +268,6 @@ bool GameBoot::checkPanel(const std::string& name) {
     return true;
 }
 
-void GameBoot::collectMailWithoutPanel() {
-    // Until the mail panel exists nothing asks for mail, and an operator's gift would wait on
-    // the server for good: take what waits at each start; the reward handler credits it.
-    const auto* forms = TableWrapper<UIFormData>::Instance;
-    const UIFormData* row =
-        forms ? forms->GetData(static_cast<int32_t>(UIPanelType::MAILPANEL)) : nullptr;
-    std::vector<uint8_t> bytes;  // looked at quietly: a missing template is expected here
-    if (row && engine::render::defaultAssetSource().read(row->Path + ".json", bytes)) return;
-    NetGameManager* net = NetGameManager::instance();
-    if (net && net->inGame() && net->client().connected())
-        net->sendmsg(GAME_MSG_ID::MAILALLREC, JsonData::Create());
-}
-
 // ---- scenes and panels --------------------------------------------------------------------------
 
 UpdateScene* GameBoot::makeFirstScene() {
@@ -321,6 +309,7 @@ void GameBoot::restartFirstScene() {
     }
     gm->SetTimerManager(&timers_);
     Global::GetLanguageSetting();
+    Global::GetNotationSetting();
     TableWrapper<languageData>::Unload();
     TableWrapper<tipsData>::Unload();
     if (!loadSettings()) return;
@@ -399,7 +388,6 @@ void GameBoot::openMainScene() {
         return;
     }
     if (!options_.panel.empty() && !openPanel(options_.panel)) GameManager::QuitApplication();
-    collectMailWithoutPanel();
 }
 
 // ---- end and frame ------------------------------------------------------------------------------

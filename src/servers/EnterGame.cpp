@@ -1,4 +1,6 @@
+#include "src/core/GameManager.h"
 #include "src/platform/SDK.h"
+#include "src/player/JsonHelper.h"
 #include "src/servers/GameHandlers.h"
 #include "src/servers/NetGameManager.h"
 
@@ -13,6 +15,12 @@ void EnterGame::Execute(JsonData* data) {
     if ((*data)["isnew"].ToInt() == 1) {
         const std::string acc = (*data)["acc"].ToString();
         if (SDK::current) SDK::current->SaveAccount(acc);
+    }
+    // The server's number for this player, shown in the settings; kept in the record.
+    if (JsonData* gid = nullptr; data->TryGetValue("gid", gid) && gid && gid->ToLong() != 0 &&
+                                 GameManager::PlayerData().Gid != gid->ToLong()) {
+        GameManager::PlayerData().Gid = gid->ToLong();
+        JsonHelper::Save(CacheKey::PlayerData, GameManager::PlayerData());
     }
     net->enterGameSuccess();
 }

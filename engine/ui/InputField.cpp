@@ -1,0 +1,292 @@
+#include "engine/ui/InputField.h"
+
+#include <SDL_keycode.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/json/Utf8.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/TemplateData.h"
+#include "engine/ui/TextServices.h"
+
+namespace engine::ui {
+
+namespace {
+
+InputField* current = nullptr;
+constexpr double kBlinkSeconds = 0.5;
+
+// Characters of well-formed UTF-8 (the field only ever holds repaired text).
+size_t countChars(std::string_view s) {
+    size_t n = 0;
+    for (size_t i = 0; i < s.size(); ++n) i += std::max<size_t>(1, json::utf8SequenceLength(s, i));
+    return n;
+}
+
+// The first `chars` characters of s.
+std::string_view firstChars(std::string_view s, size_t chars) {
+    size_t i = 0;
+    for (size_t n = 0; n < chars && i < s.size(); ++n)
+        i += std::max<size_t>(1, json::utf8SequenceLength(s, i));
+    return s.substr(0, i);
+}
+
+}  // namespace
+
+InputField* InputField::focused() {
+    return current;
+}
+
+size_t InputField::length() const {
+    return countChars(text_);
+}
+
+size_t InputField::byteAt(size_t chars) const {
+    return firstChars(text_, chars).size();
+}
+
+void InputField::setText(std::string_view value) {
+    std::string fixed = json::repairUtf8(value);
+    if (limit_ > 0) fixed = std::string(firstChars(fixed, static_cast<size_t>(limit_)));
+    composition_.clear();
+    const bool differs = fixed != text_;
+    text_ = std::move(fixed);
+    caret_ = anchor_ = length();
+    if (differs) changed();
+    refreshView();
+}
+
+void InputField::setTextComponent(Text* t) {
+    textView_ = Handle<Text>(t);
+    refreshView();
+}
+
+void InputField::setPlaceholder(Text* t) {
+    placeholder_ = Handle<Text>(t);
+    refreshView();
+}
+
+void InputField::setCharacterLimit(int chars) {
+    limit_ = std::max(0, chars);
+    if (limit_ > 0 && length() > static_cast<size_t>(limit_)) setText(text_);
+}
+
+void InputField::moveCaret(size_t chars, bool extendSelection) {
+    caret_ = std::min(chars, length());
+    if (!extendSelection) anchor_ = caret_;
+    blinkStart_ = gameObject().engine().time().unscaledTime();
+    refreshView();
+}
+
+void InputField::selectAll() {
+    anchor_ = 0;
+    caret_ = length();
+    refreshView();
+}
+
+std::string InputField::selectedText() const {
+    const size_t a = byteAt(std::min(anchor_, caret_)), b = byteAt(std::max(anchor_, caret_));
+    return text_.substr(a, b - a);
+}
+
+bool InputField::eraseSelection() {
+    if (anchor_ == caret_) return false;
+    const size_t from = std::min(anchor_, caret_);
+    const size_t a = byteAt(from), b = byteAt(std::max(anchor_, caret_));
+    text_.erase(a, b - a);
+    caret_ = anchor_ = from;
+    return true;
+}
+
+void InputField::insertText(std::string_view utf8) {
+    composition_.clear();
+    std::string add = json::repairUtf8(utf8);
+    // A field holds one line: line breaks and tabs pasted in become nothing.
+    std::erase_if(add, [](char c) { return c == '\n' || c == '\r' || c == '\t'; });
+    bool edited = eraseSelection();
+    if (limit_ > 0) {
+        const size_t room = static_cast<size_t>(limit_) - std::min<size_t>(limit_, length());
+        add = std::string(firstChars(add, room));
+    }
+    if (!add.empty()) {
+        text_.insert(byteAt(caret_), add);
+        caret_ = anchor_ = caret_ + countChars(add);
+        edited = true;
+    }
+    if (edited) changed();
+    blinkStart_ = gameObject().engine().time().unscaledTime();
+    refreshView();
+}
+
+void InputField::setComposition(std::string_view utf8) {
+    composition_ = json::repairUtf8(utf8);
+    refreshView();
+}
+
+bool InputField::handleKey(int key, int mods) {
+    // While the input method composes, it owns the editing keys.
+    if (!composition_.empty()) return false;
+    const bool shift = (mods & KMOD_SHIFT) != 0;
+    const bool ctrl = (mods & (KMOD_CTRL | KMOD_GUI)) != 0;
+    const size_t n = length();
+    switch (key) {
+        case SDLK_LEFT:
+            if (!shift && caret_ != anchor_)
+                moveCaret(std::min(caret_, anchor_), false);
+            else
+                moveCaret(caret_ > 0 ? caret_ - 1 : 0, shift);
+            return true;
+        case SDLK_RIGHT:
+            if (!shift && caret_ != anchor_)
+                moveCaret(std::max(caret_, anchor_), false);
+            else
+                moveCaret(caret_ + 1, shift);
+            return true;
+        case SDLK_HOME:
+            moveCaret(0, shift);
+            return true;
+        case SDLK_END:
+            moveCaret(n, shift);
+            return true;
+        case SDLK_BACKSPACE:
+            if (!eraseSelection()) {
+                if (caret_ == 0) return true;
+                const size_t a = byteAt(caret_ - 1), b = byteAt(caret_);
+                text_.erase(a, b - a);
+                caret_ = anchor_ = caret_ - 1;
+            }
+            changed();
+            refreshView();
+            return true;
+        case SDLK_DELETE:
+            if (!eraseSelection()) {
+                if (caret_ >= n) return true;
+                const size_t a = byteAt(caret_), b = byteAt(caret_ + 1);
+                text_.erase(a, b - a);
+            }
+            changed();
+            refreshView();
+            return true;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+            onEndEdit_.invoke(text_);
+            return true;
+        default:
+            break;
+    }
+    if (!ctrl) return false;
+    switch (key) {
+        case SDLK_a:
+            selectAll();
+            return true;
+        case SDLK_c:
+        case SDLK_x:
+            if (caret_ == anchor_) return true;
+            TextServices::setClipboardText(selectedText());
+            if (key == SDLK_x) {
+                eraseSelection();
+                changed();
+                refreshView();
+            }
+            return true;
+        case SDLK_v:
+            insertText(TextServices::clipboardText());
+            return true;
+        default:
+            return false;
+    }
+}
+
+void InputField::focus() {
+    if (current == this) return;
+    if (current) current->blur();
+    current = this;
+    blinkStart_ = gameObject().engine().time().unscaledTime();
+    const Rect r = ensureRect(gameObject()).worldBounds();
+    TextServices::startTextInput(r.x, r.y, r.w, r.h);
+    refreshView();
+}
+
+void InputField::blur() {
+    if (current != this) return;
+    current = nullptr;
+    composition_.clear();
+    TextServices::stopTextInput();
+    refreshView();
+    onEndEdit_.invoke(text_);
+}
+
+void InputField::onPointerClick(PointerEventData&) {
+    if (!isFocused()) {
+        focus();
+        moveCaret(length(), false);
+    }
+}
+
+void InputField::readTemplate(const nlohmann::json& j, InstantiateContext& ctx) {
+    limit_ = std::max(0, jsonInt(j, "characterLimit", 0));
+    text_ = json::repairUtf8(jsonString(j, "text"));
+    caret_ = anchor_ = length();
+    Handle<InputField> self(this);
+    for (const char* key : {"textComponent", "placeholder"}) {
+        const std::string path = jsonString(j, key);
+        if (path.empty()) continue;
+        const bool isValue = std::string_view(key) == "textComponent";
+        ctx.defer([&ctx, self, path, key, isValue] {
+            InputField* f = self.get();
+            GameObject* go = ctx.require(path, key);
+            if (!f || !go) return;
+            Text* t = go->getComponent<Text>();
+            if (isValue)
+                f->textView_ = Handle<Text>(t);
+            else
+                f->placeholder_ = Handle<Text>(t);
+            f->refreshView();
+        });
+    }
+}
+
+std::string InputField::shownText() const {
+    if (!isFocused()) return text_;
+    const size_t at = byteAt(caret_);
+    std::string out = text_.substr(0, at) + composition_;
+    const double since = gameObject().engine().time().unscaledTime() - blinkStart_;
+    const bool caretOn = std::fmod(std::max(0.0, since), 2 * kBlinkSeconds) < kBlinkSeconds;
+    if (caretOn && composition_.empty()) out += "|";
+    out += text_.substr(at);
+    return out;
+}
+
+void InputField::refreshView() {
+    if (Text* t = textView_.get()) {
+        std::string shown = shownText();
+        if (t->text() != shown) t->setText(std::move(shown));
+    }
+    if (Text* p = placeholder_.get())
+        p->gameObject().setActive(text_.empty() && composition_.empty());
+}
+
+void InputField::changed() {
+    onValueChanged_.invoke(text_);
+}
+
+void InputField::update() {
+    if (isFocused()) refreshView();  // the caret blinks
+}
+
+void InputField::onDisable() {
+    blur();
+}
+
+void InputField::onDestroy() {
+    if (current == this) {
+        current = nullptr;
+        TextServices::stopTextInput();
+    }
+}
+
+}  // namespace engine::ui
