@@ -409,22 +409,8 @@ void GameBoot::shutdown() {
 }
 
 void GameBoot::input(const engine::render::InputEvent& e) {
-    using Type = engine::render::InputEvent::Type;
-    auto& events = engine::ui::UiSystem::of(*engine_).events();
-    const engine::ui::Point p{e.pos.x, e.pos.y};
-    switch (e.type) {
-        case Type::PointerDown:
-            events.pointerDown(p, e.pointerId);
-            break;
-        case Type::PointerMove:
-            events.pointerMove(p, e.pointerId);
-            break;
-        case Type::PointerUp:
-            events.pointerUp(p, e.pointerId);
-            break;
-        default:
-            break;
-    }
+    // Pointers, keys and typed text: the interface routes each (text to the field in focus).
+    engine::ui::UiSystem::of(*engine_).handleInput(e);
 }
 
 void GameBoot::update(float dt) {
