@@ -802,9 +802,7 @@ void UI_Main::InstallSocialHooks() {
             show(&mInstance->m_CloseFunctionBtn->gameObject(), true);
     };
     social.redrawTexts = [] {
-        if (!mInstance) return;
-        mInstance->RefreshPlayerInfo(false);
-        mInstance->RefreshCatData();
+        if (mInstance) mInstance->RefreshPlayerInfo(false);
     };
 }
 

@@ -15,7 +15,6 @@
 #include "engine/device/Device.h"
 #include "engine/log/Log.h"
 #include "engine/prefs/Prefs.h"
-#include "engine/render/AssetSource.h"
 #include "engine/time/Clock.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
