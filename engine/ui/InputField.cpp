@@ -1,3 +1,5 @@
+// Sections, each opening with a "// ---- name" line: characters, text and caret, editing,
+// focus and template, drawing, life cycle.
 #include "engine/ui/InputField.h"
 
 #include <SDL_keycode.h>
@@ -8,12 +10,15 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/json/Utf8.h"
+#include "engine/render/Text.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/TemplateData.h"
 #include "engine/ui/TextServices.h"
 
 namespace engine::ui {
+
+// ---- characters ---------------------------------------------------------------------------------
 
 namespace {
 
@@ -36,6 +41,8 @@ std::string_view firstChars(std::string_view s, size_t chars) {
 }
 
 }  // namespace
+
+// ---- text and caret -----------------------------------------------------------------------------
 
 InputField* InputField::focused() {
     return current;
@@ -101,6 +108,8 @@ bool InputField::eraseSelection() {
     caret_ = anchor_ = from;
     return true;
 }
+
+// ---- editing ------------------------------------------------------------------------------------
 
 void InputField::insertText(std::string_view utf8) {
     composition_.clear();
@@ -201,6 +210,8 @@ bool InputField::handleKey(int key, int mods) {
     }
 }
 
+// ---- focus and template -------------------------------------------------------------------------
+
 void InputField::focus() {
     if (current == this) return;
     if (current) current->blur();
@@ -232,31 +243,44 @@ void InputField::readTemplate(const nlohmann::json& j, InstantiateContext& ctx) 
     text_ = json::repairUtf8(jsonString(j, "text"));
     caret_ = anchor_ = length();
     Handle<InputField> self(this);
-    for (const char* key : {"textComponent", "placeholder"}) {
+    for (const char* key : {"textComponent", "placeholder", "caret", "selection", "composition"}) {
         const std::string path = jsonString(j, key);
         if (path.empty()) continue;
-        const bool isValue = std::string_view(key) == "textComponent";
-        ctx.defer([&ctx, self, path, key, isValue] {
+        const std::string_view k = key;
+        ctx.defer([&ctx, self, path, key, k] {
             InputField* f = self.get();
             GameObject* go = ctx.require(path, key);
             if (!f || !go) return;
-            Text* t = go->getComponent<Text>();
-            if (isValue)
-                f->textView_ = Handle<Text>(t);
+            if (k == "textComponent")
+                f->textView_ = Handle<Text>(go->getComponent<Text>());
+            else if (k == "placeholder")
+                f->placeholder_ = Handle<Text>(go->getComponent<Text>());
+            else if (k == "caret")
+                f->caretMark_ = Handle<GameObject>(go);
+            else if (k == "selection")
+                f->selectionMark_ = Handle<GameObject>(go);
             else
-                f->placeholder_ = Handle<Text>(t);
+                f->compositionMark_ = Handle<GameObject>(go);
             f->refreshView();
         });
     }
+}
+
+// ---- drawing ------------------------------------------------------------------------------------
+
+bool InputField::caretBlinkOn() const {
+    const double since = gameObject().engine().time().unscaledTime() - blinkStart_;
+    return std::fmod(std::max(0.0, since), 2 * kBlinkSeconds) < kBlinkSeconds;
 }
 
 std::string InputField::shownText() const {
     if (!isFocused()) return text_;
     const size_t at = byteAt(caret_);
     std::string out = text_.substr(0, at) + composition_;
-    const double since = gameObject().engine().time().unscaledTime() - blinkStart_;
-    const bool caretOn = std::fmod(std::max(0.0, since), 2 * kBlinkSeconds) < kBlinkSeconds;
-    if (caretOn && composition_.empty()) out += "|";
+    // Without a caret mark the caret is a character; it hides while a selection or a
+    // composition shows where the typing goes.
+    if (!caretMark_.get() && composition_.empty() && anchor_ == caret_ && caretBlinkOn())
+        out += "|";
     out += text_.substr(at);
     return out;
 }
@@ -266,9 +290,64 @@ void InputField::refreshView() {
         std::string shown = shownText();
         if (t->text() != shown) t->setText(std::move(shown));
     }
-    if (Text* p = placeholder_.get())
-        p->gameObject().setActive(text_.empty() && composition_.empty());
+    if (Text* p = placeholder_.get()) {
+        const bool empty = text_.empty() && composition_.empty();
+        if (p->gameObject().activeSelf() != empty) p->gameObject().setActive(empty);
+    }
+    placeMarks();
 }
+
+// The marks sit in the value Text's rect, from the left edge of the characters they cover to the
+// right, measured at the size the text is drawn at (best fit may shrink it).
+void InputField::placeMarks() {
+    GameObject* caret = caretMark_.get();
+    GameObject* sel = selectionMark_.get();
+    GameObject* comp = compositionMark_.get();
+    Text* t = textView_.get();
+    const bool editing = t && isFocused();
+    const bool showCaret = caret && editing && composition_.empty() && caretBlinkOn();
+    const bool showSel = sel && editing && anchor_ != caret_ && composition_.empty();
+    const bool showComp = comp && editing && !composition_.empty();
+    for (auto [mark, on] : {std::pair{caret, showCaret}, {sel, showSel}, {comp, showComp}})
+        if (mark && mark->activeSelf() != on) mark->setActive(on);
+    if (!showCaret && !showSel && !showComp) return;
+
+    const std::string shown = t->text();  // the value with the composition at the caret
+    RectTransform& box = ensureRect(t->gameObject());
+    auto& fonts = render::FontCache::instance();
+    render::TextLayout layout;
+    fonts.layout(shown, t->style(), box.size().x, box.size().y, layout);
+    render::TextStyle measure = t->style();
+    measure.bestFit = false;
+    measure.wrap = false;
+    measure.size = layout.fontSize > 0 ? layout.fontSize : measure.size;
+    auto widthOf = [&](size_t bytes) {
+        render::TextLayout l;
+        fonts.layout(std::string_view(shown).substr(0, bytes), measure, 0, 0, l);
+        return l.width;
+    };
+    const float free = box.size().x - widthOf(shown.size());
+    const float start = measure.hAlign == render::HAlign::Left     ? 0
+                        : measure.hAlign == render::HAlign::Center ? free / 2
+                                                                   : free;
+    auto place = [&](GameObject* mark, size_t fromByte, size_t toByte, float height, float y) {
+        const float x0 = start + widthOf(fromByte);
+        const float w = std::max(3.0f, start + widthOf(toByte) - x0);
+        RectTransform& r = ensureRect(*mark);
+        r.setAnchors({0, 0.5f}, {0, 0.5f});
+        r.setPivot({0, 0.5f});
+        r.setSizeDelta({w, height});
+        r.setAnchoredPosition({x0 - (toByte == fromByte ? 1.5f : 0.0f), y});
+    };
+    const size_t at = byteAt(caret_);
+    if (showCaret) place(caret, at, at, measure.size * 1.1f, 0);
+    if (showComp) place(comp, at, at + composition_.size(), 4, measure.size * 0.6f);
+    if (showSel)
+        place(sel, byteAt(std::min(anchor_, caret_)), byteAt(std::max(anchor_, caret_)),
+              measure.size * 1.2f, 0);
+}
+
+// ---- life cycle ---------------------------------------------------------------------------------
 
 void InputField::changed() {
     onValueChanged_.invoke(text_);

@@ -3,8 +3,11 @@
 // Home and End (Shift extends the selection), Backspace and Delete, and a limit counted in
 // characters, not bytes. A click focuses it and asks the platform for text input (the on-screen
 // keyboard where there is one); a press anywhere else, or the field going away, ends it. The
-// field draws through two Text children: the value and a placeholder shown while it is empty.
-// Template keys: "textComponent" and "placeholder" (paths), "characterLimit" (0: none), "text".
+// field draws through two Text children: the value and a placeholder shown while it is empty;
+// optional marks show the caret (a thin bar; without one a "|" blinks in the text), the
+// selection (a box over the selected characters) and the composition (a line under it).
+// Template keys: "textComponent", "placeholder", "caret", "selection" and "composition" (paths;
+// the marks are placed in the value Text's rect), "characterLimit" (0: none), "text".
 #pragma once
 
 #include <cstddef>
@@ -72,9 +75,11 @@ protected:
 
 private:
     size_t byteAt(size_t chars) const;
+    bool caretBlinkOn() const;
     bool eraseSelection();
     void changed();
     void refreshView();
+    void placeMarks();
 
     std::string text_;
     std::string composition_;
@@ -84,6 +89,9 @@ private:
     double blinkStart_ = 0;
     Handle<Text> textView_;
     Handle<Text> placeholder_;
+    Handle<GameObject> caretMark_;
+    Handle<GameObject> selectionMark_;
+    Handle<GameObject> compositionMark_;
     Signal<const std::string&> onValueChanged_;
     Signal<const std::string&> onEndEdit_;
 };

@@ -279,9 +279,13 @@ def change_name_panel():
     field = node("Input", rect((0.5, 0), (760, 130), (0, 300), (0.5, 0)), [
         image("ui/social/input_box.svg", 30),
         {"type": "InputField", "textComponent": "Frame/Input/Text", "placeholder": "Frame/Input/Placeholder",
-         "characterLimit": 12}], [
+         "caret": "Frame/Input/Text/Caret", "selection": "Frame/Input/Text/Selection",
+         "composition": "Frame/Input/Text/Composition", "characterLimit": 12}], [
         node("Placeholder", fill(36, 0, 36, 0), [text(42, "#b8a58c", "MiddleLeft")]),
-        node("Text", fill(36, 0, 36, 0), [text(44, BROWN, "MiddleLeft", bold=True)])])
+        node("Text", fill(36, 0, 36, 0), [text(44, BROWN, "MiddleLeft", bold=True)], [
+            node(mark, rect((0, 0.5), (4, 50)), [image("ui/common/white.svg", None, color=colour,
+                                                       raycastTarget=False)], active=False)
+            for mark, colour in [("Selection", "#4f8fd666"), ("Composition", BROWN), ("Caret", BROWN)]])])
     body = frame((900, 760), [
         ribbon(),
         close_button(),

@@ -179,4 +179,58 @@ TEST_F(InputFieldTest, CopyCutAndPasteGoThroughTheClipboard) {
     EXPECT_EQ(field->text(), "cxyz\xEF\xBF\xBD");
 }
 
+constexpr const char* kMarkedForm = R"({
+  "name": "Root", "components": [{"type": "Canvas"}],
+  "children": [
+    {"name": "Field", "rect": {"size": [600, 120]},
+     "components": [{"type": "Image"},
+                    {"type": "InputField", "textComponent": "Field/Text",
+                     "caret": "Field/Text/Caret", "selection": "Field/Text/Selection",
+                     "composition": "Field/Text/Composition"}],
+     "children": [{"name": "Text", "rect": {"stretch": true},
+                   "components": [{"type": "Text", "fontSize": 40, "alignment": "MiddleLeft"}],
+                   "children": [{"name": "Caret", "active": false, "components": [{"type": "Image"}]},
+                                {"name": "Selection", "active": false, "components": [{"type": "Image"}]},
+                                {"name": "Composition", "active": false,
+                                 "components": [{"type": "Image"}]}]}]}]})";
+
+TEST_F(InputFieldTest, MarksShowTheCaretTheSelectionAndTheCompositionWhereTheCharactersAre) {
+    engine::GameObject* form = make(kMarkedForm);
+    ASSERT_TRUE(form);
+    auto* f = find(form, "Field")->getComponent<InputField>();
+    auto mark = [&](const char* name) {
+        return find(form, (std::string("Field/Text/") + name).c_str());
+    };
+    auto left = [&](const char* name) {
+        return engine::ui::ensureRect(*mark(name)).anchoredPosition().x;
+    };
+    f->focus();
+    f->insertText("猫猫猫");
+    frame();
+    // A caret mark replaces the "|" in the text.
+    EXPECT_EQ(find(form, "Field/Text")->getComponent<engine::ui::Text>()->text(), "猫猫猫");
+    EXPECT_TRUE(mark("Caret")->activeSelf());
+    const float end = left("Caret");
+    f->moveCaret(1, false);
+    EXPECT_LT(left("Caret"), end);
+    EXPECT_GT(left("Caret"), 0);
+
+    f->moveCaret(3, true);  // the last two characters
+    EXPECT_TRUE(mark("Selection")->activeSelf());
+    const float width = engine::ui::ensureRect(*mark("Selection")).sizeDelta().x;
+    EXPECT_NEAR(left("Selection") + width, end + 1.5f, 2.0f);  // to the end of the text
+    EXPECT_NEAR(width, 2 * left("Selection"), 4.0f);           // two characters of three
+
+    f->moveCaret(3, false);
+    f->setComposition("ma");
+    EXPECT_TRUE(mark("Composition")->activeSelf());
+    EXPECT_FALSE(mark("Selection")->activeSelf());
+    EXPECT_FALSE(mark("Caret")->activeSelf());
+    EXPECT_NEAR(left("Composition"), end + 1.5f, 2.0f);  // under the text after the caret
+    f->insertText("妈");
+    EXPECT_FALSE(mark("Composition")->activeSelf());
+    f->blur();
+    EXPECT_FALSE(mark("Caret")->activeSelf());
+}
+
 }  // namespace
