@@ -40,6 +40,40 @@ std::string_view firstChars(std::string_view s, size_t chars) {
     return s.substr(0, i);
 }
 
+// Where the characters of a text stand in its Text's rect, from the rect's left edge, at the
+// size the text is drawn at (best fit may shrink it). One line: a field does not wrap.
+class TextMeasure {
+public:
+    TextMeasure(const Text& t, std::string_view text) : text_(text) {
+        box_ = ensureRect(t.gameObject()).size();
+        render::TextLayout layout;
+        fonts().layout(text, t.style(), box_.x, box_.y, layout);
+        style_ = t.style();
+        style_.bestFit = false;
+        style_.wrap = false;
+        if (layout.fontSize > 0) style_.size = layout.fontSize;
+        const float free = box_.x - width(text.size());
+        start_ = style_.hAlign == render::HAlign::Left     ? 0
+                 : style_.hAlign == render::HAlign::Center ? free / 2
+                                                           : free;
+    }
+    float x(size_t bytes) const { return start_ + width(bytes); }
+    float size() const { return style_.size; }
+
+private:
+    static render::FontCache& fonts() { return render::FontCache::instance(); }
+    float width(size_t bytes) const {
+        render::TextLayout l;
+        fonts().layout(text_.substr(0, bytes), style_, 0, 0, l);
+        return l.width;
+    }
+
+    std::string_view text_;
+    render::TextStyle style_;
+    Point box_;
+    float start_ = 0;
+};
+
 }  // namespace
 
 // ---- text and caret -----------------------------------------------------------------------------
@@ -231,11 +265,28 @@ void InputField::blur() {
     onEndEdit_.invoke(text_);
 }
 
-void InputField::onPointerClick(PointerEventData&) {
-    if (!isFocused()) {
-        focus();
+void InputField::onPointerClick(PointerEventData& e) {
+    focus();
+    if (!composition_.empty()) return;  // the input method owns the caret while it composes
+    Text* t = textView_.get();
+    if (!t) {
         moveCaret(length(), false);
+        return;
     }
+    // The caret goes to the character boundary nearest the tap.
+    RectTransform& box = ensureRect(t->gameObject());
+    const float tap = box.worldToLocal(e.position).x - box.rect().x;
+    const TextMeasure m(*t, text_);
+    size_t best = 0;
+    float bestDistance = std::abs(m.x(0) - tap);
+    for (size_t i = 1, n = length(); i <= n; ++i) {
+        const float d = std::abs(m.x(byteAt(i)) - tap);
+        if (d < bestDistance) {
+            best = i;
+            bestDistance = d;
+        }
+    }
+    moveCaret(best, false);
 }
 
 void InputField::readTemplate(const nlohmann::json& j, InstantiateContext& ctx) {
@@ -286,6 +337,7 @@ std::string InputField::shownText() const {
 }
 
 void InputField::refreshView() {
+    caretDrawnOn_ = caretBlinkOn();
     if (Text* t = textView_.get()) {
         std::string shown = shownText();
         if (t->text() != shown) t->setText(std::move(shown));
@@ -313,26 +365,10 @@ void InputField::placeMarks() {
     if (!showCaret && !showSel && !showComp) return;
 
     const std::string shown = t->text();  // the value with the composition at the caret
-    RectTransform& box = ensureRect(t->gameObject());
-    auto& fonts = render::FontCache::instance();
-    render::TextLayout layout;
-    fonts.layout(shown, t->style(), box.size().x, box.size().y, layout);
-    render::TextStyle measure = t->style();
-    measure.bestFit = false;
-    measure.wrap = false;
-    measure.size = layout.fontSize > 0 ? layout.fontSize : measure.size;
-    auto widthOf = [&](size_t bytes) {
-        render::TextLayout l;
-        fonts.layout(std::string_view(shown).substr(0, bytes), measure, 0, 0, l);
-        return l.width;
-    };
-    const float free = box.size().x - widthOf(shown.size());
-    const float start = measure.hAlign == render::HAlign::Left     ? 0
-                        : measure.hAlign == render::HAlign::Center ? free / 2
-                                                                   : free;
+    const TextMeasure m(*t, shown);
     auto place = [&](GameObject* mark, size_t fromByte, size_t toByte, float height, float y) {
-        const float x0 = start + widthOf(fromByte);
-        const float w = std::max(3.0f, start + widthOf(toByte) - x0);
+        const float x0 = m.x(fromByte);
+        const float w = std::max(3.0f, m.x(toByte) - x0);
         RectTransform& r = ensureRect(*mark);
         r.setAnchors({0, 0.5f}, {0, 0.5f});
         r.setPivot({0, 0.5f});
@@ -340,11 +376,11 @@ void InputField::placeMarks() {
         r.setAnchoredPosition({x0 - (toByte == fromByte ? 1.5f : 0.0f), y});
     };
     const size_t at = byteAt(caret_);
-    if (showCaret) place(caret, at, at, measure.size * 1.1f, 0);
-    if (showComp) place(comp, at, at + composition_.size(), 4, measure.size * 0.6f);
+    if (showCaret) place(caret, at, at, m.size() * 1.1f, 0);
+    if (showComp) place(comp, at, at + composition_.size(), 4, m.size() * 0.6f);
     if (showSel)
         place(sel, byteAt(std::min(anchor_, caret_)), byteAt(std::max(anchor_, caret_)),
-              measure.size * 1.2f, 0);
+              m.size() * 1.2f, 0);
 }
 
 // ---- life cycle ---------------------------------------------------------------------------------
@@ -354,7 +390,8 @@ void InputField::changed() {
 }
 
 void InputField::update() {
-    if (isFocused()) refreshView();  // the caret blinks
+    // Only a blink redraws between edits, so a field left alone costs a comparison a frame.
+    if (isFocused() && caretBlinkOn() != caretDrawnOn_) refreshView();
 }
 
 void InputField::onDisable() {

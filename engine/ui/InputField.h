@@ -1,13 +1,14 @@
 // A one-line text field: typed and pasted text, the input method's composition (shown at the
 // caret until the player picks the characters), a caret and a selection moved by the arrows,
 // Home and End (Shift extends the selection), Backspace and Delete, and a limit counted in
-// characters, not bytes. A click focuses it and asks the platform for text input (the on-screen
-// keyboard where there is one); a press anywhere else, or the field going away, ends it. The
-// field draws through two Text children: the value and a placeholder shown while it is empty;
-// optional marks show the caret (a thin bar; without one a "|" blinks in the text), the
-// selection (a box over the selected characters) and the composition (a line under it).
-// Template keys: "textComponent", "placeholder", "caret", "selection" and "composition" (paths;
-// the marks are placed in the value Text's rect), "characterLimit" (0: none), "text".
+// characters, not bytes. A tap focuses it, puts the caret at the nearest character and asks the
+// platform for text input (the on-screen keyboard where there is one); a press anywhere else, or
+// the field going away, ends it. The field draws through two Text children: the value and a
+// placeholder shown while it is empty; optional marks show the caret (a thin bar; without one a "|"
+// blinks in the text), the selection (a box over the selected characters) and the composition (a
+// line under it). Template keys: "textComponent", "placeholder", "caret", "selection" and
+// "composition" (paths; the marks are placed in the value Text's rect), "characterLimit" (0: none),
+// "text".
 #pragma once
 
 #include <cstddef>
@@ -87,6 +88,7 @@ private:
     size_t anchor_ = 0;
     int limit_ = 0;
     double blinkStart_ = 0;
+    bool caretDrawnOn_ = false;
     Handle<Text> textView_;
     Handle<Text> placeholder_;
     Handle<GameObject> caretMark_;

@@ -231,6 +231,19 @@ TEST_F(InputFieldTest, MarksShowTheCaretTheSelectionAndTheCompositionWhereTheCha
     EXPECT_FALSE(mark("Composition")->activeSelf());
     f->blur();
     EXPECT_FALSE(mark("Caret")->activeSelf());
+
+    // A tap puts the caret at the nearest character boundary.
+    const engine::ui::Rect box = engine::ui::ensureRect(*find(form, "Field/Text")).worldBounds();
+    const float y = box.y + box.h / 2;
+    for (auto [x, want] : {std::pair{box.x + 2, size_t{0}},
+                           {box.x + left("Caret"), size_t{4}},
+                           {box.x + box.w - 10, size_t{4}},
+                           {box.x + end / 3 + 2, size_t{1}}}) {
+        events().pointerDown({x, y});
+        events().pointerUp({x, y});
+        EXPECT_TRUE(f->isFocused());
+        EXPECT_EQ(f->caret(), want) << x - box.x;
+    }
 }
 
 }  // namespace
