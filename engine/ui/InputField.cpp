@@ -40,6 +40,11 @@ std::string_view firstChars(std::string_view s, size_t chars) {
     return s.substr(0, i);
 }
 
+// A field holds one line: line breaks and tabs given to it become nothing.
+bool isLineBreak(char c) {
+    return c == '\n' || c == '\r' || c == '\t';
+}
+
 // Where the characters of a text stand in its Text's rect, from the rect's left edge, at the
 // size the text is drawn at (best fit may shrink it). One line: a field does not wrap.
 class TextMeasure {
@@ -92,6 +97,7 @@ size_t InputField::byteAt(size_t chars) const {
 
 void InputField::setText(std::string_view value) {
     std::string fixed = json::repairUtf8(value);
+    std::erase_if(fixed, isLineBreak);
     if (limit_ > 0) fixed = std::string(firstChars(fixed, static_cast<size_t>(limit_)));
     composition_.clear();
     const bool differs = fixed != text_;
@@ -148,8 +154,7 @@ bool InputField::eraseSelection() {
 void InputField::insertText(std::string_view utf8) {
     composition_.clear();
     std::string add = json::repairUtf8(utf8);
-    // A field holds one line: line breaks and tabs pasted in become nothing.
-    std::erase_if(add, [](char c) { return c == '\n' || c == '\r' || c == '\t'; });
+    std::erase_if(add, isLineBreak);
     bool edited = eraseSelection();
     if (limit_ > 0) {
         const size_t room = static_cast<size_t>(limit_) - std::min<size_t>(limit_, length());

@@ -646,9 +646,7 @@ void UI_Main::ClickNoticeBtn() {
     OpenPanel(UIPanelType::NOTICEPANEL);
 }
 void UI_Main::ClickMailBtn() {
-    // The reply (after the server's mail list) opens the mail panel.
-    if (features::SendGame(GAME_MSG_ID::MAILCHECK))
-        show(m_CloseFunctionBtn ? &m_CloseFunctionBtn->gameObject() : nullptr, false);
+    features::SendGame(GAME_MSG_ID::MAILCHECK);  // the reply opens the mail panel
 }
 void UI_Main::ClickMapRankBtn() {
     TopTips::ShowTopTips(kComingSoon);  // rank lists come from the game server
@@ -796,10 +794,6 @@ void UI_Main::InstallSocialHooks() {
     auto& social = SocialHooks::instance();
     social.noticesSeen = [] {
         if (mInstance) show(mInstance->m_NoticeRedPoint, false);
-    };
-    social.showMenuCloser = [] {
-        if (mInstance && mInstance->m_CloseFunctionBtn && mInstance->m_IsShow)
-            show(&mInstance->m_CloseFunctionBtn->gameObject(), true);
     };
     social.redrawTexts = [] {
         if (mInstance) mInstance->RefreshPlayerInfo(false);

@@ -14,9 +14,8 @@ void registerSocialComponents();
 
 // What the panels ask of the main screen; set by it, empty while it is missing.
 struct SocialHooks {
-    std::function<void()> noticesSeen;     // hides the notice red point
-    std::function<void()> showMenuCloser;  // the side menu's close button, after Settings
-    std::function<void()> redrawTexts;     // name, gold texts (a rename, a new notation)
+    std::function<void()> noticesSeen;  // hides the notice red point
+    std::function<void()> redrawTexts;  // name, gold texts (a rename, a new notation)
     static SocialHooks& instance();
 };
 

@@ -7,6 +7,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/TextServices.h"
 #include "src/core/GameManager.h"
+#include "src/features/FeatureCommon.h"
 #include "src/social/SocialCommon.h"
 #include "src/sound/SoundManager.h"
 #include "src/ui/PanelView.h"
@@ -154,7 +155,7 @@ void UI_SettingPanel::ClickModifyBtn() {
 
 void UI_SettingPanel::ClickCloseBtn() {
     UIManager::Instance().BackToLasePanel();
-    if (auto& closer = SocialHooks::instance().showMenuCloser) closer();
+    if (auto& closer = FeatureHooks::instance().showMenuCloser) closer();
 }
 
 void UI_SettingPanel::ClickLanguageBtn(Language lang) {

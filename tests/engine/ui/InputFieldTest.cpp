@@ -144,8 +144,8 @@ TEST_F(InputFieldTest, TheLimitCountsCharactersAndCutsPastesAndCompositionsWhole
     EXPECT_EQ(field->text(), "名字名字名a");
     field->setText("\xFF\xFEok");  // bytes that are no UTF-8 become replacement characters
     EXPECT_EQ(field->text(), "\xEF\xBF\xBD\xEF\xBF\xBDok");
-    field->setText("line\none");  // setText keeps what it is given, cut at the limit
-    EXPECT_EQ(field->length(), 6u);
+    field->setText("line\nbreak");  // one line, cut at the limit
+    EXPECT_EQ(field->text(), "linebr");
 }
 
 TEST_F(InputFieldTest, ACompositionShowsAtTheCaretUntilTheInputMethodCommitsIt) {
