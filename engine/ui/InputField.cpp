@@ -25,13 +25,6 @@ namespace {
 InputField* current = nullptr;
 constexpr double kBlinkSeconds = 0.5;
 
-// Characters of well-formed UTF-8 (the field only ever holds repaired text).
-size_t countChars(std::string_view s) {
-    size_t n = 0;
-    for (size_t i = 0; i < s.size(); ++n) i += std::max<size_t>(1, json::utf8SequenceLength(s, i));
-    return n;
-}
-
 // The first `chars` characters of s.
 std::string_view firstChars(std::string_view s, size_t chars) {
     size_t i = 0;
@@ -88,7 +81,7 @@ InputField* InputField::focused() {
 }
 
 size_t InputField::length() const {
-    return countChars(text_);
+    return json::utf8Length(text_);
 }
 
 size_t InputField::byteAt(size_t chars) const {
@@ -162,7 +155,7 @@ void InputField::insertText(std::string_view utf8) {
     }
     if (!add.empty()) {
         text_.insert(byteAt(caret_), add);
-        caret_ = anchor_ = caret_ + countChars(add);
+        caret_ = anchor_ = caret_ + json::utf8Length(add);
         edited = true;
     }
     if (edited) changed();

@@ -39,13 +39,6 @@ std::string folded(std::string_view s) {
     return out;
 }
 
-size_t characters(std::string_view s) {
-    size_t n = 0;
-    for (size_t i = 0; i < s.size(); ++n)
-        i += std::max<size_t>(1, engine::json::utf8SequenceLength(s, i));
-    return n;
-}
-
 bool blank(std::string_view s) {
     // ASCII white space and the ideographic space a Chinese keyboard types.
     size_t i = 0;
@@ -66,7 +59,7 @@ bool blank(std::string_view s) {
 int32_t NameRefusal(std::string_view name) {
     if (blank(name)) return kNameEmpty;
     if (!engine::json::isValidUtf8(name)) return kNameUnreadable;
-    if (characters(name) > kNameChars) return kNameTooLong;
+    if (engine::json::utf8Length(name) > kNameChars) return kNameTooLong;
     const std::string lower = folded(name);
     if (const auto* words = TableWrapper<filterWordData>::Instance) {
         for (const auto& [id, row] : words->GetDictionary()) {
