@@ -1,4 +1,4 @@
-// Scripted pointer input: a text file of timed actions in layout coordinates (1080 x 1920,
+// Scripted input: a text file of timed actions in layout coordinates (1080 x 1920,
 // origin top-left), replayed by the app frame by frame. The format is described in
 // app/README.md; in short, one action a line:
 //
@@ -8,6 +8,9 @@
 //   32 up 560 960
 //   2.5s click 540 1700      at 2.5 s (frame 151 at 60 fps): press, release one frame later
 //   90 drag 300 800 700 800 10   press, move over 10 frames, release
+//   100 type 名字                text for the field being edited (the rest of the line)
+//   101 compose ming             the input method's composition; "compose" alone ends it
+//   102 key backspace            a key press: backspace, delete, arrows, home, end, enter, ctrl+v
 //   120 screenshot shot.png
 //   200 quit
 //
