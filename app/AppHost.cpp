@@ -15,6 +15,7 @@
 #include "engine/render/Text.h"
 #include "engine/render/TextureCache.h"
 #include "engine/time/Clock.h"
+#include "engine/ui/InputField.h"
 #include "engine/ui/Screen.h"
 #include "engine/ui/UiSystem.h"
 
@@ -185,7 +186,11 @@ void AppHost::deliver(const InputEvent& e) {
         return;
     }
     if (e.type == InputEvent::Type::Key && e.down && e.key == SDLK_ESCAPE) {
-        quit_ = true;
+        // Escape first leaves a text field being edited; only then does it end the game.
+        if (auto* field = engine::ui::InputField::focused())
+            field->blur();
+        else
+            quit_ = true;
         return;
     }
     if (e.type == InputEvent::Type::Resize) engine::ui::Screen::setResolution(e.size.w, e.size.h);

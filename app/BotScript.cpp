@@ -1,6 +1,6 @@
 #include "app/BotScript.h"
 
-#include "app/AppOptions.h"
+#include <SDL_keycode.h>
 
 #include <algorithm>
 #include <charconv>
@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include "app/AppOptions.h"
 
 namespace cats::app {
 
@@ -62,6 +64,40 @@ std::string shown(std::string_view s) {
         }
     }
     return out;
+}
+
+// "shift+left", "ctrl+v", "backspace": an SDL key code and its modifier bits.
+bool keyNamed(std::string_view name, int& key, int& mods) {
+    static const std::pair<std::string_view, int> kKeys[] = {{"backspace", SDLK_BACKSPACE},
+                                                             {"delete", SDLK_DELETE},
+                                                             {"left", SDLK_LEFT},
+                                                             {"right", SDLK_RIGHT},
+                                                             {"home", SDLK_HOME},
+                                                             {"end", SDLK_END},
+                                                             {"enter", SDLK_RETURN},
+                                                             {"a", SDLK_a},
+                                                             {"c", SDLK_c},
+                                                             {"x", SDLK_x},
+                                                             {"v", SDLK_v}};
+    mods = 0;
+    for (;;) {
+        if (name.starts_with("shift+")) {
+            mods |= KMOD_SHIFT;
+            name.remove_prefix(6);
+        } else if (name.starts_with("ctrl+")) {
+            mods |= KMOD_CTRL;
+            name.remove_prefix(5);
+        } else {
+            break;
+        }
+    }
+    for (const auto& [n, k] : kKeys) {
+        if (n != name) continue;
+        if (n.size() == 1 && !(mods & KMOD_CTRL)) return false;  // letters arrive as text
+        key = k;
+        return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -140,6 +176,37 @@ bool BotScript::parse(std::string_view text, std::string& error, double fps) {
                         y0 + (y1 - y0) * t, 0);
             }
             pointer(InputEvent::Type::PointerUp, frame + steps + 1, x1, y1, 0);
+        } else if (verb == "type" || verb == "compose") {
+            // The rest of the line, after one space, is the text (UTF-8): typed text is
+            // committed at once; composed text stands at the caret as an input method shows it,
+            // "compose" with nothing ends the composition.
+            size_t from = static_cast<size_t>(w[1].data() + w[1].size() - line.data());
+            if (from < line.size() && line[from] == ' ') ++from;
+            std::string_view rest = line.substr(from);
+            while (!rest.empty() && (rest.back() == '\r' || rest.back() == ' '))
+                rest.remove_suffix(1);
+            if (verb == "type" && rest.empty()) return fail("type takes a text");
+            BotAction a;
+            a.frame = frame;
+            a.event.type =
+                verb == "type" ? InputEvent::Type::TextInput : InputEvent::Type::TextEditing;
+            a.event.text = std::string(rest);
+            parsed.push_back(a);
+        } else if (verb == "key") {
+            int key = 0, mods = 0;
+            if (w.size() != 3 || !keyNamed(w[2], key, mods))
+                return fail(
+                    "key takes one of backspace, delete, left, right, home, end, enter, "
+                    "with shift+ or ctrl+ before it, or ctrl+a, ctrl+c, ctrl+x, ctrl+v");
+            for (bool down : {true, false}) {
+                BotAction a;
+                a.frame = frame;
+                a.event.type = InputEvent::Type::Key;
+                a.event.key = key;
+                a.event.mods = mods;
+                a.event.down = down;
+                parsed.push_back(a);
+            }
         } else if (verb == "screenshot") {
             if (w.size() != 3) return fail("screenshot takes one path (no spaces)");
             if (!isPngName(std::string(w[2])))
@@ -166,7 +233,8 @@ bool BotScript::parse(std::string_view text, std::string& error, double fps) {
             parsed.push_back(a);
         } else {
             return fail("unknown action \"" + shown(verb) +
-                        "\" (down, move, up, click, drag, pause, resume, screenshot, quit)");
+                        "\" (down, move, up, click, drag, type, compose, key, pause, resume, "
+                        "screenshot, quit)");
         }
         if (end == text.size()) break;
     }

@@ -1,4 +1,4 @@
-// Scripted pointer input: a text file of timed actions in layout coordinates (1080 x 1920,
+// Scripted input: a text file of timed actions in layout coordinates (1080 x 1920,
 // origin top-left), replayed by the app frame by frame. The format is described in
 // app/README.md; in short, one action a line:
 //
@@ -10,6 +10,9 @@
 //   90 drag 300 800 700 800 10   press, move over 10 frames, release
 //   100 pause                the application goes to the background (focus lost)
 //   110 resume               and comes back
+//   100 type 名字                text for the field being edited (the rest of the line)
+//   101 compose ming             the input method's composition; "compose" alone ends it
+//   102 key backspace            a key press: backspace, delete, arrows, home, end, enter, ctrl+v
 //   120 screenshot shot.png
 //   200 quit
 //

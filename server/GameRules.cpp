@@ -215,9 +215,17 @@ std::string GameRules::Enter(GameSession& s, JsonData& msg, std::vector<Tree>& o
             out.push_back(std::move(push));
         }
     }
+    // Mail waiting for the player: the client lights its mail point from this list.
+    if (!isNew) {
+        Tree mail = MailList(s.account);
+        if (JsonData* list = mail->Get("mailList"); list && list->Count() > 0)
+            out.push_back(std::move(mail));
+    }
     Tree reply = Reply(ENTER_GAME, kCodeOk);
     reply->Set("isnew", isNew ? 1 : 0);
     if (isNew) reply->Set("acc", name);
+    // The player's public number (settings, rank lists); the account name stays secret.
+    reply->Set("gid", s.account);
     out.push_back(std::move(reply));
     return {};
 }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "engine/json/Utf8.h"
 #include "src/tables/TableWrapper.h"
 #include "src/tables/catData.h"
 #include "src/tables/configData.h"
@@ -224,7 +225,9 @@ Check CheckAllInfo(const JsonData* in, const GameLimits& lim, int64_t now, Tree&
     Tree t = NewObject();
     t->Set("gid", r.Long("gid", INT64_MIN, INT64_MAX));
     if (r.Field("name", false)) {
-        std::string name = r.Text("name", 64, false);
+        // A name is shown to every player in the rank lists: text that is not UTF-8 is no name.
+        std::string name = r.Text("name", kMaxNameBytes, false);
+        if (!engine::json::isValidUtf8(name)) r.Refuse("\"name\" is not UTF-8 text");
         t->Set("name", name);
     }
     t->Set("Level", r.Int("Level", 0, lim.maxPlayerLevel));

@@ -11,6 +11,9 @@
 
 namespace catsrv {
 
+// A player's name, kept as text: up to 64 bytes of UTF-8 (the game's 12 characters fit).
+constexpr size_t kMaxNameBytes = 64;
+
 // What the design tables allow.
 struct GameLimits {
     std::set<int32_t> catIds;

@@ -86,4 +86,13 @@ std::string repairUtf8(std::string_view s) {
     return out;
 }
 
+size_t utf8Length(std::string_view s) {
+    size_t n = 0;
+    for (size_t i = 0; i < s.size(); ++n) {
+        const size_t len = utf8SequenceLength(s, i);
+        i += len ? len : 1;
+    }
+    return n;
+}
+
 }  // namespace engine::json

@@ -13,6 +13,8 @@ namespace engine::json {
 size_t utf8SequenceLength(std::string_view s, size_t i);
 
 bool isValidUtf8(std::string_view s);
+// Characters (code points) of the text; a byte of an ill-formed part counts as one.
+size_t utf8Length(std::string_view s);
 
 // The text with every ill-formed part replaced by U+FFFD, one per maximal ill-formed
 // subsequence (the Unicode recommendation); valid text comes back unchanged.

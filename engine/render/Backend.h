@@ -24,13 +24,26 @@ namespace engine::render {
 
 struct InputEvent {
     // Pause: the application went to the background (down true: focus lost or minimised) or
-    // came back (down false); sent once per change.
-    enum class Type : uint8_t { PointerDown, PointerMove, PointerUp, Quit, Key, Resize, Pause };
+    // came back (down false); sent once per change. TextInput: committed text (typed, or picked
+    // in the input method); TextEditing: the input method's composition so far ("" when it ends).
+    enum class Type : uint8_t {
+        PointerDown,
+        PointerMove,
+        PointerUp,
+        Quit,
+        Key,
+        Resize,
+        Pause,
+        TextInput,
+        TextEditing
+    };
     Type type = Type::PointerMove;
     Point pos;          // layout space (pointer events)
     int pointerId = 0;  // 0 = mouse, touches from 1
     int key = 0;        // SDL key code (Key)
     bool down = false;  // Key: pressed (true) or released; Pause: paused (true) or back
+    int mods = 0;       // Key: SDL modifier bits (KMOD_SHIFT, KMOD_CTRL ...)
+    std::string text;   // TextInput, TextEditing: UTF-8
     Size size;          // Resize: the new output size in pixels
 };
 

@@ -256,6 +256,17 @@ void WindowBackend::pollEvents(std::vector<InputEvent>& out) {
                 ev.type = InputEvent::Type::Key;
                 ev.key = e.key.keysym.sym;
                 ev.down = e.type == SDL_KEYDOWN;
+                ev.mods = e.key.keysym.mod;
+                out.push_back(ev);
+                break;
+            case SDL_TEXTINPUT:
+                ev.type = InputEvent::Type::TextInput;
+                ev.text = e.text.text;
+                out.push_back(ev);
+                break;
+            case SDL_TEXTEDITING:
+                ev.type = InputEvent::Type::TextEditing;
+                ev.text = e.edit.text;
                 out.push_back(ev);
                 break;
             case SDL_WINDOWEVENT:

@@ -8,6 +8,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Effects.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/InputField.h"
 #include "engine/ui/LayoutGroup.h"
 #include "engine/ui/ListView.h"
 #include "engine/ui/ScrollRect.h"
@@ -260,6 +261,7 @@ void registerEngineComponents() {
         });
     ComponentRegistry::registerType("GridLayoutGroup", makeGrid);
     ComponentRegistry::registerType<ListView>("ListView");
+    ComponentRegistry::registerType<InputField>("InputField");
     ComponentRegistry::registerType<ScrollRect>("ScrollRect");
     ComponentRegistry::registerType<ParticleEffect>("ParticleEffect");
     ComponentRegistry::registerType<Animator>("Animator");

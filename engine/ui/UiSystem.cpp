@@ -9,6 +9,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/InputField.h"
 #include "engine/ui/LayoutController.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Screen.h"
@@ -213,6 +214,12 @@ void UiSystem::handleInput(const render::InputEvent& e) {
     using T = render::InputEvent::Type;
     switch (e.type) {
         case T::PointerDown:
+            // A press outside the focused text field ends its editing.
+            if (InputField* field = InputField::focused()) {
+                GameObject* hit = raycast(e.pos).gameObject;
+                if (!hit || !hit->transform().isChildOf(field->gameObject().transform()))
+                    field->blur();
+            }
             events_->pointerDown(e.pos, e.pointerId);
             break;
         case T::PointerMove:
@@ -220,6 +227,16 @@ void UiSystem::handleInput(const render::InputEvent& e) {
             break;
         case T::PointerUp:
             events_->pointerUp(e.pos, e.pointerId);
+            break;
+        case T::Key:
+            if (InputField* field = InputField::focused(); field && e.down)
+                field->handleKey(e.key, e.mods);
+            break;
+        case T::TextInput:
+            if (InputField* field = InputField::focused()) field->insertText(e.text);
+            break;
+        case T::TextEditing:
+            if (InputField* field = InputField::focused()) field->setComposition(e.text);
             break;
         default:
             break;

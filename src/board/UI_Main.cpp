@@ -28,6 +28,7 @@
 #include "src/player/JsonHelper.h"
 #include "src/servers/NetGameManager.h"
 #include "src/servers/ServerUiHooks.h"
+#include "src/social/SocialCommon.h"
 #include "src/tables/GameConfigData.h"
 #include "src/tables/TableWrapper.h"
 #include "src/tables/UIFormData.h"
@@ -665,7 +666,7 @@ void UI_Main::ClickNoticeBtn() {
     OpenPanel(UIPanelType::NOTICEPANEL);
 }
 void UI_Main::ClickMailBtn() {
-    TopTips::ShowTopTips(kComingSoon);  // mail comes from the game server
+    features::SendGame(GAME_MSG_ID::MAILCHECK);  // the reply opens the mail panel
 }
 void UI_Main::ClickMapRankBtn() {
     TopTips::ShowTopTips(kComingSoon);  // rank lists come from the game server
@@ -805,6 +806,25 @@ void UI_Main::InstallFeatureHooks() {
         mInstance->RefreshRedPoiint();
         mInstance->CheckSpinRedPoint();
     };
+    InstallSocialHooks();
+}
+
+// Mail, notices and settings open over this screen too.
+void UI_Main::InstallSocialHooks() {
+    registerSocialComponents();
+    auto& server = ServerUiHooks::instance();
+    server.mailRedDot = [](bool on) {
+        if (mInstance) mInstance->CheckMailRedPoint(on);
+    };
+    if (server.mailRedDotWaiting) CheckMailRedPoint(true);
+    server.mailRedDotWaiting = false;
+    auto& social = SocialHooks::instance();
+    social.noticesSeen = [] {
+        if (mInstance) show(mInstance->m_NoticeRedPoint, false);
+    };
+    social.redrawTexts = [] {
+        if (mInstance) mInstance->RefreshPlayerInfo(false);
+    };
 }
 
 void UI_Main::onDestroy() {
@@ -823,6 +843,8 @@ void UI_Main::onDestroy() {
         hooks.startAirdropTimer = nullptr;
         FeatureHooks::instance() = FeatureHooks{};
         ServerUiHooks::instance().refreshRedDots = nullptr;
+        ServerUiHooks::instance().mailRedDot = nullptr;
+        SocialHooks::instance() = SocialHooks{};
     }
     BasePanel::onDestroy();
 }

@@ -221,6 +221,7 @@ private:
     void LinkBoard();
     void InstallHooks();
     void InstallFeatureHooks();
+    void InstallSocialHooks();
     void StopBursts();
 
     engine::Tween m_MenuOpen, m_MenuClose, m_UfoFlight, m_AutoTween;

@@ -112,6 +112,17 @@ void Global::StoreLanguageSetting(Language lang) {
     engine::Prefs::setInt("language", static_cast<int32_t>(lang));
 }
 
+void Global::StoreNotationSetting(GoldMath::Notation notation) {
+    GoldMath::SetNotation(notation);
+    engine::Prefs::setInt("numberNotation", static_cast<int32_t>(notation));
+}
+
+void Global::GetNotationSetting() {
+    GoldMath::SetNotation(engine::Prefs::getInt("numberNotation", 0) == 1
+                              ? GoldMath::Notation::Scientific
+                              : GoldMath::Notation::Units);
+}
+
 Language Global::LanguageFromSystem(std::string_view locale) {
     // POSIX locale names: language[_TERRITORY][.codeset][@modifier].
     auto cut = locale.find_first_of(".@");

@@ -14,6 +14,7 @@
 
 #include "engine/time/Clock.h"
 #include "src/core/BigGold.h"
+#include "src/core/GoldMath.h"
 
 struct catData;
 struct airdropData;
@@ -43,6 +44,9 @@ public:
     // The device language name as the platform reports it ("Chinese", "ChineseTraditional",
     // "Korean" ...); the platform layer fills it, English when nobody does.
     static Language LanguageFromSystem(std::string_view systemLanguage);
+    // The number notation of every gold text, kept in the local settings ("numberNotation").
+    static void StoreNotationSetting(GoldMath::Notation notation);
+    static void GetNotationSetting();
 
     // ---- design values ----
     static void SetconfigData();

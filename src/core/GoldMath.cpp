@@ -53,13 +53,27 @@ BigGold Scale(const BigGold& value, double coefficient) {
     return BigGold(std::move(r));
 }
 
+namespace {
+Notation notation = Notation::Units;
+}
+
+void SetNotation(Notation n) {
+    notation = n;
+}
+
+Notation CurrentNotation() {
+    return notation;
+}
+
 std::string CurrencyText(const BigGold& value) {
     static constexpr char kSuffix[] = {'K', 'M', 'G', 'T', 'P', 'E', 'Z', 'Y', 'H'};
     std::string digits = value.toString();
     if (value.sign() < 0) return digits;
-    // v >= 10^(3k+1) shows v / 10^(3k): that is, a text of at least 3k+2 digits loses 3k of them.
     const size_t n = digits.size();
     if (n < 5) return digits;
+    if (notation == Notation::Scientific)
+        return digits.substr(0, 1) + "." + digits.substr(1, 2) + "e" + std::to_string(n - 1);
+    // v >= 10^(3k+1) shows v / 10^(3k): that is, a text of at least 3k+2 digits loses 3k of them.
     size_t k = (n - 2) / 3;
     if (k > 9) k = 9;
     digits.resize(n - 3 * k);

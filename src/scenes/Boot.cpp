@@ -15,7 +15,6 @@
 #include "engine/device/Device.h"
 #include "engine/log/Log.h"
 #include "engine/prefs/Prefs.h"
-#include "engine/render/AssetSource.h"
 #include "engine/time/Clock.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
@@ -206,6 +205,7 @@ bool GameBoot::start() {
     gm->SetTimerManager(&timers_);
     UI_GridPanel::SetTimers(&timers_);
     Global::GetLanguageSetting();
+    Global::GetNotationSetting();
 
     // Every start loads the texts of the language chosen now (a language change starts again).
     TableWrapper<languageData>::Unload();
@@ -267,19 +267,6 @@ bool GameBoot::checkPanel(const std::string& name) {
     return true;
 }
 
-void GameBoot::collectMailWithoutPanel() {
-    // Until the mail panel exists nothing asks for mail, and an operator's gift would wait on
-    // the server for good: take what waits at each start; the reward handler credits it.
-    const auto* forms = TableWrapper<UIFormData>::Instance;
-    const UIFormData* row =
-        forms ? forms->GetData(static_cast<int32_t>(UIPanelType::MAILPANEL)) : nullptr;
-    std::vector<uint8_t> bytes;  // looked at quietly: a missing template is expected here
-    if (row && engine::render::defaultAssetSource().read(row->Path + ".json", bytes)) return;
-    NetGameManager* net = NetGameManager::instance();
-    if (net && net->inGame() && net->client().connected())
-        net->sendmsg(GAME_MSG_ID::MAILALLREC, JsonData::Create());
-}
-
 // ---- scenes and panels --------------------------------------------------------------------------
 
 UpdateScene* GameBoot::makeFirstScene() {
@@ -321,6 +308,7 @@ void GameBoot::restartFirstScene() {
     }
     gm->SetTimerManager(&timers_);
     Global::GetLanguageSetting();
+    Global::GetNotationSetting();
     TableWrapper<languageData>::Unload();
     TableWrapper<tipsData>::Unload();
     if (!loadSettings()) return;
@@ -399,7 +387,6 @@ void GameBoot::openMainScene() {
         return;
     }
     if (!options_.panel.empty() && !openPanel(options_.panel)) GameManager::QuitApplication();
-    collectMailWithoutPanel();
 }
 
 // ---- end and frame ------------------------------------------------------------------------------
@@ -421,22 +408,8 @@ void GameBoot::shutdown() {
 }
 
 void GameBoot::input(const engine::render::InputEvent& e) {
-    using Type = engine::render::InputEvent::Type;
-    auto& events = engine::ui::UiSystem::of(*engine_).events();
-    const engine::ui::Point p{e.pos.x, e.pos.y};
-    switch (e.type) {
-        case Type::PointerDown:
-            events.pointerDown(p, e.pointerId);
-            break;
-        case Type::PointerMove:
-            events.pointerMove(p, e.pointerId);
-            break;
-        case Type::PointerUp:
-            events.pointerUp(p, e.pointerId);
-            break;
-        default:
-            break;
-    }
+    // Pointers, keys and typed text: the interface routes each (text to the field in focus).
+    engine::ui::UiSystem::of(*engine_).handleInput(e);
 }
 
 void GameBoot::update(float dt) {

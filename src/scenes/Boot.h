@@ -86,7 +86,6 @@ public:
 private:
     bool fail(std::string reason);
     bool loadSettings();
-    void collectMailWithoutPanel();
     // The main screen and the pop-up's template exist (checked before the first frame).
     bool checkScreens();
     // A --panel name names a UIForm row or the house advert, and its template is there.

@@ -1,4 +1,6 @@
+#include "src/core/GameManager.h"
 #include "src/platform/SDK.h"
+#include "src/player/JsonHelper.h"
 #include "src/servers/GameHandlers.h"
 #include "src/servers/NetGameManager.h"
 
@@ -15,5 +17,11 @@ void EnterGame::Execute(JsonData* data) {
         if (SDK::current) SDK::current->SaveAccount(acc);
     }
     net->enteredServer();
+    // The server's number for this player, shown in the settings; kept in the record.
+    if (JsonData* gid = nullptr; data->TryGetValue("gid", gid) && gid && gid->ToLong() != 0 &&
+                                 GameManager::PlayerData().Gid != gid->ToLong()) {
+        GameManager::PlayerData().Gid = gid->ToLong();
+        JsonHelper::Save(CacheKey::PlayerData, GameManager::PlayerData());
+    }
     net->enterGameSuccess();
 }

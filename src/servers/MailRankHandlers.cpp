@@ -1,5 +1,6 @@
 // Mail and the rank lists.
 #include <algorithm>
+#include <unordered_set>
 
 #include "engine/log/Log.h"
 #include "src/core/BigGold.h"
@@ -19,6 +20,14 @@ void OpenPanel(UIPanelType kind) {
 
 void RedrawMailPanel() {
     if (auto& redraw = ServerUiHooks::instance().redrawMailPanel) redraw();
+}
+
+void LightMailDot() {
+    auto& hooks = ServerUiHooks::instance();
+    if (hooks.mailRedDot)
+        hooks.mailRedDot(true);
+    else
+        hooks.mailRedDotWaiting = true;
 }
 
 // The reward of a received mail. The mail panel shows and grants it; without the panel it is
@@ -56,8 +65,18 @@ void MailList::Execute(JsonData* data) {
     Player::mailList fresh;
     const int n = list.Type() == JsonType::None ? 0 : list.Count();
     for (int i = 0; i < n; ++i) fresh.m_MailList.push_back(servers::ReadMail(list[i]));
+    // An unread mail this list brings for the first time lights the mail point, as a single
+    // new mail does: the server sends the list when the player enters with mail waiting.
+    std::unordered_set<int64_t> known;
+    for (const auto& m : GameManager::MailList().m_MailList) known.insert(m.m_MailId);
+    const bool news = std::any_of(
+        fresh.m_MailList.begin(), fresh.m_MailList.end(), [&](const Player::mailInfo& m) {
+            return m.m_State == static_cast<int32_t>(Player::MailState::UnRead) &&
+                   !known.count(m.m_MailId);
+        });
     GameManager::Records().SetMailList(std::move(fresh));
     RedrawMailPanel();
+    if (news) LightMailDot();
 }
 
 void MailOne::Execute(JsonData* data) {
@@ -72,7 +91,7 @@ void MailOne::Execute(JsonData* data) {
     }
     mails.push_back(std::move(mail));
     RedrawMailPanel();
-    if (hooks.mailRedDot) hooks.mailRedDot(true);
+    LightMailDot();
 }
 
 void MailRead::Execute(JsonData* data) {

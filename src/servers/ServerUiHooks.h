@@ -16,6 +16,9 @@ struct ServerUiHooks {
     // Main screen red dots (sign-in, wheel, mail).
     std::function<void()> refreshRedDots;
     std::function<void(bool on)> mailRedDot;
+    // A new mail that came before the main screen (the list sent at entry): the main screen
+    // lights its point when it opens.
+    bool mailRedDotWaiting = false;
 
     // Mail panel: redraw all, redraw one row, show and grant a reward (kind 0 gold, 1 diamonds,
     // 2 both, 3 neither). Without the panel a reward is credited at once.

@@ -151,6 +151,34 @@ TEST(BotScriptTest, ParsesActionsIntoFrames) {
     EXPECT_TRUE(at10.empty());
 }
 
+TEST(BotScriptTest, TypesComposesAndPressesKeysForTextFields) {
+    BotScript bot;
+    std::string error;
+    ASSERT_TRUE(
+        bot.parse("4 compose ming zi\n"
+                  "5 type 名字 and more  \n"
+                  "6 compose\n"
+                  "7 key shift+left\n"
+                  "8 key ctrl+v\n",
+                  error))
+        << error;
+    const auto& a = bot.actions();
+    ASSERT_EQ(a.size(), 7u);  // a key is a press and a release
+    EXPECT_EQ(a[0].event.type, Type::TextEditing);
+    EXPECT_EQ(a[0].event.text, "ming zi");
+    EXPECT_EQ(a[1].event.type, Type::TextInput);
+    EXPECT_EQ(a[1].event.text, "名字 and more");  // the rest of the line, trailing blanks cut
+    EXPECT_EQ(a[2].event.type, Type::TextEditing);
+    EXPECT_EQ(a[2].event.text, "");  // the composition ends
+    EXPECT_EQ(a[3].event.type, Type::Key);
+    EXPECT_EQ(a[3].event.key, SDLK_LEFT);
+    EXPECT_EQ(a[3].event.mods, KMOD_SHIFT);
+    EXPECT_TRUE(a[3].event.down);
+    EXPECT_FALSE(a[4].event.down);
+    EXPECT_EQ(a[5].event.key, SDLK_v);
+    EXPECT_EQ(a[5].event.mods, KMOD_CTRL);
+}
+
 TEST(BotScriptTest, TakesAByteOrderMarkAndShowsStrayBytesEscaped) {
     BotScript bot;
     std::string error;
@@ -165,8 +193,8 @@ TEST(BotScriptTest, TakesAByteOrderMarkAndShowsStrayBytesEscaped) {
     const std::string nul("5 cl\0ick 1 2\n", 14);
     EXPECT_FALSE(bot.parse(nul, error));
     EXPECT_EQ(error,
-              "line 1: unknown action \"cl\\x00ick\" (down, move, up, click, drag, "
-              "pause, resume, screenshot, quit)");
+              "line 1: unknown action \"cl\\x00ick\" (down, move, up, click, drag, type, "
+              "compose, key, pause, resume, screenshot, quit)");
     EXPECT_EQ(error.find('\0'), std::string::npos);
     EXPECT_FALSE(bot.parse("2 screenshot shot.jpg\n", error));
     EXPECT_NE(error.find("must end in .png"), std::string::npos) << error;
@@ -193,6 +221,10 @@ TEST(BotScriptTest, RefusesBadLinesWithTheirNumberAndKeepsNothing) {
         {"3 screenshot", "line 1: screenshot takes one path"},
         {"3 quit now", "line 1: quit takes nothing"},
         {"3 pause 1", "line 1: pause takes nothing"},
+        {"3 type", "line 1: type takes a text"},
+        {"3 key", "line 1: key takes one of"},
+        {"3 key a", "line 1: key takes one of"},  // letters are typed, not pressed
+        {"3 key ctrl+q", "line 1: key takes one of"},
     };
     for (const Case& c : cases) {
         BotScript bot;

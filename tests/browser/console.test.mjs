@@ -166,8 +166,12 @@ test('the operator signs in, finds the bot by its short id and sends it a mail t
   await Promise.all([page.waitForNavigation(), page.click('.account form.mail button')]);
   assert.equal(await page.$eval('#sent', (e) => e.textContent), 'Mail sent to 1 account.');
 
-  // cats takes what waits for it at start.
-  await playCats(['--frames', '120']);
+  // The player opens the mail and claims it all: the panel's Claim All button, tapped now and
+  // then in case the list comes from the server a little later.
+  const claim = path.join(root, 'claim_mail.bot');
+  fs.writeFileSync(claim, [120, 240, 360, 480].map((f) => `${f} click 750 1606`).join('\n') +
+    '\n600 quit\n');
+  await playCats(['--panel', 'MailPanel', '--bot', claim]);
   await page.goto(consoleUrl(`/account?id=${tag}`));
   const states = await page.$$eval('table.mail tr', (rows) => rows.slice(1).map((r) => r.textContent));
   assert.equal(states.length, 1);

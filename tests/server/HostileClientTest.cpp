@@ -123,7 +123,8 @@ protected:
         Tree r = c.Call(*EnterRequest(s_player, true), ENTER_GAME, &pushes);
         ASSERT_TRUE(r) << "the player is not served";
         EXPECT_EQ(r->Get("isnew")->ToInt(), 0);
-        ASSERT_EQ(pushes.size(), 1u);
+        ASSERT_EQ(pushes.size(), 2u);  // the record, then the mail that waits
+        EXPECT_TRUE(pushes[1]->Contains("mailList"));
         JsonData& rec = *pushes[0]->Get("allInfo");
         EXPECT_EQ(rec.Get("gold")->ToString(), "4242");
         EXPECT_EQ(rec.Get("CatAllDataList")->Count(), 3);

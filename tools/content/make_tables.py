@@ -391,6 +391,12 @@ NOTICES = [
       "新增最高40级猫咪、幸运转盘和供奉玩法。注意保暖哦！",
       "新增最高40級貓咪、幸運轉盤和供奉玩法。注意保暖哦！",
       "Đã có mèo tới cấp 40, vòng quay may mắn và thờ phụng. Giữ ấm nhé!")),
+    ((2027, 1, 1), ("Happy New Year!", "新年快乐！", "新年快樂！", "Chúc mừng năm mới!"),
+     ("Check your mail: every cat house gets a New Year gift. Settings now let you pick the language and "
+      "how big numbers are written.",
+      "快去查看邮件：每间猫咪小屋都有一份新年礼物。设置里现在可以选择语言和大数字的显示方式。",
+      "快去查看郵件：每間貓咪小屋都有一份新年禮物。設定裡現在可以選擇語言和大數字的顯示方式。",
+      "Hãy xem thư: mỗi nhà mèo đều có quà năm mới. Phần cài đặt giờ cho chọn ngôn ngữ và cách viết số lớn.")),
 ]
 
 

@@ -135,6 +135,13 @@ TEST(JsonTest, RepairGivesOneReplacementPerIllFormedPart) {
     for (const auto& [in, out] : cases) EXPECT_EQ(repairUtf8(in), out) << in;
 }
 
+TEST(JsonTest, LengthCountsCharactersAndEachStrayByteOnce) {
+    const std::pair<std::string, size_t> cases[] = {{"", 0},          {"cat", 3},
+                                                    {"名字喵", 3},    {"\xf0\x9f\x90\xb1!", 2},
+                                                    {"a\xe5\x96", 3}, {"\xff\xfe", 2}};
+    for (const auto& [in, n] : cases) EXPECT_EQ(engine::json::utf8Length(in), n) << in;
+}
+
 TEST(JsonTest, SalvagingDumpWritesTheNearestThingAndSaysWhat) {
     Document doc = Document::object();
     doc["name"] = std::string("\xff ok");

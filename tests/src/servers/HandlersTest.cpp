@@ -131,6 +131,15 @@ TEST_F(HandlersTest, MailPushesReplaceInPlaceOrAppendAndRewardsAreCreditedOnce) 
               R"("mailTitle":"a","mailContex":"x"},{"mailId":2,"createTime":6,"state":0,)"
               R"("diamond":3,"gold":"10","mailTitle":"b","mailContex":"y"}]})");
     MailList::Execute(list.get());
+    EXPECT_TRUE(redDot);  // unread mail the client did not know of (mail waiting at entry)
+    redDot = false;
+    JsonPtr again =
+        Parse(R"({"mailList":[{"mailId":2,"createTime":6,"state":1,"diamond":3,"gold":"10",)"
+              R"("mailTitle":"b","mailContex":"y"}]})");
+    MailList::Execute(again.get());
+    EXPECT_FALSE(redDot);  // a mail already known: nothing new
+    MailList::Execute(list.get());
+    redDot = false;
     JsonPtr same =
         Parse(R"({"mailInfo":{"mailId":1,"createTime":5,"state":2,"diamond":0,"gold":"",)"
               R"("mailTitle":"a2","mailContex":"x2"}})");
