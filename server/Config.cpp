@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/json/Json.h"
+
 #ifndef CATS_CONFIG_DIR
 #define CATS_CONFIG_DIR "config"
 #endif
@@ -20,9 +22,13 @@ nlohmann::json ReadJson(const std::string& path) {
     if (!in) throw std::runtime_error("cannot read " + path);
     std::stringstream text;
     text << in.rdbuf();
-    nlohmann::json doc = nlohmann::json::parse(text.str(), nullptr, false);
-    if (doc.is_discarded() || !doc.is_object())
-        throw std::runtime_error(path + " is not a JSON object");
+    nlohmann::json doc;
+    try {
+        doc = engine::json::parsePlain(text.str());
+    } catch (const std::exception& e) {
+        throw std::runtime_error(path + ": " + e.what());
+    }
+    if (!doc.is_object()) throw std::runtime_error(path + " is not a JSON object");
     return doc;
 }
 

@@ -13,6 +13,7 @@
 
 #include "engine/assets/Manifest.h"
 #include "engine/assets/Package.h"
+#include "engine/json/Json.h"
 #include "server/Log.h"
 
 namespace catsrv {
@@ -73,7 +74,12 @@ ContentServer::~ContentServer() {
 }
 
 std::array<uint8_t, 2> ContentServer::ReadBaseKey(const std::string& keysFile) {
-    nlohmann::json doc = nlohmann::json::parse(ReadAll(keysFile), nullptr, false);
+    nlohmann::json doc;
+    try {
+        doc = engine::json::parsePlain(ReadAll(keysFile));
+    } catch (const std::exception& e) {
+        throw std::runtime_error(keysFile + ": " + e.what());
+    }
     if (!doc.is_object() || !doc.contains("magic_base") || !doc["magic_base"].is_string())
         throw std::runtime_error(keysFile + ": needs \"magic_base\" (4 hex digits)");
     const std::string hex = doc["magic_base"].get<std::string>();

@@ -170,6 +170,35 @@ TEST_F(TemplateTest, HostileNumbersAreKeptToSaneRanges) {
     ui().buildDrawList(list2);
 }
 
+TEST_F(TemplateTest, IntegersBeyondIntAreRefusedByName) {
+    // Such numbers were cast straight to int; the component is logged as broken with the key,
+    // the rest of the panel still builds.
+    struct Case {
+        const char* component;
+        const char* key;
+    } cases[] = {
+        {R"({"type": "ParticleEffect", "burst": 7377777777})", "burst"},
+        {R"({"type": "ParticleEffect", "maxParticles": -3e9})", "maxParticles"},
+        {R"({"type": "Canvas", "sortingOrder": 1e300})", "sortingOrder"},
+        {R"({"type": "Image", "fillOrigin": 2147483648})", "fillOrigin"},
+        {R"({"type": "GridLayoutGroup", "constraintCount": -2147483649})", "constraintCount"},
+        {R"({"type": "ListView", "itemCount": 9e18})", "itemCount"},
+        {R"({"type": "Image", "fillAmount": 1e39})", "fillAmount"},
+    };
+    for (const Case& c : cases) {
+        engine::LogCapture log;
+        GameObject* root = make(std::string(R"({"name": "h", "components": [)") + c.component +
+                                R"(], "children": [{"name": "kid"}]})");
+        ASSERT_TRUE(root) << c.component;
+        EXPECT_TRUE(log.contains(std::string("\"") + c.key + "\" is out of range")) << c.component;
+        EXPECT_TRUE(find(root, "kid")) << c.component;
+    }
+    engine::LogCapture log;
+    ASSERT_TRUE(
+        make(R"({"name": "h", "components": [{"type": "ParticleEffect", "burst": 2147483647}]})"));
+    EXPECT_FALSE(log.contains("out of range"));
+}
+
 TEST_F(TemplateTest, SoundPlayerHandsRequestsToTheInstalledHandler) {
     std::vector<std::string> played;
     GameObject* go = make(
