@@ -129,6 +129,30 @@ void ReadConfigFile(const std::string& path, ServerConfig& c) {
             Take(v, key, path, c.messagesPerSecond);
         else if (key == "messages_burst")
             Take(v, key, path, c.messagesBurst);
+        else if (key == "max_connections_per_address")
+            Take(v, key, path, c.maxConnectionsPerAddress);
+        else if (key == "first_frame_seconds")
+            Take(v, key, path, c.firstFrameSeconds);
+        else if (key == "frame_seconds")
+            Take(v, key, path, c.frameSeconds);
+        else if (key == "version_replies_per_minute")
+            Take(v, key, path, c.versionRepliesPerMinute);
+        else if (key == "new_accounts_per_hour")
+            Take(v, key, path, c.newAccountsPerHour);
+        else if (key == "stat_events_per_minute")
+            Take(v, key, path, c.statEventsPerMinute);
+        else if (key == "http_request_seconds")
+            Take(v, key, path, c.httpRequestSeconds);
+        else if (key == "http_reply_seconds")
+            Take(v, key, path, c.httpReplySeconds);
+        else if (key == "http_max_header_bytes")
+            Take(v, key, path, c.httpMaxHeaderBytes);
+        else if (key == "http_max_headers")
+            Take(v, key, path, c.httpMaxHeaders);
+        else if (key == "http_max_body_bytes")
+            Take(v, key, path, c.httpMaxBodyBytes);
+        else if (key == "http_workers")
+            Take(v, key, path, c.httpWorkers);
         else
             throw std::runtime_error(path + ": unknown setting \"" + key + "\"");
     }

@@ -66,7 +66,9 @@ std::optional<std::string> CreditRecord(const std::string& allInfo, const std::s
 
 GameRules::GameRules(Store& store, const GameLimits& limits, ServerClock& clock,
                      RulesSettings settings)
-    : m_store(store), m_limits(limits), m_clock(clock), m_settings(settings), m_rng(OsRandom64()) {}
+    : m_store(store), m_limits(limits), m_clock(clock), m_settings(std::move(settings)) {
+    if (!m_settings.random) m_settings.random = std::mt19937_64(OsRandom64());
+}
 
 std::string GameRules::Handle(GameSession& s, JsonData& msg, std::vector<Tree>& out) {
     int id = MessageId(msg);
@@ -177,6 +179,12 @@ std::string GameRules::Enter(GameSession& s, JsonData& msg, std::vector<Tree>& o
     std::optional<int64_t> id;
     if (!name.empty() && name.size() <= kMaxAccountLen) id = m_store.FindAccount(HashHex(name));
     if (!id) {
+        if (m_settings.newAccounts &&
+            !m_settings.newAccounts->Allow(AddressOf(s.peer), SteadyMs())) {
+            CountRefusal(Refusal::AccountRate, s.peer);
+            out.push_back(Reply(ENTER_GAME, kCodeBadRequest));
+            return {};
+        }
         if (!name.empty())
             Info("unknown account {} from {}: a new one is made", AccountTag(name), s.peer);
         name = NewAccountName();
@@ -402,7 +410,7 @@ std::string GameRules::Spin(GameSession& s, JsonData& msg, std::vector<Tree>& ou
     for (auto& [id, w] : m_limits.spinWeights) total += std::max(w, 0);
     int32_t pick = m_limits.spinWeights.front().first;
     if (total > 0) {
-        int64_t r = static_cast<int64_t>(m_rng() % static_cast<uint64_t>(total));
+        int64_t r = static_cast<int64_t>(m_settings.random() % static_cast<uint64_t>(total));
         for (auto& [id, w] : m_limits.spinWeights) {
             if (w <= 0) continue;
             if (r < w) {

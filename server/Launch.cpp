@@ -60,8 +60,8 @@ std::optional<KeyBytes> FromHexPair(const KeyPair& p) {
 }
 
 LaunchRules::LaunchRules(Store& store, KeyRegistry& keys, const ServerConfig& config,
-                         ServerClock& clock)
-    : m_store(store), m_keys(keys), m_config(config), m_clock(clock) {}
+                         ServerClock& clock, AddressRate* versionRate)
+    : m_store(store), m_keys(keys), m_config(config), m_clock(clock), m_versionRate(versionRate) {}
 
 int LaunchRules::CompareVersions(std::string_view a, std::string_view b) {
     auto next = [](std::string_view& s) -> int64_t {
@@ -106,6 +106,11 @@ std::string LaunchRules::Handle(LaunchSession& s, JsonData& msg, std::vector<Tre
                  ver->StringValue().substr(0, 32));
             out.push_back(std::move(reply));
             return {};
+        }
+        // Every reply is a key pair kept for a month; one address may not mint them in bulk.
+        if (m_versionRate && !m_versionRate->Allow(AddressOf(s.peer), SteadyMs())) {
+            CountRefusal(Refusal::VersionRate, s.peer);
+            return RefusalName(Refusal::VersionRate);
         }
         KeyBytes k;
         OsRandom(k.sa1.data(), 16);
