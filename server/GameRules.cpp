@@ -71,6 +71,30 @@ GameRules::GameRules(Store& store, const GameLimits& limits, ServerClock& clock,
 }
 
 std::string GameRules::Handle(GameSession& s, JsonData& msg, std::vector<Tree>& out) {
+    const size_t replies = out.size();
+    try {
+        return Dispatch(s, msg, out);
+    } catch (const StoreFull& e) {
+        // The request is refused with a code and the connection kept: what is stored stays as
+        // it was, reads go on, and writes work again once there is space.
+        CountRefusal(Refusal::DiskFull, s.peer, e.what());
+        out.resize(replies);
+        const int id = MessageId(msg);
+        const bool record = id == SAVEINFO || id == UPDATETASK || id == PLAYINFOUPDATE;
+        out.push_back(Reply(id, record ? kCodeRecordRefused : kCodeBadRequest));
+        return {};
+    }
+}
+
+void GameRules::TouchQuietly(GameSession& s, int64_t now) {
+    try {
+        m_store.Touch(s.account, now);
+    } catch (const StoreFull& e) {
+        CountRefusal(Refusal::DiskFull, s.peer, e.what());
+    }
+}
+
+std::string GameRules::Dispatch(GameSession& s, JsonData& msg, std::vector<Tree>& out) {
     int id = MessageId(msg);
     if (id < 0) return "message without a valid \"_id\"";
     if (id == ENTER_GAME) return Enter(s, msg, out);
@@ -122,14 +146,14 @@ std::string GameRules::Handle(GameSession& s, JsonData& msg, std::vector<Tree>& 
             break;
     }
     if (why.empty() && now - s.lastTouch >= 30 && id != OFFLINEPROFIT) {
-        m_store.Touch(s.account, now);
+        TouchQuietly(s, now);
         s.lastTouch = now;
     }
     return why;
 }
 
 void GameRules::Closed(GameSession& s) {
-    if (s.account != 0) m_store.Touch(s.account, m_clock.Now());
+    if (s.account != 0) TouchQuietly(s, m_clock.Now());
 }
 
 // ---- enter and records --------------------------------------------------------------------------
@@ -191,7 +215,13 @@ std::string GameRules::Enter(GameSession& s, JsonData& msg, std::vector<Tree>& o
         id = m_store.CreateAccount(HashHex(name), now);
         isNew = true;
     }
-    s.number = m_store.Enter(*id, now);
+    try {
+        s.number = m_store.Enter(*id, now);
+    } catch (const StoreFull& e) {
+        // An existing account still enters on a full disk, in its latest session.
+        CountRefusal(Refusal::DiskFull, s.peer, e.what());
+        s.number = m_store.SessionOf(*id);
+    }
     s.account = *id;
     s.tag = AccountTag(name);
     s.lastTouch = now;

@@ -69,6 +69,9 @@ public:
     const GameLimits& limits() const { return m_limits; }
 
 private:
+    std::string Dispatch(GameSession& s, JsonData& msg, std::vector<Tree>& out);
+    // Last-seen times are worth keeping, not worth failing a request for.
+    void TouchQuietly(GameSession& s, int64_t now);
     std::string Enter(GameSession& s, JsonData& msg, std::vector<Tree>& out);
     std::string Stale(GameSession& s, int id, std::vector<Tree>& out);
     std::string Save(GameSession& s, JsonData& msg, std::vector<Tree>& out);

@@ -116,7 +116,12 @@ std::string LaunchRules::Handle(LaunchSession& s, JsonData& msg, std::vector<Tre
         OsRandom(k.sa1.data(), 16);
         OsRandom(k.sa2.data(), 16);
         m_keys.Add(k);
-        m_store.AddKeys(ToHexPair(k), k.sa1[0], m_clock.Now());
+        try {
+            m_store.AddKeys(ToHexPair(k), k.sa1[0], m_clock.Now());
+        } catch (const StoreFull& e) {
+            // Served from memory: the pair holds until this process stops.
+            CountRefusal(Refusal::DiskFull, s.peer, e.what());
+        }
         reply->Set("code", 0);
         Tree sa1 = NewArray(), sa2 = NewArray();
         for (int i = 0; i < 16; ++i) {
@@ -156,7 +161,11 @@ std::string LaunchRules::Handle(LaunchSession& s, JsonData& msg, std::vector<Tre
         if (msg.TryGetValue("cid", cid) && cid &&
             (cid->Type() == JsonType::Int || cid->Type() == JsonType::Long))
             row.cid = cid->ToInt();
-        m_store.AddLaunchLog(row, now);
+        try {
+            m_store.AddLaunchLog(row, now);
+        } catch (const StoreFull& e) {
+            CountRefusal(Refusal::DiskFull, s.peer, e.what());
+        }
         return {};
     }
     return "launch message with id " + std::to_string(id);

@@ -238,6 +238,11 @@ void CatServer::Start() {
         try {
             std::lock_guard lock(st->mutex);
             st->store->AddStat(row, m_clock.Now());
+        } catch (const StoreFull& e) {
+            CountRefusal(Refusal::DiskFull, req.remote_addr, e.what());
+            res.status = 503;
+            res.set_content("disk full\n", "text/plain");
+            return;
         } catch (const std::exception& e) {
             Error("statistics not stored: {}", e.what());
             res.status = 500;

@@ -3,6 +3,10 @@
 // answered or dropped, counted under its limit, and a well-behaved client is still served.
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/mount.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <atomic>
 #include <future>
@@ -11,7 +15,9 @@
 #include "server/GameRules.h"
 #include "server/Launch.h"
 #include "server/Limits.h"
+#include "server/Random.h"
 #include "server/Store.h"
+#include "src/net/JsonExt.h"
 #include "tests/server/RawHttp.h"
 #include "tests/server/ServerFixture.h"
 
@@ -231,6 +237,84 @@ TEST_F(RateLimitsTest, VersionRepliesAndNewAccountsPerAddressAreLimited) {
     // An existing account is not a new one: it still enters.
     WireClient again;
     EnterAs(again, first);
+}
+
+// The database on a small tmpfs (needs root to mount; skipped otherwise), filled up while the
+// server runs, then freed again.
+class DiskFullTest : public ServerFixture {
+protected:
+    void SetUp() override {
+        if (mount("tmpfs", dir.path.c_str(), "tmpfs", 0, "size=4m") != 0)
+            GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+        mounted = true;
+        ServerFixture::SetUp();
+    }
+    void TearDown() override {
+        ServerFixture::TearDown();
+        server.reset();
+        if (mounted) umount2(dir.path.c_str(), MNT_DETACH);
+    }
+    // Writes a file until the disk holds no more.
+    void Fill() {
+        std::ofstream out(dir.path / "filler", std::ios::binary);
+        const std::string block(4096, 'x');
+        while (out.write(block.data(), block.size()) && out.flush()) {
+        }
+    }
+    Tree Save(WireClient& c, const std::string& gold) {
+        Tree msg = NewMessage(SAVEINFO);
+        msg->Set("allInfo", SampleAllInfo(gold, {1}));
+        return c.Call(*msg, SAVEINFO);
+    }
+    std::string StoredGold(const std::string& acc) {
+        auto db = OpenSqliteStore(DbPath());
+        auto rec = db->LoadRecord(*db->FindAccount(HashHex(acc)), RecordKind::AllInfo);
+        return rec ? JsonExt::Parse(*rec)->Get("gold")->ToString() : "";
+    }
+    bool mounted = false;
+};
+
+TEST_F(DiskFullTest, WritesAreRefusedWithACodeReadsGoOnAndNothingIsLost) {
+    WireClient a;
+    const std::string acc = EnterNew(a);
+    ASSERT_TRUE(Save(a, "100")->Get("SaveTime"));
+    a.Close();
+
+    Fill();
+    const uint64_t before = RefusalCount(Refusal::DiskFull);
+    // The account enters and gets its record back; the save is refused with a code and the
+    // connection stays.
+    WireClient b;
+    std::vector<Tree> pushes;
+    EnterAs(b, acc, &pushes, true);
+    ASSERT_EQ(pushes.size(), 1u);
+    EXPECT_EQ(pushes[0]->Get("allInfo")->Get("gold")->ToString(), "100");
+    Tree refused = Save(b, "200");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->Get("code")->ToInt(), kCodeRecordRefused);
+    EXPECT_FALSE(refused->Contains("SaveTime"));
+    Tree info = NewMessage(SIGNININFO);
+    EXPECT_TRUE(b.Call(*info, SIGNININFO)) << "the connection was dropped";
+    // A version reply still hands out keys; a new account cannot be made.
+    EXPECT_TRUE(WireClient::Version("127.0.0.1", server->launchPort()));
+    WireClient fresh;
+    ASSERT_TRUE(fresh.Connect("127.0.0.1", keys.port));
+    fresh.UseKeys(keys);
+    Tree none = fresh.Call(*EnterRequest(""), ENTER_GAME);
+    ASSERT_TRUE(none);
+    EXPECT_EQ(none->Get("code")->ToInt(), kCodeBadRequest);
+    EXPECT_EQ(Raw(server->statPort(), "GET /stat?event=full HTTP/1.1").status, 503);
+    EXPECT_GT(RefusalCount(Refusal::DiskFull), before);
+    EXPECT_EQ(StoredGold(acc), "100");
+
+    // Space again: the same connection saves, and the record is the new one.
+    std::filesystem::remove(dir.path / "filler");
+    Tree saved = Save(b, "300");
+    ASSERT_TRUE(saved);
+    EXPECT_TRUE(saved->Get("SaveTime"));
+    EXPECT_EQ(StoredGold(acc), "300");
+    WireClient c;
+    EXPECT_FALSE(EnterNew(c).empty());
 }
 
 }  // namespace
