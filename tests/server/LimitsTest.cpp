@@ -163,6 +163,26 @@ TEST_F(StatLimitsTest, HeadStoresNothingNulIsRefusedAndOneAddressIsRateLimited) 
     EXPECT_EQ(OpenSqliteStore(DbPath())->CountRows("stat"), 3);
 }
 
+// The listen backlog as the kernel reports it (the Send-Q column of ss), or -1.
+int Backlog(int port) {
+    const std::string cmd = "ss -Hltn 'sport = :" + std::to_string(port) + "' 2>/dev/null";
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return -1;
+    char state[32] = "";
+    int recvQ = 0, sendQ = -1;
+    if (std::fscanf(p, "%31s %d %d", state, &recvQ, &sendQ) != 3) sendQ = -1;
+    pclose(p);
+    return sendQ;
+}
+
+TEST_F(StatLimitsTest, EveryPortListensWithAFullBacklog) {
+    // A burst of players connecting at once must not find the queue full (it was 5 on the
+    // HTTP ports).
+    if (Backlog(server->launchPort()) < 0) GTEST_SKIP() << "no ss(8) to read the backlog with";
+    for (int port : {server->launchPort(), keys.port, server->statPort()})
+        EXPECT_GE(Backlog(port), 1024) << "port " << port;
+}
+
 class ConnectionLimitsTest : public ServerFixture {
 protected:
     void Configure(ServerConfig& c) override {
