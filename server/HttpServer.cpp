@@ -30,6 +30,7 @@ struct HttpServer::Conn {
     int64_t acceptedAt = 0;
     std::string in;
     size_t scanned = 0;  // bytes of `in` known to hold no end of the head
+    bool ended = false;  // the client has sent all it will (a request may still be whole)
 };
 
 namespace {
@@ -40,8 +41,14 @@ namespace {
 // then the socket for the reply, which must be taken before the deadline.
 class BufferedStream final : public httplib::Stream {
 public:
-    BufferedStream(int fd, const std::string& in, std::string ip, int port, int64_t deadline)
-        : m_fd(fd), m_in(in), m_ip(std::move(ip)), m_port(port), m_deadline(deadline) {}
+    BufferedStream(int fd, const std::string& in, std::string ip, int port, int64_t deadline,
+                   const std::atomic<bool>& stop)
+        : m_fd(fd),
+          m_in(in),
+          m_ip(std::move(ip)),
+          m_port(port),
+          m_deadline(deadline),
+          m_stop(stop) {}
 
     bool is_readable() const override { return m_pos < m_in.size(); }
     bool is_writable() const override { return !m_late && SteadyMs() < m_deadline; }
@@ -54,6 +61,7 @@ public:
     ssize_t write(const char* p, size_t n) override {
         size_t done = 0;
         while (done < n) {
+            if (m_stop) return -1;
             const int64_t left = m_deadline - SteadyMs();
             if (left <= 0) {
                 m_late = true;
@@ -93,6 +101,7 @@ private:
     std::string m_ip;
     int m_port;
     int64_t m_deadline;
+    const std::atomic<bool>& m_stop;
     bool m_late = false;
 };
 
@@ -196,7 +205,9 @@ void HttpServer::Loop() {
             Conn& c = *static_cast<Conn*>(events[i].data.ptr);
             const int fd = c.fd;
             OnReadable(c);
-            if (c.fd >= 0 && Complete(c)) {
+            const bool whole = c.fd >= 0 && Complete(c);
+            if (!whole && c.fd >= 0 && c.ended) Drop(c);
+            if (whole) {
                 epoll_ctl(m_ep, EPOLL_CTL_DEL, fd, nullptr);
                 std::lock_guard lock(m_mutex);
                 m_queue.push_back(std::move(reading[fd]));
@@ -232,7 +243,8 @@ void HttpServer::OnReadable(Conn& c) {
     for (;;) {
         const ssize_t got = recv(c.fd, buf, sizeof buf, 0);
         if (got == 0) {
-            Drop(c);
+            c.ended = true;
+            epoll_ctl(m_ep, EPOLL_CTL_DEL, c.fd, nullptr);
             return;
         }
         if (got < 0) {
@@ -345,7 +357,7 @@ void HttpServer::Work() {
 
 void HttpServer::Answer(std::unique_ptr<Conn> c) {
     BufferedStream stream(c->fd, c->in, c->address, c->port,
-                          SteadyMs() + int64_t{m_limits.replySeconds} * 1000);
+                          SteadyMs() + int64_t{m_limits.replySeconds} * 1000, m_stop);
     bool closed = false;
     try {
         process_request(stream, true, closed, nullptr);
