@@ -466,9 +466,9 @@ TEST(SpinDrawTest, EveryRowOwnsExactlyItsRangeOfDraws) {
     GameSession s;
     s.peer = "127.0.0.1:1";
     std::vector<Tree> out;
-    Tree enter = EnterRequest("");
-    for (const char* k : {"baseinfo", "taskinfo", "playinfo"})
-        enter->Set(k, 0);  // as the wire has them
+    Tree enter = NewMessage(ENTER_GAME);
+    enter->Set("acc", "");
+    for (const char* k : {"baseinfo", "taskinfo", "playinfo"}) enter->Set(k, 0);
     ASSERT_EQ(rules.Handle(s, *enter, out), "");
     auto draw = [&](uint64_t r) {
         next = r;
