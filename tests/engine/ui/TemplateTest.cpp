@@ -145,7 +145,7 @@ TEST_F(TemplateTest, AClassThatFailsToBindIsLoggedAndTheCopyStillActivates) {
 TEST_F(TemplateTest, HostileNumbersAreKeptToSaneRanges) {
     GameObject* root = make(R"({"name": "Canvas", "components": [{"type": "Canvas"}],
       "children": [
-        {"name": "T", "components": [{"type": "Text", "text": "x", "fontSize": -5, "maxSize": 1e9}]},
+        {"name": "T", "components": [{"type": "Text", "text": "x", "fontSize": -5, "maxSize": 1e9, "alpha": 5.8, "outline": "#000000"}]},
         {"name": "P", "components": [{"type": "ParticleEffect", "maxParticles": 1000000000, "burst": 1000000000, "rate": 1e12}]},
         {"name": "L", "rect": {"size": [500, 500]}, "components": [{"type": "ListView", "itemSize": 0.0001, "spacing": -50, "itemCount": 100000000}]},
         {"name": "S", "components": [{"type": "SkeletonAnimation", "frames": ["cats/cat_01.svg", "cats/cat_02.svg"], "speed": -3,
@@ -155,6 +155,7 @@ TEST_F(TemplateTest, HostileNumbersAreKeptToSaneRanges) {
     auto* t = find(root, "T")->getComponent<engine::ui::Text>();
     EXPECT_EQ(t->fontSize(), 1.0f);
     EXPECT_EQ(t->style().maxSize, 400.0f);
+    EXPECT_EQ(t->color().a, 1.0f);
     auto* p = find(root, "P")->getComponent<engine::ui::ParticleEffect>();
     EXPECT_EQ(p->settings().maxParticles, 1024);
     auto* list = find(root, "L")->getComponent<engine::ui::ListView>();
