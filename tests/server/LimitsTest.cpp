@@ -1,6 +1,8 @@
 // What one client may take from catserver: request sizes and deadlines on the HTTP ports,
 // connections and frame deadlines on the game ports, per-address rates. Each refused client is
 // answered or dropped, counted under its limit, and a well-behaved client is still served.
+//
+// Sections, each opening with a "// ---- name" line: helpers, HTTP ports, game ports, full disk.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/mount.h>
@@ -23,6 +25,8 @@
 
 namespace catsrv::test {
 namespace {
+
+// ---- helpers ------------------------------------------------------------------------------------
 
 int Dial(int port) {
     int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -68,6 +72,20 @@ bool ClosedWithin(int fd, int ms) {
     char b;
     return recv(fd, &b, 1, MSG_DONTWAIT) <= 0;
 }
+
+// The listen backlog as the kernel reports it (the Send-Q column of ss), or -1.
+int Backlog(int port) {
+    const std::string cmd = "ss -Hltn 'sport = :" + std::to_string(port) + "' 2>/dev/null";
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return -1;
+    char state[32] = "";
+    int recvQ = 0, sendQ = -1;
+    if (std::fscanf(p, "%31s %d %d", state, &recvQ, &sendQ) != 3) sendQ = -1;
+    pclose(p);
+    return sendQ;
+}
+
+// ---- HTTP ports ---------------------------------------------------------------------------------
 
 class HttpLimitsTest : public ServerFixture {
 protected:
@@ -163,18 +181,6 @@ TEST_F(StatLimitsTest, HeadStoresNothingNulIsRefusedAndOneAddressIsRateLimited) 
     EXPECT_EQ(OpenSqliteStore(DbPath())->CountRows("stat"), 3);
 }
 
-// The listen backlog as the kernel reports it (the Send-Q column of ss), or -1.
-int Backlog(int port) {
-    const std::string cmd = "ss -Hltn 'sport = :" + std::to_string(port) + "' 2>/dev/null";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return -1;
-    char state[32] = "";
-    int recvQ = 0, sendQ = -1;
-    if (std::fscanf(p, "%31s %d %d", state, &recvQ, &sendQ) != 3) sendQ = -1;
-    pclose(p);
-    return sendQ;
-}
-
 TEST_F(StatLimitsTest, EveryPortListensWithAFullBacklog) {
     // A burst of players connecting at once must not find the queue full (it was 5 on the
     // HTTP ports).
@@ -182,6 +188,8 @@ TEST_F(StatLimitsTest, EveryPortListensWithAFullBacklog) {
     for (int port : {server->launchPort(), keys.port, server->statPort()})
         EXPECT_GE(Backlog(port), 1024) << "port " << port;
 }
+
+// ---- game ports ---------------------------------------------------------------------------------
 
 class ConnectionLimitsTest : public ServerFixture {
 protected:
@@ -258,6 +266,8 @@ TEST_F(RateLimitsTest, VersionRepliesAndNewAccountsPerAddressAreLimited) {
     WireClient again;
     EnterAs(again, first);
 }
+
+// ---- full disk ----------------------------------------------------------------------------------
 
 // The database on a small tmpfs (needs root to mount; skipped otherwise), filled up while the
 // server runs, then freed again.
