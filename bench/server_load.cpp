@@ -512,7 +512,10 @@ int main(int argc, char** argv) {
     std::string cfg = dir + "/c.json", ports = dir + "/ports";
     std::ofstream(cfg) << "{\"launch_port\": 0, \"game_port\": 0, \"stat_port\": 0, "
                           "\"messages_per_second\": 100000,"
-                          " \"messages_burst\": 100000, \"max_connections\": 19000}";
+                          " \"messages_burst\": 100000, \"max_connections\": 19000,"
+                          // Every load client comes from loopback: one address.
+                          " \"max_connections_per_address\": 19000,"
+                          " \"new_accounts_per_hour\": 1e9, \"version_replies_per_minute\": 1e9}";
     std::vector<Row> rows;
     std::string threads = std::to_string(o.threads);
     auto want = [&](const char* n) { return o.only.empty() || o.only == n; };

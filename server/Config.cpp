@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/json/Json.h"
+
 #ifndef CATS_CONFIG_DIR
 #define CATS_CONFIG_DIR "config"
 #endif
@@ -20,9 +22,13 @@ nlohmann::json ReadJson(const std::string& path) {
     if (!in) throw std::runtime_error("cannot read " + path);
     std::stringstream text;
     text << in.rdbuf();
-    nlohmann::json doc = nlohmann::json::parse(text.str(), nullptr, false);
-    if (doc.is_discarded() || !doc.is_object())
-        throw std::runtime_error(path + " is not a JSON object");
+    nlohmann::json doc;
+    try {
+        doc = engine::json::parsePlain(text.str());
+    } catch (const std::exception& e) {
+        throw std::runtime_error(path + ": " + e.what());
+    }
+    if (!doc.is_object()) throw std::runtime_error(path + " is not a JSON object");
     return doc;
 }
 
@@ -129,6 +135,30 @@ void ReadConfigFile(const std::string& path, ServerConfig& c) {
             Take(v, key, path, c.adminPort), c.adminPortSet = true;
         else if (key == "stop_timeout_seconds")
             Take(v, key, path, c.stopTimeoutSeconds);
+        else if (key == "max_connections_per_address")
+            Take(v, key, path, c.maxConnectionsPerAddress);
+        else if (key == "first_frame_seconds")
+            Take(v, key, path, c.firstFrameSeconds);
+        else if (key == "frame_seconds")
+            Take(v, key, path, c.frameSeconds);
+        else if (key == "version_replies_per_minute")
+            Take(v, key, path, c.versionRepliesPerMinute);
+        else if (key == "new_accounts_per_hour")
+            Take(v, key, path, c.newAccountsPerHour);
+        else if (key == "stat_events_per_minute")
+            Take(v, key, path, c.statEventsPerMinute);
+        else if (key == "http_request_seconds")
+            Take(v, key, path, c.httpRequestSeconds);
+        else if (key == "http_reply_seconds")
+            Take(v, key, path, c.httpReplySeconds);
+        else if (key == "http_max_header_bytes")
+            Take(v, key, path, c.httpMaxHeaderBytes);
+        else if (key == "http_max_headers")
+            Take(v, key, path, c.httpMaxHeaders);
+        else if (key == "http_max_body_bytes")
+            Take(v, key, path, c.httpMaxBodyBytes);
+        else if (key == "http_workers")
+            Take(v, key, path, c.httpWorkers);
         else
             throw std::runtime_error(path + ": unknown setting \"" + key + "\"");
     }

@@ -42,6 +42,23 @@ struct ServerConfig {
     int maxConnections = 20000;
     double messagesPerSecond = 50;  // per connection, with a burst of messagesBurst
     double messagesBurst = 200;
+    // What one client may take: connections per address (the launch and game ports together;
+    // each HTTP port the same again), seconds to the first frame and for any one frame.
+    int maxConnectionsPerAddress = 256;
+    int firstFrameSeconds = 10;
+    int frameSeconds = 30;
+    // Per address, each as a steady rate whose whole amount may come at once.
+    double versionRepliesPerMinute = 30;
+    double newAccountsPerHour = 20;
+    double statEventsPerMinute = 120;
+    // The statistics and content ports: a request (head and body) must arrive whole within
+    // httpRequestSeconds and its reply be taken within httpReplySeconds.
+    int httpRequestSeconds = 10;
+    int httpReplySeconds = 120;
+    int httpMaxHeaderBytes = 8192;
+    int httpMaxHeaders = 64;
+    int httpMaxBodyBytes = 65536;
+    int httpWorkers = 8;
 
     // The operator's console: loopback unless told otherwise; a negative port turns it off.
     std::string adminHost = "127.0.0.1";

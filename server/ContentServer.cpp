@@ -13,6 +13,8 @@
 
 #include "engine/assets/Manifest.h"
 #include "engine/assets/Package.h"
+#include "engine/json/Json.h"
+#include "server/HttpServer.h"
 #include "server/Log.h"
 
 namespace catsrv {
@@ -20,9 +22,7 @@ namespace catsrv {
 namespace fs = std::filesystem;
 
 struct ContentServer::Impl {
-    httplib::Server http;
-    std::thread thread;
-    std::atomic<bool> done{false};
+    std::unique_ptr<HttpServer> http;
     std::mutex mutex;
     std::set<std::string> names;  // what may be served
     fs::file_time_type stamp{};
@@ -73,7 +73,12 @@ ContentServer::~ContentServer() {
 }
 
 std::array<uint8_t, 2> ContentServer::ReadBaseKey(const std::string& keysFile) {
-    nlohmann::json doc = nlohmann::json::parse(ReadAll(keysFile), nullptr, false);
+    nlohmann::json doc;
+    try {
+        doc = engine::json::parsePlain(ReadAll(keysFile));
+    } catch (const std::exception& e) {
+        throw std::runtime_error(keysFile + ": " + e.what());
+    }
     if (!doc.is_object() || !doc.contains("magic_base") || !doc["magic_base"].is_string())
         throw std::runtime_error(keysFile + ": needs \"magic_base\" (4 hex digits)");
     const std::string hex = doc["magic_base"].get<std::string>();
@@ -93,7 +98,7 @@ std::array<uint8_t, 2> ContentServer::ReadBaseKey(const std::string& keysFile) {
     return key;
 }
 
-void ContentServer::Start(const std::string& host, int port) {
+void ContentServer::Start(const std::string& host, int port, const HttpLimits& limits) {
     // Read once here so a broken folder stops the start with its reason.
     {
         std::lock_guard lock(m_impl->mutex);
@@ -104,7 +109,8 @@ void ContentServer::Start(const std::string& host, int port) {
         m_impl->size = fs::file_size(ab, ec);
     }
 
-    auto& http = m_impl->http;
+    m_impl->http = std::make_unique<HttpServer>("content", limits);
+    auto& http = *m_impl->http;
     http.Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) {
         std::string v;
         const bool hasV = req.has_param("v");
@@ -126,33 +132,18 @@ void ContentServer::Start(const std::string& host, int port) {
     http.Patch(R"(/.*)", refuse);
     http.Delete(R"(/.*)", refuse);
     http.Options(R"(/.*)", refuse);
-    http.set_keep_alive_max_count(20);
-
-    if (port == 0)
-        m_port = http.bind_to_any_port(host);
-    else
-        m_port = http.bind_to_port(host, port) ? port : -1;
-    if (m_port <= 0)
-        throw std::runtime_error("cannot listen on " + host + ":" + std::to_string(port) +
-                                 " for content");
-    Impl* impl = m_impl.get();
-    m_impl->thread = std::thread([impl] {
-        impl->http.listen_after_bind();
-        impl->done = true;
-    });
-    for (int i = 0; i < 500 && !http.is_running(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    try {
+        m_port = http.Bind(host, port);
+    } catch (const std::exception& e) {
+        throw std::runtime_error(std::string(e.what()) + " for content");
+    }
+    http.Run();
     Info("content of {} on http://{}:{}/ ({} names)", m_dir.string(), host, m_port,
          m_impl->names.size());
 }
 
 void ContentServer::Stop() {
-    if (!m_impl || !m_impl->thread.joinable()) return;
-    for (int i = 0; i < 500 && !m_impl->done; ++i) {
-        if (i % 10 == 0) m_impl->http.stop();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    m_impl->thread.join();
+    if (m_impl && m_impl->http) m_impl->http->Halt();
 }
 
 ContentServer::Reply ContentServer::Answer(const std::string& path, const std::string* version) {

@@ -14,6 +14,8 @@
 #include <memory>
 #include <string>
 
+#include "server/Limits.h"
+
 namespace catsrv {
 
 class ContentServer {
@@ -25,7 +27,7 @@ public:
     ContentServer& operator=(const ContentServer&) = delete;
 
     // Reads the manifest and binds (port 0: a free one); throws with the reason.
-    void Start(const std::string& host, int port);
+    void Start(const std::string& host, int port, const HttpLimits& limits = {});
     void Stop();
     int port() const { return m_port; }
     const std::filesystem::path& folder() const { return m_dir; }

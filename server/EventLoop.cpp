@@ -23,11 +23,6 @@ namespace catsrv {
 
 // ---- sockets ------------------------------------------------------------------------------------
 
-int64_t SteadyMs() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
 long RaiseFileLimit() {
     rlimit r{};
     if (getrlimit(RLIMIT_NOFILE, &r) != 0) return -1;
@@ -75,8 +70,12 @@ Tree NetSession::DecodeFirst(uint8_t* body, int len, std::string&) {
 }
 
 EventLoop::EventLoop(std::vector<Listener> listeners, NetLimits limits, std::atomic<int>* open,
-                     int maxConnections)
-    : m_limits(limits), m_open(open), m_maxConnections(maxConnections), m_scratch(64 * 1024) {
+                     int maxConnections, AddressSlots* slots)
+    : m_limits(limits),
+      m_open(open),
+      m_maxConnections(maxConnections),
+      m_slots(slots),
+      m_scratch(64 * 1024) {
     m_lastTurn = SteadyMs();
     m_ep = epoll_create1(EPOLL_CLOEXEC);
     if (m_ep < 0) throw std::runtime_error(std::string("epoll: ") + std::strerror(errno));
@@ -176,9 +175,15 @@ void EventLoop::Accept(ListenEntry& l) {
         char ip[INET_ADDRSTRLEN] = "?";
         inet_ntop(AF_INET, &a.sin_addr, ip, sizeof ip);
         std::string peer = std::string(ip) + ":" + std::to_string(ntohs(a.sin_port));
+        if (m_slots && !m_slots->Take(ip)) {
+            CountRefusal(Refusal::AddressConnections, peer);
+            close(fd);
+            continue;
+        }
         if (m_open->fetch_add(1) >= m_maxConnections) {
             m_open->fetch_sub(1);
             refusal("max_connections");
+            if (m_slots) m_slots->Give(ip);
             Warn("connection from {} refused: {} connections open", peer, m_maxConnections);
             close(fd);
             continue;
@@ -192,6 +197,8 @@ void EventLoop::Accept(ListenEntry& l) {
         c->tokens = m_limits.messagesBurst;
         c->tokensAt = SteadyMs();
         c->lastActive = c->tokensAt;
+        c->acceptedAt = c->tokensAt;
+        c->address = ip;
         epoll_event ev{};
         ev.events = EPOLLIN | EPOLLRDHUP;
         ev.data.ptr = c.get();
@@ -199,6 +206,7 @@ void EventLoop::Accept(ListenEntry& l) {
             Warn("epoll_ctl add: {}", std::strerror(errno));
             close(fd);
             m_open->fetch_sub(1);
+            if (m_slots) m_slots->Give(ip);
             continue;
         }
         Metrics::instance().connectionOpened(l.l.port);
@@ -239,7 +247,14 @@ void EventLoop::OnReadable(Conn& c) {
             if (used < 0) return;
             c.in.erase(c.in.begin(), c.in.begin() + used);
         }
-        if (c.in.empty()) std::vector<uint8_t>().swap(c.in);  // an idle connection keeps no buffer
+        // An idle connection keeps no buffer. A frame's clock starts with its first byte and is
+        // not reset by the ones that follow.
+        if (c.in.empty()) {
+            std::vector<uint8_t>().swap(c.in);
+            c.frameStartedAt = 0;
+        } else if (c.frameStartedAt == 0) {
+            c.frameStartedAt = c.lastActive;
+        }
         if (c.in.size() > m_limits.maxPending) {
             refusal("unfinished_frame");
             Close(c, "unfinished frame too large");
@@ -383,6 +398,7 @@ void EventLoop::Close(Conn& c, const std::string& reason, bool quiet) {
     close(c.fd);
     m_open->fetch_sub(1);
     Metrics::instance().connectionClosed(c.port);
+    if (m_slots) m_slots->Give(c.address);
     auto it = m_conns.find(c.fd);
     if (it != m_conns.end()) {
         m_dead.push_back(std::move(it->second));
@@ -399,9 +415,22 @@ void EventLoop::SweepIdle() {
     if (now - m_lastSweep < 1000) return;
     m_lastSweep = now;
     int64_t limit = static_cast<int64_t>(m_limits.idleTimeoutSeconds) * 1000;
+    const int64_t firstFrame = int64_t{m_limits.firstFrameSeconds} * 1000;
+    const int64_t frame = int64_t{m_limits.frameSeconds} * 1000;
+    std::vector<std::pair<Conn*, Refusal>> late;
     std::vector<Conn*> idle;
-    for (auto& [fd, c] : m_conns)
-        if (now - c->lastActive > limit) idle.push_back(c.get());
+    for (auto& [fd, c] : m_conns) {
+        if (!c->keyed && now - c->acceptedAt > firstFrame)
+            late.emplace_back(c.get(), Refusal::FirstFrameLate);
+        else if (c->frameStartedAt != 0 && now - c->frameStartedAt > frame)
+            late.emplace_back(c.get(), Refusal::FrameTooSlow);
+        else if (now - c->lastActive > limit)
+            idle.push_back(c.get());
+    }
+    for (auto [c, why] : late) {
+        CountRefusal(why, c->session->Describe());
+        Close(*c, RefusalName(why), true);
+    }
     for (Conn* c : idle) Close(*c, "idle", true);
     Reap();
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "server/Metrics.h"
+#include "server/Limits.h"
 #include "server/Wire.h"
 #include "src/net/NetSpecial.h"
 
@@ -46,6 +47,8 @@ struct NetLimits {
     size_t maxPending = 1 << 20;  // unfinished frame bytes kept per connection
     size_t maxUnsent = 8 << 20;   // reply bytes a client may leave unread
     int maxNodesPerMessage = 20000;
+    int firstFrameSeconds = 10;  // from connecting to the first whole frame
+    int frameSeconds = 30;       // from a frame's first byte to its last
 };
 
 class EventLoop {
@@ -55,8 +58,9 @@ public:
         SessionFactory* factory;
         PortKind port = PortKind::Game;
     };
+    // `slots` (shared by the loops of one server, may be null) caps connections per address.
     EventLoop(std::vector<Listener> listeners, NetLimits limits, std::atomic<int>* openConnections,
-              int maxConnections);
+              int maxConnections, AddressSlots* slots = nullptr);
     ~EventLoop();
     EventLoop(const EventLoop&) = delete;
     EventLoop& operator=(const EventLoop&) = delete;
@@ -88,6 +92,9 @@ private:
         double tokens = 0;
         int64_t tokensAt = 0;  // steady ms
         int64_t lastActive = 0;
+        int64_t acceptedAt = 0;
+        int64_t frameStartedAt = 0;  // 0: no unfinished frame
+        std::string address;
     };
 
     void Accept(ListenEntry& l);
@@ -110,6 +117,7 @@ private:
     NetLimits m_limits;
     std::atomic<int>* m_open;
     int m_maxConnections;
+    AddressSlots* m_slots;
     int64_t m_lastSweep = 0;
     std::atomic<int64_t> m_lastTurn{0};
     std::vector<Tree> m_replies;
@@ -121,6 +129,5 @@ int ListenTcp(const std::string& host, int port, int backlog = 4096);
 int BoundPort(int fd);
 // Raises the open-file limit to the hard limit; returns the new soft limit.
 long RaiseFileLimit();
-int64_t SteadyMs();
 
 }  // namespace catsrv

@@ -67,9 +67,35 @@ std::optional<std::string> CreditRecord(const std::string& allInfo, const std::s
 
 GameRules::GameRules(Store& store, const GameLimits& limits, ServerClock& clock,
                      RulesSettings settings)
-    : m_store(store), m_limits(limits), m_clock(clock), m_settings(settings), m_rng(OsRandom64()) {}
+    : m_store(store), m_limits(limits), m_clock(clock), m_settings(std::move(settings)) {
+    if (!m_settings.random) m_settings.random = std::mt19937_64(OsRandom64());
+}
 
 std::string GameRules::Handle(GameSession& s, JsonData& msg, std::vector<Tree>& out) {
+    const size_t replies = out.size();
+    try {
+        return Dispatch(s, msg, out);
+    } catch (const StoreFull& e) {
+        // The request is refused with a code and the connection kept: what is stored stays as
+        // it was, reads go on, and writes work again once there is space.
+        CountRefusal(Refusal::DiskFull, s.peer, e.what());
+        out.resize(replies);
+        const int id = MessageId(msg);
+        const bool record = id == SAVEINFO || id == UPDATETASK || id == PLAYINFOUPDATE;
+        out.push_back(Reply(id, record ? kCodeRecordRefused : kCodeBadRequest));
+        return {};
+    }
+}
+
+void GameRules::TouchQuietly(GameSession& s, int64_t now) {
+    try {
+        m_store.Touch(s.account, now);
+    } catch (const StoreFull& e) {
+        CountRefusal(Refusal::DiskFull, s.peer, e.what());
+    }
+}
+
+std::string GameRules::Dispatch(GameSession& s, JsonData& msg, std::vector<Tree>& out) {
     int id = MessageId(msg);
     if (id < 0) return "message without a valid \"_id\"";
     if (id == ENTER_GAME) return Enter(s, msg, out);
@@ -121,14 +147,14 @@ std::string GameRules::Handle(GameSession& s, JsonData& msg, std::vector<Tree>& 
             break;
     }
     if (why.empty() && now - s.lastTouch >= 30 && id != OFFLINEPROFIT) {
-        m_store.Touch(s.account, now);
+        TouchQuietly(s, now);
         s.lastTouch = now;
     }
     return why;
 }
 
 void GameRules::Closed(GameSession& s) {
-    if (s.account != 0) m_store.Touch(s.account, m_clock.Now());
+    if (s.account != 0) TouchQuietly(s, m_clock.Now());
 }
 
 // ---- enter and records --------------------------------------------------------------------------
@@ -179,13 +205,25 @@ std::string GameRules::Enter(GameSession& s, JsonData& msg, std::vector<Tree>& o
     std::optional<int64_t> id;
     if (!name.empty() && name.size() <= kMaxAccountLen) id = m_store.FindAccount(HashHex(name));
     if (!id) {
+        if (m_settings.newAccounts &&
+            !m_settings.newAccounts->Allow(AddressOf(s.peer), SteadyMs())) {
+            CountRefusal(Refusal::AccountRate, s.peer);
+            out.push_back(Reply(ENTER_GAME, kCodeBadRequest));
+            return {};
+        }
         if (!name.empty())
             Info("unknown account {} from {}: a new one is made", AccountTag(name), s.peer);
         name = NewAccountName();
         id = m_store.CreateAccount(HashHex(name), now);
         isNew = true;
     }
-    s.number = m_store.Enter(*id, now, std::string(ShortId(name)));
+    try {
+        s.number = m_store.Enter(*id, now, std::string(ShortId(name)));
+    } catch (const StoreFull& e) {
+        // An existing account still enters on a full disk, in its latest session.
+        CountRefusal(Refusal::DiskFull, s.peer, e.what());
+        s.number = m_store.SessionOf(*id);
+    }
     s.account = *id;
     s.tag = AccountTag(name);
     s.lastTouch = now;
@@ -415,7 +453,7 @@ std::string GameRules::Spin(GameSession& s, JsonData& msg, std::vector<Tree>& ou
     for (auto& [id, w] : m_limits.spinWeights) total += std::max(w, 0);
     int32_t pick = m_limits.spinWeights.front().first;
     if (total > 0) {
-        int64_t r = static_cast<int64_t>(m_rng() % static_cast<uint64_t>(total));
+        int64_t r = static_cast<int64_t>(m_settings.random() % static_cast<uint64_t>(total));
         for (auto& [id, w] : m_limits.spinWeights) {
             if (w <= 0) continue;
             if (r < w) {

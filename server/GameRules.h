@@ -4,11 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "server/Clock.h"
+#include "server/Limits.h"
 #include "server/Records.h"
 #include "server/Store.h"
 #include "server/Wire.h"
@@ -47,6 +49,10 @@ struct RulesSettings {
     int mailListSize = 100;
     // Enters naming an older "ver" are refused; empty: every version is served.
     std::string minClientVersion;
+    // New accounts per client address (shared by the server's threads); null: no limit.
+    AddressRate* newAccounts = nullptr;
+    // Where the spin draws come from (64 random bits a call); empty: a generator seeded by the OS.
+    std::function<uint64_t()> random;
 };
 
 class GameRules {
@@ -63,6 +69,9 @@ public:
     const GameLimits& limits() const { return m_limits; }
 
 private:
+    std::string Dispatch(GameSession& s, JsonData& msg, std::vector<Tree>& out);
+    // Last-seen times are worth keeping, not worth failing a request for.
+    void TouchQuietly(GameSession& s, int64_t now);
     std::string Enter(GameSession& s, JsonData& msg, std::vector<Tree>& out);
     std::string Stale(GameSession& s, int id, std::vector<Tree>& out);
     std::string Save(GameSession& s, JsonData& msg, std::vector<Tree>& out);
@@ -86,7 +95,6 @@ private:
     GameLimits m_limits;
     ServerClock& m_clock;
     RulesSettings m_settings;
-    std::mt19937_64 m_rng;
 };
 
 // Adds gold and diamonds to a stored player record (JSON text); nothing when it does not read.

@@ -61,8 +61,8 @@ std::optional<KeyBytes> FromHexPair(const KeyPair& p) {
 }
 
 LaunchRules::LaunchRules(Store& store, KeyRegistry& keys, const ServerConfig& config,
-                         ServerClock& clock)
-    : m_store(store), m_keys(keys), m_config(config), m_clock(clock) {}
+                         ServerClock& clock, AddressRate* versionRate)
+    : m_store(store), m_keys(keys), m_config(config), m_clock(clock), m_versionRate(versionRate) {}
 
 int LaunchRules::CompareVersions(std::string_view a, std::string_view b) {
     auto next = [](std::string_view& s) -> int64_t {
@@ -110,11 +110,21 @@ std::string LaunchRules::Handle(LaunchSession& s, JsonData& msg, std::vector<Tre
             out.push_back(std::move(reply));
             return {};
         }
+        // Every reply is a key pair kept for a month; one address may not mint them in bulk.
+        if (m_versionRate && !m_versionRate->Allow(AddressOf(s.peer), SteadyMs())) {
+            CountRefusal(Refusal::VersionRate, s.peer);
+            return RefusalName(Refusal::VersionRate);
+        }
         KeyBytes k;
         OsRandom(k.sa1.data(), 16);
         OsRandom(k.sa2.data(), 16);
         m_keys.Add(k);
-        m_store.AddKeys(ToHexPair(k), k.sa1[0], m_clock.Now());
+        try {
+            m_store.AddKeys(ToHexPair(k), k.sa1[0], m_clock.Now());
+        } catch (const StoreFull& e) {
+            // Served from memory: the pair holds until this process stops.
+            CountRefusal(Refusal::DiskFull, s.peer, e.what());
+        }
         reply->Set("code", 0);
         Tree sa1 = NewArray(), sa2 = NewArray();
         for (int i = 0; i < 16; ++i) {
@@ -155,7 +165,11 @@ std::string LaunchRules::Handle(LaunchSession& s, JsonData& msg, std::vector<Tre
         if (msg.TryGetValue("cid", cid) && cid &&
             (cid->Type() == JsonType::Int || cid->Type() == JsonType::Long))
             row.cid = cid->ToInt();
-        m_store.AddLaunchLog(row, now);
+        try {
+            m_store.AddLaunchLog(row, now);
+        } catch (const StoreFull& e) {
+            CountRefusal(Refusal::DiskFull, s.peer, e.what());
+        }
         return {};
     }
     return "launch message with id " + std::to_string(id);

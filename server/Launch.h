@@ -12,6 +12,7 @@
 
 #include "server/Clock.h"
 #include "server/Config.h"
+#include "server/Limits.h"
 #include "server/Store.h"
 #include "server/Wire.h"
 
@@ -50,7 +51,10 @@ struct LaunchSession {
 
 class LaunchRules {
 public:
-    LaunchRules(Store& store, KeyRegistry& keys, const ServerConfig& config, ServerClock& clock);
+    // `versionRate` (shared by the server's threads; null: none) limits version replies per
+    // client address.
+    LaunchRules(Store& store, KeyRegistry& keys, const ServerConfig& config, ServerClock& clock,
+                AddressRate* versionRate = nullptr);
     // Empty text, or why the connection must go.
     std::string Handle(LaunchSession& s, JsonData& msg, std::vector<Tree>& out);
 
@@ -62,6 +66,7 @@ private:
     KeyRegistry& m_keys;
     const ServerConfig& m_config;
     ServerClock& m_clock;
+    AddressRate* m_versionRate;
 };
 
 }  // namespace catsrv

@@ -88,6 +88,10 @@ public:
                 {S(now), S(account), tag});
         return r.Rows() ? r.Int(0, 0) : 0;
     }
+    int64_t SessionOf(int64_t account) override {
+        Result r = Run("SELECT session FROM accounts WHERE id = $1", {S(account)});
+        return r.Rows() ? r.Int(0, 0) : 0;
+    }
     void Touch(int64_t account, int64_t now) override {
         Run("UPDATE accounts SET last_seen = GREATEST(last_seen, $1::bigint) WHERE id = $2",
             {S(now), S(account)});
@@ -391,6 +395,9 @@ private:
         ExecStatusType st = PQresultStatus(r.r);
         if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
             Metrics::instance().storageError();
+            const char* state = PQresultErrorField(r.r, PG_DIAG_SQLSTATE);
+            if (state && std::string_view(state) == "53100")  // disk_full
+                throw StoreFull(std::string("postgresql: ") + PQerrorMessage(m_c));
             throw std::runtime_error(std::string("postgresql: ") + PQerrorMessage(m_c));
         }
         return r;

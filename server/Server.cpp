@@ -10,6 +10,8 @@
 #include "server/ContentServer.h"
 #include "server/EventLoop.h"
 #include "server/GameRules.h"
+#include "server/HttpServer.h"
+#include "server/Limits.h"
 #include "server/Log.h"
 #include "server/Metrics.h"
 #include "server/Store.h"
@@ -77,7 +79,7 @@ public:
                 return t;
             }
         }
-        why = "first frame is no enter request under any key the launch server gave out";
+        why = "first frame is no enter request under the newest key pairs kept for its first byte";
         return nullptr;
     }
     std::string OnMessage(JsonData& msg, std::vector<Tree>& out) override {
@@ -129,18 +131,35 @@ struct CatServer::Worker {
 };
 
 struct CatServer::Stat {
-    httplib::Server http;
+    Stat(const HttpLimits& limits, double eventsPerMinute)
+        : http("statistics", limits), rate(eventsPerMinute / 60.0, eventsPerMinute) {}
+    HttpServer http;
+    AddressRate rate;
     std::unique_ptr<Store> store;
     std::mutex mutex;
-    std::thread thread;
-    std::atomic<bool> done{false};
 };
+
+static HttpLimits HttpLimitsOf(const ServerConfig& c) {
+    HttpLimits l;
+    l.maxHeadBytes = static_cast<size_t>(std::max(256, c.httpMaxHeaderBytes));
+    l.maxHeaders = std::max(1, c.httpMaxHeaders);
+    l.maxBodyBytes = static_cast<size_t>(std::max(0, c.httpMaxBodyBytes));
+    l.requestSeconds = std::max(1, c.httpRequestSeconds);
+    l.replySeconds = std::max(1, c.httpReplySeconds);
+    l.workers = std::max(1, c.httpWorkers);
+    l.perAddress = std::max(1, c.maxConnectionsPerAddress);
+    l.maxConnections = std::max(1, c.maxConnections);
+    return l;
+}
 
 CatServer::CatServer(ServerConfig config, GameLimits limits, std::string storeAddress)
     : m_config(std::move(config)),
       m_limits(std::move(limits)),
       m_storeAddress(std::move(storeAddress)),
-      m_clock(m_config.clockOffsetSeconds, m_config.clockFile) {
+      m_clock(m_config.clockOffsetSeconds, m_config.clockFile),
+      m_slots(std::max(1, m_config.maxConnectionsPerAddress)),
+      m_versionRate(m_config.versionRepliesPerMinute / 60.0, m_config.versionRepliesPerMinute),
+      m_accountRate(m_config.newAccountsPerHour / 3600.0, m_config.newAccountsPerHour) {
     if (m_config.offlineCapSeconds >= 0) m_limits.offlineCapSeconds = m_config.offlineCapSeconds;
     if (m_config.freeSpinsPerDay >= 0) m_limits.freeSpinsPerDay = m_config.freeSpinsPerDay;
 }
@@ -163,13 +182,17 @@ void CatServer::Start() {
     limits.idleTimeoutSeconds = m_config.idleTimeoutSeconds;
     limits.messagesPerSecond = m_config.messagesPerSecond;
     limits.messagesBurst = m_config.messagesBurst;
-    RulesSettings settings{m_config.rankListSize, m_config.mailListSize, m_config.minClientVersion};
+    limits.firstFrameSeconds = std::max(1, m_config.firstFrameSeconds);
+    limits.frameSeconds = std::max(1, m_config.frameSeconds);
+    RulesSettings settings{m_config.rankListSize, m_config.mailListSize, m_config.minClientVersion,
+                           &m_accountRate};
     int threads = std::max(1, m_config.threads);
     for (int i = 0; i < threads; ++i) {
         auto w = std::make_unique<Worker>();
         w->store = OpenStore(m_storeAddress);
         w->game = std::make_unique<GameRules>(*w->store, m_limits, m_clock, settings);
-        w->launch = std::make_unique<LaunchRules>(*w->store, m_keys, m_config, m_clock);
+        w->launch =
+            std::make_unique<LaunchRules>(*w->store, m_keys, m_config, m_clock, &m_versionRate);
         Worker* wp = w.get();
         w->gameFactory =
             MakeFactory([this, wp](const std::string& peer) -> std::unique_ptr<NetSession> {
@@ -182,11 +205,11 @@ void CatServer::Start() {
         w->loop = std::make_unique<EventLoop>(
             std::vector<EventLoop::Listener>{{m_launchFd, w->launchFactory.get(), PortKind::Launch},
                                              {m_gameFd, w->gameFactory.get(), PortKind::Game}},
-            limits, &m_open, m_config.maxConnections);
+            limits, &m_open, m_config.maxConnections, &m_slots);
         m_workers.push_back(std::move(w));
     }
 
-    m_stat = std::make_unique<Stat>();
+    m_stat = std::make_unique<Stat>(HttpLimitsOf(m_config), m_config.statEventsPerMinute);
     m_stat->store = OpenStore(m_storeAddress);
     // Keys of version replies older than a month are no longer accepted.
     int64_t pruned = m_stat->store->PruneKeys(m_clock.Now() - 30 * 86400);
@@ -195,8 +218,14 @@ void CatServer::Start() {
     m_stat->http.Get("/stat", [this, st](const httplib::Request& req, httplib::Response& res) {
         StatRow row{Param(req, "event"), Param(req, "did"), Param(req, "os"), Param(req, "other"),
                     req.remote_addr};
+        // HEAD asks what a GET would answer; it stores nothing.
+        if (req.method == "HEAD") {
+            res.set_content("ok\n", "text/plain");
+            return;
+        }
         for (const std::string* f : {&row.event, &row.did, &row.os, &row.other}) {
-            if (f->size() > 2048 || !ValidUtf8(*f)) {
+            // A decoded %00 would cut the value short wherever it is read as C text.
+            if (f->size() > 2048 || !ValidUtf8(*f) || f->find('\0') != std::string::npos) {
                 res.status = 400;
                 res.set_content("bad parameter\n", "text/plain");
                 return;
@@ -207,9 +236,20 @@ void CatServer::Start() {
             res.set_content("missing event\n", "text/plain");
             return;
         }
+        if (!st->rate.Allow(req.remote_addr, SteadyMs())) {
+            CountRefusal(Refusal::StatRate, req.remote_addr);
+            res.status = 429;
+            res.set_content("too many events\n", "text/plain");
+            return;
+        }
         try {
             std::lock_guard lock(st->mutex);
             st->store->AddStat(row, m_clock.Now());
+        } catch (const StoreFull& e) {
+            CountRefusal(Refusal::DiskFull, req.remote_addr, e.what());
+            res.status = 503;
+            res.set_content("disk full\n", "text/plain");
+            return;
         } catch (const std::exception& e) {
             Error("statistics not stored: {}", e.what());
             res.status = 500;
@@ -218,21 +258,8 @@ void CatServer::Start() {
         res.set_content("ok\n", "text/plain");
     });
     AddOperatorRoutes();
-    if (m_config.statPort == 0)
-        m_statPort = m_stat->http.bind_to_any_port(m_config.host);
-    else
-        m_statPort =
-            m_stat->http.bind_to_port(m_config.host, m_config.statPort) ? m_config.statPort : -1;
-    if (m_statPort <= 0)
-        throw std::runtime_error("cannot listen on " + m_config.host + ":" +
-                                 std::to_string(m_config.statPort) + " for statistics");
-    m_stat->thread = std::thread([st] {
-        st->http.listen_after_bind();
-        st->done = true;
-    });
-    // A stop() before the server runs would be lost and leave its thread listening for ever.
-    for (int i = 0; i < 500 && !m_stat->http.is_running(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    m_statPort = m_stat->http.Bind(m_config.host, m_config.statPort);
+    m_stat->http.Run();
 
     for (auto& w : m_workers) {
         EventLoop* loop = w->loop.get();
@@ -307,7 +334,7 @@ void CatServer::StartContent() {
     try {
         auto content =
             std::make_unique<ContentServer>(m_config.cdnDir, ContentServer::ReadBaseKey(keys));
-        content->Start(m_config.host, m_config.contentPort);
+        content->Start(m_config.host, m_config.contentPort, HttpLimitsOf(m_config));
         m_content = std::move(content);
     } catch (const std::exception& e) {
         if (!m_config.cdnOptional) throw;
@@ -337,12 +364,7 @@ void CatServer::Stop() {
     m_threads.clear();
     m_workers.clear();
     if (m_stat) {
-        // Asked again now and then in case the first request came before the server ran.
-        for (int i = 0; i < 500 && !m_stat->done; ++i) {
-            if (i % 10 == 0) m_stat->http.stop();
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        if (m_stat->thread.joinable()) m_stat->thread.join();
+        m_stat->http.Halt();
         m_stat.reset();
     }
     if (m_content) m_content->Stop();

@@ -52,6 +52,10 @@ private:
     std::string m_storeAddress;
     ServerClock m_clock;
     KeyRegistry m_keys;
+    // Shared by every thread: connections per address on the launch and game ports, and the
+    // per-address rates of version replies and new accounts.
+    AddressSlots m_slots;
+    AddressRate m_versionRate, m_accountRate;
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_open{0};
     int m_launchFd = -1, m_gameFd = -1;

@@ -59,6 +59,8 @@ public:
         if (rc == SQLITE_ROW) return true;
         if (rc == SQLITE_DONE) return false;
         Metrics::instance().storageError();
+        if ((rc & 0xFF) == SQLITE_FULL)
+            throw StoreFull(std::string("sqlite: ") + sqlite3_errmsg(m_db));
         throw std::runtime_error(std::string("sqlite: ") + sqlite3_errmsg(m_db));
     }
     void Run() {
@@ -138,6 +140,11 @@ public:
         int64_t session = s.Step() ? s.Int(0) : 0;
         s.Run();
         return session;
+    }
+    int64_t SessionOf(int64_t account) override {
+        Stmt s = Prep("SELECT session FROM accounts WHERE id = ?");
+        s.Bind(account);
+        return s.Step() ? s.Int(0) : 0;
     }
     void Touch(int64_t account, int64_t now) override {
         std::lock_guard lock(m_write);
@@ -505,10 +512,11 @@ private:
 
     void Exec(const char* sql) {
         char* err = nullptr;
-        if (sqlite3_exec(m_db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+        if (int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, &err); rc != SQLITE_OK) {
             std::string why = err ? err : "unknown error";
             sqlite3_free(err);
             Metrics::instance().storageError();
+            if ((rc & 0xFF) == SQLITE_FULL) throw StoreFull("sqlite: " + why);
             throw std::runtime_error("sqlite: " + why);
         }
     }

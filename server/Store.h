@@ -79,6 +79,12 @@ struct StatCount {
 using CreditFn = std::function<std::optional<std::string>(
     const std::string& allInfo, const std::string& gold, int32_t diamond)>;
 
+// A write failed for want of space (SQLITE_FULL, PostgreSQL's disk_full). Reads still work,
+// and writes do again once there is space.
+struct StoreFull : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
 class Store {
 public:
     virtual ~Store() = default;
@@ -92,6 +98,8 @@ public:
     // so an operator can go from a log line to the account.
     virtual int64_t Enter(int64_t account, int64_t now, const std::string& tag) = 0;
     virtual void Touch(int64_t account, int64_t now) = 0;
+    // The account's latest session number, without starting one.
+    virtual int64_t SessionOf(int64_t account) = 0;
     // Takes the unclaimed offline time plus the time since last seen, once: returns seconds.
     virtual int64_t ClaimOffline(int64_t account, int64_t now) = 0;
     virtual std::vector<int64_t> AllAccounts() = 0;

@@ -7,6 +7,8 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "engine/json/Json.h"
+
 namespace engine::assets {
 
 Manifest::Manifest(std::vector<ManifestEntry> entries, int version)
@@ -62,8 +64,8 @@ void Manifest::check() const {
 std::shared_ptr<Manifest> Manifest::parse(std::string_view json) {
     nlohmann::json doc;
     try {
-        doc = nlohmann::json::parse(json);
-    } catch (const nlohmann::json::exception& e) {
+        doc = engine::json::parsePlain(json);
+    } catch (const std::exception& e) {
         throw PackageError(fmt::format("manifest: not JSON: {}", e.what()));
     }
     if (!doc.is_object()) throw PackageError("manifest: expected an object");

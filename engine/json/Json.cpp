@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine/json/Utf8.h"
@@ -32,14 +33,16 @@ Document makeRaw(std::string_view digits) {
 }
 
 // Builds the document like nlohmann's own DOM parser, except that integer literals the lexer
-// could only read as a double are kept with their exact digits.
+// could only read as a double are kept with their exact digits (in the ordered document; the
+// plain one, for readers that only take numbers as numbers, keeps nlohmann's double).
+template <class Document>
 class DomBuilder {
 public:
-    using number_integer_t = Document::number_integer_t;
-    using number_unsigned_t = Document::number_unsigned_t;
-    using number_float_t = Document::number_float_t;
-    using string_t = Document::string_t;
-    using binary_t = Document::binary_t;
+    using number_integer_t = typename Document::number_integer_t;
+    using number_unsigned_t = typename Document::number_unsigned_t;
+    using number_float_t = typename Document::number_float_t;
+    using string_t = typename Document::string_t;
+    using binary_t = typename Document::binary_t;
 
     Document root;
     std::string error;
@@ -49,7 +52,9 @@ public:
     bool number_integer(number_integer_t v) { return put(v); }
     bool number_unsigned(number_unsigned_t v) { return put(v); }
     bool number_float(number_float_t v, const string_t& text) {
-        if (isIntegerLiteral(text)) return put(rawInteger(text));
+        if constexpr (std::is_same_v<Document, engine::json::Document>) {
+            if (isIntegerLiteral(text)) return put(rawInteger(text));
+        }
         return put(v);
     }
     bool string(string_t& v) { return put(std::move(v)); }
@@ -270,18 +275,29 @@ void Writer::value(const Document& doc) {
 
 // ---- parse and dump -----------------------------------------------------------------------------
 
-Document parse(std::string_view text) {
+namespace {
+template <class Doc>
+Doc parseAs(std::string_view text) {
     // The lexer takes a NUL for the end of the input, which would hide whatever follows it.
     if (size_t nul = text.find('\0'); nul != std::string_view::npos) {
         throw JsonError("invalid JSON: a NUL byte at offset " + std::to_string(nul));
     }
-    DomBuilder builder;
-    bool ok = Document::sax_parse(text.begin(), text.end(), &builder);
+    DomBuilder<Doc> builder;
+    bool ok = Doc::sax_parse(text.begin(), text.end(), &builder);
     if (!ok) {
         throw JsonError("invalid JSON: " +
                         (builder.error.empty() ? std::string("unreadable text") : builder.error));
     }
     return std::move(builder.root);
+}
+}  // namespace
+
+Document parse(std::string_view text) {
+    return parseAs<Document>(text);
+}
+
+nlohmann::json parsePlain(std::string_view text) {
+    return parseAs<nlohmann::json>(text);
 }
 
 namespace {

@@ -31,6 +31,9 @@ inline constexpr int kMaxDepth = 256;
 // Parses JSON text (the whole text, nothing after it; a NUL byte anywhere is refused). Throws
 // JsonError with the position.
 Document parse(std::string_view text);
+// The same reader into nlohmann's plain document, for files read as settings or templates
+// (numbers too long for 64 bits stay doubles there).
+nlohmann::json parsePlain(std::string_view text);
 
 // Compact text without white space. Throws JsonError for NaN/infinity or invalid UTF-8,
 // which would otherwise be written as null or garbage.

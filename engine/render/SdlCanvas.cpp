@@ -109,6 +109,11 @@ void SdlCanvas::setClip(const Rect* r) {
     // Nothing draws outside the layout: the letterbox bars stay the clear colour.
     const Rect layout{0, 0, layoutW_, layoutH_};
     clip_ = r ? r->intersect(layout) : layout;
+    // A clip that is not finite (a broken layout) hides everything rather than reaching an int
+    // conversion it does not fit.
+    if (!std::isfinite(clip_.x) || !std::isfinite(clip_.y) || !std::isfinite(clip_.w) ||
+        !std::isfinite(clip_.h))
+        clip_ = Rect{0, 0, 0, 0};
     const Point o = at({clip_.x, clip_.y});
     SDL_Rect c{static_cast<int>(std::floor(o.x)), static_cast<int>(std::floor(o.y)),
                static_cast<int>(std::ceil(o.x + clip_.w) - std::floor(o.x)),

@@ -134,10 +134,28 @@ void inside(double f0, double k, int n, int& lo, int& hi) {
     if (k < 0) std::swap(a, b);
     // f(i) in [0, 1) for i in [a, b) (k > 0) or (a, b] (k < 0); pixels on an exact edge may fall
     // either way, the texel clamp below keeps them inside the picture.
-    const int first = static_cast<int>(std::ceil(a - 1e-9));
-    const int last = static_cast<int>(std::ceil(b - 1e-9));
+    // Clamped while still doubles: a nearly flat step puts a and b far outside int's range.
+    const int first = static_cast<int>(std::clamp(std::ceil(a - 1e-9), -1.0, n + 1.0));
+    const int last = static_cast<int>(std::clamp(std::ceil(b - 1e-9), -1.0, n + 1.0));
     lo = std::max(lo, first);
     hi = std::min(hi, last);
+}
+
+// Whole pixels [lo, hi) that [from, to] touches within [clipLo, clipHi). Clipped in floating
+// point before any conversion: a quad far off screen (or not finite) never reaches an int cast
+// it does not fit.
+bool pixelSpan(double from, double to, int clipLo, int clipHi, int& lo, int& hi) {
+    if (!std::isfinite(from) || !std::isfinite(to) || from > to) return false;
+    lo = static_cast<int>(std::clamp(std::floor(from), double(clipLo), double(clipHi)));
+    hi = static_cast<int>(std::clamp(std::ceil(to), double(clipLo), double(clipHi)));
+    return lo < hi;
+}
+
+// The pixel edge nearest a layout coordinate, clamped to [lo, hi].
+int roundedEdge(float v, int lo, int hi) {
+    const double e = std::floor(double(v) + 0.5);
+    if (std::isnan(e)) return lo;
+    return static_cast<int>(std::clamp(e, double(lo), double(hi)));
 }
 
 }  // namespace
@@ -171,10 +189,9 @@ void SoftCanvas::setClip(const Rect* r) {
         return;
     }
     const Point a = toPixels({r->x, r->y}), b = toPixels({r->right(), r->bottom()});
-    clip_ = {std::max(viewport_.x0, static_cast<int>(std::floor(a.x + 0.5f))),
-             std::max(viewport_.y0, static_cast<int>(std::floor(a.y + 0.5f))),
-             std::min(viewport_.x1, static_cast<int>(std::floor(b.x + 0.5f))),
-             std::min(viewport_.y1, static_cast<int>(std::floor(b.y + 0.5f)))};
+    clip_ = {
+        roundedEdge(a.x, viewport_.x0, viewport_.x1), roundedEdge(a.y, viewport_.y0, viewport_.y1),
+        roundedEdge(b.x, viewport_.x0, viewport_.x1), roundedEdge(b.y, viewport_.y0, viewport_.y1)};
 }
 
 // ---- quads --------------------------------------------------------------------------------------
@@ -297,11 +314,10 @@ void SoftCanvas::drawShaded(const Point c[4], float u0, float v0, float u1, floa
         minX = std::min(minX, c[i].x), maxX = std::max(maxX, c[i].x);
         minY = std::min(minY, c[i].y), maxY = std::max(maxY, c[i].y);
     }
-    const int bx0 = std::max(clip_.x0, static_cast<int>(std::floor(minX)));
-    const int bx1 = std::min(clip_.x1, static_cast<int>(std::ceil(maxX)));
-    const int by0 = std::max(clip_.y0, static_cast<int>(std::floor(minY)));
-    const int by1 = std::min(clip_.y1, static_cast<int>(std::ceil(maxY)));
-    if (bx0 >= bx1 || by0 >= by1) return;
+    int bx0, bx1, by0, by1;
+    if (!pixelSpan(minX, maxX, clip_.x0, clip_.x1, bx0, bx1) ||
+        !pixelSpan(minY, maxY, clip_.y0, clip_.y1, by0, by1))
+        return;
     // Each channel as c0 + s * ds + t * dt, one plane per triangle (0-1-2 where t <= s, else
     // 0-2-3), the split a hardware renderer makes of the same quad.
     float base[4], sA[4], tA[4], sB[4], tB[4];
@@ -367,11 +383,10 @@ void SoftCanvas::draw(const Point c[4], float u0, float v0, float u1, float v1, 
     maxX = std::max(maxX, c[1].x + c[3].x - c[0].x);
     minY = std::min(minY, c[1].y + c[3].y - c[0].y),
     maxY = std::max(maxY, c[1].y + c[3].y - c[0].y);
-    const int bx0 = std::max(clip_.x0, static_cast<int>(std::floor(minX)));
-    const int bx1 = std::min(clip_.x1, static_cast<int>(std::ceil(maxX)));
-    const int by0 = std::max(clip_.y0, static_cast<int>(std::floor(minY)));
-    const int by1 = std::min(clip_.y1, static_cast<int>(std::ceil(maxY)));
-    if (bx0 >= bx1 || by0 >= by1) return;
+    int bx0, bx1, by0, by1;
+    if (!pixelSpan(minX, maxX, clip_.x0, clip_.x1, bx0, bx1) ||
+        !pixelSpan(minY, maxY, clip_.y0, clip_.y1, by0, by1))
+        return;
 
     const uint32_t tr = tint.r, tg = tint.g, tb = tint.b, ta = tint.a;
     const bool white = tr == 255 && tg == 255 && tb == 255;

@@ -124,8 +124,10 @@ void Image::setSprite(std::string path) {
 const render::Image* Image::pictureAt(const Rect& r) {
     const render::Image* native = picture();
     if (!native || native->placeholder || !sprite_.ends_with(".svg")) return native;
+    // Pictures are made at most this many pixels a side, however far a scale stretches them.
+    constexpr int kMaxSide = 8192;
     const auto step = [](float v) {
-        return std::max(16, (static_cast<int>(std::ceil(v)) + 15) / 16 * 16);
+        return std::max(16, (clampToInt(std::ceil(v), 0, kMaxSide) + 15) / 16 * 16);
     };
     // The size it covers in output pixels: the rect through the scales above it and the
     // output's pixels per layout unit (half of them in a 540 x 960 window, more on a big one).
@@ -135,8 +137,8 @@ const render::Image* Image::pictureAt(const Rect& r) {
     const float pw = r.w * std::abs(world.x) * px, ph = r.h * std::abs(world.y) * px;
     // A rect that kept its size since the last frame gets a picture of exactly its size, which
     // the rasteriser copies texel for texel; one that is changing size uses the steps.
-    const int exactW = std::max(1, static_cast<int>(std::ceil(pw - 1e-3f)));
-    const int exactH = std::max(1, static_cast<int>(std::ceil(ph - 1e-3f)));
+    const int exactW = clampToInt(std::ceil(pw - 1e-3f), 1, kMaxSide);
+    const int exactH = clampToInt(std::ceil(ph - 1e-3f), 1, kMaxSide);
     const bool steady = exactW == lastW_ && exactH == lastH_;
     lastW_ = exactW;
     lastH_ = exactH;
@@ -364,9 +366,10 @@ void Text::draw(DrawContext& ctx) {
         grey(s.outlineColor);
         grey(s.shadowColor);
     }
-    // Outline and shadow fade with the text.
-    s.outlineColor.a = static_cast<uint8_t>(s.outlineColor.a * c.a);
-    s.shadowColor.a = static_cast<uint8_t>(s.shadowColor.a * c.a);
+    // Outline and shadow fade with the text (a colour set in code may carry alpha over 1).
+    const float fade = std::clamp(c.a, 0.0f, 1.0f);
+    s.outlineColor.a = static_cast<uint8_t>(s.outlineColor.a * fade);
+    s.shadowColor.a = static_cast<uint8_t>(s.shadowColor.a * fade);
     s.size *= scale;
     s.minSize *= scale;
     s.maxSize *= scale;

@@ -36,7 +36,7 @@ public:
     Color color() const { return color_; }
     void setColor(Color c) { color_ = c; }
     float alpha() const override { return color_.a; }
-    void setAlpha(float a) override { color_.a = a; }
+    void setAlpha(float a) override { color_.a = a < 0 ? 0 : (a > 1 ? 1 : a); }
     // Multiplies the colour; buttons use it for their pressed and disabled looks.
     Color tint() const { return tint_; }
     void setTint(Color c) { tint_ = c; }

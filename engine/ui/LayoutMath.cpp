@@ -134,18 +134,16 @@ GridShape gridShape(const GridLayout& g, Point container, std::size_t count) {
             const float strideX = g.cellSize.x + g.spacing.x;
             const float strideY = g.cellSize.y + g.spacing.y;
             if (g.startAxis == Axis::Horizontal) {
-                int fit =
+                s.columns =
                     strideX > 0
-                        ? static_cast<int>(std::floor((innerW + g.spacing.x + 0.001f) / strideX))
+                        ? clampToInt(std::floor((innerW + g.spacing.x + 0.001f) / strideX), 1, n)
                         : n;
-                s.columns = std::clamp(fit, 1, n);
                 s.rows = (n + s.columns - 1) / s.columns;
             } else {
-                int fit =
+                s.rows =
                     strideY > 0
-                        ? static_cast<int>(std::floor((innerH + g.spacing.y + 0.001f) / strideY))
+                        ? clampToInt(std::floor((innerH + g.spacing.y + 0.001f) / strideY), 1, n)
                         : n;
-                s.rows = std::clamp(fit, 1, n);
                 s.columns = (n + s.rows - 1) / s.rows;
             }
             break;
@@ -219,9 +217,12 @@ float ListWindow::maxScroll(int count) const {
     return std::max(end, restOffset(count - 1));
 }
 
+// More rows than any screen has pixels: a window that would need more is a broken template.
+constexpr int kMaxWindowItems = 4096;
+
 int ListWindow::capacity() const {
     if (stride() <= 0) return 0;
-    return static_cast<int>(std::ceil(viewportExtent / stride())) + 1;
+    return clampToInt(std::ceil(viewportExtent / stride()), 0, kMaxWindowItems) + 1;
 }
 
 ListWindow::Range ListWindow::visible(float scroll, int count) const {
@@ -229,10 +230,10 @@ ListWindow::Range ListWindow::visible(float scroll, int count) const {
     if (count <= 0 || stride() <= 0 || viewportExtent <= 0) return r;
     const float top = scroll - paddingStart;
     const float bottom = scroll + viewportExtent - paddingStart;
-    int first = static_cast<int>(std::floor(top / stride()));
+    int first = clampToInt(std::floor(top / stride()), -1, count);
     // An item is visible when its body (not the gap after it) reaches into the viewport.
     if (first >= 0 && top - static_cast<float>(first) * stride() >= itemExtent) ++first;
-    int last = static_cast<int>(std::ceil(bottom / stride())) - 1;
+    int last = clampToInt(std::ceil(bottom / stride()), 0, count) - 1;
     r.first = std::max(0, first);
     r.last = std::min(count - 1, last);
     return r;

@@ -17,6 +17,14 @@ namespace engine::ui {
 using Point = render::Point;
 using Rect = render::Rect;
 
+// A whole number of layout units (already floored or ceiled) as an int within [lo, hi]: sizes
+// from a template can make quotients far beyond int's range, where a plain cast is undefined.
+// Not a number gives lo.
+inline int clampToInt(double v, int lo, int hi) {
+    if (!(v >= lo)) return lo;
+    return v > hi ? hi : static_cast<int>(v);
+}
+
 // ---- Rect transform -----------------------------------------------------------------------------
 
 struct RectData {

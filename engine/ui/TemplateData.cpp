@@ -2,15 +2,30 @@
 
 #include <fmt/format.h>
 
+#include <cmath>
+#include <limits>
+
 #include "engine/core/Hex.h"
+#include "engine/json/Json.h"
 
 namespace engine::ui {
 namespace {
 
 using nlohmann::json;
 
+// Far beyond any layout (the reference screen is 1080 x 1920), yet small enough that sums and
+// products of a few of them stay finite floats and pixel bounds stay in int range.
+constexpr double kMaxCoordinate = 1e6;
+
+bool finiteCoordinate(const json& v) {
+    if (!v.is_number()) return false;
+    const double d = v.get<double>();
+    return std::isfinite(d) && std::fabs(d) <= kMaxCoordinate;
+}
+
 bool readPoint(const json& j, Point& out) {
-    if (!j.is_array() || j.size() != 2 || !j[0].is_number() || !j[1].is_number()) return false;
+    if (!j.is_array() || j.size() != 2 || !finiteCoordinate(j[0]) || !finiteCoordinate(j[1]))
+        return false;
     out = {j[0].get<float>(), j[1].get<float>()};
     return true;
 }
@@ -42,7 +57,8 @@ void parseNode(const json& j, const std::string& where, TemplateNode& node, int 
             throw std::runtime_error(
                 fmt::format("{}: \"scale\" must be [x, y] or [x, y, z]", here));
         for (size_t i = 0; i < s->size(); ++i) {
-            if (!(*s)[i].is_number()) throw std::runtime_error(fmt::format("{}: bad scale", here));
+            if (!finiteCoordinate((*s)[i]))
+                throw std::runtime_error(fmt::format("{}: bad scale", here));
             node.scale[i] = (*s)[i].get<float>();
         }
     }
@@ -57,7 +73,8 @@ void parseNode(const json& j, const std::string& where, TemplateNode& node, int 
             auto it = r->find(key);
             if (it == r->end()) return false;
             if (!readPoint(*it, out))
-                throw std::runtime_error(fmt::format("{}: rect.{} must be [x, y]", here, key));
+                throw std::runtime_error(fmt::format(
+                    "{}: rect.{} must be [x, y], each within +-{:g}", here, key, kMaxCoordinate));
             return true;
         };
         point("anchorMin", d.anchorMin);
@@ -97,9 +114,11 @@ void parseNode(const json& j, const std::string& where, TemplateNode& node, int 
 
 TemplateParseResult parseTemplate(std::string_view text) {
     TemplateParseResult out;
-    json j = json::parse(text.begin(), text.end(), nullptr, false);
-    if (j.is_discarded()) {
-        out.error = "not valid JSON";
+    json j;
+    try {
+        j = engine::json::parsePlain(text);
+    } catch (const std::exception& e) {
+        out.error = e.what();
         return out;
     }
     try {
@@ -114,12 +133,21 @@ TemplateParseResult parseTemplate(std::string_view text) {
 
 float jsonFloat(const nlohmann::json& j, const char* key, float fallback) {
     auto it = j.find(key);
-    return it != j.end() && it->is_number() ? it->get<float>() : fallback;
+    if (it == j.end() || !it->is_number()) return fallback;
+    const double v = it->get<double>();
+    if (!std::isfinite(v) || std::fabs(v) > std::numeric_limits<float>::max())
+        throw std::runtime_error(fmt::format("\"{}\" is out of range", key));
+    return static_cast<float>(v);
 }
 
 int jsonInt(const nlohmann::json& j, const char* key, int fallback) {
     auto it = j.find(key);
-    return it != j.end() && it->is_number() ? static_cast<int>(it->get<double>()) : fallback;
+    if (it == j.end() || !it->is_number()) return fallback;
+    // Converting a double outside int's range is undefined, so such a number is refused.
+    const double v = it->get<double>();
+    if (!(v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max()))
+        throw std::runtime_error(fmt::format("\"{}\" is out of range", key));
+    return static_cast<int>(v);
 }
 
 bool jsonBool(const nlohmann::json& j, const char* key, bool fallback) {

@@ -40,7 +40,8 @@ struct TemplateParseResult {
 TemplateParseResult parseTemplate(std::string_view jsonText);
 
 // Small readers shared by the component factories; each returns the fallback on a missing or
-// ill-typed key instead of throwing.
+// ill-typed key instead of throwing. A number the type cannot hold (an int over 2^31, a float
+// over its range) throws std::runtime_error naming the key.
 float jsonFloat(const nlohmann::json& j, const char* key, float fallback);
 int jsonInt(const nlohmann::json& j, const char* key, int fallback);
 bool jsonBool(const nlohmann::json& j, const char* key, bool fallback);

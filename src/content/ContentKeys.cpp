@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Hex.h"
+#include "engine/json/Json.h"
 
 namespace {
 
@@ -38,8 +39,13 @@ ContentKeys ContentKeys::Load(const std::filesystem::path& file) {
     if (!in) throw std::runtime_error("content keys: cannot read " + file.string());
     std::stringstream text;
     text << in.rdbuf();
-    nlohmann::json doc = nlohmann::json::parse(text.str(), nullptr, false);
-    if (doc.is_discarded() || !doc.is_object())
+    nlohmann::json doc;
+    try {
+        doc = engine::json::parsePlain(text.str());
+    } catch (const std::exception& e) {
+        throw std::runtime_error("content keys: " + file.string() + ": " + e.what());
+    }
+    if (!doc.is_object())
         throw std::runtime_error("content keys: " + file.string() + " is not a JSON object");
     ContentKeys keys;
     keys.magic = hexKey<2>(doc, "magic", file.string());

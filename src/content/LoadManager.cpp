@@ -3,6 +3,7 @@
 
 #include "src/content/LoadManager.h"
 
+#include "engine/json/Json.h"
 #include "engine/log/Log.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/Graphic.h"
@@ -177,8 +178,12 @@ void LoadManager::SetImageMaterial(engine::ui::Image* image, const std::string& 
             // A material is JSON; the one effect our images have is the gray one.
             bool gray = false;
             if (asset) {
-                auto doc = nlohmann::json::parse(asset->text(), nullptr, false);
-                gray = doc.is_object() && doc.value("gray", false);
+                try {
+                    const nlohmann::json doc = engine::json::parsePlain(asset->text());
+                    gray = doc.is_object() && doc.value("gray", false);
+                } catch (const std::exception& e) {
+                    engine::Log::errorf("material: {}", e.what());
+                }
             }
             img->setGray(gray);
         }));

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Hex.h"
+#include "engine/json/Json.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -161,8 +162,13 @@ NetKeys NetKeys::Load(const std::string& path) {
     if (!in) throw std::runtime_error("network keys: cannot read " + path);
     std::stringstream text;
     text << in.rdbuf();
-    nlohmann::json doc = nlohmann::json::parse(text.str(), nullptr, false);
-    if (doc.is_discarded() || !doc.is_object())
+    nlohmann::json doc;
+    try {
+        doc = engine::json::parsePlain(text.str());
+    } catch (const std::exception& e) {
+        throw std::runtime_error("network keys: " + path + ": " + e.what());
+    }
+    if (!doc.is_object())
         throw std::runtime_error("network keys: " + path + " is not a JSON object");
     NetKeys keys;
     keys.encode = HexKey(doc, "encode", path);

@@ -105,6 +105,10 @@ TEST_F(ContentServerTest, ServesThePackagesAndTheManifestOfItsManifestOnly) {
             EXPECT_EQ(a.body, c.body) << c.line;
         }
     }
+    // Under the same request limits as the statistics port.
+    EXPECT_EQ(Raw(port, "GET /table HTTP/1.1", "Content-Length: 1073741824\r\n").status, 413);
+    EXPECT_EQ(Raw(port, "GET /table HTTP/1.1", "X-Pad: " + std::string(9000, 'a') + "\r\n").status,
+              431);
 }
 
 TEST_F(ContentServerTest, NoPathLeavesTheFolder) {

@@ -444,6 +444,71 @@ TEST_F(GameServerTest, OfflineProfitFollowsTheServerClockOnce) {
     EXPECT_EQ(capped->Get("allgold")->ToString(), std::to_string(Limits().goldPerSecond[2] * 3600));
 }
 
+TEST_F(GameServerTest, OfflineProfitTakesAFullBoardAndNotOneCatMore) {
+    WireClient a;
+    EnterNew(a);
+    Advance(100);
+    auto claim = [&](int cats) {
+        Tree msg = NewMessage(OFFLINEPROFIT);
+        Tree list = NewArray();
+        for (int i = 0; i < cats; ++i) list->Add(2);
+        msg->Set("catlist", std::move(list));
+        return a.Call(*msg, OFFLINEPROFIT);
+    };
+    const int cells = Limits().boardCells;
+    Tree over = claim(cells + 1);
+    ASSERT_TRUE(over);
+    EXPECT_EQ(over->Get("code")->ToInt(), kCodeBadRequest);
+    // The refused claim took nothing: the full board is paid for the whole time away.
+    Tree full = claim(cells);
+    ASSERT_TRUE(full);
+    ASSERT_EQ(full->Get("code")->ToInt(), 0);
+    const int64_t away = full->Get("checktime")->ToLong();
+    EXPECT_GE(away, 100);
+    EXPECT_EQ(full->Get("allgold")->ToString(),
+              std::to_string(Limits().goldPerSecond[2] * cells * away));
+}
+
+// The draw on the rules themselves with a chosen random source: each wheel row owns the draws
+// from the sum of the weights before it up to, not including, the sum with its own.
+TEST(SpinDrawTest, EveryRowOwnsExactlyItsRangeOfDraws) {
+    auto store = OpenSqliteStore(":memory:");
+    ServerClock clock;
+    uint64_t next = 0;
+    RulesSettings settings;
+    settings.random = [&] { return next; };
+    GameRules rules(*store, Limits(), clock, settings);
+    GameSession s;
+    s.peer = "127.0.0.1:1";
+    std::vector<Tree> out;
+    Tree enter = NewMessage(ENTER_GAME);
+    enter->Set("acc", "");
+    for (const char* k : {"baseinfo", "taskinfo", "playinfo"}) enter->Set(k, 0);
+    ASSERT_EQ(rules.Handle(s, *enter, out), "");
+    auto draw = [&](uint64_t r) {
+        next = r;
+        out.clear();
+        Tree msg = NewMessage(SPIN);
+        msg->Set("type", 1);
+        EXPECT_EQ(rules.Handle(s, *msg, out), "");
+        return out.at(0)->Get("spinId")->ToInt();
+    };
+    const auto& rows = Limits().spinWeights;
+    ASSERT_GE(rows.size(), 2u);
+    uint64_t total = 0;
+    for (auto& [id, w] : rows) total += static_cast<uint64_t>(std::max(w, 0));
+    uint64_t start = 0;
+    for (auto& [id, w] : rows) {
+        if (w <= 0) continue;
+        EXPECT_EQ(draw(start), id) << "first draw of row " << id;
+        EXPECT_EQ(draw(start + static_cast<uint64_t>(w) - 1), id) << "last draw of row " << id;
+        start += static_cast<uint64_t>(w);
+    }
+    EXPECT_EQ(start, total);
+    // The source's whole range folds onto the wheel: a draw of `total` is the first row again.
+    EXPECT_EQ(draw(total), rows.front().first);
+}
+
 TEST_F(GameServerTest, RankListsOrderPlayersAndShowTheirOwnPlace) {
     auto play = [&](WireClient& c, int maps, int lv, int cp) {
         Tree msg = NewMessage(PLAYINFOUPDATE);

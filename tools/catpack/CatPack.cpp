@@ -10,6 +10,7 @@
 
 #include "engine/assets/Manifest.h"
 #include "engine/assets/PackageWriter.h"
+#include "engine/json/Json.h"
 #include "src/content/LoadManager.h"
 
 namespace fs = std::filesystem;
@@ -139,8 +140,13 @@ Result build(const Options& o) {
     for (const Source& s : sources) {
         std::vector<uint8_t> bytes = readFile(s.file);
         if (s.kind == AssetKind::Template || s.kind == AssetKind::Scene) {
-            auto doc = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
-            if (doc.is_discarded()) throw std::runtime_error(s.file.string() + ": not JSON");
+            nlohmann::json doc;
+            try {
+                doc = engine::json::parsePlain(
+                    std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+            } catch (const std::exception& e) {
+                throw std::runtime_error(s.file.string() + ": " + e.what());
+            }
             std::set<std::string> refs;
             references(doc, files, refs);
             for (const std::string& r : refs)

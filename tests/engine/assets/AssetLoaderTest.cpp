@@ -112,6 +112,27 @@ TEST(PackageCacheTest, KeepsTheMostRecentlyUsedWithinItsLimit) {
     EXPECT_EQ(cache.count(), 1u);
 }
 
+TEST(PackageCacheTest, PuttingAHashAgainCountsOnlyTheEntryItKeeps) {
+    auto make = [](size_t size) {
+        PackageWriter w;
+        w.add("x", AssetKind::Text, std::vector<uint8_t>(size, 'x'));
+        return Package::fromMemory(w.bytes());
+    };
+    auto small = make(100), larger = make(300);
+    PackageCache cache(10 * larger->byteSize());
+    cache.put("h", small);
+    cache.put("h", small);  // a download finished twice
+    EXPECT_EQ(cache.count(), 1u);
+    EXPECT_EQ(cache.usedBytes(), small->byteSize());
+    cache.put("h", larger);
+    EXPECT_EQ(cache.find("h"), larger);
+    EXPECT_EQ(cache.usedBytes(), larger->byteSize());
+    // Double counting would evict for room that is really free: nine more still fit.
+    for (int i = 0; i < 9; ++i) cache.put("k" + std::to_string(i), make(300));
+    EXPECT_EQ(cache.count(), 10u);
+    EXPECT_EQ(cache.find("h"), larger);
+}
+
 class SceneAssetTest : public testsupport::EngineOnClock {};
 
 TEST_F(SceneAssetTest, EveryChildOfTheRootBecomesARootOfTheLoadedScene) {

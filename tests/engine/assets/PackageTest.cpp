@@ -130,6 +130,46 @@ TEST(PackageTest, OffsetsOutsideTheDataAreRefusedEvenWithAValidChecksum) {
     EXPECT_NE(messageOf(bytes).find("outside"), std::string::npos) << messageOf(bytes);
 }
 
+// The first entry's size set to reach `past` bytes beyond the end of the data (0: exactly to
+// it), with the checksum made to match.
+static std::vector<uint8_t> withFirstSizeReaching(int64_t past) {
+    auto bytes = samplePackage();
+    auto u64 = [&](size_t at) {
+        uint64_t v = 0;
+        for (int i = 7; i >= 0; --i) v = (v << 8) | bytes[at + static_cast<size_t>(i)];
+        return v;
+    };
+    const size_t indexSize = bytes[12] | (bytes[13] << 8);
+    const uint64_t dataSize = u64(24) - u64(16);
+    const size_t entry = Package::kHeaderSize;
+    const uint64_t size = dataSize - u64(entry + 4) + static_cast<uint64_t>(past);
+    for (int i = 0; i < 8; ++i)
+        bytes[entry + 12 + static_cast<size_t>(i)] = static_cast<uint8_t>(size >> (8 * i));
+    const uint32_t sum =
+        indexChecksum(std::span<const uint8_t>(bytes.data() + Package::kHeaderSize, indexSize));
+    for (int i = 0; i < 4; ++i)
+        bytes[32 + static_cast<size_t>(i)] = static_cast<uint8_t>(sum >> (8 * i));
+    return bytes;
+}
+
+TEST(PackageTest, ASizeRunningPastTheDataIsRefusedAndOneEndingAtItOpens) {
+    engine::testing::TempFolder dir;
+    for (int64_t past : {1, 2, 4096}) {
+        const auto bytes = withFirstSizeReaching(past);
+        EXPECT_NE(messageOf(bytes).find("outside"), std::string::npos)
+            << past << ": " << messageOf(bytes);
+        writeBytes(dir / "pkg", bytes);
+        EXPECT_THROW(Package::openFile(dir / "pkg"), PackageError) << past;
+    }
+    const auto exact = withFirstSizeReaching(0);
+    EXPECT_EQ(messageOf(exact), "accepted");
+    writeBytes(dir / "pkg", exact);
+    auto p = Package::openFile(dir / "pkg");
+    const AssetEntry& first = p->entries().front();
+    EXPECT_EQ(p->read(first).size(), first.size);
+    EXPECT_EQ(Package::fromMemory(exact)->read(first), p->read(first));
+}
+
 TEST(PackageTest, AFileCutAfterOpeningFailsItsReadsNotTheProcess) {
     engine::testing::TempFolder dir;
     writeBytes(dir / "pkg", samplePackage());

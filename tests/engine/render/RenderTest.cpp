@@ -344,6 +344,30 @@ TEST_F(SoftwareFrame, ClipRectsNestAndPop) {
     EXPECT_TRUE(near(at(920, 1820), kBlue)) << str(at(920, 1820));
 }
 
+TEST_F(SoftwareFrame, BoundsFarOutsideTheScreenAreClippedBeforeTheyBecomePixels) {
+    // Each runs from inside the screen to far past int's range (or starts there): the part on
+    // screen is drawn and the rest clipped away, never wrapped round into another place.
+    list.addRect({100, 100, 4e20f, 50}, kRed);
+    Quad shaded;
+    shaded.p[0] = {-3e9f, 300}, shaded.p[1] = {200, 300}, shaded.p[2] = {200, 350};
+    shaded.p[3] = {-3e9f, 350};
+    shaded.setCornerColors(kGreen, kGreen, kGreen, kGreen);
+    list.addQuad(shaded);
+    list.pushClip({500, 500, 1e30f, 1e30f});
+    list.addRect({0, 0, 1080, 1920}, kBlue);
+    list.popClip();
+    list.addRect({5e9f, 0, 100, 100}, kYellow);  // wholly off screen
+    draw();
+    EXPECT_TRUE(near(at(100, 120), kRed)) << str(at(100, 120));
+    EXPECT_TRUE(near(at(1079, 120), kRed)) << str(at(1079, 120));
+    EXPECT_TRUE(near(at(0, 320), kGreen)) << str(at(0, 320));
+    EXPECT_TRUE(near(at(199, 320), kGreen)) << str(at(199, 320));
+    EXPECT_TRUE(near(at(200, 320), kBlack)) << str(at(200, 320));
+    EXPECT_TRUE(near(at(499, 600), kBlack)) << str(at(499, 600));
+    EXPECT_TRUE(near(at(1079, 1919), kBlue)) << str(at(1079, 1919));
+    EXPECT_EQ(lit({0, 0, 1080, 100}), 0);
+}
+
 TEST_F(SoftwareFrame, TextsStayInsideTheirClipRect) {
     ASSERT_TRUE(backend.ok());
     TextStyle style;

@@ -184,6 +184,12 @@ TEST(LayoutGroupMath, Grid) {
     EXPECT_EQ(gridShape(flexible, {500, 500}, 0).columns, 0);
     // A container narrower than one cell still lays out one column instead of none.
     EXPECT_EQ(gridShape(flexible, {50, 500}, 3).columns, 1);
+    // Cells so small that more than 2^31 would fit: every child in one row, no overflow.
+    GridLayout tiny;
+    tiny.cellSize = {1e-6f, 1e-6f};
+    EXPECT_EQ(gridShape(tiny, {1e6f, 1e6f}, 5).columns, 5);
+    tiny.startAxis = Axis::Vertical;
+    EXPECT_EQ(gridShape(tiny, {1e6f, 1e6f}, 5).rows, 5);
 }
 
 TEST(ListWindowMath, VisibleRangeSnapAndExtent) {
@@ -214,6 +220,13 @@ TEST(ListWindowMath, VisibleRangeSnapAndExtent) {
         EXPECT_EQ(r.first, c.first) << "scroll " << c.scroll << " count " << c.count;
         EXPECT_EQ(r.last, c.last) << "scroll " << c.scroll << " count " << c.count;
     }
+    // A window too tall for its items to be counted in an int stays within bounds.
+    ListWindow huge;
+    huge.itemExtent = 1e-6f;
+    huge.viewportExtent = 1e6f;
+    EXPECT_GT(huge.capacity(), 0);
+    EXPECT_LE(huge.capacity(), 4097);
+    EXPECT_EQ(huge.visible(5e5f, 10).last, 9);
     // Whatever the offset, never more items than the recycled set holds.
     for (float s = 0; s <= w.maxScroll(20); s += 7.5f) {
         EXPECT_LE(w.visible(s, 20).size(), w.capacity()) << s;

@@ -47,10 +47,10 @@ TEST(TemplateData, ParsesTreeRectsAndComponents) {
 
 TEST(TemplateData, RejectsBrokenFilesWithTheirPlace) {
     struct Case {
-        const char* text;
+        std::string_view text;
         const char* errorPart;
     } cases[] = {
-        {R"({"name": "A", )", "not valid JSON"},
+        {R"({"name": "A", )", "invalid JSON"},
         {R"([1, 2])", "object expected"},
         {R"({"tag": "x"})", "\"name\""},
         {R"({"name": "A", "children": [{"name": "B", "rect": {"pivot": [0.5]}}]})",
@@ -59,6 +59,14 @@ TEST(TemplateData, RejectsBrokenFilesWithTheirPlace) {
         {R"({"name": "A", "children": {"name": "B"}})", "\"children\" must be a list"},
         {R"({"name": "A/B"})", "may not contain '/'"},
         {R"({"name": "A", "scale": [1, "2"]})", "bad scale"},
+        // Sizes no layout needs, which would only overflow the pixel bounds drawn from them.
+        {R"({"name": "C", "components": [{"type": "Canvas"}], "children": [{"name": "l", "rect": {"anchorMax": [4e20, 1]}, "components": [{"type": "Image"}]}]})",
+         "/C/l: rect.anchorMax"},
+        {R"({"name": "A", "rect": {"size": [1e400, 1]}})", "1e400"},
+        {R"({"name": "A", "rect": {"pos": [-1000001, 0]}})", "rect.pos"},
+        {R"({"name": "A", "scale": [1, 1e7]})", "bad scale"},
+        // A NUL used to end the text for the reader, hiding whatever followed.
+        {std::string_view("{\"name\": \"A\"}\0junk", 18), "NUL"},
     };
     for (const auto& c : cases) {
         const auto r = parseTemplate(c.text);
@@ -73,7 +81,7 @@ TEST(TemplateData, RejectsBrokenFilesWithTheirPlace) {
     for (int i = 0; i < 5000; ++i) deep += "]}";
     const auto r = parseTemplate(deep);
     EXPECT_FALSE(r.root);
-    EXPECT_NE(r.error.find("nested deeper than 64"), std::string::npos) << r.error.substr(0, 80);
+    EXPECT_NE(r.error.find("deeper than"), std::string::npos) << r.error.substr(0, 80);
 }
 
 TEST(TemplateData, ValueReadersFallBackOnWrongTypes) {

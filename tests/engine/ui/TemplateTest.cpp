@@ -145,7 +145,7 @@ TEST_F(TemplateTest, AClassThatFailsToBindIsLoggedAndTheCopyStillActivates) {
 TEST_F(TemplateTest, HostileNumbersAreKeptToSaneRanges) {
     GameObject* root = make(R"({"name": "Canvas", "components": [{"type": "Canvas"}],
       "children": [
-        {"name": "T", "components": [{"type": "Text", "text": "x", "fontSize": -5, "maxSize": 1e9}]},
+        {"name": "T", "components": [{"type": "Text", "text": "x", "fontSize": -5, "maxSize": 1e9, "alpha": 5.8, "outline": "#000000"}]},
         {"name": "P", "components": [{"type": "ParticleEffect", "maxParticles": 1000000000, "burst": 1000000000, "rate": 1e12}]},
         {"name": "L", "rect": {"size": [500, 500]}, "components": [{"type": "ListView", "itemSize": 0.0001, "spacing": -50, "itemCount": 100000000}]},
         {"name": "S", "components": [{"type": "SkeletonAnimation", "frames": ["cats/cat_01.svg", "cats/cat_02.svg"], "speed": -3,
@@ -155,6 +155,7 @@ TEST_F(TemplateTest, HostileNumbersAreKeptToSaneRanges) {
     auto* t = find(root, "T")->getComponent<engine::ui::Text>();
     EXPECT_EQ(t->fontSize(), 1.0f);
     EXPECT_EQ(t->style().maxSize, 400.0f);
+    EXPECT_EQ(t->color().a, 1.0f);
     auto* p = find(root, "P")->getComponent<engine::ui::ParticleEffect>();
     EXPECT_EQ(p->settings().maxParticles, 1024);
     auto* list = find(root, "L")->getComponent<engine::ui::ListView>();
@@ -168,6 +169,35 @@ TEST_F(TemplateTest, HostileNumbersAreKeptToSaneRanges) {
     EXPECT_EQ(skel->currentFrame(), 1);
     engine::render::DrawList list2;
     ui().buildDrawList(list2);
+}
+
+TEST_F(TemplateTest, IntegersBeyondIntAreRefusedByName) {
+    // Such numbers were cast straight to int; the component is logged as broken with the key,
+    // the rest of the panel still builds.
+    struct Case {
+        const char* component;
+        const char* key;
+    } cases[] = {
+        {R"({"type": "ParticleEffect", "burst": 7377777777})", "burst"},
+        {R"({"type": "ParticleEffect", "maxParticles": -3e9})", "maxParticles"},
+        {R"({"type": "Canvas", "sortingOrder": 1e300})", "sortingOrder"},
+        {R"({"type": "Image", "fillOrigin": 2147483648})", "fillOrigin"},
+        {R"({"type": "GridLayoutGroup", "constraintCount": -2147483649})", "constraintCount"},
+        {R"({"type": "ListView", "itemCount": 9e18})", "itemCount"},
+        {R"({"type": "Image", "fillAmount": 1e39})", "fillAmount"},
+    };
+    for (const Case& c : cases) {
+        engine::LogCapture log;
+        GameObject* root = make(std::string(R"({"name": "h", "components": [)") + c.component +
+                                R"(], "children": [{"name": "kid"}]})");
+        ASSERT_TRUE(root) << c.component;
+        EXPECT_TRUE(log.contains(std::string("\"") + c.key + "\" is out of range")) << c.component;
+        EXPECT_TRUE(find(root, "kid")) << c.component;
+    }
+    engine::LogCapture log;
+    ASSERT_TRUE(
+        make(R"({"name": "h", "components": [{"type": "ParticleEffect", "burst": 2147483647}]})"));
+    EXPECT_FALSE(log.contains("out of range"));
 }
 
 TEST_F(TemplateTest, SoundPlayerHandsRequestsToTheInstalledHandler) {

@@ -252,6 +252,20 @@ TEST_F(UpdateDowloadTest, ADamagedOrCutDownloadIsFetchedAgainAndNeverInstalled) 
     expectRisingToOne();
 }
 
+TEST_F(UpdateDowloadTest, APackageFailingTenTimesIsStillFetchedAndInstalled) {
+    init(serve(2));
+    std::deque<Fault> faults;
+    for (int i = 0; i < 10; ++i) faults.push_back(i % 2 ? Fault::WrongBytes : Fault::ServerError);
+    cdn_.fail("pack1", faults);
+    runUpdate(800);
+    EXPECT_EQ(cdn_.requests("pack1"), 11);
+    EXPECT_EQ(up_->m_finishCount, 2);
+    EXPECT_EQ(up_->m_failCount, 0);
+    EXPECT_EQ(engine::assets::readWholeFile(download_ / "pack1"), good_["pack1"]);
+    EXPECT_TRUE(damaged_.empty());
+    ASSERT_TRUE(up_->m_installed);
+}
+
 // The cut answer sends half the package and hangs up a little later, so a frame sees the
 // download half done before the retry starts again at 0.
 TEST_F(UpdateDowloadTest, ProgressNeverGoesBackWhenARetryStartsAgainAtZero) {

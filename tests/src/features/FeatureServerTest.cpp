@@ -121,6 +121,22 @@ TEST_F(FeatureServerTest, APaidSpinTakesItsPriceOnTheReplyTurnsAndGrantsOnce) {
     EXPECT_FALSE(panel.m_waiting);
 }
 
+TEST_F(FeatureServerTest, ExactlyThePriceInDiamondsPaysForASpinAndLeavesNone) {
+    auto& pd = GameManager::PlayerData();
+    pd.CurDiamond = GameConfigData::spinPrice;
+    JsonHelper::Save(CacheKey::PlayerData, pd);
+    ASSERT_TRUE(features::RequestSpinInfo());
+    ASSERT_TRUE(until([] {
+        return UI_SpinPanel::mInstance && UI_SpinPanel::mInstance->gameObject().activeInHierarchy();
+    }));
+    UI_SpinPanel& panel = *UI_SpinPanel::mInstance;
+    ASSERT_NE(panel.m_Turn, nullptr);
+    click(panel.m_DiamondBtn);
+    EXPECT_TRUE(panel.m_waiting) << "the spin was not asked for";
+    ASSERT_TRUE(until([&] { return panel.m_Turn->IsMove; }));
+    EXPECT_EQ(diamonds(), 0);
+}
+
 TEST_F(FeatureServerTest, ASpinReplyNamingNoWheelRowGrantsNothing) {
     auto& pd = GameManager::PlayerData();
     pd.CurDiamond = 100;

@@ -182,7 +182,12 @@ TEST(NetJsonMsgTest, KeyFileProblemsAreNamedClearly) {
         const char* error;
     } cases[] = {
         {"missing.json", "", "cannot read"},
-        {"broken.json", "{\"encode\": ", "is not a JSON object"},
+        {"broken.json", "{\"encode\": ", "invalid JSON"},
+        // The text reader once stopped at a NUL and took the keys before it.
+        {"nul.json",
+         "{\"encode\":\"" + good + "\",\"decode\":\"" + good + "\"}" + std::string(1, '\0') +
+             "junk",
+         "NUL byte"},
         {"array.json", "[1,2]", "is not a JSON object"},
         {"nodecode.json", "{\"encode\":\"" + good + "\"}",
          "\"decode\" must be a text of 32 hex digits"},

@@ -29,6 +29,8 @@
 #include "engine/ui/Screen.h"
 #include "engine/ui/UiSystem.h"
 #include "src/board/BoardArt.h"
+#include "src/board/MoveCat.h"
+#include "src/board/UI_CatItem.h"
 #include "src/board/UI_GridPanel.h"
 #include "src/board/UI_Main.h"
 #include "src/board/panels/BoostPanels.h"
@@ -431,6 +433,41 @@ TEST_F(MainScreenTest, AutoMergeTakesTheLowestPairAndLeavesDraggedAndTopLevelCat
     EXPECT_EQ(levels[2], (std::vector<int32_t>{2, 3, 4, top, top}));     // then a 3 + 3
     EXPECT_EQ(count(top), 2);
     EXPECT_FALSE(main.NextAutoPair().has_value());  // 2, 3, 4: nothing left below the top
+}
+
+TEST_F(MainScreenTest, AutoMergeNeedsItsTimeAndASlidingCatCannotBeGrabbed) {
+    store({{0, 2}, {1, 2}}, 12);
+    UI_Main& main = boot();
+    auto& pd = GameManager::PlayerData();
+    pd.AutoAllTime = 0;
+    seconds(5.0);
+    EXPECT_EQ(count(2), 2) << "merged without auto-merge time";
+
+    // Running: frame by frame until one of the pair has left its cell on the way to the other.
+    pd.AutoAllTime = 600;
+    UI_GridPanel* grid = main.Grid();
+    ASSERT_NE(grid, nullptr);
+    UI_CatItem* sliding = nullptr;
+    for (int f = 0; f < 600 && !sliding; ++f) {
+        frames(1);
+        for (int32_t i : {0, 1}) {
+            UI_CatItem* v = grid->ViewAt(i);
+            if (v && v->transform().parent() != &grid->Cell(i)->transform()) sliding = v;
+        }
+    }
+    ASSERT_NE(sliding, nullptr) << "no auto-merge slide began";
+    auto* drag = sliding->gameObject().getComponent<MoveCat>();
+    ASSERT_NE(drag, nullptr);
+    engine::ui::PointerEventData e;
+    e.pointerId = 1;
+    e.position = {sliding->transform().position().x, sliding->transform().position().y};
+    e.pressPosition = e.position;
+    drag->onBeginDrag(e);
+    EXPECT_FALSE(drag->IsDragging());
+    EXPECT_EQ(MoveCat::Dragged(), nullptr);
+    seconds(2.0);
+    EXPECT_EQ(count(3), 1);
+    EXPECT_EQ(count(2), 0);
 }
 
 TEST_F(MainScreenTest, TheSpeedUpCountsDownThroughRestartsAndEndsAtZero) {

@@ -1,5 +1,7 @@
 // The game connection against a scripted game server on 127.0.0.1: first entry, offline play,
 // the wait ids, the lazy re-entry with its queue, a refused entry, and the 300-tick save.
+#include "engine/prefs/Prefs.h"
+#include "engine/prefs/PrefsStore.h"
 #include "tests/src/servers/ServerTestSupport.h"
 
 namespace {
@@ -37,6 +39,35 @@ TEST_F(NetGameTest, FirstEntryRetriesEveryTwoSecondsAndCreatesTheAccount) {
     EXPECT_FALSE(net().waiting());
     ASSERT_TRUE(pump([&] { return !loadedScenes.empty(); }));
     EXPECT_EQ(loadedScenes, std::vector<std::string>{"Main"});
+}
+
+// The server lost the account (a restore from an older backup) while the game runs: the
+// re-entry under the stored name makes a new account, whose name must be on disk at once, not
+// at some later save.
+TEST_F(NetGameTest, AnAccountMadeAgainOnReEntryIsOnDiskAtOnce) {
+    GameManager::PlayerData().Exp = 10;
+    useGameServer();
+    acceptEnters();
+    gm().StartGame();
+    ASSERT_TRUE(pump([&] { return net().inGame() && net().client().connected(); }));
+    ASSERT_EQ(SDK::current->m_account, "acc-new-1");
+    game.conn.reset();
+    ASSERT_TRUE(pump([&] { return !net().client().connected(); }, 1));
+    game.reply = [this](JsonData& m) {
+        if (m["_id"].ToInt() != 2) return;
+        JsonPtr r = Msg(2);
+        r->Set("code", 0);
+        r->Set("isnew", 1);
+        r->Set("acc", "acc-made-again");
+        game.send(std::move(r));
+    };
+    game.got.clear();
+    net().sendmsg(GAME_MSG_ID::MAILCHECK, Msg(0));
+    ASSERT_TRUE(pump([&] { return SDK::current->m_account == "acc-made-again"; }));
+    EXPECT_EQ((*game.got.front())["acc"].ToString(), "acc-new-1");
+    // What another reader of the file sees, the game's own store left open.
+    engine::PrefsStore disk(engine::Prefs::defaultFile());
+    EXPECT_EQ(disk.getString("account"), "acc-made-again");
 }
 
 TEST_F(NetGameTest, FirstStartOfflineWithALocalRecordPlaysWithoutTheServer) {
