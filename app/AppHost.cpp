@@ -187,6 +187,10 @@ void AppHost::deliver(const InputEvent& e) {
         return;
     }
     if (e.type == InputEvent::Type::Resize) engine::ui::Screen::setResolution(e.size.w, e.size.h);
+    if (e.type == InputEvent::Type::Pause) {
+        engine::Engine::instance().applicationPaused(e.down);
+        return;
+    }
     if (input_) input_(e);
 }
 

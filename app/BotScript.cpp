@@ -150,6 +150,14 @@ bool BotScript::parse(std::string_view text, std::string& error, double fps) {
             a.kind = BotAction::Kind::Screenshot;
             a.path = std::string(w[2]);
             parsed.push_back(a);
+        } else if (verb == "pause" || verb == "resume") {
+            // What the window reports when it goes to the background and comes back.
+            if (w.size() != 2) return fail(std::string(verb) + " takes nothing");
+            BotAction a;
+            a.frame = frame;
+            a.event.type = InputEvent::Type::Pause;
+            a.event.down = verb == "pause";
+            parsed.push_back(a);
         } else if (verb == "quit") {
             if (w.size() != 2) return fail("quit takes nothing");
             BotAction a;
@@ -158,7 +166,7 @@ bool BotScript::parse(std::string_view text, std::string& error, double fps) {
             parsed.push_back(a);
         } else {
             return fail("unknown action \"" + shown(verb) +
-                        "\" (down, move, up, click, drag, screenshot, quit)");
+                        "\" (down, move, up, click, drag, pause, resume, screenshot, quit)");
         }
         if (end == text.size()) break;
     }

@@ -8,6 +8,8 @@
 //   32 up 560 960
 //   2.5s click 540 1700      at 2.5 s (frame 151 at 60 fps): press, release one frame later
 //   90 drag 300 800 700 800 10   press, move over 10 frames, release
+//   100 pause                the application goes to the background (focus lost)
+//   110 resume               and comes back
 //   120 screenshot shot.png
 //   200 quit
 //

@@ -22,12 +22,14 @@ struct SDL_Window;
 namespace engine::render {
 
 struct InputEvent {
-    enum class Type : uint8_t { PointerDown, PointerMove, PointerUp, Quit, Key, Resize };
+    // Pause: the application went to the background (down true: focus lost or minimised) or
+    // came back (down false); sent once per change.
+    enum class Type : uint8_t { PointerDown, PointerMove, PointerUp, Quit, Key, Resize, Pause };
     Type type = Type::PointerMove;
     Point pos;          // layout space (pointer events)
     int pointerId = 0;  // 0 = mouse, touches from 1
     int key = 0;        // SDL key code (Key)
-    bool down = false;  // Key: pressed (true) or released
+    bool down = false;  // Key: pressed (true) or released; Pause: paused (true) or back
     Size size;          // Resize: the new output size in pixels
 };
 
@@ -164,6 +166,10 @@ protected:
     void layoutChanged() override;
 
 private:
+    // Either one pauses the application; both must clear before it goes on.
+    void background(bool* flag, bool on, std::vector<InputEvent>& out);
+    bool unfocused_ = false;
+    bool minimized_ = false;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     std::unique_ptr<SdlCanvas> canvas_;

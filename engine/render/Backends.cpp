@@ -248,16 +248,52 @@ void WindowBackend::pollEvents(std::vector<InputEvent>& out) {
                 out.push_back(ev);
                 break;
             case SDL_WINDOWEVENT:
-                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-                    ev.type = InputEvent::Type::Resize;
-                    ev.size = {e.window.data1, e.window.data2};
-                    out.push_back(ev);
+                if (e.window.windowID != windowId()) break;
+                switch (e.window.event) {
+                    case SDL_WINDOWEVENT_SIZE_CHANGED:
+                        ev.type = InputEvent::Type::Resize;
+                        ev.size = {e.window.data1, e.window.data2};
+                        out.push_back(ev);
+                        break;
+                    case SDL_WINDOWEVENT_FOCUS_LOST:
+                        background(&unfocused_, true, out);
+                        break;
+                    case SDL_WINDOWEVENT_FOCUS_GAINED:
+                        background(&unfocused_, false, out);
+                        break;
+                    case SDL_WINDOWEVENT_MINIMIZED:
+                        background(&minimized_, true, out);
+                        break;
+                    case SDL_WINDOWEVENT_RESTORED:
+                    case SDL_WINDOWEVENT_MAXIMIZED:
+                        background(&minimized_, false, out);
+                        break;
+                    default:
+                        break;
                 }
+                break;
+            // Phones send these instead of window events.
+            case SDL_APP_WILLENTERBACKGROUND:
+                background(&minimized_, true, out);
+                break;
+            case SDL_APP_DIDENTERFOREGROUND:
+                background(&minimized_, false, out);
                 break;
             default:
                 break;
         }
     }
+}
+
+void WindowBackend::background(bool* flag, bool on, std::vector<InputEvent>& out) {
+    const bool before = unfocused_ || minimized_;
+    *flag = on;
+    const bool now = unfocused_ || minimized_;
+    if (now == before) return;
+    InputEvent ev;
+    ev.type = InputEvent::Type::Pause;
+    ev.down = now;
+    out.push_back(ev);
 }
 
 // ---- Choosing one -------------------------------------------------------------------------------

@@ -31,6 +31,34 @@ void DrawList::dropQuadsFrom(size_t index) {
         commands_.pop_back();
 }
 
+void DrawList::keepOnlyQuadsFrom(size_t index) {
+    if (index >= commands_.size()) return;
+    size_t out = index;
+    size_t firstText = texts_.size(), firstClip = clips_.size();
+    int openClips = 0;
+    for (size_t i = index; i < commands_.size(); ++i) {
+        const Command c = commands_[i];
+        if (c.kind == Kind::Quad) {
+            commands_[out++] = c;
+        } else if (c.kind == Kind::Text) {
+            firstText = std::min<size_t>(firstText, c.index);
+        } else if (c.kind == Kind::ClipPush) {
+            firstClip = std::min<size_t>(firstClip, c.index);
+            ++openClips;
+        } else {
+            --openClips;
+        }
+    }
+    commands_.resize(out);
+    // Texts and clips are appended in command order, so the dropped ones are the tail.
+    if (firstText < texts_.size()) {
+        text_.resize(texts_[firstText].textBegin);
+        texts_.resize(firstText);
+    }
+    clips_.resize(firstClip);
+    clipDepth_ -= openClips;
+}
+
 void DrawList::addRect(const Rect& r, Rgba color, ImageId image, bool gray) {
     Quad q;
     q.p[0] = {r.x, r.y};

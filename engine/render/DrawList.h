@@ -97,6 +97,8 @@ public:
     Quad& quad(size_t index) { return quads_[index]; }
     // Drops the quads from `index` on; they must be the last commands of the list.
     void dropQuadsFrom(size_t index);
+    // Drops every text and clip command from command `index` on, keeping the quads in order.
+    void keepOnlyQuadsFrom(size_t index);
 
     const std::vector<Command>& commands() const { return commands_; }
     const std::vector<Quad>& quads() const { return quads_; }

@@ -34,6 +34,14 @@ bool Canvas::isRootCanvas() const {
     return true;
 }
 
+bool Canvas::inWorld() const {
+    for (const Transform* t = &transform(); t; t = t->parent()) {
+        if (Canvas* c = t->gameObject().getComponent<Canvas>(); c && c->enabled() && c->worldSpace_)
+            return true;
+    }
+    return false;
+}
+
 void Canvas::onEnable() {
     UiSystem& ui = UiSystem::of(gameObject().engine());
     sequence_ = ui.nextCanvasSequence();

@@ -20,12 +20,28 @@ class RectTransform;
 
 class Canvas : public Behaviour {
 public:
+    Canvas() = default;
+    // addComponent<Canvas>(true) makes a world-space canvas from the start (see worldSpace()).
+    explicit Canvas(bool worldSpace) : worldSpace_(worldSpace) {}
+
     int sortingOrder() const { return sortingOrder_; }
     void setSortingOrder(int order) { sortingOrder_ = order; }
     const std::string& sortingLayerName() const { return sortingLayer_; }
     void setSortingLayerName(std::string name) { sortingLayer_ = std::move(name); }
     bool overrideSorting() const { return overrideSorting_; }
     void setOverrideSorting(bool v) { overrideSorting_ = v; }
+
+    // A world-space canvas is drawn by the world's cameras instead of over the screen: its rects
+    // are in world units with y up, it is not fitted to the screen and takes no pointer input.
+    // Its pictures are drawn; its texts and masks are not. `worldLayer` is the render layer a
+    // camera's culling mask picks. Choose the space before the canvas is first enabled: an
+    // enabled screen canvas has already been fitted to the screen.
+    bool worldSpace() const { return worldSpace_; }
+    void setWorldSpace(bool v) { worldSpace_ = v; }
+    int worldLayer() const { return worldLayer_; }
+    void setWorldLayer(int layer) { worldLayer_ = layer; }
+    // This canvas or one above it is world-space.
+    bool inWorld() const;
 
     // No enabled canvas above it.
     bool isRootCanvas() const;
@@ -46,6 +62,8 @@ private:
     int sortingOrder_ = 0;
     std::string sortingLayer_ = "Default";
     bool overrideSorting_ = true;
+    bool worldSpace_ = false;
+    int worldLayer_ = 0;
     uint64_t sequence_ = 0;
 };
 

@@ -14,8 +14,9 @@
 namespace engine::ui {
 namespace {
 
-float frameTime(const Component& c) {
-    return c.gameObject().engine().time().unscaledDeltaTime();
+float frameTime(const Component& c, bool scaled = false) {
+    const Time& t = c.gameObject().engine().time();
+    return scaled ? t.deltaTime() : t.unscaledDeltaTime();
 }
 
 std::optional<Vec2> vec2Key(const nlohmann::json& j, const char* key) {
@@ -167,7 +168,7 @@ void Animator::update() {
         return;
     }
     const Clip& clip = it->second;
-    time_ += frameTime(*this) * speed_;
+    time_ += frameTime(*this, scaled_) * speed_;
     if (clip.length > 0 && time_ >= clip.length) {
         if (clip.loop) {
             time_ = std::fmod(time_, clip.length);
@@ -240,6 +241,7 @@ void Animator::readTemplate(const nlohmann::json& j, InstantiateContext&) {
     }
     defaultClip_ = jsonString(j, "defaultClip");
     speed_ = jsonFloat(j, "speed", 1);
+    scaled_ = jsonBool(j, "scaledTime", false);
 }
 
 // ---- SkeletonAnimation --------------------------------------------------------------------------
@@ -252,6 +254,11 @@ bool SkeletonAnimation::setAnimation(const std::string& name, bool loop) {
     time_ = 0;
     completed_ = false;
     return true;
+}
+
+bool SkeletonAnimation::play(const std::string& name) {
+    auto it = clips_.find(name);
+    return it != clips_.end() && setAnimation(name, it->second.loop);
 }
 
 int SkeletonAnimation::currentFrame() const {
@@ -269,7 +276,8 @@ int SkeletonAnimation::currentFrame() const {
 }
 
 void SkeletonAnimation::update() {
-    time_ += frameTime(*this) * speed_;
+    if (paused_) return;
+    time_ += frameTime(*this, scaled_) * speed_;
     auto it = clips_.find(current_);
     if (it == clips_.end() || loop_ || completed_) return;
     const Clip& c = it->second;
@@ -291,6 +299,7 @@ void SkeletonAnimation::draw(DrawContext& ctx) {
     if (bob_ > 0) r.y -= std::fabs(std::sin(time_ * kPi * 1.5f)) * bob_ * r.h;
     render::Quad q = worldQuad(transform(), r);
     if (flip_) std::swap(q.u0, q.u1);
+    if (flipY_) std::swap(q.v0, q.v1);
     q.image = img->id;
     q.tint = toRgba(drawColor(ctx.alpha));
     ctx.list.addQuad(q);
@@ -318,6 +327,8 @@ void SkeletonAnimation::readTemplate(const nlohmann::json& j, InstantiateContext
                  it != clips_.end() ? it->second.loop : true);
     speed_ = jsonFloat(j, "speed", 1);
     flip_ = jsonBool(j, "flip", false);
+    flipY_ = jsonBool(j, "flipY", false);
+    scaled_ = jsonBool(j, "scaledTime", false);
     bob_ = jsonFloat(j, "bob", 0);
     setRaycastTarget(jsonBool(j, "raycastTarget", false));
 }

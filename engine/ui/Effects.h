@@ -3,8 +3,9 @@
 //   ParticleEffect     sprites thrown out from the centre, fading over their lifetime
 //   Animator           named clips of keyframed position offset, scale, rotation and alpha
 //   SkeletonAnimation  named clips over a sprite sequence (or a gently bobbing single sprite),
-//                      with speed and horizontal flip
-// All run on unscaled frame time, like interface animation.
+//                      with speed, pause and flips
+// All run on unscaled frame time, like interface animation, unless told to follow the engine's
+// time scale (a model in the world that must freeze when the game is paused).
 #pragma once
 
 #include <cstdint>
@@ -90,6 +91,8 @@ public:
     float speed() const { return speed_; }
     void setSpeed(float s) { speed_ = s; }
     float clipTime() const { return time_; }
+    bool scaledTime() const { return scaled_; }
+    void setScaledTime(bool s) { scaled_ = s; }
     Signal<const std::string&>& onClipEnd() { return onClipEnd_; }
 
     void readTemplate(const nlohmann::json& props, InstantiateContext& ctx) override;
@@ -110,6 +113,7 @@ private:
     bool restSaved_ = false;
     Vec3 restPos_, restScale_{1, 1, 1};
     float restRotation_ = 0;
+    bool scaled_ = false;
     Signal<const std::string&> onClipEnd_;
 };
 
@@ -125,11 +129,24 @@ public:
     void addClip(std::string name, Clip clip) { clips_[std::move(name)] = std::move(clip); }
     // Starts a named clip; an unknown name keeps the current one and returns false.
     bool setAnimation(const std::string& name, bool loop);
+    // The same, looping or playing once as the clip itself says.
+    bool play(const std::string& name);
+    bool hasClip(const std::string& name) const { return clips_.count(name) > 0; }
+    // A clip played once has shown its last frame (onComplete has been sent).
+    bool isComplete() const { return completed_; }
+    // A paused animation holds its frame; the clip goes on from there when unpaused.
+    bool paused() const { return paused_; }
+    void setPaused(bool p) { paused_ = p; }
+    bool scaledTime() const { return scaled_; }
+    void setScaledTime(bool s) { scaled_ = s; }
     const std::string& animationName() const { return current_; }
     float timeScale() const { return speed_; }
     void setTimeScale(float s) { speed_ = s; }
     bool flipX() const { return flip_; }
     void setFlipX(bool f) { flip_ = f; }
+    // Upside down.
+    bool flipY() const { return flipY_; }
+    void setFlipY(bool f) { flipY_ = f; }
     // Height of the idle bob, as a fraction of the rect's height (0: still).
     void setBob(float b) { bob_ = b; }
     int currentFrame() const;
@@ -149,8 +166,11 @@ private:
     float time_ = 0;
     float speed_ = 1.0f;
     bool flip_ = false;
+    bool flipY_ = false;
     float bob_ = 0.0f;
     bool completed_ = false;
+    bool paused_ = false;
+    bool scaled_ = false;
     std::vector<const render::Image*> pictures_;
     Signal<const std::string&> onComplete_;
 };

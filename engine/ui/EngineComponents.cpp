@@ -197,7 +197,8 @@ Component* makeGrid(GameObject& go, const json& j, InstantiateContext&) {
 void registerEngineComponents() {
     ComponentRegistry::registerType(
         "Canvas", [](GameObject& go, const json& j, InstantiateContext&) -> Component* {
-            auto* c = go.addComponent<Canvas>();
+            auto* c = go.addComponent<Canvas>(jsonBool(j, "worldSpace", false));
+            c->setWorldLayer(jsonInt(j, "worldLayer", 0));
             c->setSortingOrder(jsonInt(j, "sortingOrder", 0));
             c->setSortingLayerName(jsonString(j, "sortingLayerName", "Default"));
             c->setOverrideSorting(jsonBool(j, "overrideSorting", true));

@@ -42,7 +42,7 @@ void UiSystem::unregisterCanvas(Canvas* c) {
 const std::vector<Canvas*>& UiSystem::sortedCanvases() {
     sorted_.clear();
     for (Canvas* c : canvases_)
-        if (c->drawsSeparately()) sorted_.push_back(c);
+        if (c->drawsSeparately() && !c->inWorld()) sorted_.push_back(c);
     std::sort(sorted_.begin(), sorted_.end(), [](const Canvas* a, const Canvas* b) {
         const int la = Canvas::sortingLayerIndex(a->sortingLayerName());
         const int lb = Canvas::sortingLayerIndex(b->sortingLayerName());
@@ -65,6 +65,11 @@ void UiSystem::layout() {
 
 void UiSystem::layoutCanvas(Canvas& c) {
     RectTransform& rt = ensureRect(c.gameObject());
+    if (c.worldSpace()) {
+        // Placed in the world by its own transform, not fitted to the screen.
+        layoutTree(c.transform(), rt.rect());
+        return;
+    }
     if (CanvasScaler* s = c.gameObject().getComponent<CanvasScaler>()) {
         s->apply(rt);
     } else {
@@ -117,13 +122,18 @@ bool ancestorBlocks(const Canvas& c) {
 void UiSystem::buildDrawList(render::DrawList& list) {
     list.clear();
     layout();
+    if (worldPass_) worldPass_(list, layoutSize());
     for (Canvas* c : sortedCanvases()) drawTree(c->gameObject(), *c, ancestorAlpha(*c), list, true);
 }
 
+void UiSystem::drawWorldCanvas(Canvas& c, render::DrawList& list) {
+    drawTree(c.gameObject(), c, ancestorAlpha(c), list, true, true);
+}
+
 void UiSystem::drawTree(GameObject& go, Canvas& canvas, float alpha, render::DrawList& list,
-                        bool top) {
+                        bool top, bool inlineNested) {
     if (!go.activeSelf() || go.isDestroyed()) return;
-    if (!top) {
+    if (!top && !inlineNested) {
         if (Canvas* nested = go.getComponent<Canvas>();
             nested && nested->enabled() && nested->overrideSorting())
             return;  // drawn as its own entry
@@ -141,7 +151,7 @@ void UiSystem::drawTree(GameObject& go, Canvas& canvas, float alpha, render::Dra
     if (mask) list.pushClip(ensureRect(go).worldBounds());
     const Transform& t = go.transform();
     for (size_t i = 0; i < t.childCount(); ++i)
-        drawTree(t.child(i)->gameObject(), canvas, alpha, list, false);
+        drawTree(t.child(i)->gameObject(), canvas, alpha, list, false, inlineNested);
     if (mask) list.popClip();
 }
 

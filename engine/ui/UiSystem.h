@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -53,16 +54,25 @@ public:
     void registerCanvas(Canvas* canvas);
     void unregisterCanvas(Canvas* canvas);
     uint64_t nextCanvasSequence() { return ++canvasSequence_; }
-    // Canvases that draw as their own entry, bottom first.
+    // Screen canvases that draw as their own entry, bottom first.
     const std::vector<Canvas*>& sortedCanvases();
+    // Every enabled canvas, world-space ones included, in no particular order.
+    const std::vector<Canvas*>& canvases() const { return canvases_; }
 
     // Rect layout of every canvas tree (scalers, layout groups, list views, rects).
     void layout();
     // The same for one root canvas; a root canvas lays itself out when enabled, so a template
     // instantiated between frames already sits where it will be drawn.
     void layoutCanvas(Canvas& canvas);
-    // layout() and then every canvas, bottom first, into `list` (cleared first).
+    // layout(), the world pass, and then every screen canvas, bottom first, into `list` (cleared
+    // first).
     void buildDrawList(render::DrawList& list);
+    // What the world's cameras draw below the screen canvases, given the layout size; the
+    // world's drawing service sets it.
+    using WorldPass = std::function<void(render::DrawList&, Point)>;
+    void setWorldPass(WorldPass pass) { worldPass_ = std::move(pass); }
+    // A world-space canvas's tree, nested canvases inline, in its own (world) coordinates.
+    void drawWorldCanvas(Canvas& canvas, render::DrawList& list);
     void setTextureCache(render::TextureCache* cache) { textures_ = cache; }
 
     // Pointer events from a backend or a bot script go to the event system; others are ignored.
@@ -79,7 +89,8 @@ public:
 
 private:
     void layoutTree(Transform& t, const Rect& rect);
-    void drawTree(GameObject& go, Canvas& canvas, float alpha, render::DrawList& list, bool top);
+    void drawTree(GameObject& go, Canvas& canvas, float alpha, render::DrawList& list, bool top,
+                  bool inlineNested = false);
     void collectHits(GameObject& go, Canvas& canvas, Point p, std::vector<RaycastResult>& hits,
                      bool top);
     // Hands each canvas's hits (in drawing order) to `visit`, the top canvas first, until it
@@ -96,6 +107,7 @@ private:
     bool sortDirty_ = true;
     uint64_t canvasSequence_ = 0;
     render::TextureCache* textures_ = nullptr;
+    WorldPass worldPass_;
 };
 
 }  // namespace engine::ui

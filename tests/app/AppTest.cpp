@@ -17,7 +17,9 @@
 #include "bench/demo/DemoFrame.h"
 #include "bench/demo/UiDemo.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/core/Behaviour.h"
 #include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
 
 using namespace cats::app;
 using engine::render::InputEvent;
@@ -164,7 +166,7 @@ TEST(BotScriptTest, TakesAByteOrderMarkAndShowsStrayBytesEscaped) {
     EXPECT_FALSE(bot.parse(nul, error));
     EXPECT_EQ(error,
               "line 1: unknown action \"cl\\x00ick\" (down, move, up, click, drag, "
-              "screenshot, quit)");
+              "pause, resume, screenshot, quit)");
     EXPECT_EQ(error.find('\0'), std::string::npos);
     EXPECT_FALSE(bot.parse("2 screenshot shot.jpg\n", error));
     EXPECT_NE(error.find("must end in .png"), std::string::npos) << error;
@@ -190,6 +192,7 @@ TEST(BotScriptTest, RefusesBadLinesWithTheirNumberAndKeepsNothing) {
         {"3 drag 1 2 3 4 0", "line 1: drag takes"},
         {"3 screenshot", "line 1: screenshot takes one path"},
         {"3 quit now", "line 1: quit takes nothing"},
+        {"3 pause 1", "line 1: pause takes nothing"},
     };
     for (const Case& c : cases) {
         BotScript bot;
@@ -429,6 +432,37 @@ TEST(AppHostTest, ScriptedClickOnTheDialogButtonReachesTheGame) {
     ASSERT_EQ(open.size(), 8u);  // until the script is done
     EXPECT_TRUE(open[4]);        // the click outside the button did nothing
     EXPECT_FALSE(open[5]);       // frame 6: closed
+}
+
+TEST(AppHostTest, ScriptedPauseAndResumeRaiseTheApplicationPausedEvent) {
+    engine::Engine engine;
+    struct Listener : engine::Behaviour {
+        std::vector<std::pair<int, bool>>* seen = nullptr;
+        int* frame = nullptr;
+        void onApplicationPause(bool paused) override { seen->push_back({*frame, paused}); }
+    };
+    std::vector<std::pair<int, bool>> seen;
+    int frame = 0;
+    auto* l = engine::GameObject::create("Listener")->addComponent<Listener>();
+    l->seen = &seen;
+    l->frame = &frame;
+    AppOptions o;
+    o.headless = true;
+    o.frames = 8;
+    o.botScript = writeFile("bot_pause.txt", "3 pause\n6 resume\n");
+    AppHost host(o);
+    ASSERT_TRUE(host.start()) << host.error();
+    int pointerEvents = 0;
+    host.onInput([&](const InputEvent&) { ++pointerEvents; });
+    host.onUpdate([&](float dt) {
+        frame = host.frameNumber();
+        engine.step(dt);
+    });
+    frame = 0;
+    // The event arrives before the frame is simulated, so the listener sees the previous number.
+    EXPECT_EQ(host.run(), 0);
+    EXPECT_EQ(seen, (std::vector<std::pair<int, bool>>{{2, true}, {5, false}}));
+    EXPECT_EQ(pointerEvents, 0) << "the pause is the engine's, not the interface's";
 }
 
 TEST(AppHostTest, DefaultFrameRunsTheEngineInterfaceAndScriptedClicksReachButtons) {

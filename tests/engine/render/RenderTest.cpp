@@ -1060,3 +1060,40 @@ TEST_F(WindowFrame, InputArrivesInLayoutCoordinates) {
     EXPECT_NEAR(corner.x, 0.0f, 1.0f);
     EXPECT_NEAR(corner.y, 0.0f, 1.0f);
 }
+
+TEST_F(WindowFrame, FocusAndMinimiseReportTheApplicationPausedOncePerChange) {
+    WindowBackend window(options());
+    if (!window.ok()) GTEST_SKIP() << "SDL has no offscreen video driver here";
+    std::vector<InputEvent> drained;
+    window.pollEvents(drained);  // whatever the driver sent on opening
+    const auto push = [&](Uint8 what, uint32_t windowId) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = what;
+        e.window.windowID = windowId;
+        SDL_PushEvent(&e);
+    };
+    struct Step {
+        Uint8 event;
+        int pauses;  // -1: none, 0: back, 1: paused
+    };
+    const Step steps[] = {
+        {SDL_WINDOWEVENT_FOCUS_LOST, 1},   {SDL_WINDOWEVENT_MINIMIZED, -1},  // already paused
+        {SDL_WINDOWEVENT_RESTORED, -1},                                      // still without focus
+        {SDL_WINDOWEVENT_FOCUS_GAINED, 0}, {SDL_WINDOWEVENT_MINIMIZED, 1},
+        {SDL_WINDOWEVENT_RESTORED, 0},     {SDL_WINDOWEVENT_FOCUS_GAINED, -1},  // never lost
+    };
+    for (const Step& s : steps) {
+        push(s.event, window.windowId());
+        push(SDL_WINDOWEVENT_FOCUS_LOST, window.windowId() + 1000);  // another window's
+        std::vector<InputEvent> out;
+        window.pollEvents(out);
+        std::erase_if(out, [](const InputEvent& e) { return e.type != InputEvent::Type::Pause; });
+        if (s.pauses < 0) {
+            EXPECT_TRUE(out.empty()) << int(s.event);
+        } else {
+            ASSERT_EQ(out.size(), 1u) << int(s.event);
+            EXPECT_EQ(out[0].down, s.pauses == 1) << int(s.event);
+        }
+    }
+}

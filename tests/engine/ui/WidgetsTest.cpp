@@ -264,6 +264,51 @@ TEST_F(WidgetsTest, EffectStandInsPlayTheirClips) {
     EXPECT_FALSE(sparks->isPlaying());
 }
 
+TEST_F(WidgetsTest, ModelClipsPlayAsTheyAreMadeFollowThePauseAndFlip) {
+    GameObject* root = make(R"({"name": "Canvas", "components": [{"type": "Canvas"}],
+      "children": [
+        {"name": "Cat", "rect": {"size": [100, 100]}, "components": [{"type": "SkeletonAnimation",
+           "frames": ["cats/cat_01.svg", "cats/cat_02.svg", "cats/cat_03.svg"], "scaledTime": true,
+           "clips": {"run": {"fps": 10, "frames": [0, 1]}, "Die": {"fps": 10, "frames": [2, 1], "loop": false}}}]}]})");
+    ASSERT_TRUE(root);
+    auto* cat = find(root, "Cat")->getComponent<engine::ui::SkeletonAnimation>();
+    std::vector<std::string> done;
+    cat->onComplete().addListener([&](const std::string& n) { done.push_back(n); });
+    EXPECT_TRUE(cat->play("run"));  // loops, as its clip says
+    frame(0.25f);
+    EXPECT_EQ(cat->currentFrame(), 0);  // frame 2 of a two-frame loop
+    EXPECT_FALSE(cat->isComplete());
+
+    // The game's pause sets the time scale to 0: a model on scaled time holds still.
+    engine_.time().setTimeScale(0);
+    frame(0.1f);
+    EXPECT_EQ(cat->currentFrame(), 0);
+    engine_.time().setTimeScale(1);
+    cat->setPaused(true);
+    frame(0.1f);
+    EXPECT_EQ(cat->currentFrame(), 0);
+    cat->setPaused(false);
+    frame(0.1f);
+    EXPECT_EQ(cat->currentFrame(), 1);
+
+    EXPECT_TRUE(cat->play("Die"));  // once
+    frame(0.3f);
+    EXPECT_TRUE(cat->isComplete());
+    EXPECT_EQ(cat->currentFrame(), 1);
+    frame(0.3f);
+    EXPECT_EQ(done, std::vector<std::string>{"Die"});
+    EXPECT_FALSE(cat->play("Jump"));
+    EXPECT_EQ(cat->animationName(), "Die");
+
+    // Upside down: the picture's rows are drawn bottom first.
+    engine::render::DrawList list;
+    ui().buildDrawList(list);
+    ASSERT_EQ(list.quads().size(), 1u);
+    EXPECT_LT(list.quads()[0].v0, list.quads()[0].v1);
+    cat->setFlipY(true);
+    ui().buildDrawList(list);
+    EXPECT_GT(list.quads()[0].v0, list.quads()[0].v1);
+}
 TEST_F(WidgetsTest, ButtonsShowTheDisabledTintWhileAGroupAboveRefusesInput) {
     GameObject* root = make(R"({"name": "Root", "components": [{"type": "Canvas"}],
       "children": [{"name": "Panel", "components": [{"type": "CanvasGroup", "interactable": false}],
