@@ -164,7 +164,7 @@ void MapRun::Step(float dt, bool tapped) {
         path.overlay.set(arrow->cell(), lit);
     }
 
-    if (outcome == Outcome::Running) touchOverlay();
+    if (outcome == Outcome::Running && selfContacts) touchOverlay();
     if (tapped && canTap()) Operating();
 }
 
@@ -281,20 +281,22 @@ void MapRun::touchOverlay() {
     std::vector<RunCell> now;
     for (int32_t x = lo.x; x <= hi.x; ++x)
         for (int32_t y = lo.y; y <= hi.y; ++y) now.push_back({x, y});
-    for (const RunCell& c : now) {
-        if (std::find(touching_.begin(), touching_.end(), c) != touching_.end()) continue;
-        if (!path.overlay.has(c)) continue;
-        path.overlay.clear(c);
-        auto& gems = path.GemPoints;
-        const auto before = gems.size();
-        gems.erase(std::remove_if(gems.begin(), gems.end(),
-                                  [&](size_t i) { return path.linkedPoints[i].cell() == c; }),
-                   gems.end());
-        const int picked = static_cast<int>(before - gems.size());
-        m_GemCount += picked;
-        events.pearls += picked;
-    }
+    for (const RunCell& c : now)
+        if (std::find(touching_.begin(), touching_.end(), c) == touching_.end()) TouchCell(c);
     touching_ = std::move(now);
+}
+
+void MapRun::TouchCell(RunCell c) {
+    if (!path.overlay.has(c)) return;
+    path.overlay.clear(c);
+    auto& gems = path.GemPoints;
+    const auto before = gems.size();
+    gems.erase(std::remove_if(gems.begin(), gems.end(),
+                              [&](size_t i) { return path.linkedPoints[i].cell() == c; }),
+               gems.end());
+    const int picked = static_cast<int>(before - gems.size());
+    m_GemCount += picked;
+    events.pearls += picked;
 }
 
 // ---- tutorial ---------------------------------------------------------------------------------

@@ -52,6 +52,10 @@ public:
         int pearls = 0;
     } events;
 
+    // The cat's box is tested against the overlay here unless the engine's contacts report the
+    // cells it touches (TouchCell), as in the map panel.
+    bool selfContacts = true;
+
     Outcome outcome = Outcome::Running;
     int lostAt = -1;  // the focus node when the run was lost
 
@@ -80,6 +84,10 @@ public:
     void BattleResultLose();
     void GamePause() { IsShow = true, m_IsClick = false; }
     void ClickCarryOn() { IsShow = false, m_IsClick = true; }
+
+    // ---- pearls -------------------------------------------------------------------------------
+    // The cat began touching `cell` of the overlay: its pearl or arrow goes, a pearl counts.
+    void TouchCell(RunCell cell);
 
     // ---- tutorial -----------------------------------------------------------------------------
     void TheFirstMapTutorial(int node);

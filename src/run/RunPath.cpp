@@ -12,8 +12,8 @@
 
 void RunLayer::set(RunCell cell, RunTile tile) {
     auto [it, added] = index_.insert_or_assign(cell, std::move(tile));
-    (void)it;
     if (added) order_.push_back(cell);
+    if (onChange) onChange(cell, &it->second);
 }
 
 const RunTile* RunLayer::get(RunCell cell) const {
@@ -22,7 +22,7 @@ const RunTile* RunLayer::get(RunCell cell) const {
 }
 
 void RunLayer::clear(RunCell cell) {
-    index_.erase(cell);
+    if (index_.erase(cell) && onChange) onChange(cell, nullptr);
 }
 
 void RunLayer::clearAll() {

@@ -48,6 +48,9 @@ public:
     void clearAll();
     size_t size() const { return index_.size(); }
     // Cells in the order they were first set; a cleared cell is skipped.
+    // Told of every set (the tile) and clear (null) after the laying, for a view of the layer.
+    std::function<void(RunCell, const RunTile*)> onChange;
+
     template <class Fn>
     void each(Fn&& fn) const {
         for (const RunCell& c : order_)

@@ -2,6 +2,8 @@
 // scenes and panels, end and frame.
 
 #include "src/scenes/Boot.h"
+#include "src/run/RunComponents.h"
+#include "src/tables/GameConfigData.h"
 
 #include <chrono>
 #include <filesystem>
@@ -172,6 +174,7 @@ bool GameBoot::start() {
     registerCollectionPanels();
     registerShopComponents();
     registerTutorialComponents();
+    registerRunComponents();
     engine::ui::ComponentRegistry::registerType<UI_Main>("UI_Main");
     engine::ui::ComponentRegistry::registerType<UIBarGradient>("UIBarGradient");
 
@@ -349,6 +352,8 @@ bool GameBoot::loadContent() {
 bool GameBoot::openPanel(const std::string& name) {
     if (!checkPanel(name)) return false;
     if (name != kHouseAdvert) {
+        // The map panel shows the first level unless a level was chosen.
+        if (name == "MapPanel" && GameConfigData::mCurrentMap == 0) GameConfigData::mCurrentMap = 1;
         UIManager::Instance().PushPanel(static_cast<UIPanelType>(formNamed(name)->ID));
         return true;
     }

@@ -17,6 +17,7 @@ import random
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ART = os.path.join(HERE, "..", "..", "content", "ui", "run")
+CATS_ART = os.path.join(HERE, "..", "..", "content", "ui", "runcats")
 MAP_COUNT = 36
 
 ROAD = "ui/run/tile_road.svg"
@@ -184,11 +185,40 @@ def pictures():
     return out
 
 
+# The running cat of each tier of five levels: two running steps, a leap and a fall, drawn from
+# the tier's first cat (cats/cat_NN.svg, made by make_cats.py).
+TIER_CATS = [1, 6, 11, 16, 21, 26, 31, 36]
+
+
+def cat_poses():
+    import re
+    out = {}
+    for tier, lv in enumerate(TIER_CATS, start=1):
+        with open(os.path.join(HERE, "..", "..", "content", "cats", "cat_%02d.svg" % lv), encoding="utf-8") as f:
+            text = f.read()
+        inner = re.sub(r"^.*?<svg[^>]*>", "", text, count=1, flags=re.S)
+        inner = inner[:inner.rfind("</svg>")]
+        shadow = '<ellipse cx="128" cy="236" rx="%d" ry="14" fill="#000000" fill-opacity="0.22"/>'
+        poses = {
+            "run_a": shadow % 80 + '<g transform="rotate(-7 128 140) translate(0 -8)">%s</g>' % inner,
+            "run_b": shadow % 84 + '<g transform="rotate(7 128 140) translate(0 4)">%s</g>' % inner,
+            "jump": shadow % 50 + '<g transform="translate(128 110) scale(1.12) translate(-128 -128)">%s</g>' % inner,
+            "die": ('<g transform="rotate(100 128 150) translate(0 10)" opacity="0.85">%s</g>' % inner
+                    + '<g stroke="#5a4a8a" stroke-width="6" fill="none"><circle cx="92" cy="40" r="14"/>'
+                    '<circle cx="128" cy="28" r="12"/><circle cx="164" cy="40" r="14"/></g>'),
+        }
+        for pose, body in poses.items():
+            out["tier%d_%s.svg" % (tier, pose)] = svg(256, 256, body)
+    return out
+
+
 def main():
     os.makedirs(ART, exist_ok=True)
-    for name, text in pictures().items():
-        with open(os.path.join(ART, name), "w", encoding="utf-8") as f:
-            f.write(text)
+    os.makedirs(CATS_ART, exist_ok=True)
+    for folder, named in ((ART, pictures()), (CATS_ART, cat_poses())):
+        for name, text in named.items():
+            with open(os.path.join(folder, name), "w", encoding="utf-8") as f:
+                f.write(text)
 
 
 if __name__ == "__main__":
