@@ -102,11 +102,12 @@ def select_maps_panel():
     items = []
     for i in range(12):
         col, row = i % 3, i // 3
+        me = "Frame/Page/Level%d" % i  # refs are paths from the template's root
         items.append(node("Level%d" % i, at(-300 + 300 * col, 420 - 250 * row, 220, 220),
                           [image("ui/run/catrun_select_levelbg1.svg"), {"type": "Button", "pressedScale": 0.92},
                            {"type": "UISound", "clips": ["click"]},
-                           {"type": "UI_MapGroupItem", "refs": {"m_BgIcon": ".", "m_Num": "Num", "m_Crown": "Crown",
-                                                                "m_Btn": "."}}],
+                           {"type": "UI_MapGroupItem", "refs": {"m_BgIcon": me, "m_Num": me + "/Num",
+                                                                "m_Crown": me + "/Crown", "m_Btn": me}}],
                           [node("Num", {"anchorMin": [0, 0], "anchorMax": [1, 1], "offsetMin": [0, 18], "offsetMax": [0, 0]},
                                 text(76, outline="#b8591a")),
                            node("Crown", at(0, 100, 120, 90), [image("ui/run/crown.svg", raycastTarget=False)])]))

@@ -52,11 +52,14 @@ TEST(MapRun, TurnsWinOnTheFinishAndTapsInTheFirstRowsDoNothing) {
         int lostAt;  // -1: won
     };
     const Case cases[] = {
-        {"SSLIIE", 1, 2, -1}, {"SSJIIE", 1, 2, -1},  {"SSLIIE", 2, 2, -1},
-        {"SSJIIE", 2, 2, -1}, {"SSSLIJSE", 2, 3, 5},  // the turn back is never tapped: off the road
-                                                      // past the "J"
-        {"SLIIE", 1, 1, 1},    // row 1: the tap is ignored and the cat runs on
-        {"SSSLIIE", 1, 2, 2},  // one tile early: turns off the road
+        {"SSLIIE", 1, 2, -1},
+        {"SSJIIE", 1, 2, -1},
+        {"SSLIIE", 2, 2, -1},
+        {"SSJIIE", 2, 2, -1},
+        {"SSSLIJSE", 2, 3, 5},  // the turn back is never tapped: off the road
+                                // past the "J"
+        {"SLIIE", 1, 1, 1},     // row 1: the tap is ignored and the cat runs on
+        {"SSSLIIE", 1, 2, 2},   // one tile early: turns off the road
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.codes) + (c.direction == 1 ? " climbing" : " descending"));
