@@ -54,6 +54,7 @@ TEST_F(ShippedMaps, ReplayOfMapOneIsDeterministic) {
     ASSERT_EQ(solved.outcome, MapRun::Outcome::Won);
     // Through the bot script's text and back, as the real game is driven.
     const std::string script = RunSolver::ToBotScript(solved.taps, 1, 540, 1200);
+    std::cout << "map 1 for the bot (run frames from 1):\n" << script;
     const std::vector<RunTap> taps = RunSolver::FromBotScript(script, 1);
     ASSERT_EQ(taps.size(), solved.taps.size());
     const RunSolution again = RunSolver::Replay(1, first, taps);
