@@ -134,7 +134,7 @@ def select_maps_panel():
                    extra=[node("Tag", at(0, 0, 200, 80), text(40, value="« 10"))]),
             button("NextTenBtn", 330, -720, 250, 96, "gray", None, label_size=34, outline="#55606e",
                    extra=[node("Tag", at(0, 0, 200, 80), text(40, value="10 »"))]),
-            button("StartBtn", 0, -660, 330, 150, "orange", 40052, label_size=52, outline="#b8591a"),
+            button("StartBtn", 0, -660, 330, 150, "orange", 45008, label_size=52, outline="#b8591a"),
             node("PfBtn", at(-300, 670, 330, 90), [{"type": "Graphic", "color": "#00000000"},
                                                    {"type": "Button", "pressedScale": 0.95},
                                                    {"type": "UISound", "clips": ["click"]}], [
