@@ -208,6 +208,14 @@ void UI_MapPanel::buildWorld() {
 }
 
 void UI_MapPanel::Map() {
+    // The next level of a player whose records name levels the tables no longer have (content
+    // that shrank) is past the last one: play the last level instead of refusing the run.
+    if (const auto* maps = TableWrapper<mapsData>::Instance;
+        maps && !maps->GetData(GameConfigData::mCurrentMap)) {
+        int32_t last = 0;
+        for (const auto& [id, row] : maps->GetDictionary()) last = std::max(last, id);
+        if (last > 0 && GameConfigData::mCurrentMap > last) GameConfigData::mCurrentMap = last;
+    }
     const auto& pd = GameManager::PlayerData();
     const auto* cats = TableWrapper<catData>::Instance;
     const catData* cat = cats ? cats->GetData(pd.CurCatid()) : nullptr;

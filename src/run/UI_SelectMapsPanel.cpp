@@ -165,15 +165,7 @@ void UI_SelectMapsPanel::OnTenPageClick(int32_t target) {
 }
 
 void UI_SelectMapsPanel::StartlevelClick() {
-    // A record of a level the tables no longer have leads to the last level there is.
-    int32_t id = MapID;
-    const auto* t = TableWrapper<mapsData>::Instance;
-    if (t && !t->GetData(id)) {
-        int32_t last = 0;
-        for (const auto& [rowId, row] : t->GetDictionary()) last = std::max(last, rowId);
-        if (last > 0 && id > last) id = last;
-    }
-    StartMap(id);
+    StartMap(MapID);
 }
 
 void UI_SelectMapsPanel::StartMap(int32_t mapId) {

@@ -193,6 +193,19 @@ TEST_F(RunPanelTest, LeavingTheWindowPausesTheRunUntilTheResumeButton) {
     EXPECT_FALSE(panel->m_Carryon->gameObject().activeSelf());
 }
 
+TEST_F(RunPanelTest, RecordOfALevelTheTablesLackStaysAndTheRunPlaysTheLastLevel) {
+    auto& info = GameManager::PlayMapInfoData();
+    info.mapList = {{1, 1}, {9999, 1}};
+    UI_Main::mInstance->ClickStartGameBtn();
+    frames(2);
+    ASSERT_NE(UI_MapPanel::mInstance, nullptr);
+    const int32_t last =
+        static_cast<int32_t>(TableWrapper<mapsData>::Instance->GetDictionary().size());
+    EXPECT_EQ(GameConfigData::mCurrentMap, last);
+    EXPECT_EQ(UI_MapPanel::mInstance->run().outcome, MapRun::Outcome::Running);
+    EXPECT_EQ(info.mapList.size(), 2u);
+}
+
 TEST_F(RunPanelTest, SelectionLocksLevelsPastTheNextAndCrownsPerfectOnes) {
     auto& info = GameManager::PlayMapInfoData();
     info.mapList = {{1, 1}, {2, 0}, {3, 1}};
