@@ -157,7 +157,9 @@ void MapRun::Step(float dt, bool tapped) {
     }
 
     // The next action's arrow is lit while it still lies on the overlay.
-    if (const mapNodeData* arrow = node(ArrowData); arrow && path.overlay.has(arrow->cell())) {
+    const mapNodeData* arrow = node(ArrowData);
+    const RunTile* shown = arrow ? path.overlay.get(arrow->cell()) : nullptr;
+    if (shown && shown->picture != kArrowLitPicture) {
         RunTile lit = arrow->CurGemTile;
         lit.picture = kArrowLitPicture;
         path.overlay.clear(arrow->cell());

@@ -82,8 +82,14 @@ public:
     // ---- end ----------------------------------------------------------------------------------
     void BattleResultWin();
     void BattleResultLose();
-    void GamePause() { IsShow = true, m_IsClick = false; }
-    void ClickCarryOn() { IsShow = false, m_IsClick = true; }
+    void GamePause() {
+        IsShow = true;
+        m_IsClick = false;
+    }
+    void ClickCarryOn() {
+        IsShow = false;
+        m_IsClick = true;
+    }
 
     // ---- pearls -------------------------------------------------------------------------------
     // The cat began touching `cell` of the overlay: its pearl or arrow goes, a pearl counts.

@@ -1,5 +1,6 @@
 #include "src/run/RunPath.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "engine/log/Log.h"
@@ -22,7 +23,10 @@ const RunTile* RunLayer::get(RunCell cell) const {
 }
 
 void RunLayer::clear(RunCell cell) {
-    if (index_.erase(cell) && onChange) onChange(cell, nullptr);
+    if (!index_.erase(cell)) return;
+    // A few cells a frame at most (pearls touched), on paths of a few hundred cells.
+    order_.erase(std::find(order_.begin(), order_.end(), cell));
+    if (onChange) onChange(cell, nullptr);
 }
 
 void RunLayer::clearAll() {

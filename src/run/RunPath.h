@@ -37,8 +37,7 @@ struct RunTile {
     float rotation = 0;
 };
 
-// One picture per cell. Cells are kept in the order they were set, so drawing walks them in path
-// order without sorting.
+// One picture per cell, kept in the order they were set: the path's order, for its view.
 class RunLayer {
 public:
     void set(RunCell cell, RunTile tile);
@@ -47,7 +46,7 @@ public:
     void clear(RunCell cell);
     void clearAll();
     size_t size() const { return index_.size(); }
-    // Cells in the order they were first set; a cleared cell is skipped.
+    // Cells in the order they were set (a cell cleared and set again comes last).
     // Told of every set (the tile) and clear (null) after the laying, for a view of the layer.
     std::function<void(RunCell, const RunTile*)> onChange;
 

@@ -352,8 +352,8 @@ bool GameBoot::loadContent() {
 bool GameBoot::openPanel(const std::string& name) {
     if (!checkPanel(name)) return false;
     if (name != kHouseAdvert) {
-        // The map panel shows the next level to play, as the Run button does.
-        if (name == "MapPanel" && GameConfigData::mCurrentMap == 0)
+        // The run's panels show the next level to play, as the Run button does.
+        if ((name == "MapPanel" || name == "BattleResultPanel") && GameConfigData::mCurrentMap == 0)
             GameConfigData::mCurrentMap = Global::GetMapId();
         UIManager::Instance().PushPanel(static_cast<UIPanelType>(formNamed(name)->ID));
         return true;
