@@ -1,3 +1,6 @@
+// The run's rules as the design states them, one frame at a time (see MapRun.h).
+//
+// Sections: start, frame step, taps and next action, end, pearls, tutorial.
 #include "src/run/MapRun.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The map panel: its world, its frame and its overlays (see UI_MapPanel.h).
+//
 // Sections: tap area and pearls, panel life, the world, frame, end and reset, pause and tutorial,
 // decorations.
 #include "src/run/UI_MapPanel.h"
