@@ -7,12 +7,9 @@
 #pragma once
 
 #include "engine/core/Behaviour.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Handle.h"
 #include "engine/core/Math.h"
-
-namespace engine {
-class GameObject;
-}
 
 namespace engine::tilemap {
 

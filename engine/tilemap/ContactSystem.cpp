@@ -92,11 +92,17 @@ void ContactSystem::remove(Collider* c) {
     std::erase_if(current_, involves);
 }
 
+size_t ContactSystem::touching(const Collider& a, const Collider& b) const {
+    return static_cast<size_t>(std::count_if(current_.begin(), current_.end(), [&](const Touch& t) {
+        return (t.a == &a && t.b == &b) || (t.a == &b && t.b == &a);
+    }));
+}
+
 void ContactSystem::boxAgainstBox(BoxCollider& a, BoxCollider& b) {
     Vec2 pa[4], pb[4];
     a.worldCorners(pa);
     b.worldCorners(pb);
-    Touch t{&a, &b, {}, false, {}};
+    Touch t{&a, &b, {}};
     if (!touch(boundsOf(pa, 4), boundsOf(pb, 4), t.contact)) return;
     t.contact.collider = &a;
     t.contact.other = &b;
@@ -113,15 +119,22 @@ void ContactSystem::boxAgainstTiles(BoxCollider& a, TileCollider& tc) {
     for (int i = 0; i < 4; ++i) g[i] = grid->worldToLocal(Vec3(w[i]));
     const Box box = boundsOf(g, 4);
     const Vec2 cs = grid->cellSize();
-    const int x0 = static_cast<int>(std::floor(box.l / cs.x));
-    const int x1 = static_cast<int>(std::floor(box.r / cs.x));
-    const int y0 = static_cast<int>(std::floor(box.b / cs.y));
-    const int y1 = static_cast<int>(std::floor(box.t / cs.y));
-    // A box spanning a huge stretch of cells is a mistake of scale; do not walk millions.
-    if (int64_t(x1 - x0 + 1) * int64_t(y1 - y0 + 1) > 4096) {
-        Log::warning("ContactSystem: a box covers more than 4096 cells; tiles skipped");
+    const float fx0 = std::floor(box.l / cs.x), fx1 = std::floor(box.r / cs.x);
+    const float fy0 = std::floor(box.b / cs.y), fy1 = std::floor(box.t / cs.y);
+    // A box spanning a huge stretch of cells (or lost far away) is a mistake of scale: do not
+    // walk millions of cells, nor turn a float past the int range into a cell.
+    constexpr float kLimit = 1e9f;
+    if (!((fx1 - fx0 + 1) * (fy1 - fy0 + 1) <= 4096.0f) || !(std::fabs(fx0) < kLimit) ||
+        !(std::fabs(fx1) < kLimit) || !(std::fabs(fy0) < kLimit) || !(std::fabs(fy1) < kLimit)) {
+        if (!warnedWide_)
+            Log::warning(
+                "ContactSystem: a box covers more than 4096 cells or lies beyond the "
+                "grid's range; its tiles are skipped");
+        warnedWide_ = true;
         return;
     }
+    const int x0 = static_cast<int>(fx0), x1 = static_cast<int>(fx1);
+    const int y0 = static_cast<int>(fy0), y1 = static_cast<int>(fy1);
     for (int y = y0; y <= y1; ++y) {
         for (int x = x0; x <= x1; ++x) {
             ++cellsVisited_;
@@ -130,7 +143,7 @@ void ContactSystem::boxAgainstTiles(BoxCollider& a, TileCollider& tc) {
             if (!tile || (tc.kind() && tile->kind != *tc.kind())) continue;
             const Box cell{float(x) * cs.x, float(y) * cs.y, float(x + 1) * cs.x,
                            float(y + 1) * cs.y};
-            Touch t{&a, &tc, c, true, {}};
+            Touch t{&a, &tc, {}};
             if (!touch(box, cell, t.contact)) continue;
             // Back to world space.
             const Vec3 o = grid->localToWorld({0, 0});

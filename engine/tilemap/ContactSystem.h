@@ -30,17 +30,18 @@ public:
 
     // Contacts found by the last update (each pair once).
     size_t contactCount() const { return current_.size(); }
+    // How many contacts the two have now (cells of a tile collider count one each): 0 once a
+    // box has left every cell of a layer.
+    size_t touching(const Collider& a, const Collider& b) const;
     // Tile cells looked at by the last update, for tests and the frame budget.
     size_t cellsVisited() const { return cellsVisited_; }
 
 private:
     struct Touch {
-        Collider* a;  // a box
-        Collider* b;  // a box or a tile collider
-        Cell cell;
-        bool hasCell;
+        Collider* a;      // a box
+        Collider* b;      // a box or a tile collider
         Contact contact;  // as `a` receives it
-        auto key() const { return std::tuple(a, b, cell.y, cell.x); }
+        auto key() const { return std::tuple(a, b, contact.cell.y, contact.cell.x); }
     };
     void boxAgainstBox(BoxCollider& a, BoxCollider& b);
     void boxAgainstTiles(BoxCollider& a, TileCollider& t);
@@ -55,6 +56,7 @@ private:
     std::vector<Touch> previous_;
     size_t cellsVisited_ = 0;
     bool updating_ = false;
+    bool warnedWide_ = false;
 };
 
 }  // namespace engine::tilemap

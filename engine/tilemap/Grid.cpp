@@ -1,11 +1,22 @@
 #include "engine/tilemap/Grid.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/Transform.h"
 #include "engine/log/Log.h"
 
 namespace engine::tilemap {
+
+namespace {
+
+// Floors into the int range: a position far off (or not a number) must not become undefined.
+int cellIndex(float v) {
+    if (std::isnan(v)) return 0;
+    return static_cast<int>(std::clamp(std::floor(v), -1e9f, 1e9f));
+}
+
+}  // namespace
 
 void Grid::setCellSize(Vec2 size) {
     if (!(size.x > 0) || !(size.y > 0)) {
@@ -38,8 +49,7 @@ Vec3 Grid::cellCenterToWorld(Cell c) const {
 
 Cell Grid::worldToCell(Vec3 world) const {
     const Vec2 l = worldToLocal(world);
-    return {static_cast<int>(std::floor(l.x / cellSize_.x)),
-            static_cast<int>(std::floor(l.y / cellSize_.y))};
+    return {cellIndex(l.x / cellSize_.x), cellIndex(l.y / cellSize_.y)};
 }
 
 void Grid::widen(CellBounds& b, Cell c) {

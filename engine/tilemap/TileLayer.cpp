@@ -25,6 +25,10 @@ void TileLayer::set(Cell c, const Tile& tile) {
 void TileLayer::set(Cell c, std::string_view picture, float rotation, int kind) {
     Tile t;
     t.image = picture.empty() ? 0 : render::TextureCache::instance().image(picture)->id;
+    if (picture.ends_with(".svg") &&
+        std::none_of(named_.begin(), named_.end(),
+                     [&](const Named& n) { return n.image == t.image; }))
+        named_.push_back({t.image, std::string(picture)});
     t.rotation = rotation;
     t.kind = kind;
     set(c, t);
@@ -47,6 +51,27 @@ bool TileLayer::clear(Cell c) {
 void TileLayer::clearAll() {
     tiles_.clear();
     ++version_;
+}
+
+render::ImageId TileLayer::pictureAt(render::ImageId image, int w, int h) const {
+    if (named_.empty() || image == 0 || w <= 0 || h <= 0) return image;
+    Sized* known = nullptr;
+    for (Sized& s : sized_) {
+        if (s.image != image) continue;
+        if (s.w == w && s.h == h) return s.sized;
+        known = &s;
+    }
+    const auto named = std::find_if(named_.begin(), named_.end(),
+                                    [&](const Named& n) { return n.image == image; });
+    if (named == named_.end()) return image;
+    // Until the worker has the new size, the picture drawn so far stays.
+    const render::Image* ready = render::TextureCache::instance().imageAsync(named->name, w, h);
+    if (!ready) return known ? known->sized : image;
+    if (known)
+        *known = {image, w, h, ready->id};
+    else
+        sized_.push_back({image, w, h, ready->id});
+    return ready->id;
 }
 
 CellBounds TileLayer::bounds() const {

@@ -9,7 +9,9 @@
 #pragma once
 
 #include <map>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/Behaviour.h"
 #include "engine/render/Types.h"
@@ -30,7 +32,8 @@ public:
     const Tile* get(Cell c) const;
     bool has(Cell c) const { return get(c) != nullptr; }
     void set(Cell c, const Tile& tile);
-    // The picture of this name from the shared texture cache (see TextureCache::image).
+    // The picture of this name from the shared texture cache (see TextureCache::image). A vector
+    // picture (".svg") set by name is drawn from a raster made at the size a cell covers.
     void set(Cell c, std::string_view picture, float rotation = 0, int kind = 0);
     // Turns the tile already in the cell (replacing its rotation); false when the cell is empty.
     bool setRotation(Cell c, float degrees);
@@ -57,12 +60,28 @@ public:
     uint64_t version() const { return version_; }
     uint64_t enableSequence() const { return sequence_; }
 
+    // The picture to draw for a tile's image at w x h output pixels: a raster of that size for a
+    // vector picture set by name (once the texture cache has it), else the image itself.
+    render::ImageId pictureAt(render::ImageId image, int w, int h) const;
+
 protected:
     void onEnable() override;
     void onDisable() override;
 
 private:
+    struct Named {
+        render::ImageId image;
+        std::string name;
+    };
+    struct Sized {
+        render::ImageId image;
+        int w, h;
+        render::ImageId sized;
+    };
+
     std::map<Cell, Tile> tiles_;
+    std::vector<Named> named_;
+    mutable std::vector<Sized> sized_;
     int sortingOrder_ = 0;
     int layer_ = 0;
     render::Rgba color_ = render::kWhite;

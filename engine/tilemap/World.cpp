@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -117,6 +118,13 @@ void World::drawLayer(const TileLayer& layer, const CameraView& view, render::Po
 
     const Vec2 cs = grid->cellSize();
     const Vec2 half = cs * 0.5f;
+    // Output pixels a cell covers, in steps of 8 so that a zoom does not make a picture a frame.
+    const float outScale = render::TextureCache::instance().pixelScale();
+    const auto step = [](float v) {
+        return std::max(8, (static_cast<int>(std::ceil(v)) + 7) / 8 * 8);
+    };
+    const int picW = step(ax.length() * cs.x * outScale),
+              picH = step(ay.length() * cs.y * outScale);
     const auto& tiles = layer.tiles();
     for (auto it = tiles.lower_bound(Cell{INT_MIN, b.min.y}); it != tiles.end(); ++it) {
         const Cell c = it->first;
@@ -130,7 +138,7 @@ void World::drawLayer(const TileLayer& layer, const CameraView& view, render::Po
         render::Quad q;
         for (int i = 0; i < 4; ++i)
             q.p[i] = screen(center + (t.rotation != 0 ? rotate(local[i], t.rotation) : local[i]));
-        q.image = t.image;
+        q.image = layer.pictureAt(t.image, picW, picH);
         q.tint = multiply(t.tint, layer.color());
         list.addQuad(q);
         ++tilesDrawn_;

@@ -41,8 +41,11 @@ void UiSystem::unregisterCanvas(Canvas* c) {
 
 const std::vector<Canvas*>& UiSystem::sortedCanvases() {
     sorted_.clear();
+    // Walking up to find a world canvas costs; most frames have none.
+    const bool anyWorld = std::any_of(canvases_.begin(), canvases_.end(),
+                                      [](const Canvas* c) { return c->worldSpace(); });
     for (Canvas* c : canvases_)
-        if (c->drawsSeparately() && !c->inWorld()) sorted_.push_back(c);
+        if (c->drawsSeparately() && !(anyWorld && c->inWorld())) sorted_.push_back(c);
     std::sort(sorted_.begin(), sorted_.end(), [](const Canvas* a, const Canvas* b) {
         const int la = Canvas::sortingLayerIndex(a->sortingLayerName());
         const int lb = Canvas::sortingLayerIndex(b->sortingLayerName());

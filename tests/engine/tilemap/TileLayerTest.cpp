@@ -1,6 +1,11 @@
 // Tests engine/tilemap/Grid.h, TileLayer.h, Camera.h and World.h: cells and world positions,
 // the layer's cells, and what the cameras draw (offscreen pixels) under the screen canvases.
+#include <SDL_image.h>
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
 
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
@@ -41,6 +46,8 @@ TEST_F(TilemapTest, GridMapsCellsAndWorldBothWaysThroughItsObjectsPlaceAndScale)
         {{13.5f, 18.999f, 5}, {3, -2}},  // z does not matter
         {{9.5f, 19.5f, 0}, {-1, -1}},    // negative cells floor, not truncate
         {{10, 20, 0}, {0, 0}},
+        {{-1e20f, 1e20f, 0}, {-1000000000, 1000000000}},  // far away: clamped, not wild
+        {{NAN, NAN, 0}, {0, 0}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(grid_->worldToCell(c.world), c.cell) << c.world.x << "," << c.world.y;
@@ -52,39 +59,39 @@ TEST_F(TilemapTest, GridMapsCellsAndWorldBothWaysThroughItsObjectsPlaceAndScale)
 }
 
 TEST_F(TilemapTest, LayerKeepsOneTilePerCellInCellOrderWithBounds) {
-    EXPECT_TRUE(road_->bounds().empty());
-    road_->set({2, 1}, Tile{7, 90, kRed, 1});
-    road_->set({-1, 0}, Tile{8, 0, kBlue, 0});
-    road_->set({0, 3}, Tile{9, 0, kBlue, 0});
-    road_->set({2, 1}, Tile{10, 180, kGreen, 2});  // replaces
-    EXPECT_EQ(road_->count(), 3u);
-    const Tile* t = road_->get({2, 1});
+    EXPECT_TRUE(floor_->bounds().empty());
+    floor_->set({2, 1}, Tile{7, 90, kRed, 1});
+    floor_->set({-1, 0}, Tile{8, 0, kBlue, 0});
+    floor_->set({0, 3}, Tile{9, 0, kBlue, 0});
+    floor_->set({2, 1}, Tile{10, 180, kGreen, 2});  // replaces
+    EXPECT_EQ(floor_->count(), 3u);
+    const Tile* t = floor_->get({2, 1});
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->image, 10u);
     EXPECT_EQ(t->rotation, 180);
     EXPECT_EQ(t->kind, 2);
-    EXPECT_EQ(road_->get({5, 5}), nullptr);
+    EXPECT_EQ(floor_->get({5, 5}), nullptr);
 
     std::vector<Cell> order;
-    for (const auto& [c, tile] : road_->tiles()) order.push_back(c);
+    for (const auto& [c, tile] : floor_->tiles()) order.push_back(c);
     EXPECT_EQ(order, (std::vector<Cell>{{-1, 0}, {2, 1}, {0, 3}}));  // rows from the bottom
 
-    auto b = road_->bounds();
+    auto b = floor_->bounds();
     EXPECT_EQ(b.min, (Cell{-1, 0}));
     EXPECT_EQ(b.max, (Cell{2, 3}));
-    EXPECT_TRUE(road_->setRotation({0, 3}, 270));
-    EXPECT_EQ(road_->get({0, 3})->rotation, 270);
-    EXPECT_FALSE(road_->setRotation({4, 4}, 90));
+    EXPECT_TRUE(floor_->setRotation({0, 3}, 270));
+    EXPECT_EQ(floor_->get({0, 3})->rotation, 270);
+    EXPECT_FALSE(floor_->setRotation({4, 4}, 90));
 
-    EXPECT_TRUE(road_->clear({2, 1}));
-    EXPECT_FALSE(road_->clear({2, 1}));
-    b = road_->bounds();
+    EXPECT_TRUE(floor_->clear({2, 1}));
+    EXPECT_FALSE(floor_->clear({2, 1}));
+    b = floor_->bounds();
     EXPECT_EQ(b.min, (Cell{-1, 0}));
     EXPECT_EQ(b.max, (Cell{0, 3}));  // shrank with the cleared corner cell
 
-    road_->clearAll();
-    EXPECT_EQ(road_->count(), 0u);
-    EXPECT_TRUE(road_->bounds().empty());
+    floor_->clearAll();
+    EXPECT_EQ(floor_->count(), 0u);
+    EXPECT_TRUE(floor_->bounds().empty());
 }
 
 // A camera over cell (0, 0): orthographic size 5 on 1920 layout rows is 192 layout units per
@@ -103,10 +110,10 @@ protected:
 };
 
 TEST_F(CameraDrawTest, TilesShowTheirPictureTurnedAboutTheCellCentre) {
-    road_->set({0, 0}, Tile{halves_, 0});
-    road_->set({0, 1}, Tile{halves_, 180});
-    road_->set({1, 0}, Tile{halves_, 90});  // counter-clockwise: the red top goes left
-    road_->set({-1, 0}, Tile{0, 0, kGreen});
+    floor_->set({0, 0}, Tile{halves_, 0});
+    floor_->set({0, 1}, Tile{halves_, 180});
+    floor_->set({1, 0}, Tile{halves_, 90});  // counter-clockwise: the red top goes left
+    floor_->set({-1, 0}, Tile{0, 0, kGreen});
     if (!draw()) GTEST_SKIP() << "no software renderer";
     struct Case {
         int x, y;
@@ -121,9 +128,57 @@ TEST_F(CameraDrawTest, TilesShowTheirPictureTurnedAboutTheCellCentre) {
     for (const Case& c : cases) EXPECT_TRUE(near(at(c.x, c.y), c.want)) << c.x << "," << c.y;
 }
 
+TEST_F(CameraDrawTest, VectorTilesAreMadeAtTheSizeACellCoversOnScreen) {
+    floor_->set({0, 0}, "cats/cat_05.svg");
+    floor_->set({1, 0}, "tilemaptest/halves");  // a raster picture is drawn as it is
+    const auto shownWidth = [&](size_t quad) {
+        engine::ui::UiSystem::of(engine_).buildDrawList(list_);
+        const auto* img = engine::render::TextureCache::instance().find(list_.quads()[quad].image);
+        return img ? img->width : -1;
+    };
+    EXPECT_EQ(shownWidth(0), 192);
+    EXPECT_EQ(shownWidth(1), 16);
+    camera_->setOrthographicSize(10);  // zoomed out: half the size
+    EXPECT_EQ(shownWidth(0), 96);
+}
+
+TEST_F(CameraDrawTest, TheWindowShowsTheSameTilesAsTheOffscreenFrame) {
+    // SDL's offscreen driver and its own renderer: no display needed.
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
+    engine::render::WindowBackend::Options o;
+    o.softwareRenderer = true;
+    engine::render::WindowBackend window(o);
+    if (!window.ok()) GTEST_SKIP() << "SDL has no offscreen video driver here";
+    floor_->set({0, 0}, Tile{halves_, 180});
+    floor_->set({1, 0}, Tile{0, 0, kGreen});
+    engine::ui::UiSystem::of(engine_).buildDrawList(list_);
+    window.setClearColor(engine::render::kBlack);
+    window.beginFrame();
+    window.submit(list_);
+    const std::string path =
+        (std::filesystem::temp_directory_path() / "cats_tilemap_window.png").string();
+    ASSERT_TRUE(window.screenshot(path));
+    window.endFrame();
+    SDL_Surface* raw = IMG_Load(path.c_str());
+    std::filesystem::remove(path);
+    ASSERT_NE(raw, nullptr);
+    SDL_Surface* png = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(raw);
+    // The window is half the layout's size.
+    const auto pixel = [&](int x, int y) {
+        const uint8_t* p = static_cast<uint8_t*>(png->pixels) + y / 2 * png->pitch + x / 2 * 4;
+        return Rgba{p[0], p[1], p[2], p[3]};
+    };
+    EXPECT_TRUE(near(pixel(cx(0), cy(0) - 50), kBlue));  // turned over: blue on top
+    EXPECT_TRUE(near(pixel(cx(0), cy(0) + 50), kRed));
+    EXPECT_TRUE(near(pixel(cx(1), cy(0)), kGreen));
+    SDL_FreeSurface(png);
+}
+
 TEST_F(CameraDrawTest, TurnedAndMovedCameraCarriesTheWholeMap) {
-    road_->set({0, 1}, Tile{0, 0, kGreen});
-    road_->set({3, 0}, Tile{0, 0, kRed});
+    floor_->set({0, 1}, Tile{0, 0, kGreen});
+    floor_->set({3, 0}, Tile{0, 0, kRed});
     // A camera turned a quarter left sees the world turned a quarter right: up goes right.
     camera_->transform().setRotationZ(90);
     if (!draw()) GTEST_SKIP() << "no software renderer";
@@ -142,7 +197,7 @@ TEST_F(CameraDrawTest, TurnedAndMovedCameraCarriesTheWholeMap) {
 }
 
 TEST_F(CameraDrawTest, OnlyTheCellsInViewAreVisitedOnALongPath) {
-    for (int y = 0; y < 20000; ++y) road_->set({0, y}, Tile{0, 0, kGreen});
+    for (int y = 0; y < 20000; ++y) floor_->set({0, y}, Tile{0, 0, kGreen});
     camera_->transform().setPosition({0.5f, 12000.5f, 0});
     draw();
     const int drawn = World::of(engine_).tilesDrawn();
@@ -154,8 +209,8 @@ TEST_F(CameraDrawTest, OnlyTheCellsInViewAreVisitedOnALongPath) {
 }
 
 TEST_F(CameraDrawTest, CamerasDrawByDepthAndTheScreenCanvasesStayOnTop) {
-    road_->set({0, 0}, Tile{0, 0, kRed});
-    road_->setLayer(0);
+    floor_->set({0, 0}, Tile{0, 0, kRed});
+    floor_->setLayer(0);
     auto* overlay = GameObject::create("Overlay", &map_->transform())->addComponent<TileLayer>();
     overlay->setLayer(1);
     overlay->set({1, 0}, Tile{0, 0, kBlue});
@@ -166,14 +221,14 @@ TEST_F(CameraDrawTest, CamerasDrawByDepthAndTheScreenCanvasesStayOnTop) {
     upper->setClearColor(kGreen);
     upper->setDepth(1);
     if (!draw()) GTEST_SKIP() << "no software renderer";
-    // The upper camera's clear hides the road; it shows only its own layer.
+    // The upper camera's clear hides the floor; it shows only its own layer.
     EXPECT_TRUE(near(at(cx(0), cy(0)), kGreen));
     EXPECT_TRUE(near(at(cx(1), cy(0)), kBlue));
 
     upper->setDepth(-1);
     draw();
     EXPECT_TRUE(near(at(cx(0), cy(0)), kRed));
-    EXPECT_TRUE(near(at(cx(1), cy(0)), kBlue)) << "the road camera draws no overlay";
+    EXPECT_TRUE(near(at(cx(1), cy(0)), kBlue)) << "the floor camera draws no overlay";
     EXPECT_EQ(World::of(engine_).topCamera(), camera_);
 
     // A screen canvas covers every camera.
@@ -195,7 +250,7 @@ TEST_F(CameraDrawTest, WorldCanvasPicturesStandUprightInWorldUnitsAndTakeNoTaps)
     auto* worldUi = GameObject::create("WorldUi");
     auto* canvas = worldUi->addComponent<engine::ui::Canvas>(true);
     canvas->setSortingOrder(1);
-    road_->set({0, 0}, Tile{0, 0, kGreen});
+    floor_->set({0, 0}, Tile{0, 0, kGreen});
     auto* model = GameObject::create("Model", &worldUi->transform());
     engine::ui::ensureRect(*model).setSize(1, 1);
     auto* img = model->addComponent<engine::ui::Image>();
@@ -218,7 +273,7 @@ TEST_F(CameraDrawTest, WorldCanvasPicturesStandUprightInWorldUnitsAndTakeNoTaps)
     img->setSprite("tilemaptest/halves");
 
     // Sorting order below the layer: the tile covers the picture it overlaps.
-    road_->set({1, 0}, Tile{0, 0, kGreen});
+    floor_->set({1, 0}, Tile{0, 0, kGreen});
     canvas->setSortingOrder(-1);
     draw();
     EXPECT_TRUE(near(at(cx(1), cy(0) - 50), kGreen));

@@ -1,4 +1,4 @@
-// A fresh Engine on a manual clock with a portrait screen, a grid with a road layer, and helpers
+// A fresh Engine on a manual clock with a portrait screen, a grid with a floor layer, and helpers
 // to draw a frame offscreen and read its pixels.
 #pragma once
 
@@ -52,8 +52,8 @@ protected:
         engine::ui::Screen::setResolution(1080, 1920);
         map_ = engine::GameObject::create("Map");
         grid_ = map_->addComponent<engine::tilemap::Grid>();
-        auto* roadObj = engine::GameObject::create("Road", &map_->transform());
-        road_ = roadObj->addComponent<engine::tilemap::TileLayer>();
+        auto* floorObj = engine::GameObject::create("Floor", &map_->transform());
+        floor_ = floorObj->addComponent<engine::tilemap::TileLayer>();
     }
 
     engine::tilemap::Camera* makeCamera(std::string name = "Camera") {
@@ -80,7 +80,7 @@ protected:
     engine::Engine engine_;
     engine::GameObject* map_ = nullptr;
     engine::tilemap::Grid* grid_ = nullptr;
-    engine::tilemap::TileLayer* road_ = nullptr;
+    engine::tilemap::TileLayer* floor_ = nullptr;
     engine::render::DrawList list_;
     engine::render::SoftwareBackend backend_{engine::render::Size{1080, 1920}};
 };
