@@ -2,6 +2,8 @@
 // scenes and panels, end and frame.
 
 #include "src/scenes/Boot.h"
+#include "src/run/RunComponents.h"
+#include "src/tables/GameConfigData.h"
 
 #include <chrono>
 #include <filesystem>
@@ -171,6 +173,7 @@ bool GameBoot::start() {
     registerCollectionPanels();
     registerShopComponents();
     registerTutorialComponents();
+    registerRunComponents();
     engine::ui::ComponentRegistry::registerType<UI_Main>("UI_Main");
     engine::ui::ComponentRegistry::registerType<UIBarGradient>("UIBarGradient");
 
@@ -337,6 +340,9 @@ bool GameBoot::loadContent() {
 bool GameBoot::openPanel(const std::string& name) {
     if (!checkPanel(name)) return false;
     if (name != kHouseAdvert) {
+        // The run's panels show the next level to play, as the Run button does.
+        if ((name == "MapPanel" || name == "BattleResultPanel") && GameConfigData::mCurrentMap == 0)
+            GameConfigData::mCurrentMap = Global::GetMapId();
         UIManager::Instance().PushPanel(static_cast<UIPanelType>(formNamed(name)->ID));
         return true;
     }

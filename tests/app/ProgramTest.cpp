@@ -167,6 +167,46 @@ TEST_F(ProgramTest, TheBotPlaysAFreshPlayerToLevelEightAndTheBoardSurvivesAResta
     EXPECT_EQ(boardIn(data), board);
 }
 
+// The replay of map 1 in the bot script format wins it headless: the level is recorded with its
+// crown and the diamonds collected; without the jump tap the cat falls and nothing is recorded.
+TEST_F(ProgramTest, ReplayedTapsWinTheFirstRunAndOneTapLessLosesIt) {
+    const std::string offline = "CATS_CONFIG_DIR=" + offlineConfig();
+    std::ifstream in(CATS_SOURCE_DIR "/app/bots/run_map1.bot");
+    const std::string bot((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string noJump = bot;
+    noJump.erase(noJump.find("368 click"),
+                 noJump.find('\n', noJump.find("368 click")) - noJump.find("368 click") + 1);
+    struct Case {
+        const char* name;
+        std::string script;
+        bool won;
+    };
+    for (const Case& c : {Case{"won", bot, true}, Case{"fell", noJump, false}}) {
+        SCOPED_TRACE(c.name);
+        const fs::path data = dir_ / c.name;
+        const Result r =
+            run("--headless --panel MapPanel --bot " +
+                    file(std::string(c.name) + ".bot", c.script) + " --data-dir " + data.string(),
+                offline);
+        ASSERT_EQ(r.code, 0) << r.output;
+        engine::Prefs::open(data / "prefs.db");
+        auto map = JsonHelper::Read<Player::PlayMapInfo>(CacheKey::PlayerMapInfo);
+        auto pd = JsonHelper::Read<Player::PlayerData>(CacheKey::PlayerData);
+        engine::Prefs::close();
+        ASSERT_TRUE(pd);
+        if (c.won) {
+            ASSERT_TRUE(map);
+            ASSERT_EQ(map->mapList.size(), 1u);
+            EXPECT_EQ(map->mapList[0].m_Id, 1);
+            EXPECT_EQ(map->mapList[0].m_Pf, 1);
+            EXPECT_GT(pd->CurDiamond, 0);
+        } else {
+            EXPECT_TRUE(!map || map->mapList.empty());
+            EXPECT_EQ(pd->CurDiamond, 0);
+        }
+    }
+}
+
 // Starts cats in the background, offline, its output (the whole log) in `logPath`.
 pid_t spawnCats(const std::vector<std::string>& args, const std::string& logPath,
                 const std::string& configDir) {

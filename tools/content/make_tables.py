@@ -17,6 +17,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from texts import CAT_LINES, CAT_NAMES, LANGS, TIPS, UI  # noqa: E402
+import make_run  # noqa: E402
 
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "content", "tables")
 
@@ -351,28 +352,8 @@ def config():
 
 
 def run_world():
-    tiles = [{"ID": i, "Description": d, "Code": c, "Difficulty": diff,
-              "ResPath": ["run/tiles/%s.svg" % c.lower()]}
-             for i, (d, c, diff) in enumerate([("grass", "G", 0.1), ("stone", "S", 0.3),
-                                               ("puddle", "P", 0.5), ("gap", "X", 0.8),
-                                               ("yarn", "Y", 0.2), ("finish", "E", 0.0)], start=1)]
-    terrains = [{"ID": 1, "Code": "GGGG", "Difficulty": 0.1, "Description": "meadow", "TileGroup": [1, 1, 1, 1]},
-                {"ID": 2, "Code": "GSGS", "Difficulty": 0.3, "Description": "stepping stones", "TileGroup": [1, 2, 1, 2]},
-                {"ID": 3, "Code": "GPGY", "Difficulty": 0.4, "Description": "rainy lane", "TileGroup": [1, 3, 1, 5]},
-                {"ID": 4, "Code": "SXSG", "Difficulty": 0.7, "Description": "the leap", "TileGroup": [2, 4, 2, 1]},
-                {"ID": 5, "Code": "GGE", "Difficulty": 0.0, "Description": "finish line", "TileGroup": [1, 1, 6]}]
-    maps = []
-    for i in range(1, 31):
-        body = [1, 2] + [2 + (i + k) % 3 for k in range(min(6, 1 + i // 5))]
-        maps.append({"ID": i, "BackGround": (i - 1) % 3 + 1, "RewardGold": 1000 * i, "RewardDiamond": 2 + i // 5,
-                     "Direction": i % 2, "Width": 5, "Scale": 1.0, "IsRotate": False,
-                     "Speed": round(3.0 + 0.1 * i, 1), "Terrain": body + [5]})
-    backgrounds = [{"ID": 1, "BGColour": "ui/main/background.svg", "BGDecorate": "Prefabs/Run/Clouds",
-                    "BGDecorateMaxTransparency": 0.9, "BGDecorateMinTransparency": 0.4},
-                   {"ID": 2, "BGColour": "ui/main/background.svg", "BGDecorate": "Prefabs/Run/Petals",
-                    "BGDecorateMaxTransparency": 0.8, "BGDecorateMinTransparency": 0.3},
-                   {"ID": 3, "BGColour": "ui/main/background.svg", "BGDecorate": "Prefabs/Run/Stars",
-                    "BGDecorateMaxTransparency": 1.0, "BGDecorateMinTransparency": 0.5}]
+    # The run's tiles, terrains, maps and backdrops come from make_run.py (with its pictures).
+    tiles, terrains, maps, backgrounds = make_run.run_world()
     challenges = [{"ID": lv, "CurrentMapId": {"Min": 1, "Max": 30},
                    "RandomMapId": {"Min": 2 * lv - 1, "Max": 2 * lv + 10},
                    "MapNumber": min(6, 2 + lv // 2), "RewardDiamond": 5 + 5 * lv, "NumberOfChallenges": 3}

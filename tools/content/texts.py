@@ -186,6 +186,11 @@ UI = {
     40309: ("Off", "关", "關", "Tắt"),
     40310: ("The mail's reward doesn't fit your purse; it stays in the mail.", "邮件奖励超出上限，暂时保留在邮件中。",
             "郵件獎勵超出上限，暫時保留在郵件中。", "Phần thưởng thư vượt giới hạn, vẫn được giữ trong thư."),
+    # cat run: the selection's perfect filter, a repeat without diamonds, the tutorial's hint
+    40193: ("Show crowned", "显示皇冠关卡", "顯示皇冠關卡", "Hiện màn vương miện"),
+    40194: ("Already cleared: no diamonds this time.", "已通关：本次没有钻石奖励。", "已通關：本次沒有鑽石獎勵。",
+            "Đã qua màn: lần này không có kim cương."),
+    40195: ("Tap now!", "现在点击！", "現在點擊！", "Chạm ngay!"),
     # house adverts: the clips' words and the countdown
     45001: ("AD", "广告", "廣告", "QC"),
     45002: ("Reward in {0} s", "{0}秒后获得奖励", "{0}秒後獲得獎勵", "Nhận thưởng sau {0} giây"),

@@ -1,0 +1,468 @@
+// The map panel: its world, its frame and its overlays (see UI_MapPanel.h).
+//
+// Sections: tap area and pearls, panel life, the world, frame, end and reset, pause and tutorial,
+// decorations.
+#include "src/run/UI_MapPanel.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/log/Log.h"
+#include "engine/tilemap/Camera.h"
+#include "engine/tilemap/CameraFollow.h"
+#include "engine/tilemap/Grid.h"
+#include "engine/tilemap/TileLayer.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Effects.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/SoundPlayer.h"
+#include "src/board/UI_Main.h"
+#include "src/core/GameHooks.h"
+#include "src/core/GameManager.h"
+#include "src/run/RunArt.h"
+#include "src/tables/GameConfigData.h"
+#include "src/tables/TableWrapper.h"
+#include "src/tables/backgroundData.h"
+#include "src/tables/catData.h"
+#include "src/ui/PanelView.h"
+#include "src/ui/UIManager.h"
+#include "src/ui/UiText.h"
+
+using engine::GameObject;
+using engine::tilemap::Cell;
+using panelview::setText;
+using panelview::show;
+
+namespace {
+
+constexpr int kTextResume = 40073, kTextTutorial = 40195, kTextStage = 40044;
+constexpr float kViewHalfHeight = 5.0f;  // world units above and below the run camera
+constexpr float kLookAhead = 2.2f;       // the camera runs this far ahead of the cat
+constexpr int kOverlayKind = 1;
+
+Cell toCell(RunCell c) {
+    return {c.x, c.y};
+}
+
+GameObject* worldCanvas(const char* name, engine::Transform* parent, int order) {
+    GameObject* go = GameObject::create(name, parent);
+    go->addComponent<engine::ui::Canvas>(true)->setSortingOrder(order);
+    return go;
+}
+
+engine::ui::Image* worldImage(const char* name, engine::Transform* parent, float w, float h) {
+    GameObject* go = GameObject::create(name, parent);
+    engine::ui::ensureRect(*go).setSize(w, h);
+    auto* img = go->addComponent<engine::ui::Image>();
+    img->setRaycastTarget(false);
+    return img;
+}
+
+}  // namespace
+
+// ---- tap area and pearls ------------------------------------------------------------------------
+
+void RunTapArea::onPointerDown(engine::ui::PointerEventData&) {
+    pressed_ = true;
+}
+
+bool RunTapArea::take() {
+    const bool p = pressed_;
+    pressed_ = false;
+    return p;
+}
+
+void RunCat::onContactBegin(const engine::tilemap::Contact& c) {
+    if (!c.hasCell || !m_GemTilemap ||
+        c.other != m_GemTilemap->gameObject().getComponent<engine::tilemap::TileCollider>())
+        return;
+    // The touched cell lies just behind the contact points, against the normal.
+    for (int i = 0; i < c.pointCount; ++i) {
+        const engine::Vec2 p = c.points[i] - c.normal * 0.01f;
+        const Cell cell = m_GemTilemap->grid()->worldToCell({p.x, p.y, 0});
+        UI_MapPanel* panel = UI_MapPanel::mInstance;
+        if (panel && GameConfigData::mIsMap)
+            panel->run().TouchCell({cell.x, cell.y});
+        else
+            m_GemTilemap->clear(cell);
+    }
+}
+
+// ---- panel life ---------------------------------------------------------------------------------
+
+UI_MapPanel* UI_MapPanel::mInstance = nullptr;
+
+size_t UI_MapPanel::GemPointsLeft() {
+    return mInstance ? mInstance->run_.path.GemPoints.size() : 0;
+}
+
+void UI_MapPanel::describeRefs(engine::ui::RefBinder& b) {
+    b.bind("m_TapArea", m_TapArea);
+    b.bind("m_Carryon", m_Carryon);
+    b.bind("m_CarryonText", m_CarryonText);
+    b.bind("m_Tutorial", m_Tutorial);
+    b.bind("m_TutorialText", m_TutorialText);
+    b.bind("m_StageText", m_StageText);
+    b.bind("m_PearlText", m_PearlText);
+    b.bind("m_fingerObj", m_fingerObj);
+    b.bind("m_finger", m_finger);
+    b.bind("m_Sound", m_Sound);
+    b.bind("m_CatSound", m_CatSound);
+    b.bind("m_ResultSound", m_ResultSound);
+}
+
+void UI_MapPanel::awake() {
+    BasePanel::awake();
+    m_needAnimation = false;
+    if (!mInstance) mInstance = this;
+    if (m_Carryon) m_Carryon->onClick().addListener([this] { ClickCarryOn(); });
+    if (m_Tutorial) m_Tutorial->onClick().addListener([this] { ClickTutorial(); });
+    setText(m_CarryonText, uiText(kTextResume));
+    setText(m_TutorialText, uiText(kTextTutorial));
+    auto& hooks = GameHooks::instance();
+    hooks.runMapPanel = [] {
+        UI_MapPanel* p = mInstance;
+        if (!p) return GameHooks::RunPanel::None;
+        return p->isActiveAndEnabled() ? GameHooks::RunPanel::Active
+                                       : GameHooks::RunPanel::Inactive;
+    };
+    hooks.pauseRun = [] {
+        if (mInstance) mInstance->GamePause();
+    };
+    buildWorld();
+}
+
+void UI_MapPanel::onDestroy() {
+    if (mInstance == this) {
+        mInstance = nullptr;
+        GameHooks::instance().runMapPanel = nullptr;
+        GameHooks::instance().pauseRun = nullptr;
+    }
+    if (m_World) engine::destroy(m_World);
+    BasePanel::onDestroy();
+}
+
+void UI_MapPanel::OnEnter() {
+    BasePanel::OnEnter();
+    Enter();
+}
+
+void UI_MapPanel::OnExit() {
+    BasePanel::OnExit();
+    if (m_World) m_World->setActive(false);
+}
+
+void UI_MapPanel::Enter() {
+    // The run's world draws below the interface: the main screen goes while the cat runs.
+    if (UI_Main::mInstance && UI_Main::mInstance->gameObject().activeSelf())
+        UI_Main::mInstance->OnExit();
+    ResetMapData();
+    if (m_World) m_World->setActive(true);
+    Map();
+    GameConfigData::mIsMap = true;
+    if (m_Camera) m_Camera->setDepth(1);
+    if (m_Model) m_Model->setTimeScale(run_.speed * 2 * 0.25f);
+    if (m_Sound) m_Sound->play(0);
+    RandomBGDecorate();
+    setText(m_StageText, panelview::format(uiText(kTextStage), {std::to_string(run_.mapId)}));
+    // A level that cannot be run ends as a loss at once, with its reason in the log.
+    if (run_.outcome == MapRun::Outcome::Lost) BattleResultLose();
+}
+
+// ---- the world ----------------------------------------------------------------------------------
+
+void UI_MapPanel::buildWorld() {
+    using namespace engine::tilemap;
+    m_World = GameObject::create("RunWorld");
+    m_Bg = worldCanvas("Bg", &m_World->transform(), -10);
+    m_BgImage = worldImage("Picture", &m_Bg->transform(), 2 * kViewHalfHeight * 0.75f * 1.6f,
+                           2 * kViewHalfHeight * 1.6f);
+    m_DecoratePos = worldCanvas("Decorations", &m_World->transform(), -5);
+    m_MapPanelObj = GameObject::create("Map", &m_World->transform());
+    m_MapPanelObj->addComponent<Grid>();
+    m_Tilemap = GameObject::create("Road", &m_MapPanelObj->transform())->addComponent<TileLayer>();
+    GameObject* gems = GameObject::create("Gems", &m_MapPanelObj->transform());
+    m_GemTilemap = gems->addComponent<TileLayer>();
+    m_GemTilemap->setSortingOrder(1);
+    gems->addComponent<TileCollider>()->setKind(kOverlayKind);
+
+    m_RunCat = GameObject::create("RunCat", &m_World->transform());
+    m_RunCat->addComponent<BoxCollider>()->setSize(
+        {2 * MapRun::kCatHalfSize, 2 * MapRun::kCatHalfSize});
+    m_RunCat->addComponent<RunCat>()->m_GemTilemap = m_GemTilemap;
+    m_RunCatPos = worldCanvas("RunCatPos", &m_RunCat->transform(), 5);
+    GameObject* model = GameObject::create("Model", &m_RunCatPos->transform());
+    engine::ui::ensureRect(*model).setSize(1.15f, 1.15f);
+    m_Model = model->addComponent<engine::ui::SkeletonAnimation>();
+    m_Model->setRaycastTarget(false);
+
+    m_CameraObj = GameObject::create("Camera", &m_World->transform());
+    m_Camera = m_CameraObj->addComponent<Camera>();
+    m_Camera->setOrthographicSize(kViewHalfHeight);
+    m_Camera->setClearColor(engine::render::Rgba{200, 232, 250, 255});
+    m_Follow = m_CameraObj->addComponent<CameraFollow>();
+    m_Follow->setTarget(m_RunCat);
+    m_World->setActive(false);
+}
+
+void UI_MapPanel::Map() {
+    // The next level of a player whose records name levels the tables no longer have (content
+    // that shrank) is past the last one: play the last level instead of refusing the run.
+    if (const auto* maps = TableWrapper<mapsData>::Instance;
+        maps && !maps->GetData(GameConfigData::mCurrentMap)) {
+        int32_t last = 0;
+        for (const auto& [id, row] : maps->GetDictionary()) last = std::max(last, id);
+        if (last > 0 && GameConfigData::mCurrentMap > last) GameConfigData::mCurrentMap = last;
+    }
+    const auto& pd = GameManager::PlayerData();
+    const auto* cats = TableWrapper<catData>::Instance;
+    const catData* cat = cats ? cats->GetData(pd.CurCatid()) : nullptr;
+    run_.Start(GameConfigData::mCurrentMap, cat);
+    run_.selfContacts = false;  // the engine's contacts report the cells the cat touches
+
+    RunArt::SetRunModel(m_Model, pd.CurCatid());
+    if (run_.mapsdata) {
+        const mapsData& m = *run_.mapsdata;
+        m_MapPanelObj->transform().setLocalScale({m.Scale, m.Scale, 1});
+        const auto* bgs = TableWrapper<backgroundData>::Instance;
+        if (const backgroundData* bg = bgs ? bgs->GetData(m.BackGround) : nullptr)
+            m_BgImage->setSprite(bg->BGColour);
+    }
+    run_.path.road.each([&](RunCell c, const RunTile& t) {
+        m_Tilemap->set(toCell(c), RunArt::Picture(t.picture), t.rotation);
+    });
+    run_.path.overlay.each([&](RunCell c, const RunTile& t) {
+        m_GemTilemap->set(toCell(c), RunArt::Picture(t.picture), t.rotation, kOverlayKind);
+    });
+    run_.path.overlay.onChange = [this](RunCell c, const RunTile* t) {
+        if (t)
+            m_GemTilemap->set(toCell(c), RunArt::Picture(t->picture), t->rotation, kOverlayKind);
+        else
+            m_GemTilemap->clear(toCell(c));
+    };
+    syncCat();
+    const float ahead = run_.climbing() ? kLookAhead : -kLookAhead;
+    m_CameraObj->transform().setPosition({run_.pos1.x, run_.pos1.y + ahead, 0});
+    m_CameraObj->transform().setLocalRotationZ(0);
+    m_Follow->setOffset({0, -ahead, 0});
+    m_Follow->setTilt(0);
+    if (run_.mapsdata && run_.mapsdata->Direction == 2) invoke([this] { Flip(); }, 0.05f);
+}
+
+void UI_MapPanel::Flip() {
+    if (m_Model) m_Model->setFlipY(true);
+}
+
+void UI_MapPanel::syncCat() {
+    const engine::Vec3 at{run_.pos1.x, run_.pos1.y, 0};
+    m_RunCat->transform().setPosition(at);
+    m_RunCat->transform().setLocalRotationZ(run_.rotationZ);
+    // World canvas pictures are placed by their own world position.
+    if (m_Model) {
+        m_Model->gameObject().transform().setPosition(at);
+        m_Model->gameObject().transform().setRotationZ(run_.rotationZ);
+    }
+    m_Bg->transform().setPosition(at);
+    if (m_BgImage) m_BgImage->gameObject().transform().setPosition(at);
+}
+
+// ---- frame --------------------------------------------------------------------------------------
+
+void UI_MapPanel::update() {
+    const bool tapped = m_TapArea && m_TapArea->take();
+    if (paused_ || run_.IsShow) {
+        show(m_fingerObj, run_.fingerShown && !paused_);
+        return;
+    }
+    run_.Step(gameObject().engine().time().deltaTime(), tapped);
+    const MapRun::Events& ev = run_.events;
+    syncCat();
+    if (m_Follow) {
+        m_Follow->setTilt(run_.Rotationangle);
+        m_Follow->setRotationRate(run_.Rotationangle != 0 ? 3.0f : 8.0f);
+    }
+    for (const Decoration& d : decorations_)
+        if (d.go)
+            d.go->transform().setLocalRotationZ(d.go->transform().localRotationZ() +
+                                                d.degreesPerSecond *
+                                                    gameObject().engine().time().deltaTime());
+    if (ev.jumped) {
+        if (m_CatSound) m_CatSound->play(1);
+        if (m_Model) {
+            m_Model->play("Jump");
+            m_Model->setTimeScale(run_.speed * (1 / run_.cellSize()) * 0.15f);
+        }
+    }
+    if (ev.landed && m_Model) {
+        m_Model->play("run");
+        m_Model->setTimeScale(run_.speed * 2 * 0.25f);
+    }
+    if (ev.pearls > 0 && m_CatSound) m_CatSound->play(2);
+    if (m_PearlText)
+        setText(m_PearlText, std::to_string(run_.m_GemCount) + " / " +
+                                 std::to_string(run_.m_GemCount + run_.path.GemPoints.size()));
+    show(m_fingerObj, run_.fingerShown);
+    if (run_.fingerShown) FingerAnimation();
+    if (ev.tutorial) {
+        show(m_Tutorial ? &m_Tutorial->gameObject() : nullptr, true);
+        if (m_Model) m_Model->setPaused(true);
+    }
+    if (ev.won) {
+        GameConfigData::mIsWin = true;
+        ShowBattleResult();
+    } else if (ev.lost) {
+        BattleResultLose();
+    }
+}
+
+void UI_MapPanel::FingerAnimation() {
+    // The finger taps back and forth over the screen's middle.
+    if (!m_finger) return;
+    fingerClock_ += gameObject().engine().time().unscaledDeltaTime();
+    const float t = 0.5f - 0.5f * std::cos(fingerClock_ / 0.7f * 3.14159265f);
+    m_finger->transform().setLocalPosition({20 + 20 * t, -20 - 20 * t, 0});
+}
+
+// ---- end and reset ------------------------------------------------------------------------------
+
+void UI_MapPanel::BattleResultLose() {
+    GameConfigData::mIsWin = false;
+    if (IsShowBattleResult) return;
+    if (m_CatSound) m_CatSound->play(0);
+    if (m_Model) {
+        m_Model->play("Die");
+        m_Model->setTimeScale(1);
+    }
+    IsShowBattleResult = true;
+    invoke(
+        [this] {
+            ShowBattleResult();
+            IsShowBattleResult = false;
+        },
+        0.5f);
+}
+
+void UI_MapPanel::ShowBattleResult() {
+    show(m_fingerObj, false);
+    if (m_World) m_World->setActive(false);
+    if (m_ResultSound) m_ResultSound->play(GameConfigData::mIsWin ? 0 : 1);
+    UIManager::Instance().PushPanel(UIPanelType::BATTLERESULTPANEL);
+}
+
+void UI_MapPanel::ResetState() {
+    ResetMapData();
+    if (m_Camera) m_Camera->setDepth(-1);
+}
+
+void UI_MapPanel::ResetMapData() {
+    if (m_Tilemap) m_Tilemap->clearAll();
+    if (m_GemTilemap) m_GemTilemap->clearAll();
+    run_.path.overlay.onChange = nullptr;
+    if (m_Follow) {
+        m_Follow->setTilt(0);
+        m_Follow->resetOffset();
+    }
+    if (m_Model) {
+        m_Model->setFlipY(false);
+        m_Model->setPaused(false);
+        m_Model->setTimeScale(1);
+    }
+    paused_ = false;
+    IsShowBattleResult = false;
+    fingerClock_ = 0;
+    show(m_Carryon ? &m_Carryon->gameObject() : nullptr, false);
+    show(m_Tutorial ? &m_Tutorial->gameObject() : nullptr, false);
+    show(m_fingerObj, false);
+    if (m_TapArea) m_TapArea->take();
+}
+
+// ---- pause and tutorial -------------------------------------------------------------------------
+
+void UI_MapPanel::GamePause() {
+    // Only a run on screen pauses; after its result the world is hidden.
+    if (!m_World || !m_World->activeInHierarchy() || run_.outcome != MapRun::Outcome::Running)
+        return;
+    paused_ = true;
+    run_.GamePause();
+    if (m_CarryonText && m_CameraObj)
+        m_CarryonText->gameObject().transform().setLocalRotationZ(
+            m_CameraObj->transform().localRotationZ());
+    show(m_Carryon ? &m_Carryon->gameObject() : nullptr, true);
+    gameObject().engine().time().setTimeScale(0);
+}
+
+void UI_MapPanel::ClickCarryOn() {
+    if (!paused_) return;
+    paused_ = false;
+    run_.ClickCarryOn();
+    if (run_.tutorialOpen) run_.IsShow = true;  // the tutorial still waits for its tap
+    gameObject().engine().time().setTimeScale(1);
+    show(m_Carryon ? &m_Carryon->gameObject() : nullptr, false);
+}
+
+void UI_MapPanel::ClickTutorial() {
+    if (paused_) return;
+    show(m_Tutorial ? &m_Tutorial->gameObject() : nullptr, false);
+    run_.ClickTutorial();
+    if (m_Model) m_Model->setPaused(false);
+}
+
+// ---- decorations --------------------------------------------------------------------------------
+
+bool UI_MapPanel::CheckVector2(std::vector<RunCell>& occupied, int32_t x, int32_t y) {
+    for (const RunCell& c : occupied)
+        if (c.x == x && c.y == y) return false;
+    occupied.push_back({x, y});
+    return true;
+}
+
+void UI_MapPanel::RandomBGDecorate() {
+    for (Decoration& d : decorations_)
+        if (d.go) engine::destroy(d.go);
+    decorations_.clear();
+    const auto* bgs = TableWrapper<backgroundData>::Instance;
+    const backgroundData* bg =
+        run_.mapsdata && bgs ? bgs->GetData(run_.mapsdata->BackGround) : nullptr;
+    if (!bg) return;
+    std::vector<RunCell> occupied;
+    const auto& nodes = run_.path.linkedPoints;
+    for (const mapNodeData& n : nodes)
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy) CheckVector2(occupied, n.XPoint + dx, n.YPoint + dy);
+    // Seeded by the level, so a level looks the same every time it is played.
+    std::mt19937 rnd(static_cast<uint32_t>(run_.mapId) * 7919u);
+    const float s = run_.cellSize();
+    for (size_t i = 0; i < nodes.size(); i += 3) {
+        // The 35 cells around a node may all be taken: give up after as many draws.
+        bool found = false;
+        int32_t x = 0, y = 0;
+        for (int tries = 0; tries < 35 && !found; ++tries) {
+            x = nodes[i].XPoint + std::uniform_int_distribution<int>(-3, 3)(rnd);
+            y = nodes[i].YPoint + std::uniform_int_distribution<int>(-2, 2)(rnd);
+            found = CheckVector2(occupied, x, y);
+        }
+        if (!found) continue;
+        const float r = std::round(std::uniform_real_distribution<double>(0, 1)(rnd) * 100) / 100;
+        const float angle = std::uniform_real_distribution<float>(0, 360)(rnd);
+        const float zoom = GameConfigData::bgDecorateMinZoomOutFactor +
+                           (GameConfigData::bgDecorateMaxZoomInFactor -
+                            GameConfigData::bgDecorateMinZoomOutFactor) *
+                               r;
+        const float alpha = bg->BGDecorateMinTransparency +
+                            (bg->BGDecorateMaxTransparency - bg->BGDecorateMinTransparency) * r;
+        const float speed =
+            GameConfigData::bgDecorateMaxSpeed +
+            (GameConfigData::bgDecorateMaxSpeed - GameConfigData::bgDecorateMinSpeed) * r;
+        engine::ui::Image* img =
+            worldImage("Decoration", &m_DecoratePos->transform(), 0.9f * s * zoom, 0.9f * s * zoom);
+        img->setSprite(bg->BGDecorate);
+        img->setAlpha(std::clamp(alpha, 0.0f, 1.0f));
+        img->gameObject().transform().setPosition({(x + 0.5f) * s, (y + 0.5f) * s, 0});
+        img->gameObject().transform().setLocalRotationZ(angle);
+        decorations_.push_back({&img->gameObject(), speed > 0 ? 360.0f / (speed * 5) : 0});
+    }
+}
