@@ -454,4 +454,12 @@ void GameBoot::draw(engine::render::DrawList& list) {
     engine::ui::UiSystem::of(*engine_).buildDrawList(list);
 }
 
+void GameBoot::draw(engine::render::DrawList& list, engine::render::Backend& backend) {
+    draw(list);
+    const engine::ui::Point size = engine::ui::UiSystem::of(*engine_).layoutSize();
+    if (size.x > 0 && size.y > 0 &&
+        (size.x != backend.layoutWidth() || size.y != backend.layoutHeight()))
+        backend.setLayoutSize(size.x, size.y);
+}
+
 }  // namespace cats
