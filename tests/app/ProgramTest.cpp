@@ -167,6 +167,36 @@ TEST_F(ProgramTest, TheBotPlaysAFreshPlayerToLevelEightAndTheBoardSurvivesAResta
     EXPECT_EQ(boardIn(data), board);
 }
 
+// Two headless runs of one bot on fresh data folders draw the same pixels, through the guide and
+// the New Cat panel that opens during it (each run's random seed and memory differ; the
+// pictures must not pick any of that up).
+TEST_F(ProgramTest, TheSameBotTwiceDrawsTheSamePixels) {
+    const std::string offline = "CATS_CONFIG_DIR=" + offlineConfig();
+    const std::vector<int> frames = {20, 60, 100, 160, 200};
+    auto play = [&](const std::string& name) {
+        std::string bot = "30 click 540 1775\n70 drag 540 742 272 742 3\n130 click 995 1795\n";
+        for (int f : frames)
+            bot += std::to_string(f) + " screenshot " + (dir_ / name).string() + "_" +
+                   std::to_string(f) + ".png\n";
+        bot += "201 quit\n";
+        const Result r = run("--headless --bot " + file(name + ".bot", bot) + " --data-dir " +
+                                 (dir_ / (name + "_data")).string(),
+                             offline);
+        EXPECT_EQ(r.code, 0) << r.output;
+    };
+    play("first");
+    play("second");
+    auto bytesOf = [&](const std::string& name, int f) {
+        std::ifstream in(dir_ / (name + "_" + std::to_string(f) + ".png"), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    for (int f : frames) {
+        const std::string a = bytesOf("first", f);
+        ASSERT_FALSE(a.empty()) << "frame " << f;
+        EXPECT_TRUE(a == bytesOf("second", f)) << "frame " << f << " differs";
+    }
+}
+
 // SIGTERM ends a run like a closed window: exit code 0 and the records in the store.
 TEST_F(ProgramTest, SigtermStoresTheRecordsAndEndsCleanly) {
     const fs::path data = dir_ / "data";
