@@ -19,6 +19,7 @@
 #include <tuple>
 #include <vector>
 
+#include "engine/audio/AudioBackend.h"
 #include "engine/prefs/Prefs.h"
 #include "src/player/JsonHelper.h"
 #include "src/player/PlayerData.h"
@@ -128,6 +129,26 @@ TEST_F(ProgramTest, WindowModeWithoutADisplayRefusesTheInvisibleDrivers) {
     // Asked for by name, the offscreen driver runs.
     const Result asked = run("--frames 2 " + data(), noLeakCheck + "SDL_VIDEODRIVER=offscreen");
     EXPECT_EQ(asked.code, 0) << asked.output;
+}
+
+// In the window on a machine without sound (a virtual display): one plain line says so, the game
+// plays silent, and the sound library's own errors are not printed.
+TEST_F(ProgramTest, WithoutASoundDeviceTheWindowSaysSoOnceAndPlaysSilent) {
+    if (runCommand("command -v xvfb-run").code != 0) GTEST_SKIP() << "no xvfb-run";
+    const std::string offline = "CATS_CONFIG_DIR=" + offlineConfig();
+    const Result r =
+        run("--frames 10 " + data(), "ASAN_OPTIONS=detect_leaks=0 CATS_LOG=info " + offline +
+                                         " env -u SDL_AUDIODRIVER xvfb-run -a -s '-screen 0 "
+                                         "640x480x24'");
+    ASSERT_EQ(r.code, 0) << r.output;
+    EXPECT_EQ(r.output.find("ALSA"), std::string::npos) << r.output;
+    if (!engine::audio::soundOutputPresent()) {
+        const std::string line = "no sound device; the game plays silent";
+        const size_t at = r.output.find(line);
+        EXPECT_NE(at, std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find(line, at + 1), std::string::npos) << "said twice";
+        EXPECT_EQ(r.output.find("cannot open the mixer"), std::string::npos) << r.output;
+    }
 }
 
 // The board of a stored record: (cell, cat, closed box) sorted by cell.
