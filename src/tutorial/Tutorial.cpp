@@ -275,13 +275,12 @@ void Tutorial::placeHint(engine::GameObject& button, engine::Vec3 fingerFrom, en
     const engine::ui::Point layout = engine::ui::UiSystem::of(gameObject().engine()).layoutSize();
     const HintPlace at = PlaceHint(localRect(buttonRect->worldBounds()), finger, size,
                                    localRect({0, 0, layout.x, layout.y}), kTailAt, flip);
-    const bool tailRight = at.tailRight;
     m_tipsObj->transform().setLocalPosition({at.center.x, at.center.y, 0});
     // Only the bubble's picture turns; the text and the guide cat stay upright.
     for (engine::Transform* c : m_tipsObj->transform().children()) {
         if (m_tips && &c->gameObject() == &m_tips->gameObject()) continue;
         const bool bubble = c->gameObject().name() == "Bubble";
-        c->setLocalScale({tailRight ? -1.0f : 1.0f, bubble && at.tailUp ? -1.0f : 1.0f, 1});
+        c->setLocalScale({at.tailRight ? -1.0f : 1.0f, bubble && at.tailUp ? -1.0f : 1.0f, 1});
     }
 }
 
