@@ -58,7 +58,8 @@ bool AppHost::start() {
     for (const BotAction& a : bot_.actions())
         wantPixels = wantPixels || a.kind == BotAction::Kind::Screenshot;
     if (!checkPaths()) return false;
-    auto backend = engine::render::makeBackend(options_.headless, wantPixels);
+    auto backend = engine::render::makeBackend(options_.headless, wantPixels,
+                                               {options_.width, options_.height});
     if (backend && !options_.headless && !windowDriverAllowed(SDL_GetCurrentVideoDriver()))
         backend.reset();  // an invisible "window" that would run unthrottled and unseen
     if (!backend) {

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 #include <limits>
+#include <string_view>
 
 namespace cats::app {
 
@@ -23,6 +24,8 @@ const char* usageText() {
            "                      name, e.g. ShopPanel)\n"
            "  --time-scale N      headless: each frame is N/60 s of game time (1 to 60;\n"
            "                      tests that need minutes of play)\n"
+           "  --size WxH          output size in pixels (headless: the screenshot's; window:\n"
+           "                      the first size); default 1080x1920 headless, 540x960 window\n"
            "  --help              this text\n";
 }
 
@@ -33,6 +36,21 @@ bool isPngName(const std::string& path) {
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return ext == ".png";
 }
+
+namespace {
+
+bool parseSize(const std::string& text, int& w, int& h) {
+    const size_t x = text.find('x');
+    if (x == std::string::npos) return false;
+    auto whole = [](std::string_view s, int& v) {
+        const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+        return ec == std::errc() && end == s.data() + s.size() && v >= 16 && v <= 8192;
+    };
+    const std::string_view all(text);
+    return whole(all.substr(0, x), w) && whole(all.substr(x + 1), h);
+}
+
+}  // namespace
 
 bool parseOptions(const std::vector<std::string>& args, AppOptions& out, std::string& error) {
     out = AppOptions{};
@@ -98,6 +116,13 @@ bool parseOptions(const std::vector<std::string>& args, AppOptions& out, std::st
                 return false;
             }
             out.timeScale = scale;
+        } else if (a == "--size") {
+            std::string n;
+            if (!value(n)) return false;
+            if (!parseSize(n, out.width, out.height)) {
+                error = "--size needs WIDTHxHEIGHT in pixels, each 16 to 8192, not \"" + n + "\"";
+                return false;
+            }
         } else {
             error = "unknown option \"" + a + "\"";
             return false;

@@ -16,6 +16,8 @@ struct AppOptions {
     std::string contentDir;
     std::string panel;  // a panel opened over the main screen at start (UIForm name)
     int timeScale = 1;  // headless: game seconds per 1/60 s frame, times 60
+    int width = 0;      // output pixels (--size WxH); 0 = the backend's own size
+    int height = 0;
     bool help = false;
 };
 

@@ -36,19 +36,27 @@ void OnSignal(int) {
     g_stop = 1;
 }
 
+constexpr const char* kUsage =
+    "usage: catserver [--config FILE] [--data-dir DIR | --db URL] [--threads N]\n"
+    "                 [--port-file FILE] [--clock-offset SECONDS] [--clock-file FILE]\n"
+    "                 [--content DIR] [--cdn DIR] [--game-config FILE] [--quiet]\n"
+    "       catserver mail send --to ACCOUNT|--all --title TEXT --text TEXT\n"
+    "                 [--gold N] [--diamonds N] [--data-dir DIR | --db URL]\n"
+    "       catserver backup --to FILE [--data-dir DIR] [--config FILE]\n"
+    "       catserver restore --from FILE [--data-dir DIR] [--config FILE]\n"
+    "       catserver --help\n"
+    "(server/README.md says what each option does)\n";
+
 int Usage(const char* why) {
-    std::fprintf(
-        stderr,
-        "catserver: %s\n"
-        "usage: catserver [--config FILE] [--data-dir DIR | --db URL] [--threads N]\n"
-        "                 [--port-file FILE] [--clock-offset SECONDS] [--clock-file FILE]\n"
-        "                 [--content DIR] [--cdn DIR] [--game-config FILE] [--quiet]\n"
-        "       catserver mail send --to ACCOUNT|--all --title TEXT --text TEXT\n"
-        "                 [--gold N] [--diamonds N] [--data-dir DIR | --db URL]\n"
-        "       catserver backup --to FILE [--data-dir DIR] [--config FILE]\n"
-        "       catserver restore --from FILE [--data-dir DIR] [--config FILE]\n",
-        why);
+    std::fprintf(stderr, "catserver: %s\n%s", why, kUsage);
     return 2;
+}
+
+// Asked for, the usage is the answer: on stdout, and a success.
+bool AsksForHelp(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return true;
+    return false;
 }
 
 // The storage address: --db wins, else the SQLite file in the data folder (created).
@@ -289,6 +297,10 @@ int Serve(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (AsksForHelp(argc, argv)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     try {
         if (argc >= 2 && std::strcmp(argv[1], "mail") == 0) {
             if (argc < 3 || std::strcmp(argv[2], "send") != 0)

@@ -3,9 +3,12 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <string>
 
 #include "engine/audio/AudioSource.h"
 #include "engine/log/Log.h"
@@ -40,14 +43,39 @@ struct MixerAudioBackend::Decoded {
     }
 };
 
+bool soundOutputPresent(const SoundPlaces& where) {
+    namespace fs = std::filesystem;
+    auto set = [&](const char* name) {
+        const char* v = where.env ? where.env(name) : nullptr;
+        return v && *v;
+    };
+    if (set("SDL_AUDIODRIVER") || set("PULSE_SERVER")) return true;
+    std::error_code ec;
+    fs::path runtime = where.runtimeFallback;
+    if (set("XDG_RUNTIME_DIR")) runtime = where.env("XDG_RUNTIME_DIR");
+    if (runtime.empty()) runtime = fs::path("/run/user") / std::to_string(::getuid());
+    for (const char* socket : {"pulse/native", "pipewire-0"})
+        if (fs::exists(runtime / socket, ec)) return true;
+    // ALSA playback devices are named pcmC<card>D<device>p.
+    for (const auto& e : fs::directory_iterator(where.devices, ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.starts_with("pcm") && name.ends_with("p")) return true;
+    }
+    return false;
+}
+
 MixerAudioBackend::MixerAudioBackend(int channels) {
+    if (!soundOutputPresent()) {
+        Log::info("audio: no sound device; the game plays silent");
+        return;
+    }
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        Log::warningf("audio: no audio device: {}", SDL_GetError());
+        Log::warningf("audio: no audio device ({}); the game plays silent", SDL_GetError());
         return;
     }
     Mix_Init(MIX_INIT_OGG);
     if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
-        Log::warningf("audio: cannot open the mixer: {}", Mix_GetError());
+        Log::warningf("audio: cannot open the mixer ({}); the game plays silent", Mix_GetError());
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return;
     }

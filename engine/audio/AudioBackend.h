@@ -3,6 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -44,9 +47,21 @@ private:
     int started_ = 0;
 };
 
+// Where SDL could play sound: the driver SDL_AUDIODRIVER names, a sound server's socket
+// (PulseAudio, PipeWire) or an ALSA playback device. Without any, SDL's probing only makes the
+// sound library print its errors, so the mixer says once that the game plays silent instead.
+struct SoundPlaces {
+    std::function<const char*(const char*)> env = [](const char* name) {
+        return std::getenv(name);
+    };
+    std::filesystem::path devices = "/dev/snd";
+    std::filesystem::path runtimeFallback;  // /run/user/UID when XDG_RUNTIME_DIR is unset
+};
+bool soundOutputPresent(const SoundPlaces& where = {});
+
 class MixerAudioBackend final : public AudioBackend {
 public:
-    // Opens the audio device; ok() is false (and the reason logged) when there is none.
+    // Opens the audio device; ok() is false (and the reason logged once) when there is none.
     explicit MixerAudioBackend(int channels = 16);
     ~MixerAudioBackend() override;
     bool ok() const { return open_; }

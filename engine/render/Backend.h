@@ -195,7 +195,8 @@ private:
 };
 
 // Creates the backend for a run: a window, or offscreen when headless (software when pixels are
-// wanted, null otherwise). Returns null only when a window was asked for and none can be opened.
-std::unique_ptr<Backend> makeBackend(bool headless, bool wantPixels);
+// wanted, null otherwise), of `size` pixels when it is given. Returns null only when a window was
+// asked for and none can be opened.
+std::unique_ptr<Backend> makeBackend(bool headless, bool wantPixels, Size size = {});
 
 }  // namespace engine::render

@@ -320,14 +320,18 @@ void WindowBackend::background(bool* flag, bool on, std::vector<InputEvent>& out
 
 // ---- Choosing one -------------------------------------------------------------------------------
 
-std::unique_ptr<Backend> makeBackend(bool headless, bool wantPixels) {
+std::unique_ptr<Backend> makeBackend(bool headless, bool wantPixels, Size size) {
+    const bool sized = size.w > 0 && size.h > 0;
     if (headless) {
-        if (!wantPixels) return std::make_unique<NullBackend>();
-        auto sw = std::make_unique<SoftwareBackend>();
+        const Size out = sized ? size : Size{1080, 1920};
+        if (!wantPixels) return std::make_unique<NullBackend>(out);
+        auto sw = std::make_unique<SoftwareBackend>(out);
         if (sw->ok()) return sw;
-        return std::make_unique<NullBackend>();
+        return std::make_unique<NullBackend>(out);
     }
-    auto w = std::make_unique<WindowBackend>();
+    WindowBackend::Options options;
+    if (sized) options.size = size;
+    auto w = std::make_unique<WindowBackend>(options);
     if (!w->ok()) return nullptr;
     return w;
 }

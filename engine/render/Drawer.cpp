@@ -55,9 +55,11 @@ void Drawer::text(const DrawList& list, const TextCommand& t, FrameStats& stats)
         for (int p = 0; p < count; ++p)
             for (const TextLine& line : layout->lines) {
                 const std::string_view text = s.substr(line.begin, line.length);
-                for (size_t i = 0; i < text.size();)  // asks for them all, so they go at once
-                    ready &= fonts_.glyphIfReady(nextCodePoint(text, i), size, passes[p].outline,
-                                                 st.bold) != nullptr;
+                for (size_t i = 0; i < text.size();) {  // asks for them all, so they go at once
+                    const char32_t cp = nextCodePoint(text, i);
+                    if (cp == kWordJoiner) continue;
+                    ready &= fonts_.glyphIfReady(cp, size, passes[p].outline, st.bold) != nullptr;
+                }
             }
         if (!ready) {
             ++stats.textsWaiting;
@@ -78,6 +80,7 @@ void Drawer::text(const DrawList& list, const TextCommand& t, FrameStats& stats)
             size_t i = 0;
             while (i < text.size()) {
                 const char32_t cp = nextCodePoint(text, i);
+                if (cp == kWordJoiner) continue;
                 const Glyph* g = fonts_.glyph(cp, size, pass.outline, st.bold);
                 if (g->surface) {
                     canvas_.glyph(*g, x + float(g->offsetX), y + float(g->offsetY), pass.color);

@@ -507,11 +507,15 @@ void FontCache::layoutAt(std::string_view s, int size, float lineSpacing, bool b
     float width = 0.0f;
     size_t breakEnd = npos, resume = 0;
     float widthAtBreak = 0.0f, widthAtResume = 0.0f;
-    bool prevAnywhere = false;
+    // The last place between two characters of a script without spaces where the line may break.
+    size_t anyBreak = npos;
+    float widthAtAny = 0.0f;
+    bool prevAnywhere = false, joined = false;
     auto push = [&](size_t end, float w) {
         out.lines.push_back(
             {static_cast<uint32_t>(lineBegin), static_cast<uint32_t>(end - lineBegin), w});
         out.width = std::max(out.width, w);
+        anyBreak = npos;
     };
     size_t i = 0;
     while (i < s.size()) {
@@ -522,12 +526,17 @@ void FontCache::layoutAt(std::string_view s, int size, float lineSpacing, bool b
             lineBegin = i;
             width = 0.0f;
             breakEnd = npos;
-            prevAnywhere = false;
+            prevAnywhere = joined = false;
             continue;
         }
         if (cp == '\r') continue;
+        if (cp == kWordJoiner) {
+            joined = true;
+            continue;
+        }
         const float adv = advance(cp, size, bold);
         const bool anywhere = breaksAnywhere(cp);
+        const bool mayBreakBefore = (anywhere || prevAnywhere) && !joined;
         if (cp == ' ') {
             breakEnd = cpStart;
             widthAtBreak = width;
@@ -535,19 +544,35 @@ void FontCache::layoutAt(std::string_view s, int size, float lineSpacing, bool b
             widthAtResume = width + adv;
         } else if (maxWidth > 0.0f && width + adv > maxWidth && cpStart > lineBegin &&
                    !noLineStart(cp)) {
-            if (anywhere || prevAnywhere || breakEnd == npos) {
+            if (mayBreakBefore || (!joined && breakEnd == npos)) {
                 push(cpStart, width);
                 lineBegin = cpStart;
                 width = 0.0f;
-            } else {
+            } else if (joined && anyBreak != npos && anyBreak > lineBegin &&
+                       (breakEnd == npos || anyBreak > breakEnd)) {
+                // A joined word goes to the next line whole.
+                const size_t at = anyBreak;
+                push(at, widthAtAny);
+                lineBegin = at;
+                width -= widthAtAny;
+            } else if (breakEnd != npos) {
                 push(breakEnd, widthAtBreak);
                 lineBegin = resume;
                 width -= widthAtResume;
+            } else {
+                push(cpStart, width);  // one joined run wider than the line: no better place
+                lineBegin = cpStart;
+                width = 0.0f;
             }
             breakEnd = npos;
         }
+        if (mayBreakBefore && cpStart > lineBegin && !noLineStart(cp)) {
+            anyBreak = cpStart;
+            widthAtAny = width;
+        }
         width += adv;
         prevAnywhere = anywhere;
+        joined = false;
     }
     if (!s.empty()) push(s.size(), width);
     out.height = static_cast<float>(out.lines.size()) * out.lineHeight;

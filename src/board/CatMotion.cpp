@@ -24,9 +24,10 @@ float ring(float t, float amount, float frequency, float decay) {
 
 }  // namespace
 
-void CatMotion::setCat(int64_t guid, int32_t level) {
-    // A cheap integer hash: neighbouring ids land far apart on the circle.
-    uint64_t h = static_cast<uint64_t>(guid) * 0x9E3779B97F4A7C15ull;
+void CatMotion::setCat(int32_t cell, int32_t level) {
+    // A cheap integer hash: neighbouring cells land far apart on the circle.
+    uint64_t h =
+        (static_cast<uint64_t>(cell) * 64 + static_cast<uint64_t>(level)) * 0x9E3779B97F4A7C15ull;
     h ^= h >> 29;
     phase_ = static_cast<float>(h % 1000u) / 1000.0f * kTwoPi;
     period_ = 2.2f + static_cast<float>((h >> 12) % 700u) / 1000.0f;

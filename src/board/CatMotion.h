@@ -21,8 +21,9 @@ public:
     static constexpr float kCelebrateSeconds = 0.9f;
     static constexpr int32_t kFloatFromLevel = 21;
 
-    // Phase and period from the record's id, the rest style from the cat's level.
-    void setCat(int64_t guid, int32_t level);
+    // Phase and period from the cell and the cat's level, the rest style from the level: the
+    // same board moves the same way on every run (headless pictures repeat), neighbours apart.
+    void setCat(int32_t cell, int32_t level);
     void arrive() { play(Cue::Arrive); }
     void celebrate() { play(Cue::Celebrate); }
     // Held in the player's hand or set down again.

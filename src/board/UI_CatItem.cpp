@@ -98,7 +98,7 @@ void UI_CatItem::ShowCatUI(int32_t index, const Player::CatAllData& data, int32_
     m_CatData = Board::CatRow(data.CatId);
     if (!m_CatData || m_CatData->ID <= 0) return;
     m_Index = index;
-    if (m_Motion) m_Motion->setCat(data.Guid, m_CatData->Lv);
+    if (m_Motion) m_Motion->setCat(index, m_CatData->Lv);
     UI_GridPanel* board = m_Board.get() ? m_Board.get() : UI_GridPanel::mInstance;
     if (board) {
         m_Board = engine::Handle<UI_GridPanel>(board);

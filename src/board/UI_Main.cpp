@@ -618,17 +618,31 @@ void UI_Main::ClickSttingBtn() {
 
 void UI_Main::ClickFunctionBtn() {
     engine::GameObject* closer = m_CloseFunctionBtn ? &m_CloseFunctionBtn->gameObject() : nullptr;
-    if (!m_IsShow) {
-        GameConfigData::stopAuto = true;
-        if (m_MenuOpen.valid()) m_MenuOpen.restart();
-        show(closer, true);
-        m_IsShow = true;
-    } else {
-        GameConfigData::stopAuto = false;
-        if (m_MenuClose.valid()) m_MenuClose.restart();
-        show(closer, false);
-        m_IsShow = false;
-    }
+    m_IsShow = !m_IsShow;
+    GameConfigData::stopAuto = m_IsShow;
+    show(closer, m_IsShow);
+    // The marks follow the screen's left edge (a wider screen moves them out), so the slide is
+    // made for where they stand now.
+    engine::GameObject* mark = menuMark();
+    if (!m_root || !mark) return;
+    if (m_MenuSlide.valid()) m_MenuSlide.kill();
+    m_MenuSlide = engine::tween::localMoveX(m_root->transform(),
+                                            mark->transform().localPosition().x, kMenuSeconds);
+    m_MenuSlide.setEase(engine::Ease::Linear).setLink(m_root);
+}
+
+engine::GameObject* UI_Main::menuMark() const {
+    return m_IsShow ? m_Functiontargetpos : m_Functionbeginningpos;
+}
+
+void UI_Main::keepMenuAtMark() {
+    engine::GameObject* mark = menuMark();
+    if (!m_root || !mark || (m_MenuSlide.valid() && m_MenuSlide.isPlaying())) return;
+    auto p = m_root->transform().localPosition();
+    const float x = mark->transform().localPosition().x;
+    if (p.x == x) return;
+    p.x = x;
+    m_root->transform().setLocalPosition(p);
 }
 
 void UI_Main::ClickChangeBtn() {
@@ -884,18 +898,7 @@ void UI_Main::start() {
     };
     for (const auto& [text, id] : captions) setText(text, uiText(id));
 
-    // The side menu slides between its two marks, the UFO between its turning points.
-    if (m_root && m_Functiontargetpos && m_Functionbeginningpos) {
-        m_MenuOpen = engine::tween::localMoveX(
-            m_root->transform(), m_Functiontargetpos->transform().localPosition().x, kMenuSeconds);
-        m_MenuOpen.setEase(engine::Ease::Linear).setAutoKill(false).setLink(m_root);
-        m_MenuOpen.pause();
-        m_MenuClose = engine::tween::localMoveX(
-            m_root->transform(), m_Functionbeginningpos->transform().localPosition().x,
-            kMenuSeconds);
-        m_MenuClose.setEase(engine::Ease::Linear).setAutoKill(false).setLink(m_root);
-        m_MenuClose.pause();
-    }
+    // The UFO flies between its turning points.
     if (m_CatufoObj && m_Catufotargetpos) {
         m_UfoFlight = engine::tween::localMoveX(
             m_CatufoObj->transform(), m_Catufotargetpos->transform().localPosition().x, kUfoFlight);
@@ -951,6 +954,7 @@ void UI_Main::update() {
         const bool offline = !net || !net->online();
         if (m_OfflineMark->activeSelf() != offline) m_OfflineMark->setActive(offline);
     }
+    keepMenuAtMark();
     if (m_IsTimer) {
         SetEventTimer();
         SpeedUpTime();

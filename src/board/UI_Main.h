@@ -189,6 +189,9 @@ public:
     void ClickTaskBtn();
     void ClickSttingBtn();
     void ClickFunctionBtn();
+    // The side menu's mark for its state (open or closed); at rest the menu stands on it.
+    engine::GameObject* menuMark() const;
+    void keepMenuAtMark();
     void ClickChangeBtn();
     void ClickCatufoBtn();
     void ClickTimeBtn();
@@ -224,7 +227,7 @@ private:
     void InstallSocialHooks();
     void StopBursts();
 
-    engine::Tween m_MenuOpen, m_MenuClose, m_UfoFlight, m_AutoTween;
+    engine::Tween m_MenuSlide, m_UfoFlight, m_AutoTween;
     bool m_Started = false;
     CurrencyCounters m_Counters;
     uint32_t m_NumbersListener = 0;  // on GameHooks::countersChanged

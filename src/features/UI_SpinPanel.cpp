@@ -76,6 +76,7 @@ void UI_SpinPanel::describeRefs(engine::ui::RefBinder& b) {
     b.bind("m_AllDiamondNum", m_AllDiamondNum);
     b.bind("m_FreeCount", m_FreeCount);
     b.bind("m_Time", m_Time);
+    b.bind("m_TimeLine", m_TimeLine);
     b.bind("m_RewardDes", m_RewardDes);
     b.bind("m_DiamondNum", m_DiamondNum);
     b.bindList("m_Names", m_Names);
@@ -115,6 +116,8 @@ void UI_SpinPanel::awake() {
     const auto rows = SpinRows();
     for (size_t i = 0; i < m_Names.size() && i < rows.size(); ++i)
         setText(m_Names[i], uiText(rows[i].Description));
+    // One size around the ring, the one the longest caption fits at, on one line if it can.
+    panelview::fitOneSize(m_Names);
     for (size_t i = 0; i < m_Icons.size() && i < rows.size(); ++i)
         panelview::setSprite(m_Icons[i], rows[i].Icon);
     if (m_Turn) {
@@ -167,6 +170,8 @@ void UI_SpinPanel::ShowUI() {
     BtnState(true);
     setText(m_FreeCount, "(" + std::to_string(FreeLeft()) + "/" +
                              std::to_string(GameConfigData::m_spinfree) + ")");
+    // A countdown to the next free spin means nothing while free spins are left.
+    show(m_TimeLine, FreeLeft() == 0);
     if (auto* timers = GameManager::Timers()) {
         timers->SetTimer(GameConfigData::mSpinTime, GameConfigData::m_freetime,
                          MyTimer::CountdownCallback(this, [this](int64_t left, int64_t) {

@@ -45,6 +45,8 @@ public:
     engine::ui::Button *m_WeightBtn = nullptr, *m_DiamondBtn = nullptr, *m_FreeBtn = nullptr,
                        *m_CloseBtn = nullptr, *m_GetRewardBtn = nullptr, *m_CloseAwardBtn = nullptr;
     engine::GameObject *m_AwardItemInfoObj = nullptr, *m_SpinWeightPanel = nullptr;
+    // "Next free spin: …": shown only once this period's free spins are used up.
+    engine::GameObject* m_TimeLine = nullptr;
     UICurrencyCollect *m_GoldEffectsObj = nullptr, *m_DiamondEffectsObj = nullptr;
     UI_TurnControl* m_Turn = nullptr;
 

@@ -437,4 +437,12 @@ void GameBoot::layout() {
     engine::ui::UiSystem::of(*engine_).layout();
 }
 
+void GameBoot::draw(engine::render::DrawList& list, engine::render::Backend& backend) {
+    draw(list);
+    const engine::ui::Point size = engine::ui::UiSystem::of(*engine_).layoutSize();
+    if (size.x > 0 && size.y > 0 &&
+        (size.x != backend.layoutWidth() || size.y != backend.layoutHeight()))
+        backend.setLayoutSize(size.x, size.y);
+}
+
 }  // namespace cats

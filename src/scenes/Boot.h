@@ -11,7 +11,8 @@
 // update scene and starts again.
 //
 // The program (app/) calls cats::bootGame(host) with its host; the host is used only through
-// onInput / onUpdate / onDraw and backend().outputSize(), so this folder never includes app/.
+// onInput / onUpdate / onDraw and backend() (its output size, and the layout space it shows), so
+// this folder never includes app/.
 #pragma once
 
 #include <filesystem>
@@ -67,6 +68,9 @@ public:
     void draw(engine::render::DrawList& list);
     // Lays the interface out without drawing it (a headless frame nothing captures).
     void layout();
+    // The same, and the backend is set to show the whole layout space the root canvas's scaler
+    // chose for the screen (wider than 1080 x 1920 on a wide window), not a cut-off part of it.
+    void draw(engine::render::DrawList& list, engine::render::Backend& backend);
     // The output's size in pixels; the interface adapts to its shape.
     void setScreen(int width, int height);
     // The run is over (window closed, SIGTERM, end of a headless run): every record is stored
@@ -129,7 +133,7 @@ GameBoot& bootGame(Host& host, BootOptions options = {}) {
         game.setScreen(s.w, s.h);
         game.update(dt);
     });
-    host.onDraw([](engine::render::DrawList& list) { game.draw(list); });
+    host.onDraw([&host](engine::render::DrawList& list) { game.draw(list, host.backend()); });
     host.onLayout([] { game.layout(); });
     return game;
 }

@@ -3,6 +3,7 @@
 #include "src/tutorial/Tutorial.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -10,6 +11,7 @@
 #include "engine/prefs/Prefs.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Screen.h"
 #include "engine/ui/TemplateData.h"
 #include "engine/ui/UiSystem.h"
@@ -40,14 +42,10 @@ BasePanel* panelOf(engine::GameObject& go) {
     return nullptr;
 }
 
-// The run step's hint, which points at a bottom button like the drag hint.
-constexpr int32_t kRunHint = 46700;
-
-// Where a hint stands: the three fixed hints have their places, the rest sit above the middle.
-engine::Vec3 hintPlace(int32_t lang) {
-    if (lang == 40102 || lang == 40104) return {0, 0, 0};
-    if (lang == 40103 || lang == kRunHint) return {0, 712, 0};
-    return {0, -255, 0};
+engine::ui::Rect unite(engine::ui::Rect a, engine::ui::Rect b) {
+    const float x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+    const float x1 = std::max(a.right(), b.right()), y1 = std::max(a.bottom(), b.bottom());
+    return {x0, y0, x1 - x0, y1 - y0};
 }
 
 }  // namespace
@@ -220,6 +218,72 @@ engine::Vec3 Tutorial::localOf(engine::GameObject& go) const {
     return gameObject().transform().worldToLocal(go.transform().position());
 }
 
+engine::ui::Rect Tutorial::localRect(engine::ui::Rect world) const {
+    const auto& t = gameObject().transform();
+    const engine::Vec3 a = t.worldToLocal({world.x, world.y, 0});
+    const engine::Vec3 b = t.worldToLocal({world.right(), world.bottom(), 0});
+    return {std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)};
+}
+
+Tutorial::HintPlace Tutorial::PlaceHint(engine::ui::Rect button, engine::ui::Rect finger,
+                                        engine::ui::Point size, engine::ui::Rect screen,
+                                        float tailAt, bool preferRight) {
+    HintPlace out;
+    const engine::ui::Rect keepClear = unite(button, finger);
+    const float buttonX = button.x + button.w * 0.5f;
+    const float buttonY = button.y + button.h * 0.5f;
+    // Vertically: on the side of the button with more room, beyond the finger's reach.
+    out.tailUp = buttonY < screen.y + screen.h * 0.5f;
+    float cy = out.tailUp ? keepClear.bottom() + kHintGap + size.y * 0.5f
+                          : keepClear.y - kHintGap - size.y * 0.5f;
+    const float top = screen.y + kHintMargin + size.y * 0.5f;
+    const float bottom = screen.bottom() - kHintMargin - size.y * 0.5f;
+    cy = std::clamp(cy, top, std::max(top, bottom));
+    // Horizontally: the tail over the button, from whichever end keeps the bubble on screen best.
+    const float left = screen.x + kHintMargin + size.x * 0.5f;
+    const float right = std::max(left, screen.right() - kHintMargin - size.x * 0.5f);
+    const float offset = size.x * (0.5f - tailAt);  // tail to centre
+    const float fromLeft = buttonX + offset, fromRight = buttonX - offset;
+    const float clampedLeft = std::clamp(fromLeft, left, right);
+    const float clampedRight = std::clamp(fromRight, left, right);
+    const float missRight = std::abs(clampedRight - fromRight);
+    const float missLeft = std::abs(clampedLeft - fromLeft);
+    out.tailRight = std::abs(missRight - missLeft) < 0.5f ? preferRight : missRight < missLeft;
+    out.center = {out.tailRight ? clampedRight : clampedLeft, cy};
+    return out;
+}
+
+void Tutorial::placeHint(engine::GameObject& button, engine::Vec3 fingerFrom, engine::Vec3 fingerTo,
+                         bool flip) {
+    auto* hint = m_tipsObj ? engine::ui::RectTransform::of(*m_tipsObj) : nullptr;
+    auto* buttonRect = engine::ui::RectTransform::of(button);
+    if (!hint || !buttonRect) return;
+    const engine::ui::Point size = hint->sizeDelta();
+    // The finger's box at both ends of its path.
+    engine::ui::Rect finger{fingerFrom.x, fingerFrom.y, 0, 0};
+    if (auto* fr = m_finger ? engine::ui::RectTransform::of(*m_finger) : nullptr) {
+        const engine::Vec3 sc = m_finger->transform().localScale();
+        const engine::ui::Point fs = fr->sizeDelta(), pv = fr->data().pivot;
+        auto boxAt = [&](engine::Vec3 at) {
+            const float x0 = at.x - pv.x * fs.x * sc.x, x1 = at.x + (1 - pv.x) * fs.x * sc.x;
+            const float y0 = at.y - pv.y * fs.y * sc.y, y1 = at.y + (1 - pv.y) * fs.y * sc.y;
+            return engine::ui::Rect{std::min(x0, x1), std::min(y0, y1), std::abs(x1 - x0),
+                                    std::abs(y1 - y0)};
+        };
+        finger = unite(boxAt(fingerFrom), boxAt(fingerTo));
+    }
+    const engine::ui::Point layout = engine::ui::UiSystem::of(gameObject().engine()).layoutSize();
+    const HintPlace at = PlaceHint(localRect(buttonRect->worldBounds()), finger, size,
+                                   localRect({0, 0, layout.x, layout.y}), kTailAt, flip);
+    m_tipsObj->transform().setLocalPosition({at.center.x, at.center.y, 0});
+    // Only the bubble's picture turns; the text and the guide cat stay upright.
+    for (engine::Transform* c : m_tipsObj->transform().children()) {
+        if (m_tips && &c->gameObject() == &m_tips->gameObject()) continue;
+        const bool bubble = c->gameObject().name() == "Bubble";
+        c->setLocalScale({at.tailRight ? -1.0f : 1.0f, bubble && at.tailUp ? -1.0f : 1.0f, 1});
+    }
+}
+
 void Tutorial::Show(int32_t step, const TutorialInfo& info) {
     m_curstep = step;
     m_curinfo = info;
@@ -237,6 +301,7 @@ void Tutorial::Show(int32_t step, const TutorialInfo& info) {
     show(m_black, info.m_needblack);
 
     fingerTween_.kill();
+    engine::Vec3 fingerFrom = p, fingerTo = p;
     if (m_finger) {
         auto& ft = m_finger->transform();
         if (step == kDragStep) {
@@ -246,6 +311,7 @@ void Tutorial::Show(int32_t step, const TutorialInfo& info) {
             ft.setLocalPosition(p);
             engine::Vec3 to{kSlideToX, p.y, p.z};
             if (engine::GameObject* end = info.m_dragTo.get()) to = localOf(*end);
+            fingerTo = to;
             fingerTween_ = engine::tween::localMove(ft, to, 0.8f);
             fingerTween_.setEase(engine::Ease::InOutQuad)
                 .setLoops(-1, engine::LoopType::Restart)
@@ -256,8 +322,10 @@ void Tutorial::Show(int32_t step, const TutorialInfo& info) {
             const float sx = p.x > kMirrorFingerX ? -1.0f : 1.0f;
             const float sy = p.y > 0 ? -1.0f : 1.0f;
             ft.setLocalScale({sx, sy, 1});
-            ft.setLocalPosition({p.x + 20 * sx, p.y + 20 * sy, p.z});
-            fingerTween_ = engine::tween::localMove(ft, {p.x + 40 * sx, p.y + 40 * sy, p.z}, 0.7f);
+            fingerFrom = {p.x + 20 * sx, p.y + 20 * sy, p.z};
+            fingerTo = {p.x + 40 * sx, p.y + 40 * sy, p.z};
+            ft.setLocalPosition(fingerFrom);
+            fingerTween_ = engine::tween::localMove(ft, fingerTo, 0.7f);
             fingerTween_.setEase(engine::Ease::InOutQuad)
                 .setLoops(-1, engine::LoopType::Yoyo)
                 .setLink(m_finger);
@@ -265,13 +333,7 @@ void Tutorial::Show(int32_t step, const TutorialInfo& info) {
     }
 
     if (info.m_lang >= 0) {
-        if (m_tipsObj) m_tipsObj->transform().setLocalPosition(hintPlace(info.m_lang));
-        // Only the bubble turns; its text stays readable.
-        if (m_tipsObj && m_tips) {
-            for (engine::Transform* c : m_tipsObj->transform().children())
-                if (&c->gameObject() != &m_tips->gameObject())
-                    c->setLocalScale(info.m_flip ? engine::Vec3{-1, 1, 1} : engine::Vec3{1, 1, 1});
-        }
+        placeHint(*button, fingerFrom, fingerTo, info.m_flip);
         if (m_tips) m_tips->setText(uiText(info.m_lang));
     } else {
         show(m_tipsObj, false);

@@ -18,6 +18,7 @@
 #include "engine/core/Handle.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/EventHandlers.h"
+#include "engine/ui/LayoutMath.h"
 #include "engine/ui/Template.h"
 #include "src/ui/BasePanel.h"
 
@@ -63,6 +64,23 @@ public:
     // The step stored for a restart (-1 none).
     static int32_t StoredStep();
 
+    // Where a hint bubble of `size` stands, all in one space with y down: beside the marked
+    // `button` (above it in the screen's lower half, else below), clear of the finger's whole
+    // path, inside the screen, with its tail (on the edge towards the button, `tailAt` of the
+    // width from the side it starts on) as near the button as the screen's edges allow; where
+    // both ends serve alike, the tail goes right when `preferRight` (the marker's "flip").
+    struct HintPlace {
+        engine::ui::Point center;
+        bool tailRight = false;  // the bubble mirrored: its tail near its right end
+        bool tailUp = false;     // the bubble upside down: its tail on its upper edge
+    };
+    static HintPlace PlaceHint(engine::ui::Rect button, engine::ui::Rect finger,
+                               engine::ui::Point size, engine::ui::Rect screen, float tailAt,
+                               bool preferRight = false);
+    static constexpr float kHintGap = 16.0f;     // between the bubble and what it must not cover
+    static constexpr float kHintMargin = 12.0f;  // from the screen's edges
+    static constexpr float kTailAt = 160.0f / 760.0f;  // the tail's tip in bubble.svg
+
     void Register(int32_t step, const TutorialInfo& info);
     void DoNext();
     void Show(int32_t step, const TutorialInfo& info);
@@ -98,6 +116,11 @@ private:
     void end();
     void queueShow(int32_t step, const TutorialInfo& info, float delay);
     engine::Vec3 localOf(engine::GameObject& go) const;
+    // A rect of the screen (layout space) in the overlay's own space.
+    engine::ui::Rect localRect(engine::ui::Rect world) const;
+    // Puts the hint beside the step's button, out of the finger's way (PlaceHint).
+    void placeHint(engine::GameObject& button, engine::Vec3 fingerFrom, engine::Vec3 fingerTo,
+                   bool flip);
 
     std::optional<Pending> pending_;
     engine::Tween fingerTween_;

@@ -1,5 +1,7 @@
 #include "src/ui/GlobalUI.h"
 
+#include <algorithm>
+
 #include "engine/core/GameObject.h"
 #include "engine/log/Log.h"
 #include "engine/ui/GameObjectPool.h"
@@ -72,7 +74,9 @@ engine::Routine GlobalUI::Preload() {
 }
 
 void GlobalUI::ShowTopTips(const std::string& text) {
-    m_queueToptips.push_back(text);
+    // The same message twice in a row says nothing more; it is shown (or renewed) once.
+    if (std::find(m_queueToptips.begin(), m_queueToptips.end(), text) == m_queueToptips.end())
+        m_queueToptips.push_back(text);
     if (!invokingToptips) {
         pumpId_ = invokeRepeating([this] { pumpTip(); }, FRAME_START_TIME, kTipInterval);
         invokingToptips = true;
@@ -88,10 +92,24 @@ void GlobalUI::pumpTip() {
     std::string text = std::move(m_queueToptips.front());
     m_queueToptips.pop_front();
     if (!m_toptips_pool) return;  // no template: the tip is dropped, the queue still drains
+    if (TopTips* same = showing(text)) {
+        same->Renew();
+        return;
+    }
     engine::GameObject* go = m_toptips_pool->spawn();
     if (!go) return;
     go->transform().setAsLastSibling();
     if (auto* tip = go->getComponent<TopTips>()) tip->StartTip(text);
+}
+
+TopTips* GlobalUI::showing(const std::string& text) const {
+    if (!m_toptipsRoot) return nullptr;
+    for (engine::Transform* child : m_toptipsRoot->transform().children()) {
+        auto* tip = child->gameObject().getComponent<TopTips>();
+        if (tip && child->gameObject().activeSelf() && tip->playing() && tip->text() == text)
+            return tip;
+    }
+    return nullptr;
 }
 
 void GlobalUI::DestroyTopTips(TopTips* tip) {

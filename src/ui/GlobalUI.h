@@ -53,6 +53,8 @@ protected:
 
 private:
     void pumpTip();
+    // The tip showing this text now, if any.
+    TopTips* showing(const std::string& text) const;
 
     std::shared_ptr<const engine::ui::Template> m_tipTemplate;
     std::unique_ptr<engine::ui::GameObjectPool> m_toptips_pool;

@@ -17,6 +17,10 @@ void showButton(engine::ui::Button* button, bool on);
 void setSprite(engine::ui::Image* image, const std::string& path);
 // The coloured or the grey look of a button that can or cannot be pressed.
 void setGrayButton(engine::ui::Button* button, bool enabled);
+// Texts that read as one set (the captions around a wheel): the largest size within their common
+// best-fit range at which each fits its rect on one line, or wrapped when one line cannot fit
+// even at the smallest size; all then show at that one size.
+void fitOneSize(const std::vector<engine::ui::Text*>& texts);
 // "{0}", "{1}" of a language text replaced by the values, each wherever it stands.
 std::string format(std::string text, const std::vector<std::string>& values);
 

@@ -45,7 +45,7 @@ void TopTips::build(engine::Vec3 position, float rotation) {
     _tween = engine::tween::value(0.0f, total, total, [this](float at) {
         const float y0 = startPos_.y;
         float y = y0 - kRise, alpha = 1.0f;
-        if (at < kMoveSeconds) {
+        if (at < kMoveSeconds && !renewed_) {
             const float k = engine::evaluateEase(engine::Ease::OutQuad, at / kMoveSeconds);
             y = y0 - kRise * k;
             alpha = k;
@@ -88,6 +88,7 @@ void TopTips::StartTip(const std::string& text) {
         }
     }
     stackTarget_ = stackShown_ = 0;
+    renewed_ = false;
     // Tips still showing move up to make room.
     if (auto* parent = transform().parent()) {
         for (size_t k = 0; k < parent->childCount(); ++k) {
@@ -97,5 +98,10 @@ void TopTips::StartTip(const std::string& text) {
             other->stackTarget_ += (height_ + other->height_) / 2 + kGap;
         }
     }
+    _tween.restart();
+}
+
+void TopTips::Renew() {
+    renewed_ = true;
     _tween.restart();
 }

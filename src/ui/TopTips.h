@@ -31,6 +31,9 @@ public:
 
     // Puts the tip at its start and plays it from the beginning with this text.
     void StartTip(const std::string& text);
+    // The same message again while this one shows: it stays where it is, fully shown, for a
+    // whole showing more (no second bubble over the first).
+    void Renew();
     const std::string& text() const;
     bool playing() const { return _tween.valid() && _tween.isPlaying(); }
     float height() const { return height_; }
@@ -53,4 +56,5 @@ private:
     float height_ = kMinHeight;
     float stackTarget_ = 0;  // where the push is heading
     float stackShown_ = 0;   // where it is drawn (eases towards the target)
+    bool renewed_ = false;   // playing again from a renewal: already risen, no fade in
 };

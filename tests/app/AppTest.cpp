@@ -44,10 +44,10 @@ std::string writeFile(const std::string& name, const std::string& text) {
 TEST(OptionsTest, ParsesEveryOptionAndRefusesBadOnes) {
     AppOptions o;
     std::string error;
-    ASSERT_TRUE(parseOptions(
-        {"--headless", "--screenshot", "s.png", "--frames", "60", "--bot", "b.txt", "--data-dir",
-         "d", "--config", "c.json", "--content", "k", "--panel", "ShopPanel", "--time-scale", "20"},
-        o, error))
+    ASSERT_TRUE(parseOptions({"--headless", "--screenshot", "s.png", "--frames", "60", "--bot",
+                              "b.txt", "--data-dir", "d", "--config", "c.json", "--content", "k",
+                              "--panel", "ShopPanel", "--time-scale", "20", "--size", "1920x1080"},
+                             o, error))
         << error;
     EXPECT_TRUE(o.headless);
     EXPECT_EQ(o.screenshot, "s.png");
@@ -58,7 +58,10 @@ TEST(OptionsTest, ParsesEveryOptionAndRefusesBadOnes) {
     EXPECT_EQ(o.contentDir, "k");
     EXPECT_EQ(o.panel, "ShopPanel");
     EXPECT_EQ(o.timeScale, 20);
+    EXPECT_EQ(o.width, 1920);
+    EXPECT_EQ(o.height, 1080);
     ASSERT_TRUE(parseOptions({}, o, error));
+    EXPECT_EQ(o.width, 0);
     EXPECT_EQ(o.timeScale, 1);
     EXPECT_FALSE(o.headless);
     EXPECT_EQ(o.frames, 0);
@@ -82,6 +85,11 @@ TEST(OptionsTest, ParsesEveryOptionAndRefusesBadOnes) {
         {{"--headless", "--time-scale", "61"}, "from 1 to 60"},
         {{"--headless", "--time-scale", "2.5"}, "from 1 to 60"},
         {{"--time-scale", "10"}, "for headless runs"},
+        {{"--size", "1440"}, "WIDTHxHEIGHT"},
+        {{"--size", "1440x"}, "WIDTHxHEIGHT"},
+        {{"--size", "0x960"}, "WIDTHxHEIGHT"},
+        {{"--size", "540x-960"}, "WIDTHxHEIGHT"},
+        {{"--size", "99999x960"}, "WIDTHxHEIGHT"},
     };
     for (const Case& c : cases) {
         error.clear();

@@ -19,6 +19,7 @@
 #include <tuple>
 #include <vector>
 
+#include "engine/audio/AudioBackend.h"
 #include "engine/prefs/Prefs.h"
 #include "src/player/JsonHelper.h"
 #include "src/player/PlayerData.h"
@@ -130,6 +131,26 @@ TEST_F(ProgramTest, WindowModeWithoutADisplayRefusesTheInvisibleDrivers) {
     EXPECT_EQ(asked.code, 0) << asked.output;
 }
 
+// In the window on a machine without sound (a virtual display): one plain line says so, the game
+// plays silent, and the sound library's own errors are not printed.
+TEST_F(ProgramTest, WithoutASoundDeviceTheWindowSaysSoOnceAndPlaysSilent) {
+    if (runCommand("command -v xvfb-run").code != 0) GTEST_SKIP() << "no xvfb-run";
+    const std::string offline = "CATS_CONFIG_DIR=" + offlineConfig();
+    const Result r =
+        run("--frames 10 " + data(), "ASAN_OPTIONS=detect_leaks=0 CATS_LOG=info " + offline +
+                                         " env -u SDL_AUDIODRIVER xvfb-run -a -s '-screen 0 "
+                                         "640x480x24'");
+    ASSERT_EQ(r.code, 0) << r.output;
+    EXPECT_EQ(r.output.find("ALSA"), std::string::npos) << r.output;
+    if (!engine::audio::soundOutputPresent()) {
+        const std::string line = "no sound device; the game plays silent";
+        const size_t at = r.output.find(line);
+        EXPECT_NE(at, std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find(line, at + 1), std::string::npos) << "said twice";
+        EXPECT_EQ(r.output.find("cannot open the mixer"), std::string::npos) << r.output;
+    }
+}
+
 // The board of a stored record: (cell, cat, closed box) sorted by cell.
 std::vector<std::tuple<int32_t, int32_t, bool>> boardIn(const fs::path& dataDir) {
     engine::Prefs::open(dataDir / "prefs.db");
@@ -204,6 +225,36 @@ TEST_F(ProgramTest, ReplayedTapsWinTheFirstRunAndOneTapLessLosesIt) {
             EXPECT_TRUE(!map || map->mapList.empty());
             EXPECT_EQ(pd->CurDiamond, 0);
         }
+    }
+}
+
+// Two headless runs of one bot on fresh data folders draw the same pixels, through the guide and
+// the New Cat panel that opens during it (each run's random seed and memory differ; the
+// pictures must not pick any of that up).
+TEST_F(ProgramTest, TheSameBotTwiceDrawsTheSamePixels) {
+    const std::string offline = "CATS_CONFIG_DIR=" + offlineConfig();
+    const std::vector<int> frames = {20, 60, 100, 160, 200};
+    auto play = [&](const std::string& name) {
+        std::string bot = "30 click 540 1775\n70 drag 540 742 272 742 3\n130 click 995 1795\n";
+        for (int f : frames)
+            bot += std::to_string(f) + " screenshot " + (dir_ / name).string() + "_" +
+                   std::to_string(f) + ".png\n";
+        bot += "201 quit\n";
+        const Result r = run("--headless --bot " + file(name + ".bot", bot) + " --data-dir " +
+                                 (dir_ / (name + "_data")).string(),
+                             offline);
+        EXPECT_EQ(r.code, 0) << r.output;
+    };
+    play("first");
+    play("second");
+    auto bytesOf = [&](const std::string& name, int f) {
+        std::ifstream in(dir_ / (name + "_" + std::to_string(f) + ".png"), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    for (int f : frames) {
+        const std::string a = bytesOf("first", f);
+        ASSERT_FALSE(a.empty()) << "frame " << f;
+        EXPECT_TRUE(a == bytesOf("second", f)) << "frame " << f << " differs";
     }
 }
 

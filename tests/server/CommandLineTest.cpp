@@ -1,4 +1,5 @@
-// The catserver command line: the admin mail command and option errors exit with a reason.
+// The catserver command line: the admin mail command, the usage asked for with --help, and option
+// errors that exit with a reason.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -49,6 +50,9 @@ TEST(CommandLineTest, MailSendAndItsErrors) {
          "--diamonds"},
         {"mail list" + data, 2, "mail send"},
         {"--no-such-option", 2, "unknown option"},
+        {"--help", 0, "usage: catserver"},
+        {"-h", 0, "usage: catserver"},
+        {"mail send --help", 0, "catserver mail send"},
         {"--threads 0", 2, "--threads"},
     };
     for (const Case& c : cases) {

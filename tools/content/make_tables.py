@@ -405,9 +405,22 @@ PANELS = ["MainPanel", "RankPanel", "TurnPanel", "ShopPanel", "SelectCatPanel", 
           "ChallengeResultPanel", "GetChallengeCouponPanel"]
 
 
+# Chinese words a line must not break inside (the game breaks Chinese text between any two
+# characters): a word joiner (U+2060) goes between their characters.
+WHOLE_WORDS = ("跑酷",)
+
+
+def keep_words_whole(text, lang):
+    if not lang.startswith("zh"):
+        return text
+    for word in WHOLE_WORDS:
+        text = text.replace(word, "\u2060".join(word))
+    return text
+
+
 def text_rows(texts, lang):
     i = LANGS.index(lang)
-    return [{"ID": k, "txt": texts[k][i]} for k in sorted(texts)]
+    return [{"ID": k, "txt": keep_words_whole(texts[k][i], lang)} for k in sorted(texts)]
 
 
 def check(committed):

@@ -2,8 +2,14 @@
 // null backend, and the mixer backend's channels on SDL's dummy audio driver.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
 
 #include "engine/audio/AudioBackend.h"
 #include "engine/audio/AudioClip.h"
@@ -170,6 +176,56 @@ TEST(AudioSourceTest, FadesFollowTheFrameTime) {
     EXPECT_FLOAT_EQ(s.volume(), 1.0f);
     s.setVolume(7.0f);
     EXPECT_FLOAT_EQ(s.volume(), 1.0f);
+}
+
+// A machine without sound (a virtual display, a container) is told apart before SDL probes it,
+// since the probing only prints the sound library's errors; any sign of an output lets SDL try.
+TEST(MixerBackendTest, FindsWhetherThereIsAnywhereToPlay) {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("cats_sound_" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    const fs::path devices = root / "dev", runtime = root / "run";
+    fs::create_directories(devices);
+    fs::create_directories(runtime);
+    auto touch = [](const fs::path& p) {
+        fs::create_directories(p.parent_path());
+        std::ofstream(p) << "";
+    };
+    struct Case {
+        const char* what;
+        std::vector<const char*> env;  // NAME=value
+        const char* file;              // made under the root first
+        bool present;
+    } cases[] = {
+        {"nothing at all", {}, nullptr, false},
+        {"only a capture device and a mixer control", {}, "dev/pcmC0D0c", false},
+        {"an ALSA playback device", {}, "dev/pcmC0D0p", true},
+        {"a PulseAudio socket", {}, "run/pulse/native", true},
+        {"a PipeWire socket", {}, "run/pipewire-0", true},
+        {"a driver asked for by name", {"SDL_AUDIODRIVER=dummy"}, nullptr, true},
+        {"a PulseAudio server elsewhere", {"PULSE_SERVER=tcp:10.0.0.2"}, nullptr, true},
+        {"an empty driver name", {"SDL_AUDIODRIVER="}, nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(devices);
+        fs::remove_all(runtime);
+        fs::create_directories(devices);
+        fs::create_directories(runtime);
+        if (c.file) touch(root / c.file);
+        SoundPlaces where;
+        where.devices = devices;
+        where.runtimeFallback = runtime;
+        where.env = [&](const char* name) -> const char* {
+            for (const char* kv : c.env) {
+                const size_t n = std::strlen(name);
+                if (std::strncmp(kv, name, n) == 0 && kv[n] == '=') return kv + n + 1;
+            }
+            return nullptr;
+        };
+        EXPECT_EQ(soundOutputPresent(where), c.present);
+    }
+    fs::remove_all(root);
 }
 
 TEST(MixerBackendTest, PlaysOnChannelsAndGivesWayByPriority) {

@@ -652,6 +652,18 @@ TEST(TextLayoutTest, WrapsAtSpacesAnyCjkCharacterAndNewlines) {
     EXPECT_EQ(lines("猫猫？", w * 2.5f), (V{"猫猫？"}));
     EXPECT_EQ(lines("猫猫猫", w * 2.5f), (V{"猫猫", "猫"}));
     EXPECT_TRUE(lines("", 100).empty());
+    // A word joiner keeps the two characters around it on one line: the word moves down whole,
+    // and the joiner itself takes no room.
+    const std::string run = "开始跑\u2060酷吧";
+    EXPECT_EQ(lines("开始跑酷吧", w * 3.5f), (V{"开始跑", "酷吧"}));
+    EXPECT_EQ(lines(run, w * 3.5f), (V{"开始", "跑\u2060酷吧"}));
+    EXPECT_EQ(lines(run, w * 5.5f), (V{run}));
+    EXPECT_EQ(lines("合成成功！点这里开始第一次跑\u2060酷吧！", w * 14.2f),
+              (V{"合成成功！点这里开始第一次", "跑\u2060酷吧！"}));
+    EXPECT_EQ(lines("one two跑\u2060酷", w * 4.2f).back(), "跑\u2060酷");
+    TextLayout joinedWidth;
+    FontCache::instance().layout("跑\u2060酷", st, 0, 0, joinedWidth);
+    EXPECT_FLOAT_EQ(joinedWidth.width, 2 * w);
 
     TextLayout l;
     FontCache::instance().layout("aaaa bbbb cccc", st, word, 0, l);

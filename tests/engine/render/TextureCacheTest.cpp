@@ -7,11 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <string>
 #include <thread>
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/log/Log.h"
+#include "engine/render/AssetSource.h"
 #include "engine/render/DrawList.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Screen.h"
@@ -147,6 +152,48 @@ TEST(TextureCacheAsync, ImagesAreMadeAtTheirDrawnSizeInOutputPixels) {
     cache.setAsync(false);
     cache.setPixelScale(1.0f);
     engine::render::setDefaultAssetSource(nullptr);
+}
+
+// ---- the same pixels every time -----------------------------------------------------------------
+
+// Leaves `fill` in the stack below the caller, where the picture's decoding runs next.
+__attribute__((noinline)) void dirtyStack(int fill) {
+    volatile char junk[1 << 18];
+    std::memset(const_cast<char*>(junk), fill, sizeof junk);
+}
+
+// A hash of the picture's pixels, decoded by a fresh cache after the stack was dirtied.
+__attribute__((noinline)) uint64_t decodedAfter(const engine::render::IAssetSource& src,
+                                                const std::string& name, int fill) {
+    dirtyStack(fill);
+    TextureCache cache(&src);
+    const Image* img = cache.image(name);
+    SDL_Surface* s = img ? cache.surface(img->id) : nullptr;
+    if (!s) return 0;
+    uint64_t h = 1469598103934665603ull;
+    for (int y = 0; y < s->h; ++y) {
+        const auto* row = static_cast<const uint8_t*>(s->pixels) + y * s->pitch;
+        for (int x = 0; x < s->w * 4; ++x) h = (h ^ row[x]) * 1099511628211ull;
+    }
+    return h;
+}
+
+// A picture whose rasterising reads memory it never wrote (the SVG reader does so for some
+// dashed strokes) came out different from run to run: a headless screenshot then showed a bright
+// bar across the buy button now and then. Every picture of the game must decode alike.
+TEST(TextureCacheContent, EveryPictureOfTheGameDecodesToTheSamePixelsWhateverMemoryItMeets) {
+    const std::filesystem::path root = std::filesystem::path(CATS_SOURCE_DIR) / "content";
+    engine::render::FolderAssetSource src(root.string());
+    int pictures = 0;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+        if (e.path().extension() != ".svg") continue;
+        const std::string name = std::filesystem::relative(e.path(), root).generic_string();
+        const uint64_t first = decodedAfter(src, name, 0x00);
+        ASSERT_NE(first, 0u) << name;
+        for (int fill : {0x33, 0xff}) EXPECT_EQ(decodedAfter(src, name, fill), first) << name;
+        ++pictures;
+    }
+    EXPECT_GT(pictures, 100);
 }
 
 }  // namespace

@@ -15,6 +15,8 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/prefs/Prefs.h"
+#include "engine/render/DrawList.h"
+#include "engine/render/Text.h"
 #include "engine/time/Clock.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
@@ -265,10 +267,42 @@ TEST_F(FeaturePanelTest, TheFreeButtonIsGreyOnceTheFreeSpinsAreUsed) {
     EXPECT_EQ(panel.m_FreeCount->text(), "(0/3)");
     EXPECT_FALSE(panel.m_FreeBtn->isInteractable());
     EXPECT_TRUE(panel.m_FreeBtn->gameObject().getComponent<engine::ui::Image>()->gray());
+    ASSERT_NE(panel.m_TimeLine, nullptr);
+    EXPECT_TRUE(panel.m_TimeLine->activeInHierarchy());  // the wait for the next free spin
     GameConfigData::m_freecount = 1;
     panel.ShowUI();
     EXPECT_EQ(panel.m_FreeCount->text(), "(2/3)");
     EXPECT_TRUE(panel.m_FreeBtn->isInteractable());
+    EXPECT_FALSE(panel.m_TimeLine->activeInHierarchy());  // nothing to wait for
+}
+
+// The six captions around the wheel, as drawn: one size for all, each on one line inside its
+// slice's box (the longest, "Diamonds ×20", no longer wraps at a size of its own).
+TEST_F(FeaturePanelTest, TheWheelsCaptionsShowAtOneSizeOnOneLineEach) {
+    auto& panel = open<UI_SpinPanel>(UIPanelType::SPINPANEL);
+    ASSERT_EQ(panel.m_Names.size(), 6u);
+    frames(60);  // the opening animation has ended
+    engine::render::DrawList list;
+    engine::ui::UiSystem::of(*eng).buildDrawList(list);
+    std::vector<float> sizes;
+    for (engine::ui::Text* name : panel.m_Names) {
+        ASSERT_FALSE(name->text().empty());
+        bool drawn = false;
+        for (const auto& t : list.texts()) {
+            if (list.text(t) != name->text()) continue;
+            drawn = true;
+            engine::render::TextLayout layout;
+            engine::render::FontCache::instance().layout(list.text(t), t.style, t.rect.w, t.rect.h,
+                                                         layout);
+            EXPECT_EQ(layout.lines.size(), 1u) << name->text();
+            EXPECT_LE(layout.width, t.rect.w + 0.5f) << name->text();
+            sizes.push_back(layout.fontSize);
+        }
+        EXPECT_TRUE(drawn) << name->text();
+    }
+    ASSERT_EQ(sizes.size(), 6u);
+    for (float size : sizes) EXPECT_FLOAT_EQ(size, sizes[0]);
+    EXPECT_GE(sizes[0], 14.0f);
 }
 
 // ---- time props -----------------------------------------------------------------------------

@@ -9,14 +9,17 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/prefs/Prefs.h"
+#include "engine/render/Text.h"
 #include "engine/time/Clock.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Screen.h"
 #include "engine/ui/UiSystem.h"
 #include "src/board/UI_GridPanel.h"
@@ -81,6 +84,11 @@ protected:
         engine::Transform* t = main.transform().find(name);
         return t ? &t->gameObject() : nullptr;
     }
+    // Lays the interface out after every frame, as drawing it does (rects follow a new shape).
+    void afterFrame() override {
+        if (layoutEachFrame_) engine::ui::UiSystem::of(engine::Engine::instance()).layout();
+    }
+    bool layoutEachFrame_ = false;
     static size_t cats(int32_t catId) {
         size_t n = 0;
         for (const auto& r : GameManager::PlayerData().CatAllDataList) n += r.CatId == catId;
@@ -188,6 +196,88 @@ TEST_F(TutorialTest, FiveDeadTapsInARowEndTheGuideAndATapOnAButtonResetsTheCount
     EXPECT_EQ(GameManager::PlayerData().guide, GameConfigData::MaxGuideId);
     EXPECT_EQ(JsonHelper::Read<Player::PlayerData>(CacheKey::PlayerData)->guide,
               GameConfigData::MaxGuideId);
+}
+
+// Each step's hint bubble as drawn, on a phone, a tablet and a landscape window, in English and
+// Chinese: on the screen, beside its button with the tail towards it, never under the finger
+// (anywhere on its path) nor under the guide cat, and "跑酷" on one line.
+TEST_F(TutorialTest, TheHintStandsBesideItsButtonClearOfTheFingerAtEveryScreenShape) {
+    using engine::ui::Rect;
+    auto bounds = [](engine::GameObject* go) {
+        return engine::ui::RectTransform::of(*go)->worldBounds();
+    };
+    auto overlap = [](Rect a, Rect b) {
+        return a.x < b.right() - 1 && b.x < a.right() - 1 && a.y < b.bottom() - 1 &&
+               b.y < a.bottom() - 1;
+    };
+    struct Shape {
+        int w, h;
+    };
+    layoutEachFrame_ = true;
+    for (const Shape shape : {Shape{540, 960}, Shape{1440, 1920}, Shape{1920, 1080}}) {
+        for (const Language lang : {Language::English, Language::ChineseSimplified}) {
+            SCOPED_TRACE(std::to_string(shape.w) + "x" + std::to_string(shape.h) +
+                         (lang == Language::English ? " en" : " zh"));
+            game_.reset();
+            engine::Prefs::deleteKey(Tutorial::kStepKey);
+            JsonHelper::Save(CacheKey::PlayerData, Player::PlayerData{});
+            engine::Prefs::setInt("language", static_cast<int32_t>(lang));
+            engine::ui::Screen::setResolution(shape.w, shape.h);
+            UI_Main& main = boot();
+            auto& ui = engine::ui::UiSystem::of(engine::Engine::instance());
+            const Point layout = ui.layoutSize();
+            // Layout space to the main screen's own 1080 x 1920, where the bot's points are.
+            auto onMain = [&](Point p) {
+                const Rect r = engine::ui::RectTransform::of(main.gameObject())->worldBounds();
+                return Point{r.x + p.x * r.w / 1080, r.y + p.y * r.h / 1920};
+            };
+            auto check = [&](int32_t step, engine::GameObject* button) {
+                seconds(0.4);
+                ASSERT_NE(Tutorial::Active, nullptr);
+                Tutorial& t = *Tutorial::Active;
+                ASSERT_EQ(t.m_curstep, step);
+                engine::GameObject* bubble = &t.m_tipsObj->transform().find("Bubble")->gameObject();
+                engine::GameObject* cat = &t.m_tipsObj->transform().find("GuideCat")->gameObject();
+                const Rect b = bounds(bubble), btn = bounds(button);
+                EXPECT_GE(b.x, 0.0f) << step;
+                EXPECT_GE(b.y, 0.0f) << step;
+                EXPECT_LE(b.right(), layout.x) << step;
+                EXPECT_LE(b.bottom(), layout.y) << step;
+                // Beside the button: the nearer edge close to it, the tail over or near it.
+                const bool above = b.bottom() <= btn.y + 1;
+                EXPECT_TRUE(above || b.y >= btn.bottom() - 1) << step << ": on the button";
+                const float gap = above ? btn.y - b.bottom() : b.y - btn.bottom();
+                EXPECT_LT(gap, 260.0f) << step;
+                const bool tailRight = bubble->transform().localScale().x < 0;
+                const float tail =
+                    tailRight ? b.right() - b.w * Tutorial::kTailAt : b.x + b.w * Tutorial::kTailAt;
+                EXPECT_GT(tail, btn.x - 60) << step;
+                EXPECT_LT(tail, btn.right() + 60) << step;
+                EXPECT_EQ(bubble->transform().localScale().y < 0, !above) << step << ": tail";
+                // The finger over a whole cycle of its animation, and the guide cat.
+                for (int f = 0; f < 50; ++f) {
+                    frames(1);
+                    ASSERT_FALSE(overlap(bounds(t.m_finger), b)) << step << " frame " << f;
+                }
+                EXPECT_FALSE(overlap(bounds(cat), bounds(&t.m_tips->gameObject()))) << step;
+                // A joined Chinese word stays on one line.
+                engine::render::TextLayout lines;
+                const Rect text = bounds(&t.m_tips->gameObject());
+                engine::render::FontCache::instance().layout(t.m_tips->text(), t.m_tips->style(),
+                                                             text.w, text.h, lines);
+                for (const auto& line : lines.lines) {
+                    const std::string_view s =
+                        std::string_view(t.m_tips->text()).substr(line.begin, line.length);
+                    EXPECT_FALSE(s.ends_with("跑") || s.ends_with("跑\u2060")) << t.m_tips->text();
+                }
+            };
+            check(10, &main.m_BuyBtn->gameObject());
+            tap(onMain(kBuy));
+            check(12, named(main, "TutorialDrag"));
+            drag(onMain(kCell1), onMain(kCell0));
+            check(13, &main.m_StartGameBtn->gameObject());
+        }
+    }
 }
 
 TEST_F(TutorialTest, AScreenResizeLaysTheStepOutAgainAFifthOfASecondLater) {

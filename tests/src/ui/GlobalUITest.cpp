@@ -122,6 +122,36 @@ TEST_F(GlobalUITest, TipAskedForWhileThePumpRunsIsShownInTurn) {
     EXPECT_NEAR(seen[2].first, 0.21f, 1e-3f);  // not restarted: its third step
 }
 
+// "Not enough gold" tapped twice: one bubble, shown again in full from the second tap, not a
+// second bubble over the first; twice in one frame shows it once.
+TEST_F(GlobalUITest, AnIdenticalTipAlreadyShownIsRenewedNotStacked) {
+    TopTips::ShowTopTips("Not enough gold");
+    TopTips::ShowTopTips("Not enough gold");
+    run(1.2f);
+    ASSERT_EQ(spawned(), 1);
+    TopTips* tip = root_->getComponentsInChildren<TopTips>()[0];
+    const float y = tip->transform().localPosition().y;
+    auto* group = tip->gameObject().getComponent<engine::ui::CanvasGroup>();
+
+    TopTips::ShowTopTips("Not enough gold");
+    run(0.3f);
+    EXPECT_EQ(spawned(), 1);
+    EXPECT_FLOAT_EQ(tip->transform().localPosition().y, y);  // stays where it is, in full
+    EXPECT_NEAR(group->alpha(), 1.0f, 1e-3f);
+    EXPECT_FLOAT_EQ(tip->stackOffset(), 0.0f);
+    run(1.5f);  // 1.8 s after the renewal: still showing, where the first would have gone
+    EXPECT_TRUE(tip->playing());
+    run(0.3f);
+    EXPECT_EQ(spawned(), 0);
+
+    // Another text still gets a bubble of its own beside a showing one.
+    TopTips::ShowTopTips("Not enough gold");
+    run(0.2f);
+    TopTips::ShowTopTips("Board full");
+    run(0.2f);
+    EXPECT_EQ(spawned(), 2);
+}
+
 TEST_F(GlobalUITest, TipRisesFadesAndGoesBack) {
     TopTips::ShowTopTips(40055);  // no language table here: its number
     run(0.01f);
