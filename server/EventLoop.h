@@ -13,8 +13,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "server/Metrics.h"
 #include "server/Limits.h"
+#include "server/Metrics.h"
 #include "server/Wire.h"
 #include "src/net/NetSpecial.h"
 
