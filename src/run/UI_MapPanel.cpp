@@ -142,7 +142,8 @@ void UI_MapPanel::onDestroy() {
         GameHooks::instance().runMapPanel = nullptr;
         GameHooks::instance().pauseRun = nullptr;
     }
-    if (m_World) engine::destroy(m_World);
+    // At the engine's teardown the world may have gone first.
+    if (engine::GameObject* world = m_WorldLife.get()) engine::destroy(world);
     BasePanel::onDestroy();
 }
 
@@ -178,6 +179,7 @@ void UI_MapPanel::Enter() {
 void UI_MapPanel::buildWorld() {
     using namespace engine::tilemap;
     m_World = GameObject::create("RunWorld");
+    m_WorldLife = engine::Handle<engine::GameObject>(m_World);
     m_Bg = worldCanvas("Bg", &m_World->transform(), -10);
     m_BgImage = worldImage("Picture", &m_Bg->transform(), 2 * kViewHalfHeight * 0.75f * 1.6f,
                            2 * kViewHalfHeight * 1.6f);

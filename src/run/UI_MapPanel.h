@@ -91,6 +91,7 @@ private:
     void FingerAnimation();
 
     MapRun run_;
+    engine::Handle<engine::GameObject> m_WorldLife;  // m_World while it lives
     engine::GameObject *m_World = nullptr, *m_MapPanelObj = nullptr, *m_RunCat = nullptr,
                        *m_RunCatPos = nullptr, *m_Bg = nullptr, *m_DecoratePos = nullptr,
                        *m_CameraObj = nullptr;
