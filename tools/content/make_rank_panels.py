@@ -21,8 +21,8 @@ def rank_row(name, r, background, own=None):
         image(background, 30),
         {"type": "UI_MapRankItem", "refs": {"m_Rank": at + "Rank", "m_name": at + "Name", "m_Num": at + "Num"}}], [
         node("Rank", rect((0, 0.5), (150, 90), (90, 0)), [text(44, colour, bold=True)]),
-        node("Name", rect((0, 0.5), (440, 90), (180, 0), (0, 0.5)), [text(40, colour, "MiddleLeft", bold=True)]),
-        node("Num", rect((1, 0.5), (220, 90), (-30, 0), (1, 0.5)),
+        node("Name", rect((0, 0.5), (380, 90), (180, 0), (0, 0.5)), [text(40, colour, "MiddleLeft", bold=True)]),
+        node("Num", rect((1, 0.5), (280, 90), (-30, 0), (1, 0.5)),
              [text(40, "#ffffff" if own else LIGHT_BROWN, "MiddleRight", bold=True)])])
 
 
