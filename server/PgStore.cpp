@@ -25,20 +25,20 @@ const std::string kPgSchema = "SELECT pg_advisory_lock(727001);\n" +
                                           "NOT NULL DEFAULT '';") +
                               "SELECT pg_advisory_unlock(727001);\n";
 
-// The rank counts, in one transaction: the trigger's lock on accounts holds every rank change
-// back until the fill of a database made before the counts has read the accounts.
+// The rank counts, made once: the trigger's lock on accounts holds every rank change back until
+// the fill of a database made before the counts has read the accounts. Later opens find the
+// table and take no lock on accounts.
 const std::string kPgRankCounts =
     "BEGIN; SELECT pg_advisory_xact_lock(727001);"
-    "CREATE TEMP TABLE rank_counts_fresh ON COMMIT DROP AS "
-    "SELECT to_regclass('rank_counts') IS NULL AS fresh;" +
+    "DO $do$ BEGIN IF to_regclass('rank_counts') IS NULL THEN " +
     RankCountsTable("BIGINT") +
-    "CREATE OR REPLACE FUNCTION rank_counts_move() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN " +
+    "CREATE OR REPLACE FUNCTION rank_counts_move() RETURNS trigger LANGUAGE plpgsql AS $f$ "
+    "BEGIN " +
     RankCountsMove() +
-    " RETURN NULL; END $$;"
+    " RETURN NULL; END $f$;"
     "CREATE OR REPLACE TRIGGER rank_counts_move AFTER UPDATE OF rank_map, rank_cg, rank_cgcp ON "
-    "accounts FOR EACH ROW EXECUTE FUNCTION rank_counts_move();"
-    "DO $$ BEGIN IF (SELECT fresh FROM rank_counts_fresh) THEN " +
-    RankCountsFill() + " END IF; END $$; COMMIT;";
+    "accounts FOR EACH ROW EXECUTE FUNCTION rank_counts_move();" +
+    RankCountsFill() + " END IF; END $do$; COMMIT;";
 
 // ---- results ------------------------------------------------------------------------------------
 
