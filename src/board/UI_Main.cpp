@@ -683,7 +683,9 @@ void UI_Main::ClickMailBtn() {
     features::SendGame(GAME_MSG_ID::MAILCHECK);  // the reply opens the mail panel
 }
 void UI_Main::ClickMapRankBtn() {
-    TopTips::ShowTopTips(kComingSoon);  // rank lists come from the game server
+    JsonPtr body = JsonData::Create();
+    body->Set("type", 1);
+    features::SendGame(GAME_MSG_ID::MAPRNAKLIST, std::move(body));  // the reply opens the panel
 }
 void UI_Main::ClickWorshipBtn() {
     OpenPanel(UIPanelType::WORSHIPPANEL);

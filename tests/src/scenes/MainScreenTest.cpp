@@ -37,6 +37,7 @@
 #include "src/core/GameManager.h"
 #include "src/core/GameText.h"
 #include "src/core/Global.h"
+#include "src/features/FeatureCommon.h"
 #include "src/player/JsonHelper.h"
 #include "src/scenes/Boot.h"
 #include "src/servers/NetGameManager.h"
@@ -585,7 +586,8 @@ TEST_F(MainScreenTest, LockedAndLaterButtonsSayWhyAndOpenNothing) {
     EXPECT_TRUE(tipShown(unlocks(GameConfigData::timerUnlocked)));
     EXPECT_TRUE(tipShown(unlocks(GameConfigData::automaticMergeUnlocked)));
     EXPECT_TRUE(tipShown(unlocks(GameConfigData::spinUnlocked)));
-    EXPECT_TRUE(tipShown(GameText::GetString(UI_Main::kComingSoon)));
+    // The rank lists come from the game server: offline the button says so.
+    EXPECT_TRUE(tipShown(GameText::GetString(features::kNoNetwork)));
     // The main screen is still the only panel.
     EXPECT_EQ(UIManager::Instance().current(), &main);
     EXPECT_FALSE(GameConfigData::stopAuto);
