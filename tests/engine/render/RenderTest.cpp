@@ -582,6 +582,7 @@ TEST(SoftCanvasTest, WideAndPlainSpansDrawTheSamePixels) {
         {"blended at its own size", ramp, {13, 17, 61, 37}, 0},
         {"blended, stretched", ramp, {101, 9, 333, 211}, 0},
         {"blended, squeezed", ramp, {450, 30, 23, 17}, 0},
+        {"blended, shrunk a little", ramp, {480, 60, 47, 30}, 0},
         {"blended, turned", ramp, {600, 100, 250, 180}, 33},
         {"blended over the left edge", ramp, {-40, 300, 200, 97}, 0},
         {"blended over the right edge", ramp, {990, 300, 200, 97}, 0},
