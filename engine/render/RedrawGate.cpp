@@ -55,6 +55,13 @@ bool RedrawGate::wants(const DrawList& list, float pixelScale) {
     shown_ = list;
     shownScale_ = pixelScale;
     held_ = true;
+    // A picture whose pixels are replaced keeps its id: what it held is known by its version.
+    const auto& cache = TextureCache::instance();
+    versions_.clear();
+    for (const Quad& q : list.quads()) {
+        const Image* img = q.image ? cache.find(q.image) : nullptr;
+        versions_.push_back(img ? img->version : 0);
+    }
     return true;
 }
 
@@ -68,6 +75,10 @@ bool RedrawGate::sameAsShown(const DrawList& list, float tol) const {
             case DrawList::Kind::Quad: {
                 const Quad &x = list.quads()[a.index], &y = shown_.quads()[b.index];
                 if (!sameLook(x, y)) return false;
+                if (x.image == y.image && x.image != 0) {
+                    const Image* img = TextureCache::instance().find(x.image);
+                    if (img && img->version != versions_[b.index]) return false;
+                }
                 for (int k = 0; k < 4; ++k)
                     if (!near(x.p[k], y.p[k], tol)) return false;
                 break;

@@ -6,6 +6,9 @@
 // step, a fast one every frame, a still screen never; what is on screen is never further off.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "engine/render/DrawList.h"
 
 namespace engine::render {
@@ -27,6 +30,7 @@ public:
 private:
     bool sameAsShown(const DrawList& list, float layoutTolerance) const;
     DrawList shown_;
+    std::vector<uint32_t> versions_;  // of the pictures of shown_'s quads, as they were drawn
     float shownScale_ = 0.0f;
     bool held_ = false;
     float tolerance_ = kDefaultTolerance;

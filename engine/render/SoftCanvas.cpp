@@ -654,14 +654,22 @@ void SoftCanvas::draw(const Point c[4], float u0, float v0, float u1, float v1, 
     auto* const rows = static_cast<uint8_t*>(target_->pixels);
     const int targetPitch = target_->pitch;
     const int n = bx1 - bx0;
-    const double sx = dsdx * du * 65536.0, sy = dtdx * dv * 65536.0;
+    const auto ix = static_cast<int64_t>(std::llround(dsdx * du * 65536.0)),
+               iy = static_cast<int64_t>(std::llround(dtdx * dv * 65536.0));
 
+    // An upright quad starts every row at the same s: its span along s is worked out once.
+    double lastS0 = std::nan("");
+    int sLo = 0, sHi = n;
     for (int y = by0; y < by1; ++y) {
         const double px = bx0 + 0.5 - c[0].x, py = y + 0.5 - c[0].y;
         const double s0 = (px * e2y - py * e2x) / det;
         const double t0 = (e1x * py - e1y * px) / det;
-        int lo = 0, hi = n;
-        inside(s0, dsdx, n, lo, hi);
+        if (s0 != lastS0) {
+            sLo = 0, sHi = n;
+            inside(s0, dsdx, n, sLo, sHi);
+            lastS0 = s0;
+        }
+        int lo = sLo, hi = sHi;
         inside(t0, dtdx, n, lo, hi);
         if (lo >= hi) continue;
         uint32_t* out = reinterpret_cast<uint32_t*>(rows + y * targetPitch) + bx0 + lo;
@@ -675,8 +683,6 @@ void SoftCanvas::draw(const Point c[4], float u0, float v0, float u1, float v1, 
         }
         const auto fx = static_cast<int64_t>((ub + (s0 + dsdx * lo) * du) * 65536.0);
         const auto fy = static_cast<int64_t>((vb + (t0 + dtdx * lo) * dv) * 65536.0);
-        const auto ix = static_cast<int64_t>(std::llround(sx)),
-                   iy = static_cast<int64_t>(std::llround(sy));
         spanFn(out, count, pixels, pitch, maxTx, maxTy, fx, fy, ix, iy, tr, tg, tb, ta);
     }
 }

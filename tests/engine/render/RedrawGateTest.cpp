@@ -64,6 +64,8 @@ TEST(RedrawGateTest, EveryVisibleChangeDrawsAndStillFramesDoNot) {
         {"another text", [](Scene& s) { s.caption = "+241"; }, true},
         {"clip moved", [](Scene& s) { s.clip.h -= 3; }, true},
         {"a quad more", [](Scene& s) { s.extra = true; }, true},
+        {"new pixels for the same picture",
+         [](Scene&) { TextureCache::instance().add("test/gate-a", filled(8, 8, 201)); }, true},
     };
     for (const Case& c : cases) {
         RedrawGate gate;
