@@ -205,6 +205,23 @@ template <Mode M>
     _mm256_storeu_si256(p, over8(_mm256_loadu_si256(p), src, a));
 }
 
+// The eight texels of a row at 16.16 positions f, f + sx, ... f + 7 sx, when they lie within
+// sixteen texels of the row (0 <= sx <= 2 texels, all inside [0, maxTx], maxTx >= 15): two loads
+// and shuffles instead of a gather. The loads stay inside the row: near its end they start
+// earlier and the shuffle reaches further in.
+[[gnu::target("avx2")]] inline __m256i pick16(const uint8_t* row, int64_t f, __m256i steps,
+                                              int maxTx) {
+    const int t = static_cast<int>(f >> 16), from = std::min(t, maxTx - 15);
+    const __m256i within = _mm256_add_epi32(
+        _mm256_srai_epi32(_mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(f & 0xFFFF)), steps),
+                          16),
+        _mm256_set1_epi32(t - from));
+    const auto* at = reinterpret_cast<const __m256i*>(row + from * 4);
+    const __m256i first = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(at), within);
+    const __m256i second = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(at + 1), within);
+    return _mm256_blendv_epi8(first, second, _mm256_cmpgt_epi32(within, _mm256_set1_epi32(7)));
+}
+
 // span<M> eight pixels at a time; the last few go through the plain span.
 template <Mode M>
 [[gnu::target("avx2")]] void spanAvx2(uint32_t* __restrict out, int count,
@@ -251,27 +268,12 @@ template <Mode M>
             }
         } else if (tx0 >= 0 && last >= 0 && tx0 <= maxTx && (last >> 16) <= maxTx && sx >= 0 &&
                    sx <= 2 * 65536 && maxTx >= 15) {
-            // Shrunk by up to half (a cat breathing out): at most sixteen texels, two loads.
+            // Shrunk by up to half (a cat breathing out).
             const __m256i steps = _mm256_mullo_epi32(_mm256_set1_epi32(static_cast<int>(sx)),
                                                      _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-            const __m256i seven = _mm256_set1_epi32(7);
             const uint8_t* row = pixels + rowOffset;
-            for (; i + 8 <= count; i += 8) {
-                const int64_t f = fx + sx * i;
-                const int t = static_cast<int>(f >> 16), from = std::min(t, maxTx - 15);
-                const __m256i within = _mm256_add_epi32(
-                    _mm256_srai_epi32(
-                        _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(f & 0xFFFF)), steps),
-                        16),
-                    _mm256_set1_epi32(t - from));
-                const auto* at16 = reinterpret_cast<const __m256i*>(row + from * 4);
-                const __m256i first = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(at16), within);
-                const __m256i second =
-                    _mm256_permutevar8x32_epi32(_mm256_loadu_si256(at16 + 1), within);
-                shade8<M>(out + i,
-                          _mm256_blendv_epi8(first, second, _mm256_cmpgt_epi32(within, seven)),
-                          tint16, solid, ta8);
-            }
+            for (; i + 8 <= count; i += 8)
+                shade8<M>(out + i, pick16(row, fx + sx * i, steps, maxTx), tint16, solid, ta8);
         } else if (tx0 >= 0 && last >= 0 && tx0 <= maxTx && (last >> 16) <= maxTx) {
             for (; i + 8 <= count; i += 8) {
                 for (int k = 0; k < 8; ++k)
@@ -293,7 +295,21 @@ template <Mode M>
             }
         }
     } else {
+        // Turned a little (a cat tilting): most runs of eight pixels read one row of texels.
+        const bool rowsApart = sx >= 0 && sx <= 2 * 65536 && maxTx >= 15;
+        const __m256i steps = _mm256_mullo_epi32(_mm256_set1_epi32(static_cast<int>(sx)),
+                                                 _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
         for (; i + 8 <= count; i += 8) {
+            const int64_t f = fx + sx * i, g = fy + sy * i;
+            if (rowsApart) {
+                const int64_t ty = g >> 16, tx = f >> 16, txEnd = (f + sx * 7) >> 16;
+                if (ty == (g + sy * 7) >> 16 && ty >= 0 && ty <= maxTy && tx >= 0 &&
+                    txEnd <= maxTx) {
+                    shade8<M>(out + i, pick16(pixels + ty * pitch, f, steps, maxTx), tint16, solid,
+                              ta8);
+                    continue;
+                }
+            }
             for (int k = 0; k < 8; ++k) {
                 const int tx = std::clamp(static_cast<int>((fx + sx * (i + k)) >> 16), 0, maxTx);
                 const int ty = std::clamp(static_cast<int>((fy + sy * (i + k)) >> 16), 0, maxTy);
