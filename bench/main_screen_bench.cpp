@@ -222,19 +222,23 @@ void BM_MainScreen_Software540(benchmark::State& state) {
     frames(state, backend, 540, 960);
 }
 // The peer of a drawn frame: writing one 1080 x 1920 ARGB frame once, as memcpy does, between
-// two buffers already in memory. The mean of many, in ms.
+// two buffers already in memory. In ms, the best of a few batches (the machine may be busy).
 double memcpyFrameMs() {
     const size_t bytes = size_t{1080} * 1920 * 4;
     std::vector<uint8_t> a(bytes, 1), b(bytes, 2);
-    constexpr int kCopies = 200;
-    const auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < kCopies; ++i) {
-        std::memcpy(i % 2 ? a.data() : b.data(), i % 2 ? b.data() : a.data(), bytes);
-        benchmark::ClobberMemory();
+    constexpr int kBatches = 5, kCopies = 40;
+    double best = 1e9;
+    for (int batch = 0; batch < kBatches; ++batch) {
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < kCopies; ++i) {
+            std::memcpy(i % 2 ? a.data() : b.data(), i % 2 ? b.data() : a.data(), bytes);
+            benchmark::ClobberMemory();
+        }
+        const auto t1 = std::chrono::steady_clock::now();
+        best = std::min(best, std::chrono::duration<double, std::milli>(t1 - t0).count() / kCopies);
     }
-    const auto t1 = std::chrono::steady_clock::now();
     if (a[bytes / 2] != b[bytes / 2]) std::abort();  // the copies happened
-    return std::chrono::duration<double, std::milli>(t1 - t0).count() / kCopies;
+    return best;
 }
 
 void software1080(benchmark::State& state, bool wide) {

@@ -247,28 +247,8 @@ template <Mode M>
                           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + i * 4)), tint16,
                           solid, ta8);
         } else if (tx0 >= 0 && last >= 0 && tx0 <= maxTx && (last >> 16) <= maxTx && sx >= 0 &&
-                   sx <= 65536 && maxTx >= 7) {
-            // Enlarged: eight pixels read from at most eight texels in a row, so one load and
-            // a shuffle instead of a gather. The load stays inside the row: near its end it
-            // starts earlier and the shuffle reaches further in.
-            const __m256i steps = _mm256_mullo_epi32(_mm256_set1_epi32(static_cast<int>(sx)),
-                                                     _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-            const uint8_t* row = pixels + rowOffset;
-            for (; i + 8 <= count; i += 8) {
-                const int64_t f = fx + sx * i;
-                const int t = static_cast<int>(f >> 16), from = std::min(t, maxTx - 7);
-                const __m256i within = _mm256_add_epi32(
-                    _mm256_srai_epi32(
-                        _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(f & 0xFFFF)), steps),
-                        16),
-                    _mm256_set1_epi32(t - from));
-                const __m256i texels =
-                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + from * 4));
-                shade8<M>(out + i, _mm256_permutevar8x32_epi32(texels, within), tint16, solid, ta8);
-            }
-        } else if (tx0 >= 0 && last >= 0 && tx0 <= maxTx && (last >> 16) <= maxTx && sx >= 0 &&
                    sx <= 2 * 65536 && maxTx >= 15) {
-            // Shrunk by up to half (a cat breathing out).
+            // Enlarged, or shrunk by up to half (a cat breathing out).
             const __m256i steps = _mm256_mullo_epi32(_mm256_set1_epi32(static_cast<int>(sx)),
                                                      _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
             const uint8_t* row = pixels + rowOffset;
