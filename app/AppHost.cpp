@@ -265,6 +265,8 @@ bool AppHost::frame() {
         return !last;
     }
     if (show) backend_->submit(list_);
+    // Texts whose glyphs are still being made were left out: the frame they arrive in draws.
+    if (show && backend_->stats().textsWaiting > 0) redraw_.invalidate();
     for (const std::string& path : shots) {
         if (backend_->screenshot(path)) {
             engine::Log::infof("screenshot of frame {} written to {}", frame_, path);

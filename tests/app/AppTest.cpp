@@ -430,15 +430,18 @@ TEST(AppHostTest, HeadlessRunDrawsOnlyTheFramesItCaptures) {
     EXPECT_EQ(submits, 2);   // frames 10 and 30
 }
 
-// In the window a frame that shows nothing new is not drawn; every change, a capture and a
-// window that lost its picture are.
+// In the window a frame that shows nothing new is not drawn; every change, a capture, a window
+// that lost its picture and texts that waited for their glyphs are.
 TEST(AppHostTest, TheWindowDrawsTheFramesThatShowSomethingNew) {
     struct Window final : public engine::render::Backend {
         std::vector<int> drawn;  // frames submitted and presented
         int skipped = 0, frame = 0;
         bool stale = false;
         void beginFrame() override { ++frame; }
-        void submit(const engine::render::DrawList&) override { drawn.push_back(frame); }
+        void submit(const engine::render::DrawList&) override {
+            drawn.push_back(frame);
+            stats_.textsWaiting = frame == 1;  // the first frame's glyphs come later
+        }
         void endFrame() override {}
         void skipFrame() override { ++skipped; }
         bool takeStale() override { return std::exchange(stale, false); }
@@ -468,9 +471,10 @@ TEST(AppHostTest, TheWindowDrawsTheFramesThatShowSomethingNew) {
                      frame >= 9 ? engine::render::Rgba{255, 0, 0, 255} : engine::render::kWhite);
     });
     host.run();
-    // The first frame; 8, where the drift reaches half a window pixel; 9, the colour; 12, the
-    // capture; 15, the lost picture; 19, half a pixel on from 15.
-    const std::vector<int> want = {1, 8, 9, 12, 15, 19};
+    // The first frame; 2, with the glyphs the first one waited for; 8, where the drift reaches
+    // half a window pixel; 9, the colour; 12, the capture; 15, the lost picture; 19, half a pixel
+    // on from 15.
+    const std::vector<int> want = {1, 2, 8, 9, 12, 15, 19};
     EXPECT_EQ(w->drawn, want);
     EXPECT_EQ(w->skipped, 20 - static_cast<int>(w->drawn.size()));
 }
