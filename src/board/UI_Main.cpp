@@ -2,6 +2,7 @@
 // offer, timed events, UFO, auto merge, red points and lines, buttons, panel life.
 
 #include "src/board/UI_Main.h"
+#include "src/run/ChallengeRun.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -719,7 +720,7 @@ void UI_Main::ClickChallengeBtn() {
         OpenPanel(UIPanelType::GETCHALLENGECOUPONPANEL);
         return;
     }
-    // The run itself comes later: no ticket is spent on a panel that cannot open.
+    // No ticket is spent on a panel that cannot open.
     const auto* forms = TableWrapper<UIFormData>::Instance;
     const UIFormData* row =
         forms ? forms->GetData(static_cast<int32_t>(UIPanelType::CHALLENGEPANEL)) : nullptr;
@@ -728,12 +729,7 @@ void UI_Main::ClickChallengeBtn() {
         return;
     }
     StopBursts();
-    if (map.challengeNumber > 0) {
-        map.challengeNumber -= 1;
-    } else {
-        map.adNumber -= 1;
-        Global::PlayerInfo();
-    }
+    if (challenge::TakeTicket(map) == challenge::Ticket::Video) Global::PlayerInfo();
     map.alreadychallenged = true;
     UIManager::Instance().PushPanel(UIPanelType::CHALLENGEPANEL);
     JsonHelper::Save(CacheKey::PlayerMapInfo, map);
