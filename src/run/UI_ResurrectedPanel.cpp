@@ -38,6 +38,8 @@ void UI_ResurrectedPanel::OnEnter() {
 void UI_ResurrectedPanel::ShowUI() {
     IsGoOn = false;
     ended_ = false;
+    watching_ = false;
+    timedOut_ = false;
     setText(m_Countdown, Global::ShowTimeBySecond1(static_cast<double>(kCountdownSeconds)));
     if (auto* timers = GameManager::Timers())
         timers->SetTimer(GameConfigData::mRelivenum, kCountdownSeconds,
@@ -49,22 +51,41 @@ void UI_ResurrectedPanel::ShowTime(int64_t time, int64_t) {
     if (IsGoOn || ended_) return;
     setText(m_Countdown, Global::ShowTimeBySecond1(static_cast<double>(time)));
     if (time > 0) return;
+    if (watching_) {
+        timedOut_ = true;
+        return;
+    }
+    EndOffer();
+}
+
+void UI_ResurrectedPanel::EndOffer() {
+    if (ended_ || IsGoOn) return;
     ended_ = true;
     UIManager::Instance().BackToLasePanel();
     if (UI_ChallengePanel* panel = UI_ChallengePanel::mInstance) panel->ShowResult();
 }
 
 void UI_ResurrectedPanel::ClickGoOnBtn() {
-    if (IsGoOn || ended_) return;
+    if (IsGoOn || ended_ || watching_) return;
+    watching_ = true;
     engine::Handle<UI_ResurrectedPanel> self(this);
-    Rewards::Advert(AdType::ChallengeResurrection, [self] {
-        if (UI_ResurrectedPanel* p = self.get()) p->Ad();
-    });
+    Rewards::Advert(
+        AdType::ChallengeResurrection,
+        [self] {
+            if (UI_ResurrectedPanel* p = self.get()) p->Ad();
+        },
+        [self] {
+            UI_ResurrectedPanel* p = self.get();
+            if (!p) return;
+            p->watching_ = false;
+            if (p->timedOut_) p->EndOffer();
+        });
 }
 
 void UI_ResurrectedPanel::Ad() {
     if (IsGoOn || ended_) return;
     IsGoOn = true;
+    watching_ = false;
     UIManager::Instance().BackToLasePanel();
     if (UI_ChallengePanel* panel = UI_ChallengePanel::mInstance) panel->Resurrected();
 }

@@ -1,5 +1,6 @@
 // The revive offer after a lost challenge: a rewarded video puts the cat back on the chain; the
-// 3-second countdown, or a video that fails, leaves it at the result.
+// 3-second countdown, or a video that fails, leaves it at the result. A video outlasts the
+// countdown, so its zero waits while one plays and the video's answer decides.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +30,10 @@ protected:
     void awake() override;
 
 private:
-    bool IsGoOn = false;  // the revive was granted: the countdown no longer counts
-    bool ended_ = false;  // the countdown ran out: a late video grants nothing
+    void EndOffer();
+
+    bool IsGoOn = false;     // the revive was granted: the countdown no longer counts
+    bool ended_ = false;     // the offer is over: a late video grants nothing
+    bool watching_ = false;  // a video plays
+    bool timedOut_ = false;  // the countdown reached zero while it played
 };

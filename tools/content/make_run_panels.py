@@ -220,7 +220,7 @@ def progress_bar(name, x, y, me, markers=0, slider_type=None):
         comps.append({"type": slider_type, "refs": {"m_plannedSpeed": me,
                                                     "m_RewardDiamondList": [me + "/Diamond%d" % k
                                                                             for k in range(markers)]}})
-    return node(name, at(x, y, BAR, 44), comps, children)
+    return node(name, at(x, y, BAR, 44, 0.5, 1), comps, children)
 
 
 def challenge_panel():
@@ -234,9 +234,9 @@ def challenge_panel():
         node("TapArea", None, [{"type": "Graphic", "color": "#00000000"}, {"type": "RunTapArea"}]),
         node("Top", top_strip(200), (), [
             node("Back", at(0, -100, 1040, 150, 0.5, 1), [image("ui/common/toptip_bg.svg", 40, raycastTarget=False)]),
-            progress_bar("Bar", 30, -110, "Top/Bar", MARKERS, "UI_ChallengeSliderPanel"),
-            node("Flag", at(-470, -110, 72, 72, 0.5, 1), [image("ui/icons/cat_run.svg", raycastTarget=False)]),
-            node("Percent", at(0, -110, 200, 60, 0.5, 1), text(34, outline="#2b2f55"), active=False),
+            progress_bar("Bar", 40, -100, "Top/Bar", MARKERS, "UI_ChallengeSliderPanel"),
+            node("Flag", at(-470, -90, 72, 72, 0.5, 1), [image("ui/icons/cat_run.svg", raycastTarget=False)]),
+            node("Percent", at(-470, -148, 120, 40, 0.5, 1), text(30, outline="#2b2f55")),
         ]),
     ] + labels + [
         sounds("Sound", ["boxopen"]),

@@ -208,23 +208,30 @@ TEST_F(SmallChain, LossOnTheFirstNodeEarnsNothingAndDoesNotAdvance) {
     EXPECT_EQ(info.challengenCp, 1);
 }
 
-TEST(ShippedChallenge, SolverWinsAThreeMapChallenge) {
+TEST(ShippedChallenge, SolverWinsEveryLevelsChainsForTheSlowestAndFastestCat) {
     TableManager::LoadTablesNow();
     ASSERT_TRUE(TableManager::s_bFinish);
-    const catData* cat = TableWrapper<catData>::Instance->GetData(1);
-    int won = 0;
-    for (uint32_t seed = 1; seed <= 12; ++seed) {
-        std::mt19937 rnd(seed);
-        ChallengeRun c;
-        ASSERT_TRUE(c.Start(1, cat, false, rnd, 6));
-        ASSERT_EQ(c.MapNumberList.size(), 3u);
-        const RunSolution s = RunSolver::Play(c.run);
-        SCOPED_TRACE("seed " + std::to_string(seed));
-        EXPECT_EQ(s.outcome, MapRun::Outcome::Won)
-            << "lost at node " << s.lostAt << " of " << c.nodes();
-        won += s.outcome == MapRun::Outcome::Won;
+    const auto& cats = TableWrapper<catData>::Instance->GetDictionary();
+    const int top = static_cast<int>(cats.size());
+    for (const auto& [lv, level] : TableWrapper<challengeData>::Instance->GetDictionary()) {
+        for (int catId : {1, top}) {
+            const catData* cat = TableWrapper<catData>::Instance->GetData(catId);
+            for (uint32_t seed = 1; seed <= 8; ++seed) {
+                SCOPED_TRACE("level " + std::to_string(lv) + " cat " + std::to_string(catId) +
+                             " seed " + std::to_string(seed));
+                std::mt19937 rnd(seed);
+                ChallengeRun c;
+                ASSERT_TRUE(c.Start(lv, cat, false, rnd, 6));
+                ASSERT_EQ(c.MapNumberList.size(), static_cast<size_t>(level.MapNumber));
+                const RunSolution s = RunSolver::Play(c.run);
+                EXPECT_EQ(s.outcome, MapRun::Outcome::Won)
+                    << "lost at node " << s.lostAt << " of " << c.nodes();
+                EXPECT_EQ(c.run.m_CurrentIndex, c.nodes() - 1);
+            }
+        }
     }
-    EXPECT_EQ(won, 12);
+    // Level 1 chains three maps.
+    EXPECT_EQ(TableWrapper<challengeData>::Instance->GetData(1)->MapNumber, 3);
 }
 
 }  // namespace
