@@ -79,7 +79,7 @@ private:
 
     ChallengeRun run_;
     RunWorld world_;
-    std::mt19937 rnd_{std::random_device{}()};
+    std::mt19937 rnd_;
     bool IsShowBattleResult = false;
     bool started_ = false;      // the chain could be laid (else no revive is offered)
     bool resultShown_ = false;  // this run's diamonds went out
