@@ -2,7 +2,6 @@
 // offer, timed events, UFO, auto merge, red points and lines, buttons, panel life.
 
 #include "src/board/UI_Main.h"
-#include "src/run/ChallengeRun.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -27,6 +26,7 @@
 #include "src/core/Utility.h"
 #include "src/features/FeatureCommon.h"
 #include "src/player/JsonHelper.h"
+#include "src/run/ChallengeRun.h"
 #include "src/servers/NetGameManager.h"
 #include "src/servers/ServerUiHooks.h"
 #include "src/social/SocialCommon.h"

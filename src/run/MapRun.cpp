@@ -26,20 +26,19 @@ bool MapRun::Start(int32_t id, const catData* cat) {
     return Begin(*row, LayMap(*row), cat);
 }
 
-bool MapRun::Begin(const mapsData& row_, RunPath laid, const catData* cat) {
-    const mapsData* row = &row_;
-    mapsdata = *row;
+bool MapRun::Begin(const mapsData& row, RunPath laid, const catData* cat) {
+    mapsdata = row;
     if (cat) {
-        speed = row->Speed * row->Scale * (1 - cat->Slowdown);
-        judgmentSize = cat->JudgmentSize * row->Scale;
+        speed = row.Speed * row.Scale * (1 - cat->Slowdown);
+        judgmentSize = cat->JudgmentSize * row.Scale;
     }
-    Finaljumpdistance = JumpDistance / (1 / row->Scale);
+    Finaljumpdistance = JumpDistance / (1 / row.Scale);
     path = std::move(laid);
-    pos1 = {0.5f * row->Scale, 0.5f * row->Scale};
+    pos1 = {0.5f * row.Scale, 0.5f * row.Scale};
     cellPos = worldToCell(pos1);
     if (path.linkedPoints.size() < 2) {
         // Nothing to run on: the cat would stand still for ever.
-        engine::Log::errorf("run: map {} lays {} tiles, too few to run", row->ID,
+        engine::Log::errorf("run: map {} lays {} tiles, too few to run", row.ID,
                             path.linkedPoints.size());
         BattleResultLose();
         return false;

@@ -208,8 +208,8 @@ void lay(const mapsData& map, const std::vector<Branch>& branches, int32_t s, Di
                 if (br->dir == Direction::Left) x += 1;
                 if (br->dir == Direction::Up) y -= 1;
             }
-            if (chain && row->Code == "E") chain->finish = {x, y};
             const RunCell cell = br->dir == along ? RunCell{x, y} : RunCell{x, y - s};
+            if (chain && row->Code == "E") chain->finish = cell;
 
             bool takeoff = false;
             RunTile roadTile, overlayTile;
