@@ -59,6 +59,7 @@ void RunCat::onContactBegin(const engine::tilemap::Contact& c) {
 void RunWorld::Build(const char* name) {
     using namespace engine::tilemap;
     m_World = GameObject::create(name);
+    root_ = engine::Handle<GameObject>(m_World);
     m_Bg = worldCanvas("Bg", &m_World->transform(), -10);
     m_BgImage = worldImage("Picture", &m_Bg->transform(), 2 * kViewHalfHeight * 0.75f * 1.6f,
                            2 * kViewHalfHeight * 1.6f);
@@ -91,7 +92,7 @@ void RunWorld::Build(const char* name) {
 }
 
 void RunWorld::Destroy() {
-    if (m_World) engine::destroy(m_World);
+    if (GameObject* world = root_.get()) engine::destroy(world);
     m_World = nullptr;
 }
 

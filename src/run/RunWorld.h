@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "engine/core/Handle.h"
 #include "engine/tilemap/Collider.h"
 #include "engine/ui/Forward.h"
 #include "src/run/MapRun.h"
@@ -46,6 +47,7 @@ public:
     engine::ui::Image* m_BgImage = nullptr;
 
     void Build(const char* name);
+    // Destroys the world, unless the engine's teardown took it first.
     void Destroy();
     void Show(bool on);
     bool Shown() const;
@@ -59,4 +61,7 @@ public:
     void Die();
     // The layers cleared and the cat's model back to running upright.
     void Clear(MapRun& run);
+
+private:
+    engine::Handle<engine::GameObject> root_;  // m_World, watched: the world is a root object
 };

@@ -63,7 +63,7 @@ public:
 
     const ChallengeRun& challenge() const { return run_; }
     ChallengeRun& challenge() { return run_; }
-    // Where the map label `i` stands on the interface (for tests and the view).
+    // Whether the label of map `i` shows (a laid map with a finish).
     bool LabelShown(size_t i) const;
 
 protected:
