@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <stdexcept>
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -316,7 +318,16 @@ void SkeletonAnimation::readTemplate(const nlohmann::json& j, InstantiateContext
             c.loop = jsonBool(cj, "loop", true);
             if (auto fr = cj.find("frames"); fr != cj.end() && fr->is_array())
                 for (const auto& f : *fr)
-                    if (f.is_number()) c.frames.push_back(f.get<int>());
+                    if (f.is_number()) {
+                        // A double beyond int's range does not convert: refused like any
+                        // other out-of-range number.
+                        const double v = f.get<double>();
+                        if (!(v >= std::numeric_limits<int>::min() &&
+                              v <= std::numeric_limits<int>::max()))
+                            throw std::runtime_error("\"frames\" is out of range in clip \"" +
+                                                     name + "\"");
+                        c.frames.push_back(static_cast<int>(v));
+                    }
             clips_[name] = std::move(c);
         }
     }

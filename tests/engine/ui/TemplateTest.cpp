@@ -185,6 +185,7 @@ TEST_F(TemplateTest, IntegersBeyondIntAreRefusedByName) {
         {R"({"type": "GridLayoutGroup", "constraintCount": -2147483649})", "constraintCount"},
         {R"({"type": "ListView", "itemCount": 9e18})", "itemCount"},
         {R"({"type": "Image", "fillAmount": 1e39})", "fillAmount"},
+        {R"({"type": "SkeletonAnimation", "clips": {"run": {"frames": [0, 5.5e28]}}})", "frames"},
     };
     for (const Case& c : cases) {
         engine::LogCapture log;
