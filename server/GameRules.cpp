@@ -288,10 +288,11 @@ std::string GameRules::Save(GameSession& s, JsonData& msg, std::vector<Tree>& ou
         out.push_back(Reply(SAVEINFO, kCodeRecordRefused));
         return {};
     }
-    if (!m_store.SaveRecord(s.account, RecordKind::AllInfo, rec->toJson(), s.number))
+    JsonData* nameField = nullptr;
+    std::optional<std::string> name;
+    if (rec->TryGetValue("name", nameField) && nameField) name = nameField->StringValue();
+    if (!m_store.SaveRecord(s.account, RecordKind::AllInfo, rec->toJson(), s.number, name))
         return Stale(s, SAVEINFO, out);
-    JsonData* name = nullptr;
-    if (rec->TryGetValue("name", name) && name) m_store.SetName(s.account, name->StringValue());
     Tree reply = NewMessage(SAVEINFO);
     reply->Set("SaveTime", now);
     out.push_back(std::move(reply));

@@ -6,11 +6,16 @@
 
 #include <sqlite3.h>
 
+#include <condition_variable>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 #include <unordered_map>
 
+#include "server/GroupCommit.h"
+#include "server/Log.h"
 #include "server/Metrics.h"
 #include "server/Random.h"
 #include "server/Store.h"
@@ -23,13 +28,99 @@ namespace {
 
 const std::string kSchema = StoreSchema("INTEGER PRIMARY KEY AUTOINCREMENT", "INTEGER", "");
 
-std::mutex& WriteLockFor(const std::string& path) {
+// Every in-memory database is a database of its own: it shares no lock and no commit group.
+bool InMemory(const std::string& path) {
+    return path.empty() || path == ":memory:";
+}
+
+// Copies the log into the database file on a thread of its own, so that no save waits for a
+// checkpoint's writes and syncs. A commit that leaves the log long wakes it.
+class Checkpointer {
+public:
+    explicit Checkpointer(const std::string& path) {
+        if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                            nullptr) != SQLITE_OK) {
+            std::string why = m_db ? sqlite3_errmsg(m_db) : "out of memory";
+            sqlite3_close(m_db);
+            throw std::runtime_error("cannot open the SQLite database " + path + ": " + why);
+        }
+        sqlite3_busy_timeout(m_db, 10000);
+        sqlite3_exec(m_db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+        m_thread = std::thread([this] { Run(); });
+    }
+    ~Checkpointer() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_one();
+        m_thread.join();
+        sqlite3_close(m_db);
+    }
+    static constexpr int kLogPages = 1000;  // SQLite's own default threshold
+    static int OnCommit(void* self, sqlite3*, const char*, int pages) {
+        if (pages >= kLogPages) {
+            auto* c = static_cast<Checkpointer*>(self);
+            {
+                std::lock_guard lock(c->m_mutex);
+                c->m_pending = true;
+            }
+            c->m_wake.notify_one();
+        }
+        return SQLITE_OK;
+    }
+
+private:
+    void Run() {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_pending || m_stop; });
+            if (m_stop) return;
+            m_pending = false;
+            lock.unlock();
+            // Passive: writers and readers go on meanwhile; what it cannot copy yet waits for
+            // the next wake.
+            int rc = sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr,
+                                               nullptr);
+            if (rc != SQLITE_OK && rc != SQLITE_BUSY)
+                Warn("sqlite checkpoint: {}", sqlite3_errmsg(m_db));
+            lock.lock();
+        }
+    }
+
+    sqlite3* m_db = nullptr;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_pending = false, m_stop = false;
+    std::thread m_thread;
+};
+
+// The process's writers of one file, the group their saves are committed in, and the
+// checkpointer they share (alive while a store of the file is).
+struct FileWriters {
+    std::mutex write;
+    GroupCommit saves;
+    std::mutex checkpointerGuard;
+    std::weak_ptr<Checkpointer> checkpointer;
+
+    std::shared_ptr<Checkpointer> Checkpoints(const std::string& path) {
+        std::lock_guard lock(checkpointerGuard);
+        std::shared_ptr<Checkpointer> c = checkpointer.lock();
+        if (!c) {
+            c = std::make_shared<Checkpointer>(path);
+            checkpointer = c;
+        }
+        return c;
+    }
+};
+
+FileWriters& WritersFor(const std::string& path) {
     static std::mutex guard;
-    static std::map<std::string, std::unique_ptr<std::mutex>> locks;
+    static std::map<std::string, std::unique_ptr<FileWriters>> files;
     std::lock_guard lock(guard);
-    auto& m = locks[path];
-    if (!m) m = std::make_unique<std::mutex>();
-    return *m;
+    auto& w = files[path];
+    if (!w) w = std::make_unique<FileWriters>();
+    return *w;
 }
 
 // ---- statements ---------------------------------------------------------------------------------
@@ -93,7 +184,11 @@ private:
 
 class SqliteStore final : public Store {
 public:
-    explicit SqliteStore(const std::string& path) : m_path(path), m_write(WriteLockFor(path)) {
+    explicit SqliteStore(const std::string& path)
+        : m_path(path),
+          m_own(InMemory(path) ? std::make_unique<FileWriters>() : nullptr),
+          m_writers(m_own ? *m_own : WritersFor(path)),
+          m_write(m_writers.write) {
         int rc = sqlite3_open_v2(path.c_str(), &m_db,
                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                                  nullptr);
@@ -105,10 +200,15 @@ public:
         sqlite3_busy_timeout(m_db, 10000);
         std::lock_guard lock(m_write);
         Exec("PRAGMA journal_mode=WAL");
-        Exec("PRAGMA synchronous=NORMAL");
+        // Every commit syncs the log: an acknowledged save survives a power cut.
+        Exec("PRAGMA synchronous=FULL");
         Exec("PRAGMA foreign_keys=ON");
         AddTagColumn();
         Exec(kSchema.c_str());
+        if (!m_own) {
+            m_checkpointer = m_writers.Checkpoints(path);
+            sqlite3_wal_hook(m_db, &Checkpointer::OnCommit, m_checkpointer.get());
+        }
     }
     ~SqliteStore() override {
         for (auto& [sql, s] : m_stmts) sqlite3_finalize(s);
@@ -183,15 +283,10 @@ public:
         if (!s.Step() || s.IsNull(0)) return std::nullopt;
         return s.Text(0);
     }
-    bool SaveRecord(int64_t account, RecordKind kind, const std::string& json,
-                    int64_t session) override {
-        std::lock_guard lock(m_write);
-        std::string sql = std::string("UPDATE accounts SET ") + RecordColumn(kind) + " = ?" +
-                          (kind == RecordKind::AllInfo ? ", allinfo_ver = allinfo_ver + 1" : "") +
-                          " WHERE id = ? AND (? = 0 OR session = ?)";
-        Stmt s = Prep(sql);
-        s.Bind(json).Bind(account).Bind(session).Bind(session).Run();
-        return s.Changes() == 1;
+    bool SaveRecord(int64_t account, RecordKind kind, const std::string& json, int64_t session,
+                    const std::optional<std::string>& name) override {
+        SaveJob job{account, kind, &json, &name, session};
+        return m_writers.saves.Save(job, [this](std::vector<SaveJob*>& group) { Commit(group); });
     }
     void SetName(int64_t account, const std::string& name) override {
         std::lock_guard lock(m_write);
@@ -469,6 +564,66 @@ private:
         bool done = false;
     };
 
+    // One transaction for a group of saves. A save that fails alone is rolled back to its
+    // savepoint and the others still commit; a failed commit fails them all.
+    void Commit(std::vector<SaveJob*>& group) {
+        std::lock_guard lock(m_write);
+        try {
+            Prep("BEGIN IMMEDIATE").Run();
+        } catch (...) {
+            for (SaveJob* j : group) j->error = std::current_exception();
+            return;
+        }
+        for (SaveJob* j : group) {
+            try {
+                Prep("SAVEPOINT save").Run();
+            } catch (...) {
+                j->error = std::current_exception();
+                continue;
+            }
+            try {
+                j->saved = RunSave(*j);
+                Prep("RELEASE save").Run();
+            } catch (...) {
+                j->saved = false;
+                j->error = std::current_exception();
+                // A full disk or an I/O error may have ended the whole transaction already.
+                if (sqlite3_get_autocommit(m_db)) break;
+                sqlite3_exec(m_db, "ROLLBACK TO save; RELEASE save", nullptr, nullptr, nullptr);
+            }
+        }
+        std::exception_ptr failed;
+        if (sqlite3_get_autocommit(m_db)) {
+            for (SaveJob* j : group)
+                if (j->error) failed = j->error;
+        } else {
+            try {
+                Prep("COMMIT").Run();
+                return;
+            } catch (...) {
+                failed = std::current_exception();
+                if (!sqlite3_get_autocommit(m_db))
+                    sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+            }
+        }
+        for (SaveJob* j : group) {
+            j->saved = false;
+            if (!j->error) j->error = failed;
+        }
+    }
+
+    bool RunSave(const SaveJob& j) {
+        const bool named = j.kind == RecordKind::AllInfo && j.name && j.name->has_value();
+        std::string sql = std::string("UPDATE accounts SET ") + RecordColumn(j.kind) + " = ?" +
+                          (j.kind == RecordKind::AllInfo ? ", allinfo_ver = allinfo_ver + 1" : "") +
+                          (named ? ", name = ?" : "") + " WHERE id = ? AND (? = 0 OR session = ?)";
+        Stmt s = Prep(sql);
+        s.Bind(*j.json);
+        if (named) s.Bind(**j.name);
+        s.Bind(j.account).Bind(j.session).Bind(j.session).Run();
+        return s.Changes() == 1;
+    }
+
     void Credit(int64_t account, const std::string& gold, int32_t diamond, const CreditFn& credit) {
         if ((gold.empty() && diamond == 0) || !credit) return;
         std::optional<std::string> rec = LoadRecord(account, RecordKind::AllInfo);
@@ -534,8 +689,11 @@ private:
     }
 
     std::string m_path;
+    std::unique_ptr<FileWriters> m_own;  // an in-memory database's
+    FileWriters& m_writers;
     std::mutex& m_write;
     sqlite3* m_db = nullptr;
+    std::shared_ptr<Checkpointer> m_checkpointer;  // after m_db: it goes once the connection has
     std::unordered_map<std::string, sqlite3_stmt*> m_stmts;
 };
 

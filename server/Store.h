@@ -108,8 +108,11 @@ public:
     virtual std::optional<std::string> LoadRecord(int64_t account, RecordKind kind) = 0;
     // With a session number, only while that session is the account's latest: a connection
     // that a newer enter replaced cannot overwrite what the newer one saved. False when refused.
+    // A player record's `name`, when given, becomes the rank lists' name in the same write.
+    // Returns once the save is durable; saves of several threads share one commit.
     virtual bool SaveRecord(int64_t account, RecordKind kind, const std::string& json,
-                            int64_t session = 0) = 0;
+                            int64_t session = 0,
+                            const std::optional<std::string>& name = std::nullopt) = 0;
     virtual void SetName(int64_t account, const std::string& name) = 0;
     // type 1: highest map level; type 3: challenge level and stage.
     virtual void SetRank(int64_t account, int type, int32_t num, int32_t cgCp) = 0;
