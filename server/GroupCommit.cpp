@@ -3,25 +3,30 @@
 #include <map>
 #include <memory>
 
+#include "server/Log.h"
+
 namespace catsrv {
 
 bool GroupCommit::Save(SaveJob& job, const Committer& commit) {
+    bool done = false;
     std::unique_lock lock(m_mutex);
-    m_waiting.push_back(&job);
-    while (!job.done) {
+    m_waiting.push_back({&job, &done});
+    while (!done) {
         if (m_committing) {
             m_done.wait(lock);
             continue;
         }
         m_committing = true;
-        std::vector<SaveJob*> group;
+        std::vector<Waiting> group;
         group.swap(m_waiting);
         m_largest = std::max(m_largest, group.size());
         lock.unlock();
-        commit(group);
+        std::vector<SaveJob*> jobs;
+        for (const Waiting& w : group) jobs.push_back(w.job);
+        commit(jobs);
         lock.lock();
-        // The waiters own their jobs: nothing of theirs is touched once `done` is set.
-        for (SaveJob* j : group) j->done = true;
+        // The waiters own their jobs: nothing of theirs is touched once they are done.
+        for (const Waiting& w : group) *w.done = true;
         m_committing = false;
         m_done.notify_all();
     }
@@ -46,6 +51,57 @@ GroupCommit& GroupCommitFor(const std::string& database) {
     auto& g = groups[database];
     if (!g) g = std::make_unique<GroupCommit>();
     return *g;
+}
+
+SaveWriter::SaveWriter(std::unique_ptr<Store> store) : m_store(std::move(store)) {
+    m_thread = std::thread([this] { Run(); });
+}
+
+SaveWriter::~SaveWriter() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    m_wake.notify_one();
+    m_thread.join();
+}
+
+void SaveWriter::Submit(SaveJob job, Done done) {
+    {
+        std::lock_guard lock(m_mutex);
+        m_queue.push_back({std::move(job), std::move(done)});
+    }
+    m_wake.notify_one();
+}
+
+size_t SaveWriter::largestGroup() const {
+    std::lock_guard lock(m_mutex);
+    return m_largest;
+}
+
+void SaveWriter::Run() {
+    std::vector<Queued> group;
+    std::vector<SaveJob*> jobs;
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_wake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
+        if (m_queue.empty()) return;
+        group.swap(m_queue);
+        m_largest = std::max(m_largest, group.size());
+        lock.unlock();
+        jobs.clear();
+        for (Queued& q : group) jobs.push_back(&q.job);
+        m_store->SaveAll(jobs);
+        for (Queued& q : group) {
+            try {
+                q.done(q.job);
+            } catch (const std::exception& e) {
+                Error("after a save: {}", e.what());
+            }
+        }
+        group.clear();
+        lock.lock();
+    }
 }
 
 }  // namespace catsrv

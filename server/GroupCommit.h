@@ -5,35 +5,21 @@
 #pragma once
 
 #include <condition_variable>
-#include <cstdint>
-#include <exception>
 #include <functional>
+#include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "server/Store.h"
 
 namespace catsrv {
 
-struct SaveJob {
-    int64_t account = 0;
-    RecordKind kind = RecordKind::AllInfo;
-    const std::string* json = nullptr;
-    const std::optional<std::string>* name = nullptr;  // AllInfo only: the rank lists' name
-    int64_t session = 0;
-    // Set by the committer: whether the row took the save, or why it failed.
-    bool saved = false;
-    std::exception_ptr error;
-    bool done = false;
-};
-
 class GroupCommit {
 public:
-    // Runs the saves of a group in one transaction. It never throws: a save that failed gets its
-    // `error`, and when the transaction itself fails every save of the group gets one.
-    using Committer = std::function<void(std::vector<SaveJob*>& group)>;
+    // Runs the saves of a group in one transaction (Store::SaveAll).
+    using Committer = std::function<void(const std::vector<SaveJob*>& group)>;
 
     // Returns once the transaction holding `job` has ended; rethrows its error.
     bool Save(SaveJob& job, const Committer& commit);
@@ -45,12 +31,47 @@ public:
 private:
     mutable std::mutex m_mutex;
     std::condition_variable m_done;
-    std::vector<SaveJob*> m_waiting;
+    struct Waiting {
+        SaveJob* job;
+        bool* done;
+    };
+    std::vector<Waiting> m_waiting;
     bool m_committing = false;
     size_t m_largest = 0;
 };
 
 // The group of one database (a SQLite file, a PostgreSQL URL), shared by the process's stores.
 GroupCommit& GroupCommitFor(const std::string& database);
+
+// Saves that must not hold up their caller (the network loops): a thread of its own commits
+// whatever is queued in one transaction on its own store and then calls each save's `done`,
+// on that thread, once the save is on disk or has failed.
+class SaveWriter {
+public:
+    using Done = std::function<void(SaveJob& job)>;
+    explicit SaveWriter(std::unique_ptr<Store> store);
+    // Commits what is still queued, then stops.
+    ~SaveWriter();
+    SaveWriter(const SaveWriter&) = delete;
+    SaveWriter& operator=(const SaveWriter&) = delete;
+
+    void Submit(SaveJob job, Done done);
+    size_t largestGroup() const;
+
+private:
+    struct Queued {
+        SaveJob job;
+        Done done;
+    };
+    void Run();
+
+    std::unique_ptr<Store> m_store;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::vector<Queued> m_queue;
+    bool m_stop = false;
+    size_t m_largest = 0;
+    std::thread m_thread;
+};
 
 }  // namespace catsrv

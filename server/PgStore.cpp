@@ -125,8 +125,8 @@ public:
     }
     bool SaveRecord(int64_t account, RecordKind kind, const std::string& json, int64_t session,
                     const std::optional<std::string>& name) override {
-        SaveJob job{account, kind, &json, &name, session};
-        return m_saves.Save(job, [this](std::vector<SaveJob*>& group) { Commit(group); });
+        SaveJob job{account, kind, json, name, session};
+        return m_saves.Save(job, [this](const std::vector<SaveJob*>& group) { SaveAll(group); });
     }
     void SetName(int64_t account, const std::string& name) override {
         Run("UPDATE accounts SET name = $1 WHERE id = $2 AND name <> $1", {name, S(account)});
@@ -342,7 +342,7 @@ private:
 
     // One transaction for a group of saves (one flush of the log for all of them). A save that
     // fails alone is rolled back to its savepoint; a failed commit fails them all.
-    void Commit(std::vector<SaveJob*>& group) {
+    void SaveAll(const std::vector<SaveJob*>& group) override {
         std::exception_ptr failed;
         try {
             Simple("BEGIN");
@@ -371,9 +371,9 @@ private:
     }
 
     bool RunSave(const SaveJob& j) {
-        const bool named = j.kind == RecordKind::AllInfo && j.name && j.name->has_value();
-        P params{*j.json, S(j.account), S(j.session)};
-        if (named) params.push_back(**j.name);
+        const bool named = j.kind == RecordKind::AllInfo && j.name.has_value();
+        P params{j.json, S(j.account), S(j.session)};
+        if (named) params.push_back(*j.name);
         return Run(std::string("UPDATE accounts SET ") + RecordColumn(j.kind) + " = $1" +
                        (j.kind == RecordKind::AllInfo ? ", allinfo_ver = allinfo_ver + 1" : "") +
                        (named ? ", name = $4" : "") +

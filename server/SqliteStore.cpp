@@ -285,8 +285,9 @@ public:
     }
     bool SaveRecord(int64_t account, RecordKind kind, const std::string& json, int64_t session,
                     const std::optional<std::string>& name) override {
-        SaveJob job{account, kind, &json, &name, session};
-        return m_writers.saves.Save(job, [this](std::vector<SaveJob*>& group) { Commit(group); });
+        SaveJob job{account, kind, json, name, session};
+        return m_writers.saves.Save(job,
+                                    [this](const std::vector<SaveJob*>& group) { SaveAll(group); });
     }
     void SetName(int64_t account, const std::string& name) override {
         std::lock_guard lock(m_write);
@@ -566,7 +567,7 @@ private:
 
     // One transaction for a group of saves. A save that fails alone is rolled back to its
     // savepoint and the others still commit; a failed commit fails them all.
-    void Commit(std::vector<SaveJob*>& group) {
+    void SaveAll(const std::vector<SaveJob*>& group) override {
         std::lock_guard lock(m_write);
         try {
             Prep("BEGIN IMMEDIATE").Run();
@@ -613,13 +614,13 @@ private:
     }
 
     bool RunSave(const SaveJob& j) {
-        const bool named = j.kind == RecordKind::AllInfo && j.name && j.name->has_value();
+        const bool named = j.kind == RecordKind::AllInfo && j.name.has_value();
         std::string sql = std::string("UPDATE accounts SET ") + RecordColumn(j.kind) + " = ?" +
                           (j.kind == RecordKind::AllInfo ? ", allinfo_ver = allinfo_ver + 1" : "") +
                           (named ? ", name = ?" : "") + " WHERE id = ? AND (? = 0 OR session = ?)";
         Stmt s = Prep(sql);
-        s.Bind(*j.json);
-        if (named) s.Bind(**j.name);
+        s.Bind(j.json);
+        if (named) s.Bind(*j.name);
         s.Bind(j.account).Bind(j.session).Bind(j.session).Run();
         return s.Changes() == 1;
     }

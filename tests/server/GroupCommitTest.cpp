@@ -45,7 +45,7 @@ TEST(GroupCommitTest, SavesQueuedDuringACommitShareTheNextOneInTheirOrder) {
     std::condition_variable cv;
     bool release = false;
     // The first commit holds until seven more saves queue behind it.
-    auto commit = [&](std::vector<SaveJob*>& jobs) {
+    auto commit = [&](const std::vector<SaveJob*>& jobs) {
         std::unique_lock lock(m);
         commits.emplace_back();
         for (SaveJob* j : jobs) {
@@ -60,7 +60,7 @@ TEST(GroupCommitTest, SavesQueuedDuringACommitShareTheNextOneInTheirOrder) {
     auto save = [&](int i) {
         SaveJob job;
         job.account = i;
-        job.json = &json;
+        job.json = json;
         results[static_cast<size_t>(i)] = group.Save(job, commit) ? 1 : 0;
     };
     threads.emplace_back(save, 0);
@@ -90,9 +90,9 @@ TEST(GroupCommitTest, AFailedCommitFailsEverySaveOfItsGroup) {
     GroupCommit group;
     const std::string json = "{}";
     SaveJob job;
-    job.json = &json;
+    job.json = json;
     EXPECT_THROW(group.Save(job,
-                            [](std::vector<SaveJob*>& jobs) {
+                            [](const std::vector<SaveJob*>& jobs) {
                                 for (SaveJob* j : jobs)
                                     j->error = std::make_exception_ptr(StoreFull("disk full"));
                             }),
