@@ -1,5 +1,6 @@
 #include "server/GroupCommit.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -8,10 +9,18 @@
 namespace catsrv {
 
 bool GroupCommit::Save(SaveJob& job, const Committer& commit) {
-    bool done = false;
+    SaveMany({&job}, commit);
+    if (job.error) std::rethrow_exception(job.error);
+    return job.saved;
+}
+
+void GroupCommit::SaveMany(const std::vector<SaveJob*>& jobs, const Committer& commit) {
+    // A flag a job, each written through its own pointer (so no vector<bool>).
+    std::vector<char> done(jobs.size(), 0);
     std::unique_lock lock(m_mutex);
-    m_waiting.push_back({&job, &done});
-    while (!done) {
+    for (size_t i = 0; i < jobs.size(); ++i) m_waiting.push_back({jobs[i], &done[i]});
+    auto allDone = [&] { return std::all_of(done.begin(), done.end(), [](char d) { return d; }); };
+    while (!allDone()) {
         if (m_committing) {
             m_done.wait(lock);
             continue;
@@ -21,17 +30,15 @@ bool GroupCommit::Save(SaveJob& job, const Committer& commit) {
         group.swap(m_waiting);
         m_largest = std::max(m_largest, group.size());
         lock.unlock();
-        std::vector<SaveJob*> jobs;
-        for (const Waiting& w : group) jobs.push_back(w.job);
-        commit(jobs);
+        std::vector<SaveJob*> batch;
+        for (const Waiting& w : group) batch.push_back(w.job);
+        commit(batch);
         lock.lock();
         // The waiters own their jobs: nothing of theirs is touched once they are done.
-        for (const Waiting& w : group) *w.done = true;
+        for (const Waiting& w : group) *w.done = 1;
         m_committing = false;
         m_done.notify_all();
     }
-    if (job.error) std::rethrow_exception(job.error);
-    return job.saved;
 }
 
 size_t GroupCommit::queued() const {

@@ -23,6 +23,8 @@ public:
 
     // Returns once the transaction holding `job` has ended; rethrows its error.
     bool Save(SaveJob& job, const Committer& commit);
+    // The same for several saves, whose errors stay in them.
+    void SaveMany(const std::vector<SaveJob*>& jobs, const Committer& commit);
 
     // Saves waiting for the next commit, and the most one commit has held so far.
     size_t queued() const;
@@ -33,7 +35,7 @@ private:
     std::condition_variable m_done;
     struct Waiting {
         SaveJob* job;
-        bool* done;
+        char* done;  // set once the job's transaction has ended
     };
     std::vector<Waiting> m_waiting;
     bool m_committing = false;

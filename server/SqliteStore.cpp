@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -224,21 +225,30 @@ public:
         if (!ConstantTimeEquals(stored, nameHash)) return std::nullopt;
         return id;
     }
+    // The small writes of a player share the commits of the saves instead of syncing alone.
     int64_t CreateAccount(const std::string& nameHash, int64_t now) override {
-        std::lock_guard lock(m_write);
-        Stmt s = Prep("INSERT INTO accounts (acc_hash, created, last_seen) VALUES (?, ?, ?)");
-        s.Bind(nameHash).Bind(now).Bind(now).Run();
-        return sqlite3_last_insert_rowid(m_db);
+        int64_t id = 0;
+        Grouped([&](SqliteStore& st) {
+            st.Prep("INSERT INTO accounts (acc_hash, created, last_seen) VALUES (?, ?, ?)")
+                .Bind(nameHash)
+                .Bind(now)
+                .Bind(now)
+                .Run();
+            id = sqlite3_last_insert_rowid(st.m_db);
+        });
+        return id;
     }
     int64_t Enter(int64_t account, int64_t now, const std::string& tag) override {
-        std::lock_guard lock(m_write);
-        Stmt s = Prep(
-            "UPDATE accounts SET offline_pending = offline_pending + MAX(0, ? - last_seen), "
-            "last_seen = MAX(last_seen, ?), session = session + 1, "
-            "tag = CASE WHEN tag = '' THEN ? ELSE tag END WHERE id = ? RETURNING session");
-        s.Bind(now).Bind(now).Bind(tag).Bind(account);
-        int64_t session = s.Step() ? s.Int(0) : 0;
-        s.Run();
+        int64_t session = 0;
+        Grouped([&](SqliteStore& st) {
+            Stmt s = st.Prep(
+                "UPDATE accounts SET offline_pending = offline_pending + MAX(0, ? - last_seen), "
+                "last_seen = MAX(last_seen, ?), session = session + 1, "
+                "tag = CASE WHEN tag = '' THEN ? ELSE tag END WHERE id = ? RETURNING session");
+            s.Bind(now).Bind(now).Bind(tag).Bind(account);
+            session = s.Step() ? s.Int(0) : 0;
+            s.Run();
+        });
         return session;
     }
     int64_t SessionOf(int64_t account) override {
@@ -247,11 +257,12 @@ public:
         return s.Step() ? s.Int(0) : 0;
     }
     void Touch(int64_t account, int64_t now) override {
-        std::lock_guard lock(m_write);
-        Prep("UPDATE accounts SET last_seen = MAX(last_seen, ?) WHERE id = ?")
-            .Bind(now)
-            .Bind(account)
-            .Run();
+        Grouped([&](SqliteStore& st) {
+            st.Prep("UPDATE accounts SET last_seen = MAX(last_seen, ?) WHERE id = ?")
+                .Bind(now)
+                .Bind(account)
+                .Run();
+        });
     }
     int64_t ClaimOffline(int64_t account, int64_t now) override {
         std::lock_guard lock(m_write);
@@ -286,8 +297,10 @@ public:
     bool SaveRecord(int64_t account, RecordKind kind, const std::string& json, int64_t session,
                     const std::optional<std::string>& name) override {
         SaveJob job{account, kind, json, name, session};
-        return m_writers.saves.Save(job,
-                                    [this](const std::vector<SaveJob*>& group) { SaveAll(group); });
+        return m_writers.saves.Save(job, [this](const std::vector<SaveJob*>& g) { Commit(g); });
+    }
+    void SaveAll(const std::vector<SaveJob*>& group) override {
+        m_writers.saves.SaveMany(group, [this](const std::vector<SaveJob*>& g) { Commit(g); });
     }
     void SetName(int64_t account, const std::string& name) override {
         std::lock_guard lock(m_write);
@@ -565,9 +578,16 @@ private:
         bool done = false;
     };
 
+    // Runs `write` in the transaction of the next group commit; rethrows its error.
+    void Grouped(const std::function<void(SqliteStore&)>& write) {
+        SaveJob job;
+        job.write = [&write](Store& st) { write(static_cast<SqliteStore&>(st)); };
+        m_writers.saves.Save(job, [this](const std::vector<SaveJob*>& g) { Commit(g); });
+    }
+
     // One transaction for a group of saves. A save that fails alone is rolled back to its
     // savepoint and the others still commit; a failed commit fails them all.
-    void SaveAll(const std::vector<SaveJob*>& group) override {
+    void Commit(const std::vector<SaveJob*>& group) {
         std::lock_guard lock(m_write);
         try {
             Prep("BEGIN IMMEDIATE").Run();
@@ -614,6 +634,10 @@ private:
     }
 
     bool RunSave(const SaveJob& j) {
+        if (j.write) {
+            j.write(*this);
+            return true;
+        }
         const bool named = j.kind == RecordKind::AllInfo && j.name.has_value();
         std::string sql = std::string("UPDATE accounts SET ") + RecordColumn(j.kind) + " = ?" +
                           (j.kind == RecordKind::AllInfo ? ", allinfo_ver = allinfo_ver + 1" : "") +

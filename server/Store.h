@@ -87,6 +87,8 @@ struct StoreFull : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+class Store;
+
 // One save of a record, as the stores' group commits take it.
 struct SaveJob {
     int64_t account = 0;
@@ -94,6 +96,9 @@ struct SaveJob {
     std::string json;
     std::optional<std::string> name;  // AllInfo only: the rank lists' name
     int64_t session = 0;
+    // Instead of a record, a small write of the store's own that shares the group's transaction
+    // (a new account, an enter, the last-seen time); it runs on the committing connection.
+    std::function<void(Store& committing)> write;
     // Set by the store: whether the row took the save, or why it failed.
     bool saved = false;
     std::exception_ptr error;
@@ -127,8 +132,9 @@ public:
     virtual bool SaveRecord(int64_t account, RecordKind kind, const std::string& json,
                             int64_t session = 0,
                             const std::optional<std::string>& name = std::nullopt) = 0;
-    // Stores a group of saves in one transaction, with one durable flush. Never throws: a save
-    // that failed gets its `error`, and when the transaction fails every save of it gets one.
+    // Stores saves in one transaction (that of every write queued with them), with one durable
+    // flush, and returns once it has ended. Never throws: a save that failed gets its `error`,
+    // and when the transaction fails every save of it gets one.
     virtual void SaveAll(const std::vector<SaveJob*>& group) = 0;
     virtual void SetName(int64_t account, const std::string& name) = 0;
     // type 1: highest map level; type 3: challenge level and stage.
