@@ -16,7 +16,7 @@
 // Beside the servers runs the plain program: the same saves from one SQLite connection with the
 // server's pragmas, one transaction per save, the rate the server's saves are held to.
 // Sections, each opening with a "// ---- name" line: options, the echo server, a server process,
-// the load clients, measuring, idle connections, main.
+// the load clients, measuring, the plain program, idle connections, main.
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -447,7 +447,7 @@ Row Load(const std::string& name, ServerProc& p, bool useKeys, const Options& o)
     return row;
 }
 
-// ---- the plain program -------------------------------------------------------------------------
+// ---- the plain program --------------------------------------------------------------------------
 
 // What a small C program does for the same saves: one connection, the server's pragmas, and per
 // save one transaction of the two statements the server once ran for it (the record, then the
@@ -456,6 +456,7 @@ Row Plain(const std::string& dir, const Options& o) {
     Row row;
     row.name = "plain C, one transaction per save";
     const std::string path = dir + "/plain.sqlite";
+    for (const char* end : {"", "-wal", "-shm"}) std::filesystem::remove(path + end);
     sqlite3* db = nullptr;
     if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) {
         std::fprintf(stderr, "plain: cannot open %s\n", path.c_str());
@@ -668,11 +669,13 @@ int main(int argc, char** argv) {
         return rows;
     };
 
-    std::optional<Row> plain;
-    if (want("sqlite")) {
+    // The plain program runs right before the servers it is compared with: on a shared machine
+    // the disk's speed drifts within minutes.
+    auto runPlain = [&](const Options& lo) -> std::optional<Row> {
+        if (!want("sqlite")) return std::nullopt;
         std::fprintf(stderr, "the plain program on SQLite...\n");
-        plain = Plain(dir, o);
-    }
+        return Plain(dir, lo);
+    };
     int wrong = 0;
     // Fewer in flight than asked measures another load; no saves measures nothing.
     auto check = [&](const Row& r, int expected) {
@@ -686,6 +689,7 @@ int main(int argc, char** argv) {
     if (o.scaling) {
         struct Step {
             int inFlight;
+            std::optional<Row> plain;
             std::vector<Row> rows;
         };
         std::vector<Step> steps;
@@ -693,8 +697,10 @@ int main(int argc, char** argv) {
             Options lo = o;
             lo.concurrency = c;
             lo.clients = std::max(o.clients, 2 * c);
-            steps.push_back({c, runAll(lo, false)});
+            std::optional<Row> plain = runPlain(lo);
+            steps.push_back({c, plain, runAll(lo, false)});
             for (const Row& r : steps.back().rows) check(r, std::min(c, lo.clients));
+            if (plain) check(*plain, 1);
         }
         std::filesystem::remove_all(dir);
         std::printf(
@@ -704,21 +710,22 @@ int main(int argc, char** argv) {
         std::printf(
             "| in flight | server | requests/s | saves/s | save p50 ms | save p99 ms | "
             "storage CPU us/save | saves/s over plain |\n|---|---|---|---|---|---|---|---|\n");
-        for (const Step& st : steps)
-            for (const Row& r : st.rows) {
+        for (const Step& st : steps) {
+            std::vector<Row> rows = st.rows;
+            if (st.plain) rows.push_back(*st.plain);
+            for (const Row& r : rows) {
                 char ratio[32] = "";
-                if (plain && plain->savesPerSec > 0 && r.name != "echo (same codec)")
-                    std::snprintf(ratio, sizeof ratio, "%.2f", r.savesPerSec / plain->savesPerSec);
-                std::printf("| %d | %s | %.0f | %.0f | %.2f | %.2f | %.1f | %s |\n", st.inFlight,
-                            r.name.c_str(), r.reqPerSec, r.savesPerSec, r.p50, r.p99,
-                            r.cpuPerSaveUs, ratio);
+                if (st.plain && st.plain->savesPerSec > 0 && r.name != "echo (same codec)")
+                    std::snprintf(ratio, sizeof ratio, "%.2f",
+                                  r.savesPerSec / st.plain->savesPerSec);
+                std::printf("| %d | %s | %.0f | %.0f | %.2f | %.2f | %.1f | %s |\n",
+                            &r == &rows.back() && st.plain ? 1 : st.inFlight, r.name.c_str(),
+                            r.reqPerSec, r.savesPerSec, r.p50, r.p99, r.cpuPerSaveUs, ratio);
             }
-        if (plain)
-            std::printf("| 1 | %s | %.0f | %.0f | %.2f | %.2f | %.1f | 1.00 |\n",
-                        plain->name.c_str(), plain->reqPerSec, plain->savesPerSec, plain->p50,
-                        plain->p99, plain->cpuPerSaveUs);
+        }
         return wrong || steps.empty() ? 1 : 0;
     }
+    std::optional<Row> plain = runPlain(o);
     std::vector<Row> rows = runAll(o, true);
     std::filesystem::remove_all(dir);
 

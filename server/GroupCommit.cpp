@@ -81,11 +81,6 @@ void SaveWriter::Submit(SaveJob job, Done done) {
     m_wake.notify_one();
 }
 
-size_t SaveWriter::largestGroup() const {
-    std::lock_guard lock(m_mutex);
-    return m_largest;
-}
-
 void SaveWriter::Run() {
     std::vector<Queued> group;
     std::vector<SaveJob*> jobs;
@@ -94,7 +89,6 @@ void SaveWriter::Run() {
         m_wake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
         if (m_queue.empty()) return;
         group.swap(m_queue);
-        m_largest = std::max(m_largest, group.size());
         lock.unlock();
         jobs.clear();
         for (Queued& q : group) jobs.push_back(&q.job);

@@ -18,7 +18,7 @@ namespace catsrv {
 
 class GroupCommit {
 public:
-    // Runs the saves of a group in one transaction (Store::SaveAll).
+    // Runs the saves of a group in one transaction on the committing caller's connection.
     using Committer = std::function<void(const std::vector<SaveJob*>& group)>;
 
     // Returns once the transaction holding `job` has ended; rethrows its error.
@@ -58,7 +58,6 @@ public:
     SaveWriter& operator=(const SaveWriter&) = delete;
 
     void Submit(SaveJob job, Done done);
-    size_t largestGroup() const;
 
 private:
     struct Queued {
@@ -72,7 +71,6 @@ private:
     std::condition_variable m_wake;
     std::vector<Queued> m_queue;
     bool m_stop = false;
-    size_t m_largest = 0;
     std::thread m_thread;
 };
 
