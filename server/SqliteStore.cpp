@@ -1,6 +1,8 @@
-// SQLite storage: one connection per Store, WAL, prepared statements only. Writers of one
-// process take a shared lock first, so threads queue in the process instead of spinning on
-// SQLITE_BUSY; other processes on the same file are covered by the busy timeout.
+// SQLite storage: one connection per Store, WAL with every commit synced, prepared statements
+// only. Writers of one process take a shared lock first, so threads queue in the process instead
+// of spinning on SQLITE_BUSY; other processes on the same file are covered by the busy timeout.
+// Saves and the small per-player writes of all threads share group commits (GroupCommit.h), so
+// one log sync covers many of them.
 // Sections, each opening with a "// ---- name" line: schema and write locks, statements, store,
 // opening.
 
