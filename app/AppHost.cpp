@@ -113,6 +113,10 @@ bool AppHost::finishStart() {
     }
     frame_ = 0;
     quit_ = false;
+    // For measuring what drawing only the frames that changed saves: CATS_REDRAW=all draws
+    // every frame of the window.
+    const char* redraw = std::getenv("CATS_REDRAW");
+    if (redraw && std::string(redraw) == "all") redraw_.setTolerance(-1);
     return true;
 }
 
@@ -250,7 +254,19 @@ bool AppHost::frame() {
     } else {
         layout_();
     }
-    if (!options_.headless || !shots.empty()) backend_->submit(list_);
+    // The window draws a frame only when it shows something new (see RedrawGate); a capture
+    // always draws.
+    if (!options_.headless && (backend_->takeStale() || !shots.empty())) redraw_.invalidate();
+    const bool show = options_.headless
+                          ? !shots.empty()
+                          : redraw_.wants(list_, backend_->pixelScale()) || !shots.empty();
+    if (!show && !options_.headless) {
+        backend_->skipFrame();
+        return !last;
+    }
+    if (show) backend_->submit(list_);
+    // Texts whose glyphs are still being made were left out: the frame they arrive in draws.
+    if (show && backend_->stats().textsWaiting > 0) redraw_.invalidate();
     for (const std::string& path : shots) {
         if (backend_->screenshot(path)) {
             engine::Log::infof("screenshot of frame {} written to {}", frame_, path);

@@ -23,6 +23,7 @@
 #include "engine/render/AssetSource.h"
 #include "engine/render/Backend.h"
 #include "engine/render/DrawList.h"
+#include "engine/render/RedrawGate.h"
 
 namespace engine {
 class ManualClock;
@@ -97,6 +98,7 @@ private:
     BotScript bot_;
     std::unique_ptr<engine::ManualClock> manualClock_;  // headless: game time follows the frames
     engine::render::DrawList list_;
+    engine::render::RedrawGate redraw_;
     std::vector<engine::render::InputEvent> events_;
     std::vector<const BotAction*> actions_, nextActions_;
     InputFn input_;

@@ -3,7 +3,10 @@
 //
 //   BM_MainScreen_Sim            one frame of simulation and layout, null backend
 //   BM_MainScreen_Software540    the same frame drawn on the offscreen software backend, 540 x 960
-//   BM_MainScreen_Software1080   ... at 1080 x 1920
+//   BM_MainScreen_Software1080   ... at 1080 x 1920, with the AVX2 spans where there are any;
+//                                x_memcpy is the frame time over memcpy_ms, one memcpy of a
+//                                1080 x 1920 ARGB frame timed in the same run
+//   BM_MainScreen_Software1080Plain  the same with the plain spans
 //   BM_MainScreen_Busy           frames of a player who merges the lowest pair, sells the lowest
 //                                cat of a full board without pairs and buys into the free cells
 //                                every second (allocations expected: cells and records are made)
@@ -23,6 +26,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -31,6 +35,7 @@
 #include "bench/WorkCheck.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/render/Backend.h"
+#include "engine/render/SoftCanvas.h"
 #include "engine/time/Clock.h"
 #include "engine/ui/Screen.h"
 #include "src/board/UI_GridPanel.h"
@@ -216,9 +221,43 @@ void BM_MainScreen_Software540(benchmark::State& state) {
     SoftwareBackend backend({540, 960});
     frames(state, backend, 540, 960);
 }
-void BM_MainScreen_Software1080(benchmark::State& state) {
+// The peer of a drawn frame: writing one 1080 x 1920 ARGB frame once, as memcpy does, between
+// two buffers already in memory. In ms, the best of a few batches (the machine may be busy).
+double memcpyFrameMs() {
+    const size_t bytes = size_t{1080} * 1920 * 4;
+    std::vector<uint8_t> a(bytes, 1), b(bytes, 2);
+    constexpr int kBatches = 5, kCopies = 40;
+    double best = 1e9;
+    for (int batch = 0; batch < kBatches; ++batch) {
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < kCopies; ++i) {
+            std::memcpy(i % 2 ? a.data() : b.data(), i % 2 ? b.data() : a.data(), bytes);
+            benchmark::ClobberMemory();
+        }
+        const auto t1 = std::chrono::steady_clock::now();
+        best = std::min(best, std::chrono::duration<double, std::milli>(t1 - t0).count() / kCopies);
+    }
+    if (a[bytes / 2] != b[bytes / 2]) std::abort();  // the copies happened
+    return best;
+}
+
+void software1080(benchmark::State& state, bool wide) {
+    SoftCanvas::setWideSpans(wide);
     SoftwareBackend backend({1080, 1920});
     frames(state, backend, 1080, 1920);
+    SoftCanvas::setWideSpans(true);
+    const double copy = memcpyFrameMs();
+    state.counters["memcpy_ms"] = copy;
+    state.counters["x_memcpy"] = copy > 0 ? state.counters["mean_ms"] / copy : 0;
+}
+
+// The wide spans where the processor has them, and the plain spans on the same frames.
+void BM_MainScreen_Software1080(benchmark::State& state) {
+    state.counters["wide"] = SoftCanvas::wideSpans();
+    software1080(state, true);
+}
+void BM_MainScreen_Software1080Plain(benchmark::State& state) {
+    software1080(state, false);
 }
 
 void BM_MainScreen_Busy(benchmark::State& state) {
@@ -302,6 +341,7 @@ void BM_HourOfPlay(benchmark::State& state) {
 BENCHMARK(BM_MainScreen_Sim)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_MainScreen_Software540)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_MainScreen_Software1080)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_MainScreen_Software1080Plain)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_MainScreen_Busy)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_HourOfPlay)->Unit(benchmark::kSecond)->Iterations(1);
 CATS_BENCHMARK_MAIN();

@@ -1,8 +1,10 @@
 // The cat run: laying the longest shipped map next to walking its table rows alone (the floor),
-// and one frame of the run's rules on the longest map next to the shortest (the path's length
-// should not matter) against the 16.7 ms of a frame.
+// one frame of the run's rules on the longest map next to the shortest (the path's length
+// should not matter) against the 16.7 ms of a frame, and a challenge's start (the draw and the
+// chain laid as one path) next to laying the same maps one by one.
 #include <benchmark/benchmark.h>
 
+#include "src/run/ChallengeRun.h"
 #include "src/run/MapRun.h"
 #include "src/run/RunSolver.h"
 #include "src/tables/TableManager.h"
@@ -56,6 +58,50 @@ void BM_WalkLongestMapRowsOnly(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_WalkLongestMapRowsOnly)->Unit(benchmark::kMicrosecond);
+
+// The longest challenge level's start: its maps drawn and chained, the cat placed.
+int32_t longestChallenge() {
+    TableManager::LoadTablesNow();
+    int32_t best = 0, most = 0;
+    for (const auto& [id, c] : TableWrapper<challengeData>::Instance->GetDictionary())
+        if (c.MapNumber > most) most = c.MapNumber, best = id;
+    return best;
+}
+
+void BM_StartLongestChallenge(benchmark::State& state) {
+    const int32_t level = longestChallenge();
+    const catData* cat = TableWrapper<catData>::Instance->GetData(1);
+    std::mt19937 rnd(1);
+    ChallengeRun c;
+    size_t nodes = 0, maps = 0;
+    for (auto _ : state) {
+        if (!c.Start(level, cat, true, rnd, 6)) state.SkipWithError("the challenge did not start");
+        nodes = c.run.path.linkedPoints.size();
+        maps = c.MapNumberList.size();
+        benchmark::DoNotOptimize(c.run.pos1);
+    }
+    size_t laid = 0;
+    for (int32_t id : c.MapNumberList)
+        laid += rowsOf(*TableWrapper<mapsData>::Instance->GetData(id));
+    if (nodes != laid) state.SkipWithError("the chain was not laid whole");
+    state.counters["maps"] = static_cast<double>(maps);
+    state.counters["nodes"] = static_cast<double>(nodes);
+}
+BENCHMARK(BM_StartLongestChallenge)->Unit(benchmark::kMicrosecond);
+
+// The peer: the same drawn maps laid each alone.
+void BM_LayTheSameMapsAlone(benchmark::State& state) {
+    const catData* cat = TableWrapper<catData>::Instance->GetData(1);
+    std::mt19937 rnd(1);
+    ChallengeRun c;
+    c.Start(longestChallenge(), cat, false, rnd, 6);
+    for (auto _ : state)
+        for (int32_t id : c.MapNumberList) {
+            RunPath p = LayMap(*TableWrapper<mapsData>::Instance->GetData(id));
+            benchmark::DoNotOptimize(p);
+        }
+}
+BENCHMARK(BM_LayTheSameMapsAlone)->Unit(benchmark::kMicrosecond);
 
 // One frame of the solver's winning run, restarted at its end; the taps come from the solution
 // (the tutorial's overlays of map 1 are answered at once).

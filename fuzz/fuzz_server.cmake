@@ -1,6 +1,6 @@
 # catserver's rules under the fuzzer. Build: see fuzz/CMakeLists.txt. Seeds:
 #   build-fuzz/fuzz/fuzz_server_seeds /tmp/seeds && build-fuzz/fuzz/fuzz_server /tmp/work /tmp/seeds -max_total_time=180
-set(fuzz_server_sources Log.cpp Config.cpp Clock.cpp Random.cpp Wire.cpp Records.cpp GameRules.cpp Launch.cpp Limits.cpp Store.cpp
+set(fuzz_server_sources Log.cpp Config.cpp Clock.cpp Random.cpp Wire.cpp Records.cpp GameRules.cpp Launch.cpp Limits.cpp Metrics.cpp Store.cpp
     SqliteStore.cpp PgStore.cpp)
 list(TRANSFORM fuzz_server_sources PREPEND ${CMAKE_SOURCE_DIR}/server/)
 add_library(fuzz_server_code STATIC ${fuzz_server_sources})

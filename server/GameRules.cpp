@@ -536,10 +536,17 @@ std::string GameRules::Rank(GameSession& s, JsonData& msg, std::vector<Tree>& ou
     auto self = m_store.RankOf(s.account, static_cast<int>(type));
     RankRow mine = self ? self->second : RankRow{s.account, "", 0, 0};
     reply->Set("selfinfo", RankRecord(self ? self->first : 0, mine));
+    // Equal results share a place (1, 2, 2, 4), as the own place counts only better results.
     Tree list = NewArray();
-    int32_t place = 0;
-    for (const RankRow& r : m_store.TopRanks(static_cast<int>(type), m_settings.rankListSize))
-        list->Add(RankRecord(++place, r));
+    int32_t place = 0, shown = 0;
+    const RankRow* before = nullptr;
+    std::vector<RankRow> top = m_store.TopRanks(static_cast<int>(type), m_settings.rankListSize);
+    for (const RankRow& r : top) {
+        ++shown;
+        if (!before || before->num != r.num || before->cgCp != r.cgCp) place = shown;
+        list->Add(RankRecord(place, r));
+        before = &r;
+    }
     reply->Set("ranklist", std::move(list));
     out.push_back(std::move(reply));
     return {};

@@ -26,6 +26,21 @@ const std::string kPgSchema = "SELECT pg_advisory_lock(727001);\n" +
                                           "NOT NULL DEFAULT '';") +
                               "SELECT pg_advisory_unlock(727001);\n";
 
+// The rank counts, made once: the trigger's lock on accounts holds every rank change back until
+// the fill of a database made before the counts has read the accounts. Later opens find the
+// table and take no lock on accounts.
+const std::string kPgRankCounts =
+    "BEGIN; SELECT pg_advisory_xact_lock(727001);"
+    "DO $do$ BEGIN IF to_regclass('rank_counts') IS NULL THEN " +
+    RankCountsTable("BIGINT") +
+    "CREATE OR REPLACE FUNCTION rank_counts_move() RETURNS trigger LANGUAGE plpgsql AS $f$ "
+    "BEGIN " +
+    RankCountsMove() +
+    " RETURN NULL; END $f$;"
+    "CREATE OR REPLACE TRIGGER rank_counts_move AFTER UPDATE OF rank_map, rank_cg, rank_cgcp ON "
+    "accounts FOR EACH ROW EXECUTE FUNCTION rank_counts_move();" +
+    RankCountsFill() + " END IF; END $do$; COMMIT;";
+
 // ---- results ------------------------------------------------------------------------------------
 
 struct Result {
@@ -63,6 +78,7 @@ public:
         }
         Simple("SET client_min_messages TO WARNING");
         Simple(kPgSchema.c_str());
+        Simple(kPgRankCounts.c_str());
     }
     ~PgStore() override {
         if (m_c) PQfinish(m_c);
@@ -159,13 +175,10 @@ public:
                     static_cast<int32_t>(type == 1 ? r.Int(0, 1) : r.Int(0, 2)),
                     static_cast<int32_t>(type == 1 ? 0 : r.Int(0, 3))};
         if (row.num <= 0) return std::make_pair(0, row);
-        Result c =
-            type == 1 ? Run("SELECT COUNT(*) FROM accounts WHERE rank_map > $1 OR (rank_map = $1 "
-                            "AND id < $2)",
-                            {S(row.num), S(account)})
-                      : Run("SELECT COUNT(*) FROM accounts WHERE rank_cg > $1 OR (rank_cg = $1 AND "
-                            "(rank_cgcp > $2 OR (rank_cgcp = $2 AND id < $3)))",
-                            {S(row.num), S(row.cgCp), S(account)});
+        Result c = Run(
+            "SELECT COALESCE(SUM(players), 0) FROM rank_counts WHERE list = $1 AND (num > $2 OR "
+            "(num = $2 AND cgcp > $3))",
+            {S(type), S(row.num), S(row.cgCp)});
         return std::make_pair(static_cast<int32_t>(c.Int(0, 0) + 1), row);
     }
     std::string NameOf(int64_t account) override {

@@ -208,6 +208,7 @@ public:
         Exec("PRAGMA foreign_keys=ON");
         AddTagColumn();
         Exec(kSchema.c_str());
+        AddRankCounts();
         if (!m_own) {
             m_checkpointer = m_writers.Checkpoints(path);
             sqlite3_wal_hook(m_db, &Checkpointer::OnCommit, m_checkpointer.get());
@@ -346,15 +347,10 @@ public:
                    static_cast<int32_t>(type == 1 ? 0 : s.Int(3))};
         }
         if (row.num <= 0) return std::make_pair(0, row);
-        Stmt s =
-            Prep(type == 1 ? "SELECT COUNT(*) FROM accounts WHERE rank_map > ? OR "
-                             "(rank_map = ? AND id < ?)"
-                           : "SELECT COUNT(*) FROM accounts WHERE rank_cg > ? OR (rank_cg = ? AND "
-                             "(rank_cgcp > ? OR (rank_cgcp = ? AND id < ?)))");
-        if (type == 1)
-            s.Bind(row.num).Bind(row.num).Bind(account);
-        else
-            s.Bind(row.num).Bind(row.num).Bind(row.cgCp).Bind(row.cgCp).Bind(account);
+        Stmt s = Prep(
+            "SELECT COALESCE(SUM(players), 0) FROM rank_counts WHERE list = ? AND (num > ? OR "
+            "(num = ? AND cgcp > ?))");
+        s.Bind(type).Bind(row.num).Bind(row.num).Bind(row.cgCp);
         s.Step();
         return std::make_pair(static_cast<int32_t>(s.Int(0) + 1), row);
     }
@@ -690,6 +686,25 @@ private:
         Stmt c = Prep("SELECT COUNT(*) FROM pragma_table_info('accounts') WHERE name = 'tag'");
         if (c.Step() && c.Int(0) == 0)
             Exec("ALTER TABLE accounts ADD COLUMN tag TEXT NOT NULL DEFAULT ''");
+    }
+
+    // A database made before the rank counts gets them filled once, in the transaction that
+    // adds the trigger, so no rank change falls between the two.
+    void AddRankCounts() {
+        Txn t(*this);
+        bool fresh = false;
+        {
+            Stmt c = Prep(
+                "SELECT COUNT(*) FROM sqlite_schema WHERE type = 'table' AND name = 'rank_counts'");
+            fresh = c.Step() && c.Int(0) == 0;
+        }
+        Exec(RankCountsTable("INTEGER").c_str());
+        Exec((std::string("CREATE TRIGGER IF NOT EXISTS rank_counts_move AFTER UPDATE OF rank_map, "
+                          "rank_cg, rank_cgcp ON accounts FOR EACH ROW BEGIN ") +
+              RankCountsMove() + " END;")
+                 .c_str());
+        if (fresh) Exec(RankCountsFill());
+        t.Commit();
     }
 
     void Exec(const char* sql) {

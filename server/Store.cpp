@@ -65,6 +65,35 @@ CREATE TABLE IF NOT EXISTS stat (
     return out;
 }
 
+std::string RankCountsTable(std::string_view bigInt) {
+    // list 1: num = highest map level, cgcp 0; list 3: num = challenge level, cgcp = stage.
+    return "CREATE TABLE IF NOT EXISTS rank_counts (list INTEGER NOT NULL, num INTEGER NOT NULL, "
+           "cgcp INTEGER NOT NULL, players " +
+           std::string(bigInt) + " NOT NULL, PRIMARY KEY (list, num, cgcp));";
+}
+
+const char* RankCountsMove() {
+    // An account is ranked in a list while its level there is above 0.
+    return "INSERT INTO rank_counts (list, num, cgcp, players) "
+           "SELECT list, num, cgcp, SUM(delta) FROM ("
+           "SELECT 1 AS list, OLD.rank_map AS num, 0 AS cgcp, -1 AS delta "
+           "UNION ALL SELECT 1, NEW.rank_map, 0, 1 "
+           "UNION ALL SELECT 3, OLD.rank_cg, OLD.rank_cgcp, -1 "
+           "UNION ALL SELECT 3, NEW.rank_cg, NEW.rank_cgcp, 1) AS moves "
+           "WHERE num > 0 GROUP BY list, num, cgcp HAVING SUM(delta) <> 0 "
+           "ORDER BY list, num, cgcp "
+           "ON CONFLICT (list, num, cgcp) DO UPDATE SET players = rank_counts.players + "
+           "excluded.players;";
+}
+
+const char* RankCountsFill() {
+    return "DELETE FROM rank_counts;"
+           "INSERT INTO rank_counts (list, num, cgcp, players) SELECT 1, rank_map, 0, COUNT(*) "
+           "FROM accounts WHERE rank_map > 0 GROUP BY rank_map;"
+           "INSERT INTO rank_counts (list, num, cgcp, players) SELECT 3, rank_cg, rank_cgcp, "
+           "COUNT(*) FROM accounts WHERE rank_cg > 0 GROUP BY rank_cg, rank_cgcp;";
+}
+
 const char* RecordColumn(RecordKind kind) {
     switch (kind) {
         case RecordKind::AllInfo:

@@ -195,6 +195,17 @@ std::unique_ptr<Store> OpenStore(const std::string& address);
 // does that itself).
 std::string StoreSchema(std::string_view serialKey, std::string_view bigInt,
                         std::string_view addTag);
+// Ranks come from `rank_counts`, the number of ranked accounts per result of each list, which a
+// trigger on the accounts' rank columns keeps in step (any process, any statement, the same
+// transaction). A place is one more than the players with a better result: a sum over the
+// distinct results, never a count over the accounts.
+// The table (in the dialect's words for a 64-bit number).
+std::string RankCountsTable(std::string_view bigInt);
+// The trigger's one statement: moves the row's old results out of the counts and its new ones
+// in, in key order so concurrent moves lock buckets in one order.
+const char* RankCountsMove();
+// Fills the counts from the accounts, for a database made before the table existed.
+const char* RankCountsFill();
 // The accounts column that holds a kind of record.
 const char* RecordColumn(RecordKind kind);
 std::unique_ptr<Store> OpenSqliteStore(const std::string& path);

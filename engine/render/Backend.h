@@ -74,6 +74,12 @@ public:
     virtual bool screenshot(const std::string& pngPath) = 0;
     // Appends the events since the last call.
     virtual void pollEvents(std::vector<InputEvent>& out) = 0;
+    // In place of submit() and endFrame() for a frame that shows nothing new: what is on the
+    // output stays, and a window waits out the frame's time as presenting would have.
+    virtual void skipFrame() {}
+    // True once after the output lost its picture (a window uncovered or resized): the next
+    // frame must be drawn even if it shows nothing new.
+    virtual bool takeStale() { return false; }
     // Shows a picture of the content as the window's icon. False while the picture cannot be
     // read yet (the content may arrive later); true once done, or where there is no window.
     virtual bool setIcon(std::string_view /*picture*/) { return true; }
@@ -175,6 +181,8 @@ public:
     bool screenshot(const std::string& pngPath) override;
     void pollEvents(std::vector<InputEvent>& out) override;
     bool setIcon(std::string_view picture) override;
+    void skipFrame() override;
+    bool takeStale() override;
 
     // Window coordinates to layout space, through the letterbox.
     Point toLayout(float windowX, float windowY) const;
@@ -188,6 +196,9 @@ private:
     void background(bool* flag, bool on, std::vector<InputEvent>& out);
     bool unfocused_ = false;
     bool minimized_ = false;
+    bool stale_ = false;
+    bool vsync_ = true;
+    uint64_t frameEnd_ = 0;  // performance counter at the last present or skipped frame
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     std::unique_ptr<SdlCanvas> canvas_;

@@ -112,6 +112,7 @@ WindowBackend::WindowBackend(const Options& o) {
         Log::errorf("render: cannot open a window: {}", SDL_GetError());
         return;
     }
+    vsync_ = o.vsync;
     const Uint32 flags = SDL_RENDERER_ACCELERATED | (o.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
     if (!o.softwareRenderer) renderer_ = SDL_CreateRenderer(window_, -1, flags);
     if (!renderer_ && !o.softwareRenderer) {
@@ -154,11 +155,14 @@ void WindowBackend::layoutChanged() {
 void WindowBackend::beginFrame() {
     stats_ = {};
     publishPixelScale();
-    if (canvas_) canvas_->clear(clearColor());
+    // Fitted to the output now, not at the clear: input of a skipped frame maps through it too.
+    layoutChanged();
 }
 
 void WindowBackend::submit(const DrawList& list) {
     if (!drawer_) return;
+    // Cleared here rather than in beginFrame(): a skipped frame leaves the renderer untouched.
+    canvas_->clear(clearColor());
     drawer_->draw(list, stats_);
     stats_.drawCalls = canvas_->counts().drawCalls;
     stats_.textureSwitches = canvas_->counts().textureSwitches;
@@ -166,6 +170,27 @@ void WindowBackend::submit(const DrawList& list) {
 
 void WindowBackend::endFrame() {
     if (renderer_) SDL_RenderPresent(renderer_);
+    frameEnd_ = SDL_GetPerformanceCounter();
+}
+
+void WindowBackend::skipFrame() {
+    // Presenting would have waited for the display; without that wait the loop would spin.
+    const uint64_t freq = SDL_GetPerformanceFrequency();
+    int hz = 60;
+    SDL_DisplayMode mode;
+    if (window_ && SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0)
+        hz = mode.refresh_rate;
+    const uint64_t due = frameEnd_ + freq / static_cast<uint64_t>(hz);
+    const uint64_t now = SDL_GetPerformanceCounter();
+    if (vsync_ && frameEnd_ != 0 && now < due)
+        SDL_Delay(static_cast<Uint32>((due - now) * 1000 / freq));
+    frameEnd_ = std::max(due, now);
+}
+
+bool WindowBackend::takeStale() {
+    const bool was = stale_;
+    stale_ = false;
+    return was;
 }
 
 Size WindowBackend::outputSize() const {
@@ -272,7 +297,11 @@ void WindowBackend::pollEvents(std::vector<InputEvent>& out) {
             case SDL_WINDOWEVENT:
                 if (e.window.windowID != windowId()) break;
                 switch (e.window.event) {
+                    case SDL_WINDOWEVENT_EXPOSED:
+                        stale_ = true;
+                        break;
                     case SDL_WINDOWEVENT_SIZE_CHANGED:
+                        stale_ = true;
                         ev.type = InputEvent::Type::Resize;
                         ev.size = {e.window.data1, e.window.data2};
                         out.push_back(ev);

@@ -1,5 +1,8 @@
-// Sections, each opening with a "// ---- name" line: pixel arithmetic, layout, clear and clip,
-// quads, glyphs.
+// Sections, each opening with a "// ---- name" line: pixel arithmetic, wide spans, layout,
+// clear and clip, quads, glyphs.
+//
+// The spans have a plain form for every processor and an AVX2 form, eight pixels at a time, chosen
+// at run time. Both do the same integer arithmetic on every pixel, so they draw the same bytes.
 
 #include "engine/render/SoftCanvas.h"
 
@@ -8,6 +11,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace engine::render {
 
@@ -119,6 +126,230 @@ inline void span(uint32_t* __restrict out, int count, const uint8_t* __restrict 
     }
 }
 
+// ---- wide spans --------------------------------------------------------------------------------
+
+using SpanFn = void (*)(uint32_t*, int, const uint8_t*, int, int, int, int64_t, int64_t, int64_t,
+                        int64_t, uint32_t, uint32_t, uint32_t, uint32_t);
+
+#if defined(__x86_64__)
+
+bool hasAvx2() {
+    static const bool yes = __builtin_cpu_supports("avx2");
+    return yes;
+}
+
+// RGBA bytes to ARGB words: red and blue change places in every pixel.
+[[gnu::target("avx2")]] inline __m256i toArgb8(__m256i v) {
+    const __m256i k = _mm256_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15, 2, 1,
+                                       0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
+    return _mm256_shuffle_epi8(v, k);
+}
+
+// mul255 on 16-bit lanes; a * b + 128 stays below 65536 for bytes.
+[[gnu::target("avx2")]] inline __m256i mul255x(__m256i a, __m256i b) {
+    const __m256i x = _mm256_add_epi16(_mm256_mullo_epi16(a, b), _mm256_set1_epi16(128));
+    return _mm256_srli_epi16(_mm256_add_epi16(x, _mm256_srli_epi16(x, 8)), 8);
+}
+
+// over() on four pixels' channels as 16-bit lanes, k the coverage per channel.
+[[gnu::target("avx2")]] inline __m256i overHalf(__m256i d, __m256i s, __m256i k) {
+    __m256i x =
+        _mm256_add_epi16(_mm256_mullo_epi16(s, k),
+                         _mm256_mullo_epi16(d, _mm256_sub_epi16(_mm256_set1_epi16(255), k)));
+    x = _mm256_add_epi16(x, _mm256_set1_epi16(128));
+    return _mm256_srli_epi16(_mm256_add_epi16(x, _mm256_srli_epi16(x, 8)), 8);
+}
+
+// over() for eight pixels; a holds each pixel's coverage (0..255) in its 32-bit lane.
+[[gnu::target("avx2")]] inline __m256i over8(__m256i dst, __m256i src, __m256i a) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i a4 = _mm256_mullo_epi32(a, _mm256_set1_epi32(0x01010101));
+    const __m256i lo = overHalf(_mm256_unpacklo_epi8(dst, zero), _mm256_unpacklo_epi8(src, zero),
+                                _mm256_unpacklo_epi8(a4, zero));
+    const __m256i hi = overHalf(_mm256_unpackhi_epi8(dst, zero), _mm256_unpackhi_epi8(src, zero),
+                                _mm256_unpackhi_epi8(a4, zero));
+    return _mm256_packus_epi16(lo, hi);
+}
+
+// shade<M> for eight texels onto eight pixels.
+template <Mode M>
+[[gnu::target("avx2")]] inline void shade8(uint32_t* out, __m256i v, __m256i tint16, __m256i solid,
+                                           __m256i ta) {
+    const __m256i opaqueA = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    if constexpr (M == Mode::Copy) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_or_si256(toArgb8(v), opaqueA));
+        return;
+    }
+    // Each pixel's coverage; whole blocks fully clear or fully solid skip the blend, as the
+    // plain path skips it pixel by pixel.
+    const __m256i a = mul255x(_mm256_srli_epi32(v, 24), ta);
+    const __m256i all = _mm256_set1_epi32(255);
+    if (_mm256_testz_si256(a, a)) return;
+    __m256i src;
+    if constexpr (M == Mode::Coverage) {
+        src = solid;
+    } else if constexpr (M == Mode::Blend) {
+        src = _mm256_or_si256(toArgb8(v), opaqueA);
+    } else {
+        const __m256i zero = _mm256_setzero_si256();
+        const __m256i c = toArgb8(v);
+        const __m256i lo = mul255x(_mm256_unpacklo_epi8(c, zero), tint16);
+        const __m256i hi = mul255x(_mm256_unpackhi_epi8(c, zero), tint16);
+        src = _mm256_or_si256(_mm256_packus_epi16(lo, hi), opaqueA);
+    }
+    auto* p = reinterpret_cast<__m256i*>(out);
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(a, all)) == -1) {
+        _mm256_storeu_si256(p, src);
+        return;
+    }
+    _mm256_storeu_si256(p, over8(_mm256_loadu_si256(p), src, a));
+}
+
+// The eight texels of a row at 16.16 positions f, f + sx, ... f + 7 sx, when they lie within
+// sixteen texels of the row (0 <= sx <= 2 texels, all inside [0, maxTx], maxTx >= 15): two loads
+// and shuffles instead of a gather. The loads stay inside the row: near its end they start
+// earlier and the shuffle reaches further in.
+[[gnu::target("avx2")]] inline __m256i pick16(const uint8_t* row, int64_t f, __m256i steps,
+                                              int maxTx) {
+    const int t = static_cast<int>(f >> 16), from = std::min(t, maxTx - 15);
+    const __m256i within = _mm256_add_epi32(
+        _mm256_srai_epi32(_mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(f & 0xFFFF)), steps),
+                          16),
+        _mm256_set1_epi32(t - from));
+    const auto* at = reinterpret_cast<const __m256i*>(row + from * 4);
+    const __m256i first = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(at), within);
+    const __m256i second = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(at + 1), within);
+    return _mm256_blendv_epi8(first, second, _mm256_cmpgt_epi32(within, _mm256_set1_epi32(7)));
+}
+
+// span<M> eight pixels at a time; the last few go through the plain span.
+template <Mode M>
+[[gnu::target("avx2")]] void spanAvx2(uint32_t* __restrict out, int count,
+                                      const uint8_t* __restrict pixels, int pitch, int maxTx,
+                                      int maxTy, int64_t fx, int64_t fy, int64_t sx, int64_t sy,
+                                      uint32_t tr, uint32_t tg, uint32_t tb, uint32_t ta) {
+    // The tint in ARGB channel order, one 16-bit lane per channel, alpha left as it is.
+    const __m256i tint16 = _mm256_set1_epi64x(static_cast<int64_t>(
+        (uint64_t{255} << 48) | (uint64_t{tr} << 32) | (uint64_t{tg} << 16) | uint64_t{tb}));
+    const __m256i solid = _mm256_set1_epi32(static_cast<int>(pack(255, tr, tg, tb)));
+    const __m256i ta8 = _mm256_set1_epi32(static_cast<int>(ta));
+    const auto* base = reinterpret_cast<const int*>(pixels);
+    int i = 0;
+    alignas(32) int at[8];
+    if (sy == 0) {
+        const int rowOffset = std::clamp(static_cast<int>(fy >> 16), 0, maxTy) * pitch;
+        const int tx0 = static_cast<int>(fx >> 16);
+        const int64_t last = fx + sx * (count - 1);
+        if (sx == 65536 && tx0 >= 0 && tx0 + count - 1 <= maxTx) {
+            const uint8_t* row = pixels + rowOffset + tx0 * 4;
+            for (; i + 8 <= count; i += 8)
+                shade8<M>(out + i,
+                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + i * 4)), tint16,
+                          solid, ta8);
+        } else if (tx0 >= 0 && last >= 0 && tx0 <= maxTx && (last >> 16) <= maxTx && sx >= 0 &&
+                   sx <= 2 * 65536 && maxTx >= 15) {
+            // Enlarged, or shrunk by up to half (a cat breathing out).
+            const __m256i steps = _mm256_mullo_epi32(_mm256_set1_epi32(static_cast<int>(sx)),
+                                                     _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+            const uint8_t* row = pixels + rowOffset;
+            for (; i + 8 <= count; i += 8)
+                shade8<M>(out + i, pick16(row, fx + sx * i, steps, maxTx), tint16, solid, ta8);
+        } else if (tx0 >= 0 && last >= 0 && tx0 <= maxTx && (last >> 16) <= maxTx) {
+            for (; i + 8 <= count; i += 8) {
+                for (int k = 0; k < 8; ++k)
+                    at[k] = rowOffset + static_cast<int>((fx + sx * (i + k)) >> 16) * 4;
+                shade8<M>(out + i,
+                          _mm256_i32gather_epi32(
+                              base, _mm256_load_si256(reinterpret_cast<const __m256i*>(at)), 1),
+                          tint16, solid, ta8);
+            }
+        } else {
+            for (; i + 8 <= count; i += 8) {
+                for (int k = 0; k < 8; ++k)
+                    at[k] = rowOffset +
+                            std::clamp(static_cast<int>((fx + sx * (i + k)) >> 16), 0, maxTx) * 4;
+                shade8<M>(out + i,
+                          _mm256_i32gather_epi32(
+                              base, _mm256_load_si256(reinterpret_cast<const __m256i*>(at)), 1),
+                          tint16, solid, ta8);
+            }
+        }
+    } else {
+        // Turned a little (a cat tilting): most runs of eight pixels read one row of texels.
+        const bool rowsApart = sx >= 0 && sx <= 2 * 65536 && maxTx >= 15;
+        const __m256i steps = _mm256_mullo_epi32(_mm256_set1_epi32(static_cast<int>(sx)),
+                                                 _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        for (; i + 8 <= count; i += 8) {
+            const int64_t f = fx + sx * i, g = fy + sy * i;
+            if (rowsApart) {
+                const int64_t ty = g >> 16, tx = f >> 16, txEnd = (f + sx * 7) >> 16;
+                if (ty == (g + sy * 7) >> 16 && ty >= 0 && ty <= maxTy && tx >= 0 &&
+                    txEnd <= maxTx) {
+                    shade8<M>(out + i, pick16(pixels + ty * pitch, f, steps, maxTx), tint16, solid,
+                              ta8);
+                    continue;
+                }
+            }
+            for (int k = 0; k < 8; ++k) {
+                const int tx = std::clamp(static_cast<int>((fx + sx * (i + k)) >> 16), 0, maxTx);
+                const int ty = std::clamp(static_cast<int>((fy + sy * (i + k)) >> 16), 0, maxTy);
+                at[k] = ty * pitch + tx * 4;
+            }
+            shade8<M>(out + i,
+                      _mm256_i32gather_epi32(
+                          base, _mm256_load_si256(reinterpret_cast<const __m256i*>(at)), 1),
+                      tint16, solid, ta8);
+        }
+    }
+    if (i < count)
+        span<M>(out + i, count - i, pixels, pitch, maxTx, maxTy, fx + sx * i, fy + sy * i, sx, sy,
+                tr, tg, tb, ta);
+}
+
+// A run of one colour at coverage ta over what is there.
+[[gnu::target("avx2")]] void fillOverAvx2(uint32_t* out, int count, uint32_t solid, uint32_t ta) {
+    const __m256i src = _mm256_set1_epi32(static_cast<int>(solid));
+    const __m256i a = _mm256_set1_epi32(static_cast<int>(ta));
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        auto* p = reinterpret_cast<__m256i*>(out + i);
+        _mm256_storeu_si256(p, over8(_mm256_loadu_si256(p), src, a));
+    }
+    for (; i < count; ++i) out[i] = over(out[i], solid, ta);
+}
+
+#endif
+
+bool& wideWanted() {
+    static bool on = true;
+    return on;
+}
+
+bool wide() {
+#if defined(__x86_64__)
+    return wideWanted() && hasAvx2();
+#else
+    return false;
+#endif
+}
+
+template <Mode M>
+SpanFn spanFor(bool useWide) {
+#if defined(__x86_64__)
+    if (useWide) return &spanAvx2<M>;
+#endif
+    (void)useWide;
+    return &span<M>;
+}
+
+void fillOver(bool useWide, uint32_t* out, int count, uint32_t solid, uint32_t ta) {
+#if defined(__x86_64__)
+    if (useWide) return fillOverAvx2(out, count, solid, ta);
+#endif
+    (void)useWide;
+    for (int i = 0; i < count; ++i) out[i] = over(out[i], solid, ta);
+}
+
 // The whole-pixel indices i >= 0 for which 0 <= f0 + k * i < 1, as [lo, hi).
 void inside(double f0, double k, int n, int& lo, int& hi) {
     if (std::fabs(k) < 1e-12) {
@@ -159,6 +390,14 @@ int roundedEdge(float v, int lo, int hi) {
 }
 
 }  // namespace
+
+void SoftCanvas::setWideSpans(bool on) {
+    wideWanted() = on;
+}
+
+bool SoftCanvas::wideSpans() {
+    return wide();
+}
 
 SoftCanvas::SoftCanvas(SDL_Surface* target, TextureCache& textures)
     : target_(target), textures_(textures) {
@@ -397,6 +636,11 @@ void SoftCanvas::draw(const Point c[4], float u0, float v0, float u1, float v1, 
         mode = Mode::Tinted;
     else if (src && src->opaque && ta == 255)
         mode = Mode::Copy;
+    const bool useWide = wide();
+    const SpanFn spanFn = mode == Mode::Copy     ? spanFor<Mode::Copy>(useWide)
+                          : mode == Mode::Blend  ? spanFor<Mode::Blend>(useWide)
+                          : mode == Mode::Tinted ? spanFor<Mode::Tinted>(useWide)
+                                                 : spanFor<Mode::Coverage>(useWide);
     const double du = src ? (u1 - u0) * src->w : 0.0, dv = src ? (v1 - v0) * src->h : 0.0;
     const double ub = src ? u0 * src->w : 0.0, vb = src ? v0 * src->h : 0.0;
     const uint8_t* const pixels = src ? src->pixels : nullptr;
@@ -406,14 +650,22 @@ void SoftCanvas::draw(const Point c[4], float u0, float v0, float u1, float v1, 
     auto* const rows = static_cast<uint8_t*>(target_->pixels);
     const int targetPitch = target_->pitch;
     const int n = bx1 - bx0;
-    const double sx = dsdx * du * 65536.0, sy = dtdx * dv * 65536.0;
+    const auto ix = static_cast<int64_t>(std::llround(dsdx * du * 65536.0)),
+               iy = static_cast<int64_t>(std::llround(dtdx * dv * 65536.0));
 
+    // An upright quad starts every row at the same s: its span along s is worked out once.
+    double lastS0 = std::nan("");
+    int sLo = 0, sHi = n;
     for (int y = by0; y < by1; ++y) {
         const double px = bx0 + 0.5 - c[0].x, py = y + 0.5 - c[0].y;
         const double s0 = (px * e2y - py * e2x) / det;
         const double t0 = (e1x * py - e1y * px) / det;
-        int lo = 0, hi = n;
-        inside(s0, dsdx, n, lo, hi);
+        if (s0 != lastS0) {
+            sLo = 0, sHi = n;
+            inside(s0, dsdx, n, sLo, sHi);
+            lastS0 = s0;
+        }
+        int lo = sLo, hi = sHi;
         inside(t0, dtdx, n, lo, hi);
         if (lo >= hi) continue;
         uint32_t* out = reinterpret_cast<uint32_t*>(rows + y * targetPitch) + bx0 + lo;
@@ -422,31 +674,12 @@ void SoftCanvas::draw(const Point c[4], float u0, float v0, float u1, float v1, 
             if (ta == 255)
                 std::fill(out, out + count, solid);
             else
-                for (int i = 0; i < count; ++i) out[i] = over(out[i], solid, ta);
+                fillOver(useWide, out, count, solid, ta);
             continue;
         }
         const auto fx = static_cast<int64_t>((ub + (s0 + dsdx * lo) * du) * 65536.0);
         const auto fy = static_cast<int64_t>((vb + (t0 + dtdx * lo) * dv) * 65536.0);
-        const auto ix = static_cast<int64_t>(std::llround(sx)),
-                   iy = static_cast<int64_t>(std::llround(sy));
-        switch (mode) {
-            case Mode::Copy:
-                span<Mode::Copy>(out, count, pixels, pitch, maxTx, maxTy, fx, fy, ix, iy, tr, tg,
-                                 tb, ta);
-                break;
-            case Mode::Blend:
-                span<Mode::Blend>(out, count, pixels, pitch, maxTx, maxTy, fx, fy, ix, iy, tr, tg,
-                                  tb, ta);
-                break;
-            case Mode::Tinted:
-                span<Mode::Tinted>(out, count, pixels, pitch, maxTx, maxTy, fx, fy, ix, iy, tr, tg,
-                                   tb, ta);
-                break;
-            case Mode::Coverage:
-                span<Mode::Coverage>(out, count, pixels, pitch, maxTx, maxTy, fx, fy, ix, iy, tr,
-                                     tg, tb, ta);
-                break;
-        }
+        spanFn(out, count, pixels, pitch, maxTx, maxTy, fx, fy, ix, iy, tr, tg, tb, ta);
     }
 }
 

@@ -21,6 +21,11 @@ public:
     void glyph(const Glyph& g, float x, float y, Rgba color) override;
     void setClip(const Rect* r) override;
 
+    // The AVX2 spans where the processor has them (the default); off draws with the plain spans,
+    // the same pixels, for comparing the two. wideSpans() says whether the wide ones are in use.
+    static void setWideSpans(bool on);
+    static bool wideSpans();
+
 private:
     struct Box {
         int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // [x0, x1) x [y0, y1) in pixels

@@ -311,6 +311,8 @@ const Image* TextureCache::add(std::string_view name, SDL_Surface* surface) {
 const Image* TextureCache::insert(Key key, SDL_Surface* surface, bool placeholder) {
     auto e = std::make_unique<Entry>();
     e->image.id = static_cast<ImageId>(entries_.size() + 1);
+    const auto own = byName_.find(KeyView{key.name, 0, 0});
+    e->image.picture = own != byName_.end() ? own->second : e->image.id;
     e->image.width = surface ? surface->w : 0;
     e->image.height = surface ? surface->h : 0;
     e->image.placeholder = placeholder;

@@ -34,6 +34,9 @@ namespace engine::render {
 
 struct Image {
     ImageId id = 0;
+    // The same for every size made of one picture (the id of its own-size entry): a quad that
+    // changes between sizes of a picture shows the same thing.
+    ImageId picture = 0;
     int width = 0;
     int height = 0;
     bool placeholder = false;  // the asset was missing or could not be decoded

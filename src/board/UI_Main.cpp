@@ -26,6 +26,7 @@
 #include "src/core/Utility.h"
 #include "src/features/FeatureCommon.h"
 #include "src/player/JsonHelper.h"
+#include "src/run/ChallengeRun.h"
 #include "src/servers/NetGameManager.h"
 #include "src/servers/ServerUiHooks.h"
 #include "src/social/SocialCommon.h"
@@ -683,7 +684,9 @@ void UI_Main::ClickMailBtn() {
     features::SendGame(GAME_MSG_ID::MAILCHECK);  // the reply opens the mail panel
 }
 void UI_Main::ClickMapRankBtn() {
-    TopTips::ShowTopTips(kComingSoon);  // rank lists come from the game server
+    JsonPtr body = JsonData::Create();
+    body->Set("type", 1);
+    features::SendGame(GAME_MSG_ID::MAPRNAKLIST, std::move(body));  // the reply opens the panel
 }
 void UI_Main::ClickWorshipBtn() {
     OpenPanel(UIPanelType::WORSHIPPANEL);
@@ -719,7 +722,7 @@ void UI_Main::ClickChallengeBtn() {
         OpenPanel(UIPanelType::GETCHALLENGECOUPONPANEL);
         return;
     }
-    // The run itself comes later: no ticket is spent on a panel that cannot open.
+    // No ticket is spent on a panel that cannot open.
     const auto* forms = TableWrapper<UIFormData>::Instance;
     const UIFormData* row =
         forms ? forms->GetData(static_cast<int32_t>(UIPanelType::CHALLENGEPANEL)) : nullptr;
@@ -728,12 +731,7 @@ void UI_Main::ClickChallengeBtn() {
         return;
     }
     StopBursts();
-    if (map.challengeNumber > 0) {
-        map.challengeNumber -= 1;
-    } else {
-        map.adNumber -= 1;
-        Global::PlayerInfo();
-    }
+    if (challenge::TakeTicket(map) == challenge::Ticket::Video) Global::PlayerInfo();
     map.alreadychallenged = true;
     UIManager::Instance().PushPanel(UIPanelType::CHALLENGEPANEL);
     JsonHelper::Save(CacheKey::PlayerMapInfo, map);

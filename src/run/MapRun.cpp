@@ -14,7 +14,7 @@
 // ---- start ------------------------------------------------------------------------------------
 
 bool MapRun::Start(int32_t id, const catData* cat) {
-    *this = MapRun{speed, judgmentSize};
+    Reset();
     mapId = id;
     const auto* maps = TableWrapper<mapsData>::Instance;
     const mapsData* row = maps ? maps->GetData(id) : nullptr;
@@ -23,24 +23,32 @@ bool MapRun::Start(int32_t id, const catData* cat) {
         BattleResultLose();
         return false;
     }
-    mapsdata = *row;
+    return Begin(*row, LayMap(*row), cat);
+}
+
+bool MapRun::Begin(const mapsData& row, RunPath laid, const catData* cat) {
+    mapsdata = row;
     if (cat) {
-        speed = row->Speed * row->Scale * (1 - cat->Slowdown);
-        judgmentSize = cat->JudgmentSize * row->Scale;
+        speed = row.Speed * row.Scale * (1 - cat->Slowdown);
+        judgmentSize = cat->JudgmentSize * row.Scale;
     }
-    Finaljumpdistance = JumpDistance / (1 / row->Scale);
-    path = LayMap(*row);
-    pos1 = {0.5f * row->Scale, 0.5f * row->Scale};
+    Finaljumpdistance = JumpDistance / (1 / row.Scale);
+    path = std::move(laid);
+    pos1 = {0.5f * row.Scale, 0.5f * row.Scale};
     cellPos = worldToCell(pos1);
     if (path.linkedPoints.size() < 2) {
         // Nothing to run on: the cat would stand still for ever.
-        engine::Log::errorf("run: map {} lays {} tiles, too few to run", id,
+        engine::Log::errorf("run: map {} lays {} tiles, too few to run", row.ID,
                             path.linkedPoints.size());
         BattleResultLose();
         return false;
     }
     FindNextAction();
     return true;
+}
+
+void MapRun::Reset() {
+    *this = MapRun{speed, judgmentSize};
 }
 
 MapRun::MapRun(float keptSpeed, float keptJudgment)
@@ -89,13 +97,17 @@ void MapRun::Step(float dt, bool tapped) {
     }
 
     if (focus.cell() == cellPos) {
+        if (challenge) m_CurrentIndex = FoucsNode;
+        const bool finish =
+            focus.TileType == "E" &&
+            (!challenge || static_cast<size_t>(FoucsNode) + 1 >= path.linkedPoints.size());
         if (focus.TileType == "I") {
             switch (focus.CurDirection) {
                 case Direction::Up:
                 case Direction::Down:
                     GetXRange();
                     if (minX - judgmentSize < pos1.x && pos1.x < maxX + judgmentSize)
-                        moveUp(dt, focus.CurDirection == Direction::Up ? 1.0f : -1.0f);
+                        moveUp(dt, focus.CurDirection == Direction::Up || challenge ? 1.0f : -1.0f);
                     else
                         BattleResultLose();
                     break;
@@ -110,7 +122,7 @@ void MapRun::Step(float dt, bool tapped) {
                 default:
                     break;
             }
-        } else if (focus.TileType == "E") {
+        } else if (finish) {
             BattleResultWin();
         } else {
             if (focus.TileType == "N") Rotationangle = 0;

@@ -56,6 +56,11 @@ public:
     // cells it touches (TouchCell), as in the map panel.
     bool selfContacts = true;
 
+    // A challenge's chained path: only the last node's "E" wins, a check tile always moves the
+    // cat up, and `m_CurrentIndex` follows the nodes the cat stands on.
+    bool challenge = false;
+    int32_t m_CurrentIndex = 0;
+
     Outcome outcome = Outcome::Running;
     int lostAt = -1;  // the focus node when the run was lost
 
@@ -65,6 +70,10 @@ public:
     // were). False, with a log line, when there is nothing to run (no such map, a direction
     // that is neither climbing nor descending, fewer than two nodes): the run is then lost.
     bool Start(int32_t mapId, const catData* cat);
+    // A fresh run that keeps the speed and tolerance of the last one.
+    void Reset();
+    // Runs an already laid `path` with the speed, scale and jump of `row` (the challenge).
+    bool Begin(const mapsData& row, RunPath laid, const catData* cat);
 
     // ---- frame step ---------------------------------------------------------------------------
     // One frame of `dt` scaled seconds; `tapped`: a press of the primary pointer began.

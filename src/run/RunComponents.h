@@ -1,5 +1,5 @@
-// Registers the run's template components: UI_MapPanel, RunTapArea, UI_SelectMapsPanel,
-// UI_MapGroupItem and UI_BattleResultPanel. Safe to call more than once.
+// Registers the run's template components: the map, selection and result panels, and the
+// challenge's run, progress bar, result, revive and ticket panels. Safe to call more than once.
 #pragma once
 
 void registerRunComponents();

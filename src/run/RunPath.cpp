@@ -169,10 +169,12 @@ const std::string& picture(const tilesData& row, size_t i) {
 
 // The walk of both kinds of map: s = 1 climbing, -1 descending (the cursor mirrored), `along`
 // the map's own run direction (Up or Down).
-RunPath lay(const mapsData& map, const std::vector<Branch>& branches, int32_t s, Direction along) {
-    RunPath path;
-    int32_t x = 0, y = 0;
-    Direction runDir = static_cast<Direction>(map.Direction);
+// `chain`: the map is one of a chain laid into `path` (the challenge): it climbs from the chain's
+// cursor, and an intermediate map's finish and straight tiles take their second picture.
+void lay(const mapsData& map, const std::vector<Branch>& branches, int32_t s, Direction along,
+         RunPath& path, ChainCursor* chain) {
+    int32_t x = chain ? chain->x : 0, y = chain ? chain->y : 0;
+    Direction runDir = chain ? Direction::Up : static_cast<Direction>(map.Direction);
     std::string prevCode, overlayPath;
     Direction prevBranch = Direction::None;
 
@@ -200,7 +202,14 @@ RunPath lay(const mapsData& map, const std::vector<Branch>& branches, int32_t s,
             } else if (br->dir == Direction::Left && prevCode == "L") {
                 x -= s;
             }
+            // In a chain an "O" after an "S" is laid on the cell of the "S" (but in the first map).
+            if (chain && !chain->first && row->Code == "O" && prevCode == "S") {
+                if (br->dir == Direction::Right) x -= 1;
+                if (br->dir == Direction::Left) x += 1;
+                if (br->dir == Direction::Up) y -= 1;
+            }
             const RunCell cell = br->dir == along ? RunCell{x, y} : RunCell{x, y - s};
+            if (chain && row->Code == "E") chain->finish = cell;
 
             bool takeoff = false;
             RunTile roadTile, overlayTile;
@@ -228,9 +237,14 @@ RunPath lay(const mapsData& map, const std::vector<Branch>& branches, int32_t s,
                     } else if (prevCode == "S" || prevCode == "N") {
                         overlayPath.clear();
                     }
+                    if (chain && prevCode == "S") {
+                        if (chain->first) res = 0;
+                        overlayPath.clear();
+                    }
                 } else {
                     const CodeRule& r = ruleFor(*br, row->Code);
                     res = r.resAfterGap && prevCode == "D" ? 1 : 0;
+                    if (chain && !chain->last && (row->Code == "E" || row->Code == "N")) res = 1;
                     roadRot = r.road;
                     overlayRot = r.overlayRot;
                     if (r.overlay == Overlay::None) overlayPath.clear();
@@ -261,17 +275,29 @@ RunPath lay(const mapsData& map, const std::vector<Branch>& branches, int32_t s,
             prevBranch = br->dir;
         }
     }
-    return path;
+    if (chain) {
+        chain->x = x;
+        chain->y = y;
+    }
 }
 
 }  // namespace
 
 RunPath DirectionUp(const mapsData& map) {
-    return lay(map, climbing(), 1, Direction::Up);
+    RunPath path;
+    lay(map, climbing(), 1, Direction::Up, path, nullptr);
+    return path;
 }
 
 RunPath DirectionDown(const mapsData& map) {
-    return lay(map, descending(), -1, Direction::Down);
+    RunPath path;
+    lay(map, descending(), -1, Direction::Down, path, nullptr);
+    return path;
+}
+
+void LayChained(const mapsData& map, RunPath& path, ChainCursor& at) {
+    at.finish.reset();
+    lay(map, climbing(), 1, Direction::Up, path, &at);
 }
 
 RunPath LayMap(const mapsData& map) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -97,6 +98,16 @@ struct RunPath {
 RunPath DirectionUp(const mapsData& map);
 RunPath DirectionDown(const mapsData& map);
 RunPath LayMap(const mapsData& map);
+
+// Where a chain of maps laid as one path stands (the challenge): every map climbs, whatever its
+// own direction, from the cell where the one before ended.
+struct ChainCursor {
+    int32_t x = 0, y = 0;
+    bool first = true;  // the chain's first map
+    bool last = true;   // the chain's last map: only its finish keeps the finish picture
+    std::optional<RunCell> finish;  // the cell of the map's "E", once laid
+};
+void LayChained(const mapsData& map, RunPath& path, ChainCursor& at);
 
 // The Code of the row the laying meets after row j of terrain i. Past the end of the terrain it
 // is the first row of the next terrain; terrains whose tile group is empty are passed over, so

@@ -33,12 +33,18 @@ void finish(const MapRun& run, RunSolution& out, int frames) {
 }  // namespace
 
 RunSolution RunSolver::Solve(int32_t mapId, const catData* cat) {
-    RunSolution out;
     MapRun run;
     if (!run.Start(mapId, cat)) {
+        RunSolution out;
         finish(run, out, 0);
         return out;
     }
+    return Play(run);
+}
+
+RunSolution RunSolver::Play(MapRun& run, int stopAtNode) {
+    RunSolution out;
+    const int32_t mapId = run.mapId;
     int done = -1;  // the action node last tapped for
     int f = 1;
     for (; f <= kMaxFrames && run.outcome == MapRun::Outcome::Running; ++f) {
@@ -52,7 +58,8 @@ RunSolution RunSolver::Solve(int32_t mapId, const catData* cat) {
         const mapNodeData* due = run.node(run.ArrowData);
         // Map 1 shows its first two arrows under the tutorial's overlay: wait for it.
         const bool overlayDue = mapId == 1 && run.m_TutorialNum < 2 && due && due->IsOperating;
-        if (due && !overlayDue && run.ArrowData != done && !run.IsJump &&
+        const bool tapping = stopAtNode < 0 || run.FoucsNode < stopAtNode;
+        if (tapping && due && !overlayDue && run.ArrowData != done && !run.IsJump &&
             run.worldToCell(run.pos1) == due->cell()) {
             const float step = run.speed * kFrame / run.cellSize();
             if (progress(run) + step >= 0.5f) tap = true;

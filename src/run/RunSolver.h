@@ -30,6 +30,9 @@ public:
 
     // Solves map `mapId` for the cat row `cat` (null: the current speed stays 0, so give one).
     static RunSolution Solve(int32_t mapId, const catData* cat);
+    // Plays a started run (a map or a challenge's chain) to its end; with `stopAtNode` >= 0 it
+    // stops tapping once the cat heads for that node, and the run goes on to its loss.
+    static RunSolution Play(MapRun& run, int stopAtNode = -1);
     // Replays `taps` on a fresh run: each tap's frame is the frame of the run it lands on.
     static RunSolution Replay(int32_t mapId, const catData* cat, const std::vector<RunTap>& taps);
     // The fewest frames any timed tap of a winning `solution` may move, earlier or later, with

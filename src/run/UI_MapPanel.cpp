@@ -1,6 +1,6 @@
 // The map panel: its world, its frame and its overlays (see UI_MapPanel.h).
 //
-// Sections: tap area and pearls, panel life, the world, frame, end and reset, pause and tutorial,
+// Sections: tap area, panel life, the world, frame, end and reset, pause and tutorial,
 // decorations.
 #include "src/run/UI_MapPanel.h"
 
@@ -40,19 +40,6 @@ using panelview::show;
 namespace {
 
 constexpr int kTextResume = 40073, kTextTutorial = 40195, kTextStage = 40044;
-constexpr float kViewHalfHeight = 5.0f;  // world units above and below the run camera
-constexpr float kLookAhead = 2.2f;       // the camera runs this far ahead of the cat
-constexpr int kOverlayKind = 1;
-
-Cell toCell(RunCell c) {
-    return {c.x, c.y};
-}
-
-GameObject* worldCanvas(const char* name, engine::Transform* parent, int order) {
-    GameObject* go = GameObject::create(name, parent);
-    go->addComponent<engine::ui::Canvas>(true)->setSortingOrder(order);
-    return go;
-}
 
 engine::ui::Image* worldImage(const char* name, engine::Transform* parent, float w, float h) {
     GameObject* go = GameObject::create(name, parent);
@@ -64,7 +51,7 @@ engine::ui::Image* worldImage(const char* name, engine::Transform* parent, float
 
 }  // namespace
 
-// ---- tap area and pearls ------------------------------------------------------------------------
+// ---- tap area ------------------------------------------------------------------------
 
 void RunTapArea::onPointerDown(engine::ui::PointerEventData&) {
     pressed_ = true;
@@ -74,22 +61,6 @@ bool RunTapArea::take() {
     const bool p = pressed_;
     pressed_ = false;
     return p;
-}
-
-void RunCat::onContactBegin(const engine::tilemap::Contact& c) {
-    if (!c.hasCell || !m_GemTilemap ||
-        c.other != m_GemTilemap->gameObject().getComponent<engine::tilemap::TileCollider>())
-        return;
-    // The touched cell lies just behind the contact points, against the normal.
-    for (int i = 0; i < c.pointCount; ++i) {
-        const engine::Vec2 p = c.points[i] - c.normal * 0.01f;
-        const Cell cell = m_GemTilemap->grid()->worldToCell({p.x, p.y, 0});
-        UI_MapPanel* panel = UI_MapPanel::mInstance;
-        if (panel && GameConfigData::mIsMap)
-            panel->run().TouchCell({cell.x, cell.y});
-        else
-            m_GemTilemap->clear(cell);
-    }
 }
 
 // ---- panel life ---------------------------------------------------------------------------------
@@ -133,7 +104,7 @@ void UI_MapPanel::awake() {
     hooks.pauseRun = [] {
         if (mInstance) mInstance->GamePause();
     };
-    buildWorld();
+    world_.Build("RunWorld");
 }
 
 void UI_MapPanel::onDestroy() {
@@ -142,7 +113,7 @@ void UI_MapPanel::onDestroy() {
         GameHooks::instance().runMapPanel = nullptr;
         GameHooks::instance().pauseRun = nullptr;
     }
-    if (m_World) engine::destroy(m_World);
+    world_.Destroy();
     BasePanel::onDestroy();
 }
 
@@ -153,7 +124,7 @@ void UI_MapPanel::OnEnter() {
 
 void UI_MapPanel::OnExit() {
     BasePanel::OnExit();
-    if (m_World) m_World->setActive(false);
+    world_.Show(false);
 }
 
 void UI_MapPanel::Enter() {
@@ -161,11 +132,10 @@ void UI_MapPanel::Enter() {
     if (UI_Main::mInstance && UI_Main::mInstance->gameObject().activeSelf())
         UI_Main::mInstance->OnExit();
     ResetMapData();
-    if (m_World) m_World->setActive(true);
+    world_.Show(true);
     Map();
     GameConfigData::mIsMap = true;
-    if (m_Camera) m_Camera->setDepth(1);
-    if (m_Model) m_Model->setTimeScale(run_.speed * 2 * 0.25f);
+    if (world_.m_Camera) world_.m_Camera->setDepth(1);
     if (m_Sound) m_Sound->play(0);
     RandomBGDecorate();
     setText(m_StageText, panelview::format(uiText(kTextStage), {std::to_string(run_.mapId)}));
@@ -174,40 +144,6 @@ void UI_MapPanel::Enter() {
 }
 
 // ---- the world ----------------------------------------------------------------------------------
-
-void UI_MapPanel::buildWorld() {
-    using namespace engine::tilemap;
-    m_World = GameObject::create("RunWorld");
-    m_Bg = worldCanvas("Bg", &m_World->transform(), -10);
-    m_BgImage = worldImage("Picture", &m_Bg->transform(), 2 * kViewHalfHeight * 0.75f * 1.6f,
-                           2 * kViewHalfHeight * 1.6f);
-    m_DecoratePos = worldCanvas("Decorations", &m_World->transform(), -5);
-    m_MapPanelObj = GameObject::create("Map", &m_World->transform());
-    m_MapPanelObj->addComponent<Grid>();
-    m_Tilemap = GameObject::create("Road", &m_MapPanelObj->transform())->addComponent<TileLayer>();
-    GameObject* gems = GameObject::create("Gems", &m_MapPanelObj->transform());
-    m_GemTilemap = gems->addComponent<TileLayer>();
-    m_GemTilemap->setSortingOrder(1);
-    gems->addComponent<TileCollider>()->setKind(kOverlayKind);
-
-    m_RunCat = GameObject::create("RunCat", &m_World->transform());
-    m_RunCat->addComponent<BoxCollider>()->setSize(
-        {2 * MapRun::kCatHalfSize, 2 * MapRun::kCatHalfSize});
-    m_RunCat->addComponent<RunCat>()->m_GemTilemap = m_GemTilemap;
-    m_RunCatPos = worldCanvas("RunCatPos", &m_RunCat->transform(), 5);
-    GameObject* model = GameObject::create("Model", &m_RunCatPos->transform());
-    engine::ui::ensureRect(*model).setSize(1.15f, 1.15f);
-    m_Model = model->addComponent<engine::ui::SkeletonAnimation>();
-    m_Model->setRaycastTarget(false);
-
-    m_CameraObj = GameObject::create("Camera", &m_World->transform());
-    m_Camera = m_CameraObj->addComponent<Camera>();
-    m_Camera->setOrthographicSize(kViewHalfHeight);
-    m_Camera->setClearColor(engine::render::Rgba{200, 232, 250, 255});
-    m_Follow = m_CameraObj->addComponent<CameraFollow>();
-    m_Follow->setTarget(m_RunCat);
-    m_World->setActive(false);
-}
 
 void UI_MapPanel::Map() {
     // The next level of a player whose records name levels the tables no longer have (content
@@ -224,50 +160,12 @@ void UI_MapPanel::Map() {
     run_.Start(GameConfigData::mCurrentMap, cat);
     run_.selfContacts = false;  // the engine's contacts report the cells the cat touches
 
-    RunArt::SetRunModel(m_Model, pd.CurCatid());
-    if (run_.mapsdata) {
-        const mapsData& m = *run_.mapsdata;
-        m_MapPanelObj->transform().setLocalScale({m.Scale, m.Scale, 1});
-        const auto* bgs = TableWrapper<backgroundData>::Instance;
-        if (const backgroundData* bg = bgs ? bgs->GetData(m.BackGround) : nullptr)
-            m_BgImage->setSprite(bg->BGColour);
-    }
-    run_.path.road.each([&](RunCell c, const RunTile& t) {
-        m_Tilemap->set(toCell(c), RunArt::Picture(t.picture), t.rotation);
-    });
-    run_.path.overlay.each([&](RunCell c, const RunTile& t) {
-        m_GemTilemap->set(toCell(c), RunArt::Picture(t.picture), t.rotation, kOverlayKind);
-    });
-    run_.path.overlay.onChange = [this](RunCell c, const RunTile* t) {
-        if (t)
-            m_GemTilemap->set(toCell(c), RunArt::Picture(t->picture), t->rotation, kOverlayKind);
-        else
-            m_GemTilemap->clear(toCell(c));
-    };
-    syncCat();
-    const float ahead = run_.climbing() ? kLookAhead : -kLookAhead;
-    m_CameraObj->transform().setPosition({run_.pos1.x, run_.pos1.y + ahead, 0});
-    m_CameraObj->transform().setLocalRotationZ(0);
-    m_Follow->setOffset({0, -ahead, 0});
-    m_Follow->setTilt(0);
+    world_.Draw(run_, pd.CurCatid(), run_.mapsdata ? run_.mapsdata->BackGround : 0);
     if (run_.mapsdata && run_.mapsdata->Direction == 2) invoke([this] { Flip(); }, 0.05f);
 }
 
 void UI_MapPanel::Flip() {
-    if (m_Model) m_Model->setFlipY(true);
-}
-
-void UI_MapPanel::syncCat() {
-    const engine::Vec3 at{run_.pos1.x, run_.pos1.y, 0};
-    m_RunCat->transform().setPosition(at);
-    m_RunCat->transform().setLocalRotationZ(run_.rotationZ);
-    // World canvas pictures are placed by their own world position.
-    if (m_Model) {
-        m_Model->gameObject().transform().setPosition(at);
-        m_Model->gameObject().transform().setRotationZ(run_.rotationZ);
-    }
-    m_Bg->transform().setPosition(at);
-    if (m_BgImage) m_BgImage->gameObject().transform().setPosition(at);
+    if (world_.m_Model) world_.m_Model->setFlipY(true);
 }
 
 // ---- frame --------------------------------------------------------------------------------------
@@ -280,27 +178,13 @@ void UI_MapPanel::update() {
     }
     run_.Step(gameObject().engine().time().deltaTime(), tapped);
     const MapRun::Events& ev = run_.events;
-    syncCat();
-    if (m_Follow) {
-        m_Follow->setTilt(run_.Rotationangle);
-        m_Follow->setRotationRate(run_.Rotationangle != 0 ? 3.0f : 8.0f);
-    }
+    world_.Frame(run_);
     for (const Decoration& d : decorations_)
         if (d.go)
             d.go->transform().setLocalRotationZ(d.go->transform().localRotationZ() +
                                                 d.degreesPerSecond *
                                                     gameObject().engine().time().deltaTime());
-    if (ev.jumped) {
-        if (m_CatSound) m_CatSound->play(1);
-        if (m_Model) {
-            m_Model->play("Jump");
-            m_Model->setTimeScale(run_.speed * (1 / run_.cellSize()) * 0.15f);
-        }
-    }
-    if (ev.landed && m_Model) {
-        m_Model->play("run");
-        m_Model->setTimeScale(run_.speed * 2 * 0.25f);
-    }
+    if (ev.jumped && m_CatSound) m_CatSound->play(1);
     if (ev.pearls > 0 && m_CatSound) m_CatSound->play(2);
     if (m_PearlText)
         setText(m_PearlText, std::to_string(run_.m_GemCount) + " / " +
@@ -309,7 +193,7 @@ void UI_MapPanel::update() {
     if (run_.fingerShown) FingerAnimation();
     if (ev.tutorial) {
         show(m_Tutorial ? &m_Tutorial->gameObject() : nullptr, true);
-        if (m_Model) m_Model->setPaused(true);
+        if (world_.m_Model) world_.m_Model->setPaused(true);
     }
     if (ev.won) {
         GameConfigData::mIsWin = true;
@@ -333,10 +217,7 @@ void UI_MapPanel::BattleResultLose() {
     GameConfigData::mIsWin = false;
     if (IsShowBattleResult) return;
     if (m_CatSound) m_CatSound->play(0);
-    if (m_Model) {
-        m_Model->play("Die");
-        m_Model->setTimeScale(1);
-    }
+    world_.Die();
     IsShowBattleResult = true;
     invoke(
         [this] {
@@ -348,29 +229,18 @@ void UI_MapPanel::BattleResultLose() {
 
 void UI_MapPanel::ShowBattleResult() {
     show(m_fingerObj, false);
-    if (m_World) m_World->setActive(false);
+    world_.Show(false);
     if (m_ResultSound) m_ResultSound->play(GameConfigData::mIsWin ? 0 : 1);
     UIManager::Instance().PushPanel(UIPanelType::BATTLERESULTPANEL);
 }
 
 void UI_MapPanel::ResetState() {
     ResetMapData();
-    if (m_Camera) m_Camera->setDepth(-1);
+    if (world_.m_Camera) world_.m_Camera->setDepth(-1);
 }
 
 void UI_MapPanel::ResetMapData() {
-    if (m_Tilemap) m_Tilemap->clearAll();
-    if (m_GemTilemap) m_GemTilemap->clearAll();
-    run_.path.overlay.onChange = nullptr;
-    if (m_Follow) {
-        m_Follow->setTilt(0);
-        m_Follow->resetOffset();
-    }
-    if (m_Model) {
-        m_Model->setFlipY(false);
-        m_Model->setPaused(false);
-        m_Model->setTimeScale(1);
-    }
+    world_.Clear(run_);
     paused_ = false;
     IsShowBattleResult = false;
     fingerClock_ = 0;
@@ -384,13 +254,12 @@ void UI_MapPanel::ResetMapData() {
 
 void UI_MapPanel::GamePause() {
     // Only a run on screen pauses; after its result the world is hidden.
-    if (!m_World || !m_World->activeInHierarchy() || run_.outcome != MapRun::Outcome::Running)
-        return;
+    if (!world_.Shown() || run_.outcome != MapRun::Outcome::Running) return;
     paused_ = true;
     run_.GamePause();
-    if (m_CarryonText && m_CameraObj)
+    if (m_CarryonText && world_.m_CameraObj)
         m_CarryonText->gameObject().transform().setLocalRotationZ(
-            m_CameraObj->transform().localRotationZ());
+            world_.m_CameraObj->transform().localRotationZ());
     show(m_Carryon ? &m_Carryon->gameObject() : nullptr, true);
     gameObject().engine().time().setTimeScale(0);
 }
@@ -408,7 +277,7 @@ void UI_MapPanel::ClickTutorial() {
     if (paused_) return;
     show(m_Tutorial ? &m_Tutorial->gameObject() : nullptr, false);
     run_.ClickTutorial();
-    if (m_Model) m_Model->setPaused(false);
+    if (world_.m_Model) world_.m_Model->setPaused(false);
 }
 
 // ---- decorations --------------------------------------------------------------------------------
@@ -457,8 +326,8 @@ void UI_MapPanel::RandomBGDecorate() {
         const float speed =
             GameConfigData::bgDecorateMaxSpeed +
             (GameConfigData::bgDecorateMaxSpeed - GameConfigData::bgDecorateMinSpeed) * r;
-        engine::ui::Image* img =
-            worldImage("Decoration", &m_DecoratePos->transform(), 0.9f * s * zoom, 0.9f * s * zoom);
+        engine::ui::Image* img = worldImage("Decoration", &world_.m_DecoratePos->transform(),
+                                            0.9f * s * zoom, 0.9f * s * zoom);
         img->setSprite(bg->BGDecorate);
         img->setAlpha(std::clamp(alpha, 0.0f, 1.0f));
         img->gameObject().transform().setPosition({(x + 0.5f) * s, (y + 0.5f) * s, 0});

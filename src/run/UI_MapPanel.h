@@ -8,22 +8,16 @@
 #include <random>
 #include <vector>
 
-#include "engine/tilemap/Collider.h"
 #include "engine/ui/EventHandlers.h"
 #include "engine/ui/Forward.h"
 #include "engine/ui/Template.h"
 #include "src/run/MapRun.h"
+#include "src/run/RunWorld.h"
 #include "src/ui/BasePanel.h"
 
 namespace engine {
 class GameObject;
-namespace tilemap {
-class TileLayer;
-class Camera;
-class CameraFollow;
-}  // namespace tilemap
 namespace ui {
-class SkeletonAnimation;
 class SoundPlayer;
 }  // namespace ui
 }  // namespace engine
@@ -37,14 +31,6 @@ public:
 
 private:
     bool pressed_ = false;
-};
-
-// On the running cat: a pearl or arrow it starts touching on the overlay layer disappears, and
-// a pearl counts while the map panel runs.
-class RunCat : public engine::Behaviour, public engine::tilemap::ContactHandler {
-public:
-    engine::tilemap::TileLayer* m_GemTilemap = nullptr;
-    void onContactBegin(const engine::tilemap::Contact& c) override;
 };
 
 class UI_MapPanel : public BasePanel, public engine::ui::IBindable {
@@ -81,24 +67,15 @@ protected:
     void onDestroy() override;
 
 private:
-    void buildWorld();
     void Map();
     void Flip();
     void RandomBGDecorate();
     bool CheckVector2(std::vector<RunCell>& occupied, int32_t x, int32_t y);
     void BattleResultLose();
-    void syncCat();
     void FingerAnimation();
 
     MapRun run_;
-    engine::GameObject *m_World = nullptr, *m_MapPanelObj = nullptr, *m_RunCat = nullptr,
-                       *m_RunCatPos = nullptr, *m_Bg = nullptr, *m_DecoratePos = nullptr,
-                       *m_CameraObj = nullptr;
-    engine::tilemap::TileLayer *m_Tilemap = nullptr, *m_GemTilemap = nullptr;
-    engine::tilemap::Camera* m_Camera = nullptr;
-    engine::tilemap::CameraFollow* m_Follow = nullptr;
-    engine::ui::SkeletonAnimation* m_Model = nullptr;
-    engine::ui::Image* m_BgImage = nullptr;
+    RunWorld world_;
     struct Decoration {
         engine::GameObject* go;
         float degreesPerSecond;

@@ -343,6 +343,11 @@ bool GameBoot::openPanel(const std::string& name) {
         // The run's panels show the next level to play, as the Run button does.
         if ((name == "MapPanel" || name == "BattleResultPanel") && GameConfigData::mCurrentMap == 0)
             GameConfigData::mCurrentMap = Global::GetMapId();
+        // A challenge runs the player's challenge level, level 1 for one who never had one.
+        if (name == "ChallengePanel" && GameManager::PlayMapInfoData().challengenLv == 0) {
+            GameManager::PlayMapInfoData().challengenLv = 1;
+            GameManager::PlayMapInfoData().challengenCp = 1;
+        }
         UIManager::Instance().PushPanel(static_cast<UIPanelType>(formNamed(name)->ID));
         return true;
     }

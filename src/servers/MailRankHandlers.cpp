@@ -1,5 +1,6 @@
 // Mail and the rank lists.
 #include <algorithm>
+#include <optional>
 #include <unordered_set>
 
 #include "engine/log/Log.h"
@@ -124,12 +125,26 @@ void MailDel::Execute(JsonData* data) {
 void MailAllDel::Execute(JsonData*) {}
 
 void MapRankList::Execute(JsonData* data) {
+    // A reply is shown whatever it holds: what does not read as a rank record (a list that is
+    // no list, an entry that is no object or has a field of the wrong kind) is left out, so the
+    // panel shows the rest, or its empty note, instead of keeping a list from before.
+    auto field = [data](const char* key) { return data->Contains(key) ? &(*data)[key] : nullptr; };
+    auto record = [](JsonData* r) -> std::optional<Player::Rankinfo> {
+        if (!r || r->Type() != JsonType::Object) return std::nullopt;
+        try {
+            return servers::ReadRank(*r);
+        } catch (const std::exception& e) {
+            engine::Log::errorf("rank entry left out: {}", e.what());
+            return std::nullopt;
+        }
+    };
     auto& ranks = GameManager::RankinfoList();
-    ranks.m_MySelfInfo = servers::ReadRank((*data)["selfinfo"]);
-    JsonData& list = (*data)["ranklist"];
+    ranks.m_MySelfInfo = record(field("selfinfo")).value_or(Player::Rankinfo{});
+    JsonData* list = field("ranklist");
     std::vector<Player::Rankinfo> fresh;
-    const int n = list.Type() == JsonType::None ? 0 : list.Count();
-    for (int i = 0; i < n; ++i) fresh.push_back(servers::ReadRank(list[i]));
+    const int n = list && list->Type() == JsonType::Array ? list->Count() : 0;
+    for (int i = 0; i < n; ++i)
+        if (auto entry = record(&(*list)[i])) fresh.push_back(std::move(*entry));
     ranks.m_RankInfoList = std::move(fresh);
     const auto& hooks = ServerUiHooks::instance();
     if (hooks.rankPanelActive && hooks.rankPanelActive()) {

@@ -204,11 +204,13 @@ Player::mailInfo ReadMail(JsonData& m) {
 }
 
 Player::Rankinfo ReadRank(JsonData& r) {
+    // A missing field reads as none (the map list's records need no stage).
+    auto num = [&r](const char* key) { return r.Contains(key) ? r[key].ToInt() : 0; };
     Player::Rankinfo out;
-    out.m_Rank = r["rank"].ToInt();
-    out.m_Name = r["name"].ToString();
-    out.m_Num = r["num"].ToInt();
-    out.m_cgCp = r["cgCp"].ToInt();
+    out.m_Rank = num("rank");
+    out.m_Name = r.Contains("name") ? r["name"].ToString() : std::string();
+    out.m_Num = num("num");
+    out.m_cgCp = num("cgCp");
     return out;
 }
 

@@ -7,6 +7,7 @@
 #include "engine/ui/Template.h"
 #include "src/social/UI_ChangeNamePanel.h"
 #include "src/social/UI_MailPanel.h"
+#include "src/social/UI_MapRankPanel.h"
 #include "src/social/UI_NoticePanel.h"
 #include "src/social/UI_SettingPanel.h"
 #include "src/tables/TableWrapper.h"
@@ -21,6 +22,8 @@ void registerSocialComponents() {
     ComponentRegistry::registerType<UI_NoticeItem>("UI_NoticeItem");
     ComponentRegistry::registerType<UI_SettingPanel>("UI_SettingPanel");
     ComponentRegistry::registerType<UI_ChangeNamePanel>("UI_ChangeNamePanel");
+    ComponentRegistry::registerType<UI_MapRankPanel>("UI_MapRankPanel");
+    ComponentRegistry::registerType<UI_MapRankItem>("UI_MapRankItem");
 }
 
 SocialHooks& SocialHooks::instance() {

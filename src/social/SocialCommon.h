@@ -9,7 +9,7 @@
 #include <string_view>
 
 // Registers UI_MailPanel, UI_MailItem, UI_NoticePanel, UI_NoticeItem, UI_SettingPanel and
-// UI_ChangeNamePanel. Safe to call more than once.
+// UI_ChangeNamePanel, UI_MapRankPanel and UI_MapRankItem. Safe to call more than once.
 void registerSocialComponents();
 
 // What the panels ask of the main screen; set by it, empty while it is missing.

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 #include "app/AppHost.h"
 #include "app/AppOptions.h"
@@ -427,6 +428,55 @@ TEST(AppHostTest, HeadlessRunDrawsOnlyTheFramesItCaptures) {
     EXPECT_EQ(draws, 4);     // frames 9, 10, 29 and 30: each capture and the frame before it
     EXPECT_EQ(layouts, 26);  // the interface is still laid out every other frame
     EXPECT_EQ(submits, 2);   // frames 10 and 30
+}
+
+// In the window a frame that shows nothing new is not drawn; every change, a capture, a window
+// that lost its picture and texts that waited for their glyphs are.
+TEST(AppHostTest, TheWindowDrawsTheFramesThatShowSomethingNew) {
+    struct Window final : public engine::render::Backend {
+        std::vector<int> drawn;  // frames submitted and presented
+        int skipped = 0, frame = 0;
+        bool stale = false;
+        void beginFrame() override { ++frame; }
+        void submit(const engine::render::DrawList&) override {
+            drawn.push_back(frame);
+            stats_.textsWaiting = frame == 1;  // the first frame's glyphs come later
+        }
+        void endFrame() override {}
+        void skipFrame() override { ++skipped; }
+        bool takeStale() override { return std::exchange(stale, false); }
+        engine::render::Size outputSize() const override { return {540, 960}; }
+        bool screenshot(const std::string&) override { return true; }
+        void pollEvents(std::vector<InputEvent>&) override {}
+    };
+    AppOptions o;
+    o.headless = false;
+    o.frames = 20;
+    o.botScript = writeFile("bot_window_shot.txt", "12 screenshot " + tempPath("w12.png") + "\n");
+    AppHost host(o);
+    auto window = std::make_unique<Window>();
+    Window* w = window.get();
+    ASSERT_TRUE(host.start(std::move(window))) << host.error();
+    int frame = 0;
+    host.onUpdate([&](float) {
+        ++frame;
+        if (frame == 15) w->stale = true;
+    });
+    host.onDraw([&](engine::render::DrawList& list) {
+        list.clear();
+        // Still, then from frame 5 a slow drift of an eighth of a window pixel (a quarter of a
+        // layout unit) a frame; a colour change on frame 9.
+        const float x = 100 + (frame >= 5 ? 0.25f * float(frame - 4) : 0);
+        list.addRect({x, 100, 50, 50},
+                     frame >= 9 ? engine::render::Rgba{255, 0, 0, 255} : engine::render::kWhite);
+    });
+    host.run();
+    // The first frame; 2, with the glyphs the first one waited for; 8, where the drift reaches
+    // half a window pixel; 9, the colour; 12, the capture; 15, the lost picture; 19, half a pixel
+    // on from 15.
+    const std::vector<int> want = {1, 2, 8, 9, 12, 15, 19};
+    EXPECT_EQ(w->drawn, want);
+    EXPECT_EQ(w->skipped, 20 - static_cast<int>(w->drawn.size()));
 }
 
 TEST(AppHostTest, AudioTimeFollowsTheFrames) {

@@ -228,6 +228,32 @@ TEST_F(ProgramTest, ReplayedTapsWinTheFirstRunAndOneTapLessLosesIt) {
     }
 }
 
+// The challenge bot loses, revives through the house advert's full view and loses again: one
+// revive is counted and stored, and the second loss (no worshipped cat) ends at the result.
+TEST_F(ProgramTest, ChallengeBotRevivesOnceThroughTheHouseAdvert) {
+    const std::string offline = "CATS_CONFIG_DIR=" + offlineConfig();
+    std::ifstream in(CATS_SOURCE_DIR "/app/bots/challenge_revive.bot");
+    std::string bot, line;
+    while (std::getline(in, line))
+        if (line.find("screenshot") == std::string::npos) bot += line + "\n";
+    const fs::path data = dir_ / "challenge";
+    const Result r = run("--headless --panel ChallengePanel --bot " + file("revive.bot", bot) +
+                             " --data-dir " + data.string(),
+                         offline);
+    ASSERT_EQ(r.code, 0) << r.output;
+    engine::Prefs::open(data / "prefs.db");
+    auto map = JsonHelper::Read<Player::PlayMapInfo>(CacheKey::PlayerMapInfo);
+    auto pd = JsonHelper::Read<Player::PlayerData>(CacheKey::PlayerData);
+    engine::Prefs::close();
+    ASSERT_TRUE(map);
+    ASSERT_TRUE(pd);
+    EXPECT_EQ(map->IschallengeRelive, 1);
+    EXPECT_EQ(map->m_Relivenum, 1);
+    EXPECT_EQ(map->challengenLv, 1);
+    EXPECT_EQ(map->challengenCp, 1);  // lost: the stage stays
+    EXPECT_EQ(pd->CurDiamond, 0);     // fell before the first marker
+}
+
 // Two headless runs of one bot on fresh data folders draw the same pixels, through the guide and
 // the New Cat panel that opens during it (each run's random seed and memory differ; the
 // pictures must not pick any of that up).

@@ -53,32 +53,57 @@ std::vector<std::string> ServerRecords(const fs::path& db) {
     return out;
 }
 
-TEST(BootE2eTest, ALanguageChangeStartsAgainOnTheSameAccountAndTheResetsClearReachesTheServer) {
-    const fs::path root =
-        fs::temp_directory_path() / ("cats-boot-e2e-" + std::to_string(::getpid()));
-    fs::remove_all(root);
-    fs::create_directories(root / "device");
-    e2e::CatServerProcess server(root);
-    server.start();
-    setenv("CATS_CONFIG_DIR", server.configDir().c_str(), 1);
-    engine::ManualClock clock(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                  std::chrono::system_clock::now().time_since_epoch())
-                                  .count());
-    engine::setClock(&clock);
-    engine::Device::configure({.dataFolder = root / "device"});
-    engine::Prefs::open(root / "device" / "prefs.db");
-    engine::ui::Screen::setResolution(1080, 1920);
-
-    auto* game = new cats::GameBoot({.servers = true});  // never torn down, as in the program
-    ASSERT_TRUE(game->start()) << game->error();
-    auto frames = [&](const std::function<bool()>& done) {
+// The program's start-up against a fresh real catserver, in this process, stepped by hand on a
+// manual clock; what it set up is undone when the case ends. The game itself is never torn down,
+// as in the program.
+struct LiveGame {
+    explicit LiveGame(const std::string& name) : root(fresh(name)), server(root) {
+        server.start();
+        setenv("CATS_CONFIG_DIR", server.configDir().c_str(), 1);
+        engine::setClock(&clock);
+        engine::Device::configure({.dataFolder = root / "device"});
+        engine::Prefs::open(root / "device" / "prefs.db");
+        engine::ui::Screen::setResolution(1080, 1920);
+        game = new cats::GameBoot({.servers = true});
+    }
+    ~LiveGame() {
+        engine::Prefs::close();
+        engine::setClock(nullptr);
+        unsetenv("CATS_CONFIG_DIR");
+        server.kill();  // what it keeps is checked; no need to wait for a graceful stop
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+    // Frames of 16 ms until `done`, at most 3000.
+    bool frames(const std::function<bool()>& done) {
         for (int i = 0; i < 3000 && !done(); ++i) {
             clock.advanceMs(16);
             game->update(1.0f / 60.0f);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return done();
-    };
+    }
+    static fs::path fresh(const std::string& name) {
+        const fs::path root = fs::temp_directory_path() / (name + "-" + std::to_string(::getpid()));
+        fs::remove_all(root);
+        fs::create_directories(root / "device");
+        return root;
+    }
+
+    fs::path root;
+    e2e::CatServerProcess server;
+    engine::ManualClock clock{std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  std::chrono::system_clock::now().time_since_epoch())
+                                  .count()};
+    cats::GameBoot* game = nullptr;
+};
+
+TEST(BootE2eTest, ALanguageChangeStartsAgainOnTheSameAccountAndTheResetsClearReachesTheServer) {
+    LiveGame live("cats-boot-e2e");
+    e2e::CatServerProcess& server = live.server;
+    cats::GameBoot* game = live.game;
+    ASSERT_TRUE(game->start()) << game->error();
+    auto frames = [&](const std::function<bool()>& done) { return live.frames(done); };
     ASSERT_TRUE(frames([&] { return game->playing(); }));
     NetGameManager* net = NetGameManager::instance();
     ASSERT_TRUE(net && net->client().connected());
@@ -112,41 +137,14 @@ TEST(BootE2eTest, ALanguageChangeStartsAgainOnTheSameAccountAndTheResetsClearRea
     while (ServerRecords(db).at(0) != "" && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(ServerRecords(db), std::vector<std::string>{""});
-
-    engine::Prefs::close();
-    engine::setClock(nullptr);
-    unsetenv("CATS_CONFIG_DIR");
-    server.kill();  // what it keeps is checked; no need to wait for a graceful stop
-    std::error_code ec;
-    fs::remove_all(root, ec);
 }
 
 TEST(BootE2eTest, TheOfflineMarkShowsWhileTheGameServerIsAwayAndGoesWhenTheGameReenters) {
-    const fs::path root =
-        fs::temp_directory_path() / ("cats-offline-e2e-" + std::to_string(::getpid()));
-    fs::remove_all(root);
-    fs::create_directories(root / "device");
-    e2e::CatServerProcess server(root);
-    server.start();
-    setenv("CATS_CONFIG_DIR", server.configDir().c_str(), 1);
-    engine::ManualClock clock(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                  std::chrono::system_clock::now().time_since_epoch())
-                                  .count());
-    engine::setClock(&clock);
-    engine::Device::configure({.dataFolder = root / "device"});
-    engine::Prefs::open(root / "device" / "prefs.db");
-    engine::ui::Screen::setResolution(1080, 1920);
-
-    auto* game = new cats::GameBoot({.servers = true});  // never torn down, as in the program
+    LiveGame live("cats-offline-e2e");
+    e2e::CatServerProcess& server = live.server;
+    cats::GameBoot* game = live.game;
     ASSERT_TRUE(game->start()) << game->error();
-    auto frames = [&](const std::function<bool()>& done) {
-        for (int i = 0; i < 3000 && !done(); ++i) {
-            clock.advanceMs(16);
-            game->update(1.0f / 60.0f);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return done();
-    };
+    auto frames = [&](const std::function<bool()>& done) { return live.frames(done); };
     // With CATS_SHOTS set, the screen as drawn goes to a PNG there (to look at).
     auto shot = [&](const char* name) {
         const char* folder = std::getenv("CATS_SHOTS");
@@ -184,13 +182,6 @@ TEST(BootE2eTest, TheOfflineMarkShowsWhileTheGameServerIsAwayAndGoesWhenTheGameR
     ASSERT_TRUE(frames([&] { return net->online(); }));
     EXPECT_TRUE(frames([&] { return !mark->activeInHierarchy(); }));
     shot("back_online.png");
-
-    engine::Prefs::close();
-    engine::setClock(nullptr);
-    unsetenv("CATS_CONFIG_DIR");
-    server.kill();
-    std::error_code ec;
-    fs::remove_all(root, ec);
 }
 
 }  // namespace

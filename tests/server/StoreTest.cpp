@@ -64,6 +64,20 @@ protected:
         store = OpenStore(address);
     }
     std::unique_ptr<Store> Another() { return OpenStore(address); }
+    // SQL the stores never run, to make a database as an older catserver left it.
+    void Raw(const std::string& sql) {
+        if (GetParam() == "postgresql") {
+            std::string cmd =
+                "psql \"" + address + "\" -q -v ON_ERROR_STOP=1 -c \"" + sql + "\" >/dev/null 2>&1";
+            ASSERT_EQ(std::system(cmd.c_str()), 0) << sql;
+            return;
+        }
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(address.c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    }
     int64_t NewAccount(int64_t now = 1000) {
         return store->CreateAccount(HashHex(NewAccountName()), now);
     }
@@ -206,23 +220,78 @@ TEST_P(StoreTest, MailStatesAndDeletion) {
 
 // ---- ranks and keys -----------------------------------------------------------------------------
 
-TEST_P(StoreTest, RanksOrderByLevelThenStageThenAge) {
-    int64_t a = NewAccount(), b = NewAccount(), c = NewAccount(), d = NewAccount();
+// Equal results share a place; the list shows the older account first.
+TEST_P(StoreTest, RanksOrderByLevelThenStageThenAgeAndTiesSharePlaces) {
+    int64_t a = NewAccount(), b = NewAccount(), c = NewAccount(), d = NewAccount(),
+            e = NewAccount();
+    store->SetRank(e, 3, 4, 2);
     store->SetRank(a, 3, 4, 2);
     store->SetRank(b, 3, 4, 5);
     store->SetRank(c, 3, 6, 0);
     store->SetRank(d, 1, 7, 0);
     store->SetName(b, "Bea");
     auto top = store->TopRanks(3, 10);
-    ASSERT_EQ(top.size(), 3u);
-    EXPECT_EQ(top[0].account, c);
-    EXPECT_EQ(top[1].account, b);
+    std::vector<int64_t> order;
+    for (const RankRow& r : top) order.push_back(r.account);
+    EXPECT_EQ(order, (std::vector<int64_t>{c, b, a, e}));
     EXPECT_EQ(top[1].name, "Bea");
-    EXPECT_EQ(top[2].account, a);
-    EXPECT_EQ(store->RankOf(a, 3)->first, 3);
-    EXPECT_EQ(store->RankOf(d, 3)->first, 0);
-    EXPECT_EQ(store->RankOf(d, 1)->first, 1);
-    EXPECT_EQ(store->TopRanks(1, 10).size(), 1u);
+    EXPECT_EQ(store->TopRanks(3, 2).size(), 2u);
+    struct Case {
+        int64_t account;
+        int type;
+        int32_t place;
+    };
+    auto places = [&](std::initializer_list<Case> cases) {
+        for (const Case& k : cases)
+            EXPECT_EQ(store->RankOf(k.account, k.type)->first, k.place)
+                << "account " << k.account << " list " << k.type;
+    };
+    places({{c, 3, 1}, {b, 3, 2}, {a, 3, 3}, {e, 3, 3}, {d, 3, 0}, {d, 1, 1}, {a, 1, 0}});
+    store->SetRank(c, 3, 4, 2);  // down into the tie
+    store->SetRank(e, 3, 4, 2);  // unchanged: counted once
+    places({{b, 3, 1}, {a, 3, 2}, {c, 3, 2}, {e, 3, 2}});
+    store->ClearAccount(b);
+    store->SetRank(d, 1, 0, 0);
+    places({{a, 3, 1}, {b, 3, 0}, {d, 1, 0}});
+    EXPECT_TRUE(store->TopRanks(1, 10).empty());
+}
+
+// Many writers at once (threads here, processes in production) keep the counts exact.
+TEST_P(StoreTest, RankCountsStayExactUnderConcurrentWriters) {
+    std::vector<int64_t> ids;
+    for (int i = 0; i < 8; ++i) ids.push_back(NewAccount());
+    Together(8, [&](Store& s, int i) {
+        for (int level = 1; level <= 30; ++level) s.SetRank(ids[i], 1, level, 0);
+        s.SetRank(ids[i], 1, 10 + i % 2, 0);  // four at 10, four at 11
+    });
+    int64_t low = ids[0], high = ids[1];
+    EXPECT_EQ(store->RankOf(high, 1)->first, 1);
+    EXPECT_EQ(store->RankOf(low, 1)->first, 5);
+    int64_t last = NewAccount();
+    store->SetRank(last, 1, 1, 0);
+    EXPECT_EQ(store->RankOf(last, 1)->first, 9);
+}
+
+// A database from before the rank counts gets them from its accounts when first opened.
+TEST_P(StoreTest, OlderDatabaseGetsItsRankCountsOnOpen) {
+    int64_t a = NewAccount(), b = NewAccount(), c = NewAccount();
+    store->SetRank(a, 1, 5, 0);
+    store->SetRank(b, 1, 9, 0);
+    store->SetRank(c, 3, 2, 1);
+    store.reset();
+    Raw(GetParam() == "postgresql"
+            ? "DROP TRIGGER rank_counts_move ON accounts; DROP FUNCTION rank_counts_move(); "
+              "DROP TABLE rank_counts;"
+            : "DROP TRIGGER rank_counts_move; DROP TABLE rank_counts;");
+    Raw("UPDATE accounts SET rank_map = 7 WHERE id = " + std::to_string(c));
+    store = OpenStore(address);
+    EXPECT_EQ(store->RankOf(a, 1)->first, 3);
+    EXPECT_EQ(store->RankOf(c, 1)->first, 2);
+    EXPECT_EQ(store->RankOf(c, 3)->first, 1);
+    store->SetRank(a, 1, 10, 0);
+    EXPECT_EQ(store->RankOf(b, 1)->first, 2);
+    store = OpenStore(address);  // a second open fills nothing twice
+    EXPECT_EQ(store->RankOf(c, 1)->first, 3);
 }
 
 TEST_P(StoreTest, KeysAndReportsAreKept) {

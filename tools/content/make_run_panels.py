@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Writes the cat run's panel templates: Prefabs/UI/MapPanel.json, SelectMapsPanel.json and
-BattleResultPanel.json (the format of engine/ui/TEMPLATES.md).
+"""Writes the cat run's panel templates: Prefabs/UI/MapPanel.json, SelectMapsPanel.json,
+BattleResultPanel.json and the challenge's ChallengePanel.json, ChallengeResultPanel.json,
+ResurrectedPanel.json and GetChallengeCouponPanel.json (the format of engine/ui/TEMPLATES.md).
 
     python3 tools/content/make_run_panels.py
 
@@ -201,9 +202,127 @@ def result_panel():
     ])
 
 
+CHALLENGE_LABELS = 6  # the most maps one challenge lays
+BAR = 900  # the progress bar's length, as UI_ChallengeSliderPanel places its markers
+MARKERS = 10  # diamond markers on the bar: the most a challenge level (make_tables.py) offers
+
+
+def progress_bar(name, x, y, me, markers=0, slider_type=None):
+    comps = [image("ui/common/progress_bg.svg", 20, raycastTarget=False),
+             {"type": "Slider", "min": 0, "max": 1, "value": 0, "interactable": False, "fill": me + "/Fill"}]
+    children = [node("Fill", {"stretch": True, "offsetMin": [4, 4], "offsetMax": [-4, -4]},
+                     [image("ui/common/progress_fill.svg", imageType="filled", fillMethod="horizontal", fillAmount=0,
+                            raycastTarget=False)])]
+    for k in range(markers):
+        children.append(node("Diamond%d" % k, at(0, 0, 64, 64, 0, 0.5),
+                             [image("ui/icons/diamond.svg", raycastTarget=False)], active=False))
+    if slider_type:
+        comps.append({"type": slider_type, "refs": {"m_plannedSpeed": me,
+                                                    "m_RewardDiamondList": [me + "/Diamond%d" % k
+                                                                            for k in range(markers)]}})
+    return node(name, at(x, y, BAR, 44, 0.5, 1), comps, children)
+
+
+def challenge_panel():
+    refs = {"m_TapArea": "TapArea", "m_Progressrate": "Top", "m_ProgressrateText": "Top/Percent",
+            "m_progressRateText": ["Label%d" % i for i in range(CHALLENGE_LABELS)],
+            "m_Sound": "Sound", "m_CatSound": "CatSound", "m_ResultSound": "ResultSound"}
+    labels = [node("Label%d" % i, at(0, 0, 200, 80, 0, 1), text(52, color="#ffe14a", outline="#5b3f8c"), active=False)
+              for i in range(CHALLENGE_LABELS)]
+    return node("ChallengePanel", None, [{"type": "CanvasGroup"}, {"type": "UI_ChallengePanel", "uiType": "Normal",
+                                                                     "needAnimation": False, "refs": refs}], [
+        node("TapArea", None, [{"type": "Graphic", "color": "#00000000"}, {"type": "RunTapArea"}]),
+        node("Top", top_strip(200), (), [
+            node("Back", at(0, -100, 1040, 150, 0.5, 1), [image("ui/common/toptip_bg.svg", 40, raycastTarget=False)]),
+            progress_bar("Bar", 40, -100, "Top/Bar", MARKERS, "UI_ChallengeSliderPanel"),
+            node("Flag", at(-470, -90, 72, 72, 0.5, 1), [image("ui/icons/cat_run.svg", raycastTarget=False)]),
+            node("Percent", at(-470, -148, 120, 40, 0.5, 1), text(30, outline="#2b2f55")),
+        ]),
+    ] + labels + [
+        sounds("Sound", ["boxopen"]),
+        sounds("CatSound", ["error", "click", "coin"]),
+        sounds("ResultSound", ["levelup", "error"]),
+    ])
+
+
+def challenge_result_panel():
+    refs = {"m_Title": "Frame/Ribbon/Title", "m_Length": "Frame/Level", "m_Value": "Frame/Bar/Value",
+            "m_Slider": "Frame/Bar", "m_RewardText": "Frame/Reward/Label", "m_Reward": "Frame/Reward/Num",
+            "m_OkBtn": "Frame/OkBtn", "m_BtnText": "Frame/OkBtn/Label", "m_CloseBtn": "Frame/CloseBtn"}
+    return node("ChallengeResultPanel", None, [{"type": "CanvasGroup"},
+                                               {"type": "UI_ChallengeResultPanel", "uiType": "Normal",
+                                                "needAnimation": False, "refs": refs}], [
+        node("Backdrop", None, [image("ui/run/bg_night.svg")]),
+        node("Frame", at(0, -40, 940, 1100), [image("ui/common/panel_frame.svg", 56)], [
+            node("Ribbon", at(0, 18, 640, 136, 0.5, 1) | {"pivot": [0.5, 0]}, [image("ui/common/title_ribbon.svg")],
+                 [node("Title", {"anchorMin": [0, 0], "anchorMax": [1, 1], "offsetMin": [70, 4], "offsetMax": [-70, -34]},
+                       text(52, outline="#b8391a"))]),
+            node("CloseBtn", at(-20, -20, 110, 110, 1, 1), [image("ui/common/button_close.svg"),
+                                                            {"type": "Button", "pressedScale": 0.9},
+                                                            {"type": "UISound", "clips": ["click"]}]),
+            node("Cat", at(0, 260, 340, 340), [image("ui/tutorial/guide_cat.svg", raycastTarget=False)]),
+            node("Level", at(0, 40, 760, 90), text(56, color="#6b4a33")),
+            node("Bar", at(0, -70, 760, 56), [image("ui/common/progress_bg.svg", 20, raycastTarget=False),
+                                              {"type": "Slider", "min": 0, "max": 1, "value": 0,
+                                               "interactable": False, "fill": "Frame/Bar/Fill"}], [
+                node("Fill", {"stretch": True, "offsetMin": [4, 4], "offsetMax": [-4, -4]},
+                     [image("ui/common/progress_fill.svg", imageType="filled", fillMethod="horizontal",
+                            fillAmount=0, raycastTarget=False)]),
+                node("Value", {"stretch": True}, text(38, outline="#7a3d12"))]),
+            node("Reward", at(0, -200, 560, 120), [image("ui/main/counter_bg.svg", 32)], [
+                node("Label", at(-150, 0, 220, 90), text(44, outline="#2d5f9c")),
+                node("Icon", at(30, 0, 100, 100), [image("ui/icons/diamond.svg", raycastTarget=False)]),
+                node("Num", at(170, 0, 200, 100), text(64, outline="#2d5f9c"))]),
+            button("OkBtn", 0, -380, 360, 140, "green", None, label_size=52),
+        ]),
+    ])
+
+
+def resurrected_panel():
+    refs = {"m_Countdown": "Frame/Countdown", "m_GoOnBtn": "Frame/GoOnBtn", "m_BtnText": "Frame/GoOnBtn/Label"}
+    return node("ResurrectedPanel", None, [{"type": "CanvasGroup"}, {"type": "UI_ResurrectedPanel", "uiType": "PopUp",
+                                                                       "needAnimation": True, "refs": refs}], [
+        node("Shade", None, [{"type": "Graphic", "color": "#000000a0"}]),
+        node("Frame", at(0, 0, 820, 900), [image("ui/common/panel_frame.svg", 56)], [
+            node("Cat", at(0, 210, 340, 340), [image("ui/runcats/tier1_die.svg", raycastTarget=False)]),
+            node("Ring", at(0, -60, 200, 200), [image("ui/panels/glow.svg", raycastTarget=False)]),
+            node("Countdown", at(0, -60, 260, 160), text(120, color="#ff8a2a", outline="#ffffff")),
+            button("GoOnBtn", 0, -300, 440, 150, "orange", None, label_size=54, outline="#b8591a",
+                   extra=[node("Video", at(-180, 50, 76, 76), [image("ui/panels/video.svg", raycastTarget=False)])]),
+        ]),
+    ])
+
+
+def coupon_panel():
+    refs = {"m_Title": "Frame/Ribbon/Title", "m_Tips": "Frame/Tips", "m_Num": "Frame/Ticket/Num",
+            "m_ReceiveBtn": "Frame/ReceiveBtn", "m_BtnText": "Frame/ReceiveBtn/Label", "m_CloseBtn": "Frame/CloseBtn"}
+    return node("GetChallengeCouponPanel", None, [{"type": "CanvasGroup"},
+                                                  {"type": "UI_GetChallengeCouponPanel", "uiType": "PopUp",
+                                                   "needAnimation": True, "refs": refs}], [
+        node("Shade", None, [{"type": "Graphic", "color": "#000000a0"}]),
+        node("Frame", at(0, 0, 860, 860), [image("ui/common/panel_frame.svg", 56)], [
+            node("Ribbon", at(0, 18, 600, 136, 0.5, 1) | {"pivot": [0.5, 0]}, [image("ui/common/title_ribbon.svg")],
+                 [node("Title", {"anchorMin": [0, 0], "anchorMax": [1, 1], "offsetMin": [70, 4], "offsetMax": [-70, -34]},
+                       text(50, outline="#b8391a"))]),
+            node("CloseBtn", at(-20, -20, 110, 110, 1, 1), [image("ui/common/button_close.svg"),
+                                                            {"type": "Button", "pressedScale": 0.9},
+                                                            {"type": "UISound", "clips": ["click"]}]),
+            node("Ticket", at(0, 150, 300, 300), [image("ui/panels/glow.svg", raycastTarget=False)], [
+                node("Icon", at(0, 0, 200, 200), [image("ui/icons/cat_run.svg", raycastTarget=False)]),
+                node("Num", at(90, -90, 140, 80), text(56, outline="#2d5f9c"))]),
+            node("Tips", at(0, -90, 720, 120), text(40, color="#6b4a33")),
+            button("ReceiveBtn", 0, -280, 420, 150, "green", None, label_size=54,
+                   extra=[node("Video", at(-170, 50, 76, 76), [image("ui/panels/video.svg", raycastTarget=False)])]),
+        ]),
+    ])
+
+
 def main():
     for name, tree in (("MapPanel", map_panel()), ("SelectMapsPanel", select_maps_panel()),
-                       ("BattleResultPanel", result_panel())):
+                       ("BattleResultPanel", result_panel()), ("ChallengePanel", challenge_panel()),
+                       ("ChallengeResultPanel", challenge_result_panel()),
+                       ("ResurrectedPanel", resurrected_panel()),
+                       ("GetChallengeCouponPanel", coupon_panel())):
         with open(os.path.join(OUT, name + ".json"), "w", encoding="utf-8") as f:
             json.dump(tree, f, indent=1, ensure_ascii=False)
             f.write("\n")

@@ -356,7 +356,7 @@ def run_world():
     tiles, terrains, maps, backgrounds = make_run.run_world()
     challenges = [{"ID": lv, "CurrentMapId": {"Min": 1, "Max": 30},
                    "RandomMapId": {"Min": 2 * lv - 1, "Max": 2 * lv + 10},
-                   "MapNumber": min(6, 2 + lv // 2), "RewardDiamond": 5 + 5 * lv, "NumberOfChallenges": 3}
+                   "MapNumber": min(6, 3 + (lv - 1) // 3), "RewardDiamond": min(10, 2 + lv), "NumberOfChallenges": 3}
                   for lv in range(1, 11)]
     return tiles, terrains, maps, backgrounds, challenges
 

@@ -98,8 +98,10 @@ TEST(TextureCacheDeferred, PicturesAreSizedAtOnceAndDecodedWhenABackendAsks) {
         "<svg xmlns='http://www.w3.org/2000/svg' width='20' height='10'>"
         "<rect width='20' height='10' fill='#ff0000'/></svg>");
     // A PNG header of 8 x 8 pixels and then no pixel data.
-    source.files["broken.png"] = testsupport::bytes(
-        std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x08\0\0\0\x08\x08\x06\0\0\0junk", 37));
+    static constexpr char kBrokenPng[] =
+        "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x08\0\0\0\x08\x08\x06\0\0\0junk";
+    source.files["broken.png"] =
+        testsupport::bytes(std::string_view(kBrokenPng, sizeof kBrokenPng - 1));
     source.files["unsure.svg"] = testsupport::bytes(
         "<svg xmlns='http://www.w3.org/2000/svg' width='1in' height='1in'>"
         "<rect width='96' height='96' fill='#00ff00'/></svg>");

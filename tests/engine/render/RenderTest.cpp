@@ -22,6 +22,7 @@
 #include "engine/render/AssetSource.h"
 #include "engine/render/Backend.h"
 #include "engine/render/DrawList.h"
+#include "engine/render/SoftCanvas.h"
 #include "engine/render/Text.h"
 #include "engine/render/TextureCache.h"
 #include "tests/support/MapAssetSource.h"
@@ -527,6 +528,117 @@ TEST_F(SoftwareFrame, ScreenshotWritesThePng) {
     NullBackend null;
     EXPECT_FALSE(null.screenshot(path));
     EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// A picture whose every texel differs: colour ramps and an alpha running from clear to solid,
+// with fully clear and fully solid bands, so blends, skips and copies all happen.
+SDL_Surface* rampPicture(int w, int h) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = static_cast<uint8_t*>(s->pixels) + y * s->pitch + x * 4;
+            p[0] = uint8_t(x * 7 + y), p[1] = uint8_t(y * 5 + 3 * x), p[2] = uint8_t(x ^ y);
+            p[3] = x < 4 ? 0 : x >= w - 4 ? 255 : uint8_t((x * 255) / w + y % 3);
+        }
+    return s;
+}
+
+// Every pixel of the frame drawn by the wide spans and again by the plain ones; the bytes of
+// both, for a size of the output.
+std::pair<std::vector<uint8_t>, std::vector<uint8_t>> bothSpans(Size size, const DrawList& list) {
+    std::vector<uint8_t> drawn[2];
+    for (int pass = 0; pass < 2; ++pass) {
+        SoftCanvas::setWideSpans(pass == 0);
+        SoftwareBackend b(size);
+        b.setClearColor(Rgba{20, 40, 60, 255});
+        b.beginFrame();
+        b.submit(list);
+        b.endFrame();
+        SDL_Surface* s = b.surface();
+        const auto* px = static_cast<const uint8_t*>(s->pixels);
+        drawn[pass].assign(px, px + size_t(s->pitch) * s->h);
+    }
+    SoftCanvas::setWideSpans(true);
+    return {std::move(drawn[0]), std::move(drawn[1])};
+}
+
+TEST(SoftCanvasTest, WideAndPlainSpansDrawTheSamePixels) {
+    if (!SoftCanvas::wideSpans()) GTEST_SKIP() << "this processor has no AVX2";
+    auto& cache = TextureCache::instance();
+    const Image* ramp = cache.add("test/ramp", rampPicture(61, 37));
+    const Image* opaque = cache.add("test/corners-wide", cornerPicture(48, 9));
+    SDL_Surface* grey = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_FillRect(grey, nullptr, SDL_MapRGBA(grey->format, 90, 160, 30, 200));
+    const Image* uniform = cache.add("test/uniform-wide", grey);
+    ASSERT_TRUE(uniform->uniform);
+    const Rgba tints[] = {kWhite, Rgba{255, 255, 255, 131}, Rgba{40, 200, 255, 255},
+                          Rgba{250, 90, 10, 77}};
+    struct Case {
+        const char* what;
+        const Image* image;
+        Rect rect;  // at its own size, stretched, squeezed, half off the edges
+        float degrees;
+    } cases[] = {
+        {"blended at its own size", ramp, {13, 17, 61, 37}, 0},
+        {"blended, stretched", ramp, {101, 9, 333, 211}, 0},
+        {"blended, squeezed", ramp, {450, 30, 23, 17}, 0},
+        {"blended, shrunk a little", ramp, {480, 60, 47, 30}, 0},
+        {"blended, turned", ramp, {600, 100, 250, 180}, 33},
+        {"blended over the left edge", ramp, {-40, 300, 200, 97}, 0},
+        {"blended over the right edge", ramp, {990, 300, 200, 97}, 0},
+        {"opaque at its own size", opaque, {20, 500, 48, 48}, 0},
+        {"opaque, stretched", opaque, {100, 500, 517, 303}, 0},
+        {"opaque, turned", opaque, {700, 500, 300, 260}, -71},
+        {"uniform", uniform, {50, 900, 409, 133}, 0},
+        {"solid", nullptr, {500, 900, 397, 141}, 0},
+        {"solid, turned", nullptr, {200, 1100, 300, 150}, 12},
+    };
+    DrawList list;
+    float dy = 0;
+    for (const Rgba& tint : tints) {
+        for (const Case& c : cases) {
+            Rect r = c.rect;
+            r.y += dy;
+            const ImageId id = c.image ? c.image->id : 0;
+            if (c.degrees != 0)
+                list.addRotated({r.x, r.y}, r.w, r.h, c.degrees, {0.5f, 0.5f}, id, tint);
+            else
+                list.addRect(r, tint, id);
+            list.addRect({r.x + 7, r.y + 5, r.w * 0.6f, r.h * 0.5f}, tint, id, true);  // gray
+        }
+        dy += 180;
+    }
+    // Clipped to a rect that starts and ends inside eight-pixel blocks.
+    list.pushClip({333, 1300, 411, 203});
+    list.addRect({300, 1250, 600, 400}, tints[1], ramp->id);
+    list.addRotated({500, 1400}, 400, 300, 20, {0.5f, 0.5f}, opaque->id, tints[2]);
+    list.popClip();
+    // Part of a picture, as nine-slice pieces are, and shaded corners.
+    list.addNineSlice({100, 1550, 700, 230}, *ramp, Borders{9, 11, 13, 7}, tints[3]);
+    Quad shaded;
+    shaded.p[0] = {820, 1500}, shaded.p[1] = {1060, 1510}, shaded.p[2] = {1050, 1900},
+    shaded.p[3] = {810, 1880};
+    shaded.setCornerColors(kRed, Rgba{0, 255, 0, 90}, kBlue, Rgba{255, 255, 0, 0});
+    shaded.image = ramp->id;
+    list.addQuad(shaded);
+    // Glyph coverage at every alpha of the text colour.
+    if (FontCache::instance().available()) {
+        TextStyle style;
+        style.size = 41;
+        for (int i = 0; i < 3; ++i) {
+            style.color = tints[i + 1];
+            style.outline = float(i);
+            list.addText("Cats 猫咪 0123456789", style, {30, 1700 + 60.0f * i, 1000, 60});
+        }
+    }
+    for (Size size : {Size{1080, 1920}, Size{540, 960}, Size{719, 1283}}) {
+        const auto [wide, plain] = bothSpans(size, list);
+        ASSERT_EQ(wide.size(), plain.size());
+        size_t differ = 0, first = wide.size();
+        for (size_t i = 0; i < wide.size(); ++i)
+            if (wide[i] != plain[i]) differ++, first = std::min(first, i);
+        EXPECT_EQ(differ, 0u) << size.w << "x" << size.h << ": first at byte " << first;
+    }
 }
 
 TEST(SoftwareBackendTest, SmallerOutputShowsTheWholeLayoutScaled) {

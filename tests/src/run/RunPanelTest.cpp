@@ -31,54 +31,15 @@
 #include "src/tables/TableWrapper.h"
 #include "src/tables/catData.h"
 #include "src/ui/UIManager.h"
+#include "tests/src/run/RunPanelFixture.h"
 
 namespace {
 
-class RunPanelTest : public ::testing::Test {
+class RunPanelTest : public RunPanelFixture {
 protected:
-    void SetUp() override {
-        dir = std::filesystem::temp_directory_path() /
-              ("cats_run_panel_" +
-               std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-        std::filesystem::create_directories(dir);
-        engine::setClock(&clock);
-        engine::Prefs::open(dir / "prefs.db");
-        engine::Prefs::setInt("language", static_cast<int32_t>(Language::English));
-        engine::ui::Screen::setResolution(1080, 1920);
-        Player::PlayerData pd;
-        pd.guide = 1;
-        pd.CurDiamond = 10;
-        pd.CatAllDataList = {{.Guid = 7, .Index = 0, .CatId = 1}};
-        JsonHelper::Save(CacheKey::PlayerData, pd);
-        JsonHelper::Save(CacheKey::PlayerMapInfo, records);
-        game = std::make_unique<cats::GameBoot>();
-        ASSERT_TRUE(game->start()) << game->error();
-        CSJAdSDK::Destroy();
-        auto provider = std::make_unique<ads::TestAdProvider>();
-        ads = provider.get();
-        CSJAdSDK::Create(std::move(provider));
-        frames(90);  // the first advert loads a second in
-        ASSERT_NE(UI_Main::mInstance, nullptr);
-    }
-    void TearDown() override {
-        CSJAdSDK::Destroy();
-        game.reset();
-        engine::Prefs::close();
-        engine::setClock(nullptr);
-        std::filesystem::remove_all(dir);
-    }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) frame();
-    }
-    void frame() {
-        clock.advanceSeconds(1.0 / 60.0);
-        game->update(1.0f / 60.0f);
-    }
-    engine::ui::EventSystem& events() { return engine::ui::UiSystem::of(game->engine()).events(); }
     UI_BattleResultPanel* result() const {
         return dynamic_cast<UI_BattleResultPanel*>(UIManager::Instance().current());
     }
-
     // Plays the open map panel with the solver's taps, as a player's finger on the screen.
     void play(int32_t mapId) {
         UI_MapPanel* panel = UI_MapPanel::mInstance;
@@ -97,12 +58,6 @@ protected:
             if (overlays.contains(f)) panel->m_Tutorial->onClick().invoke();
         }
     }
-
-    std::filesystem::path dir;
-    engine::ManualClock clock;
-    std::unique_ptr<cats::GameBoot> game;
-    ads::TestAdProvider* ads = nullptr;
-    Player::PlayMapInfo records;
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 // Sections, each opening with a "// ---- name" line: fixture, buying and income, timed events, auto
 // merge and speed-up, menus and buttons, tips and language.
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include "engine/prefs/Prefs.h"
 #include "engine/render/Backend.h"
 #include "engine/render/DrawList.h"
+#include "engine/render/SoftCanvas.h"
 #include "engine/render/Text.h"
 #include "engine/time/Clock.h"
 #include "engine/ui/Button.h"
@@ -37,6 +39,7 @@
 #include "src/core/GameManager.h"
 #include "src/core/GameText.h"
 #include "src/core/Global.h"
+#include "src/features/FeatureCommon.h"
 #include "src/player/JsonHelper.h"
 #include "src/scenes/Boot.h"
 #include "src/servers/NetGameManager.h"
@@ -585,7 +588,8 @@ TEST_F(MainScreenTest, LockedAndLaterButtonsSayWhyAndOpenNothing) {
     EXPECT_TRUE(tipShown(unlocks(GameConfigData::timerUnlocked)));
     EXPECT_TRUE(tipShown(unlocks(GameConfigData::automaticMergeUnlocked)));
     EXPECT_TRUE(tipShown(unlocks(GameConfigData::spinUnlocked)));
-    EXPECT_TRUE(tipShown(GameText::GetString(UI_Main::kComingSoon)));
+    // The rank lists come from the game server: offline the button says so.
+    EXPECT_TRUE(tipShown(GameText::GetString(features::kNoNetwork)));
     // The main screen is still the only panel.
     EXPECT_EQ(UIManager::Instance().current(), &main);
     EXPECT_FALSE(GameConfigData::stopAuto);
@@ -679,6 +683,42 @@ TEST_F(MainScreenTest, ATipOverThePanelHeaderCoversItInsteadOfShowingItThrough) 
     EXPECT_LE(over.r, 0x2B + 12);
     EXPECT_LE(over.g, 0x1D + 12);
     EXPECT_LE(over.b, 0x14 + 12);
+}
+
+TEST_F(MainScreenTest, TheWideSpansDrawTheMainScreenAsThePlainOnesDo) {
+    if (!engine::render::SoftCanvas::wideSpans()) GTEST_SKIP() << "this processor has no AVX2";
+    store({{0, 3}, {1, 5}, {2, 2, true}, {3, 8}, {4, 13}, {5, 22}}, 8, "123456789");
+    UI_Main& main = boot();
+    frames(40);  // cats mid-breath, gold popping
+    const auto drawn = [&](engine::render::Size size, bool wide) {
+        engine::render::SoftCanvas::setWideSpans(wide);
+        engine::render::SoftwareBackend backend(size);
+        engine::render::DrawList list;
+        game_->draw(list);
+        const auto layout = engine::ui::UiSystem::of(game_->engine()).layoutSize();
+        backend.setLayoutSize(layout.x, layout.y);
+        backend.beginFrame();
+        backend.submit(list);
+        backend.endFrame();
+        engine::render::SoftCanvas::setWideSpans(true);
+        SDL_Surface* s = backend.surface();
+        const auto* px = static_cast<const uint8_t*>(s->pixels);
+        return std::vector<uint8_t>(px, px + size_t(s->pitch) * s->h);
+    };
+    const auto compare = [&](const char* what) {
+        for (engine::render::Size size : {engine::render::Size{1080, 1920}, {540, 960}}) {
+            // A new pixel scale remakes pictures over the next frames; compare once settled.
+            drawn(size, true), drawn(size, true);
+            const auto wide = drawn(size, true), plain = drawn(size, false);
+            size_t differ = 0;
+            for (size_t i = 0; i < wide.size(); ++i) differ += wide[i] != plain[i];
+            EXPECT_EQ(differ, 0u) << what << " at " << size.w << "x" << size.h;
+        }
+    };
+    compare("the board");
+    main.ClickShopBtn();
+    frames(30);
+    compare("the shop over the board");
 }
 
 TEST_F(MainScreenTest, AChineseSystemShowsChineseAndTheChoiceIsStored) {

@@ -1,8 +1,8 @@
-// Tests src/social (SocialCommon.h, UI_SettingPanel.h, UI_NoticePanel.h) through the real boot,
-// headless on the manual clock: the rename rule on the shipped filter words, the sound switch,
-// the number notation that every gold text follows, and the notices with their red point. The
-// mail and the rename typed through the field run against a real server in
-// tests/e2e/SocialE2eTest.cpp.
+// Tests src/social (SocialCommon.h, UI_SettingPanel.h, UI_NoticePanel.h, UI_MapRankPanel.h) through
+// the real boot, headless on the manual clock: the rename rule on the shipped filter words, the
+// sound switch, the number notation that every gold text follows, the notices with their red point,
+// and the rank lists as any reply fills them. The mail and the rename typed through the field run
+// against a real server in tests/e2e/SocialE2eTest.cpp.
 #include <SDL_keycode.h>
 #include <gtest/gtest.h>
 
@@ -17,9 +17,11 @@
 #include "engine/ui/InputField.h"
 #include "engine/ui/ListView.h"
 #include "engine/ui/TextServices.h"
+#include "engine/ui/Toggle.h"
 #include "engine/ui/UiSystem.h"
 #include "src/board/UI_Main.h"
 #include "src/core/GameManager.h"
+#include "src/core/GameText.h"
 #include "src/net/JsonExt.h"
 #include "src/player/JsonHelper.h"
 #include "src/servers/GameHandlers.h"
@@ -27,6 +29,7 @@
 #include "src/social/SocialCommon.h"
 #include "src/social/UI_ChangeNamePanel.h"
 #include "src/social/UI_MailPanel.h"
+#include "src/social/UI_MapRankPanel.h"
 #include "src/social/UI_NoticePanel.h"
 #include "src/social/UI_SettingPanel.h"
 #include "src/sound/SoundManager.h"
@@ -272,3 +275,104 @@ TEST_F(SocialTest, TheMailPanelSortsTheBoxAndGrantsOnlyWhatTheRecordCanHold) {
 }
 
 }  // namespace
+
+namespace {
+
+void RankReply(const std::string& json) {
+    JsonPtr r = JsonExt::Parse(json);
+    MapRankList::Execute(r.get());
+}
+
+// Rank, name and result as a row shows them.
+std::vector<std::string> RowTexts(const UI_MapRankItem* row) {
+    return {row->m_Rank->text(), row->m_name->text(), row->m_Num->text()};
+}
+
+std::vector<std::vector<std::string>> ListTexts(engine::ui::ListView* list, int n) {
+    std::vector<std::vector<std::string>> out;
+    for (int i = 0; i < n; ++i) {
+        engine::GameObject* item = list->itemAt(i);
+        if (!item) break;
+        out.push_back(RowTexts(item->getComponent<UI_MapRankItem>()));
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST_F(SocialTest, TheRankPanelShowsEachTabWithTheOwnEntryPinnedAbove) {
+    boot();
+    RankReply(R"({"code":0,"type":1,"selfinfo":{"rank":0,"name":"Me","num":0,"cgCp":0},)"
+              R"("ranklist":[{"rank":1,"name":"Ann","num":9,"cgCp":0},)"
+              R"({"rank":1,"name":"Bob","num":9,"cgCp":0},{"rank":3,"name":"小花","num":4}]})");
+    UI_MapRankPanel* panel = top<UI_MapRankPanel>();
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->m_RankType, 1);
+    EXPECT_TRUE(panel->m_Item1->activeSelf());
+    EXPECT_FALSE(panel->m_Item2->activeSelf());
+    EXPECT_FALSE(panel->m_EmptyObj->activeSelf());
+    using Rows = std::vector<std::vector<std::string>>;
+    EXPECT_EQ(ListTexts(panel->m_List, 3),
+              (Rows{{"1", "Ann", "9"}, {"1", "Bob", "9"}, {"3", "小花", "4"}}));
+    EXPECT_EQ(panel->m_List->itemAt(2)->name(), "3");
+    // Unranked on the map tab the own result reads 0.
+    EXPECT_EQ(RowTexts(panel->m_MySelfRankItem), (std::vector<std::string>{"0", "Me", "0"}));
+
+    // The challenge tab: its blocks come with the reply; results read level-stage.
+    panel->m_Tog2->setIsOn(true);
+    EXPECT_EQ(panel->m_RankType, 3);
+    EXPECT_TRUE(panel->m_Item1->activeSelf());
+    RankReply(R"({"code":0,"type":3,"selfinfo":{"rank":0,"name":"Me","num":0,"cgCp":0},)"
+              R"("ranklist":[{"rank":1,"name":"Ann","num":4,"cgCp":2}]})");
+    frames(1);
+    EXPECT_FALSE(panel->m_Item1->activeSelf());
+    EXPECT_TRUE(panel->m_Item2->activeSelf());
+    EXPECT_TRUE(panel->m_MySelfRankItem1->gameObject().activeSelf());
+    EXPECT_EQ(ListTexts(panel->m_List1, 2), (Rows{{"1", "Ann", "4-2"}}));
+    EXPECT_EQ(RowTexts(panel->m_MySelfRankItem1),
+              (std::vector<std::string>{"0", "Me", GameText::GetString(40114)}));
+
+    // Closed on the challenge tab, the next opening starts again on the map tab.
+    panel->m_CloseBtn->click();
+    frames(2);
+    RankReply(R"({"selfinfo":{"rank":7,"name":"Me","num":3,"cgCp":0},"ranklist":[]})");
+    panel = top<UI_MapRankPanel>();
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->m_RankType, 1);
+    EXPECT_TRUE(panel->m_Tog1->isOn());
+    EXPECT_TRUE(panel->m_Item1->activeSelf());
+    EXPECT_EQ(RowTexts(panel->m_MySelfRankItem), (std::vector<std::string>{"7", "Me", "3"}));
+    EXPECT_TRUE(panel->m_EmptyObj->activeSelf());
+}
+
+// Whatever a reply holds, the panel shows what reads as rank records and its note when none do.
+TEST_F(SocialTest, ARankReplyThatDoesNotReadShowsTheEmptyNote) {
+    boot();
+    const char* good = R"({"selfinfo":{"rank":2,"name":"Me","num":5},)"
+                       R"("ranklist":[{"rank":1,"name":"Ann","num":9}]})";
+    RankReply(good);
+    UI_MapRankPanel* panel = top<UI_MapRankPanel>();
+    ASSERT_TRUE(panel);
+    struct Case {
+        const char* reply;
+        int entries;
+    };
+    for (const Case& c : {
+             Case{R"({})", 0},
+             Case{R"({"code":50001})", 0},
+             Case{R"({"ranklist":[],"season":[1,2],"selfinfo":{"rank":1}})", 0},
+             Case{R"({"ranklist":"none","selfinfo":5})", 0},
+             Case{R"({"ranklist":{"0":{"rank":1,"name":"Ann","num":9}}})", 0},
+             Case{R"({"ranklist":[3,"x",null,{"rank":"first","name":"Bad","num":1}]})", 0},
+             Case{R"({"ranklist":[{"rank":2,"name":"Cy","num":5,"badge":"gold"},7]})", 1},
+         }) {
+        RankReply(good);
+        ASSERT_FALSE(panel->m_EmptyObj->activeSelf());
+        RankReply(c.reply);
+        frames(1);
+        EXPECT_EQ(panel->ItemCount(), c.entries) << c.reply;
+        EXPECT_EQ(panel->m_EmptyObj->activeSelf(), c.entries == 0) << c.reply;
+        EXPECT_EQ(UIManager::Instance().current(), panel) << c.reply;
+    }
+    EXPECT_EQ(RowTexts(panel->m_MySelfRankItem), (std::vector<std::string>{"0", "", "0"}));
+}

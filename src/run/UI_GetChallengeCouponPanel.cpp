@@ -1,0 +1,57 @@
+#include "src/run/UI_GetChallengeCouponPanel.h"
+
+#include "engine/ui/Button.h"
+#include "src/board/UI_Main.h"
+#include "src/board/panels/RewardGrant.h"
+#include "src/core/GameManager.h"
+#include "src/core/Global.h"
+#include "src/player/JsonHelper.h"
+#include "src/ui/PanelView.h"
+#include "src/ui/UIManager.h"
+#include "src/ui/UiText.h"
+
+using panelview::setText;
+
+namespace {
+constexpr int kTextTitle = 40092, kTextTips = 40093, kTextClaim = 40033;
+}
+
+void UI_GetChallengeCouponPanel::describeRefs(engine::ui::RefBinder& b) {
+    b.bind("m_Title", m_Title);
+    b.bind("m_Tips", m_Tips);
+    b.bind("m_Num", m_Num);
+    b.bind("m_BtnText", m_BtnText);
+    b.bind("m_ReceiveBtn", m_ReceiveBtn);
+    b.bind("m_CloseBtn", m_CloseBtn);
+}
+
+void UI_GetChallengeCouponPanel::awake() {
+    BasePanel::awake();
+    if (m_ReceiveBtn) m_ReceiveBtn->onClick().addListener([this] { ClickReceiveBtn(); });
+    if (m_CloseBtn) m_CloseBtn->onClick().addListener([this] { ClickCloseBtn(); });
+    setText(m_Title, uiText(kTextTitle));
+    setText(m_Tips, uiText(kTextTips));
+    setText(m_Num, "x1");
+    setText(m_BtnText, uiText(kTextClaim));
+}
+
+void UI_GetChallengeCouponPanel::ClickReceiveBtn() {
+    engine::Handle<UI_GetChallengeCouponPanel> self(this);
+    Rewards::Advert(AdType::ChallengeGetFreeNum, [self] {
+        Ad();
+        UI_GetChallengeCouponPanel* p = self.get();
+        if (p && UIManager::Instance().current() == p) UIManager::Instance().BackToLasePanel();
+    });
+}
+
+void UI_GetChallengeCouponPanel::ClickCloseBtn() {
+    if (UIManager::Instance().current() == this) UIManager::Instance().BackToLasePanel();
+}
+
+void UI_GetChallengeCouponPanel::Ad() {
+    auto& info = GameManager::PlayMapInfoData();
+    info.adNumber += 1;
+    Global::PlayerInfo();
+    JsonHelper::Save(CacheKey::PlayerMapInfo, info);
+    if (UI_Main::mInstance) UI_Main::mInstance->ChallengeDes();
+}
