@@ -384,6 +384,10 @@ private:
     }
 
     bool RunSave(const SaveJob& j) {
+        if (j.write) {
+            j.write(*this);
+            return true;
+        }
         const bool named = j.kind == RecordKind::AllInfo && j.name.has_value();
         P params{j.json, S(j.account), S(j.session)};
         if (named) params.push_back(*j.name);
