@@ -11,9 +11,12 @@
 //
 //   build/bench/server_load [--clients 2000] [--concurrency 64] [--idle 10000]
 //                           [--threads 4] [--time-limit 120] [--only sqlite|postgresql|echo]
+//   build/bench/server_load --scaling    the same at 1, 16, 64 and 256 in flight, one table
 //   build/bench/server_load --smoke      a tiny run of every path, for CI
+// Beside the servers runs the plain program: the same saves from one SQLite connection with the
+// server's pragmas, one transaction per save, the rate the server's saves are held to.
 // Sections, each opening with a "// ---- name" line: options, the echo server, a server process,
-// the load clients, measuring, idle connections, main.
+// the load clients, measuring, the plain program, idle connections, main.
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -34,11 +37,13 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <sqlite3.h>
 #include <nlohmann/json.hpp>
 
 #include "server/EventLoop.h"
@@ -60,6 +65,7 @@ struct Options {
     int threads = 4;
     int timeLimit = 120;
     std::string only;
+    bool scaling = false;  // 1, 16, 64 and 256 in flight instead of --concurrency
 };
 
 double NowSec() {
@@ -441,6 +447,100 @@ Row Load(const std::string& name, ServerProc& p, bool useKeys, const Options& o)
     return row;
 }
 
+// ---- the plain program --------------------------------------------------------------------------
+
+// What a small C program does for the same saves: one connection, the server's pragmas, and per
+// save one transaction of the two statements the server once ran for it (the record, then the
+// name when it changed), on the server's own table.
+Row Plain(const std::string& dir, const Options& o) {
+    Row row;
+    row.name = "plain C, one transaction per save";
+    const std::string path = dir + "/plain.sqlite";
+    for (const char* end : {"", "-wal", "-shm"}) std::filesystem::remove(path + end);
+    sqlite3* db = nullptr;
+    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) {
+        std::fprintf(stderr, "plain: cannot open %s\n", path.c_str());
+        sqlite3_close(db);
+        return row;
+    }
+    auto exec = [&](const std::string& sql) {
+        if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK) return true;
+        std::fprintf(stderr, "plain: %s\n", sqlite3_errmsg(db));
+        return false;
+    };
+    bool ok = exec("PRAGMA journal_mode=WAL") && exec("PRAGMA synchronous=FULL") &&
+              exec("PRAGMA foreign_keys=ON") &&
+              exec(StoreSchema("INTEGER PRIMARY KEY AUTOINCREMENT", "INTEGER", "")) &&
+              exec("BEGIN");
+    for (int i = 0; ok && i < o.clients; ++i)
+        ok = exec("INSERT INTO accounts (acc_hash, created, last_seen) VALUES ('" +
+                  std::to_string(i) + "', 0, 0)");
+    ok = ok && exec("COMMIT");
+    const char* sql[] = {"BEGIN",
+                         "UPDATE accounts SET allinfo = ?, allinfo_ver = allinfo_ver + 1 WHERE "
+                         "id = ? AND (? = 0 OR session = ?)",
+                         "UPDATE accounts SET name = ? WHERE id = ? AND name <> ?", "COMMIT"};
+    sqlite3_stmt* st[4] = {};
+    for (int i = 0; ok && i < 4; ++i)
+        ok = sqlite3_prepare_v2(db, sql[i], -1, &st[i], nullptr) == SQLITE_OK;
+    // The records the load clients send.
+    std::vector<std::string> records;
+    for (int step = 1; step <= kSaves; ++step) {
+        Tree m = Request(step, kSaves);
+        JsonData* rec = nullptr;
+        m->TryGetValue("allInfo", rec);
+        records.push_back(rec->toJson());
+    }
+    const std::string name = "Tester";
+    std::vector<double> lat;
+    lat.reserve(static_cast<size_t>(o.clients) * kSaves);
+    timespec c0{}, c1{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &c0);
+    const double t0 = NowSec(), deadline = t0 + o.timeLimit;
+    for (int client = 1; ok && client <= o.clients && NowSec() < deadline; ++client) {
+        for (int k = 0; ok && k < kSaves; ++k) {
+            const double s0 = NowSec();
+            sqlite3_bind_text(st[1], 1, records[k].data(), static_cast<int>(records[k].size()),
+                              SQLITE_STATIC);
+            sqlite3_bind_int64(st[1], 2, client);
+            sqlite3_bind_int64(st[1], 3, 0);
+            sqlite3_bind_int64(st[1], 4, 0);
+            sqlite3_bind_text(st[2], 1, name.data(), static_cast<int>(name.size()), SQLITE_STATIC);
+            sqlite3_bind_int64(st[2], 2, client);
+            sqlite3_bind_text(st[2], 3, name.data(), static_cast<int>(name.size()), SQLITE_STATIC);
+            for (sqlite3_stmt* s : st) {
+                ok = ok && sqlite3_step(s) == SQLITE_DONE;
+                sqlite3_reset(s);
+            }
+            if (ok && sqlite3_changes(db) >= 0) {
+                lat.push_back(NowSec() - s0);
+                ++row.saves;
+            }
+        }
+        if (ok) ++row.clients;
+    }
+    row.seconds = NowSec() - t0;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &c1);
+    if (!ok) {
+        std::fprintf(stderr, "plain: %s\n", sqlite3_errmsg(db));
+        ++row.failures;
+    }
+    const double cpu = static_cast<double>(c1.tv_sec - c0.tv_sec) +
+                       static_cast<double>(c1.tv_nsec - c0.tv_nsec) / 1e9;
+    for (sqlite3_stmt* s : st) sqlite3_finalize(s);
+    sqlite3_close(db);
+    // One save in flight at a time, by construction.
+    row.peakInFlight = row.saves ? 1 : 0;
+    row.requests = row.saves;
+    row.savesPerSec = row.seconds > 0 ? static_cast<double>(row.saves) / row.seconds : 0;
+    row.reqPerSec = row.savesPerSec;
+    row.p50 = Pct(lat, 0.50) * 1000;
+    row.p99 = Pct(lat, 0.99) * 1000;
+    row.cpuPerSaveUs = row.saves ? cpu / static_cast<double>(row.saves) * 1e6 : 0;
+    row.cpuPerReqUs = row.cpuPerSaveUs;
+    return row;
+}
+
 // ---- idle connections ---------------------------------------------------------------------------
 
 // Opens `n` connections that never enter and leaves them idle; counts how many the server
@@ -491,6 +591,8 @@ int main(int argc, char** argv) {
             o.threads = num();
         else if (a == "--time-limit")
             o.timeLimit = num();
+        else if (a == "--scaling")
+            o.scaling = true;
         else if (a == "--only" && i + 1 < argc)
             o.only = argv[++i];
         else if (a == "--smoke") {
@@ -516,49 +618,115 @@ int main(int argc, char** argv) {
                           // Every load client comes from loopback: one address.
                           " \"max_connections_per_address\": 19000,"
                           " \"new_accounts_per_hour\": 1e9, \"version_replies_per_minute\": 1e9}";
-    std::vector<Row> rows;
     std::string threads = std::to_string(o.threads);
     auto want = [&](const char* n) { return o.only.empty() || o.only == n; };
 
-    if (want("echo")) {
-        ServerProc p;
-        if (StartProc(p, {"/proc/self/exe", "--echo-server", ports, threads}, ports)) {
-            std::fprintf(stderr, "echo server on the same codec...\n");
-            rows.push_back(Load("echo (same codec)", p, false, o));
-            Idle(rows.back(), p, o.idle, o.timeLimit);
-        }
-    }
-    if (want("sqlite")) {
-        ServerProc p;
-        std::filesystem::create_directories(dir + "/sqlite");
-        if (StartProc(p,
-                      {CATSERVER_PATH, "--config", cfg, "--data-dir", dir + "/sqlite",
-                       "--port-file", ports, "--threads", threads, "--quiet"},
-                      ports)) {
-            std::fprintf(stderr, "catserver on SQLite...\n");
-            rows.push_back(Load("catserver SQLite", p, true, o));
-            Idle(rows.back(), p, o.idle, o.timeLimit);
-        } else {
-            std::fprintf(stderr, "catserver did not start\n");
-        }
-    }
-    if (want("postgresql")) {
-        PgCluster pg;
-        if (pg.url().empty()) {
-            std::fprintf(stderr, "PostgreSQL skipped: %s\n", pg.why().c_str());
-        } else {
+    // Every server under the load of `lo`; `idle` also measures held idle connections.
+    auto runAll = [&](const Options& lo, bool idle) {
+        std::vector<Row> rows;
+        if (want("echo")) {
             ServerProc p;
-            p.postmaster = PostmasterPid(pg);
-            if (StartProc(p,
-                          {CATSERVER_PATH, "--config", cfg, "--db", pg.url(), "--port-file", ports,
-                           "--threads", threads, "--quiet"},
-                          ports)) {
-                std::fprintf(stderr, "catserver on PostgreSQL...\n");
-                rows.push_back(Load("catserver PostgreSQL", p, true, o));
-                Idle(rows.back(), p, o.idle, o.timeLimit);
+            if (StartProc(p, {"/proc/self/exe", "--echo-server", ports, threads}, ports)) {
+                std::fprintf(stderr, "echo server on the same codec, %d in flight...\n",
+                             lo.concurrency);
+                rows.push_back(Load("echo (same codec)", p, false, lo));
+                if (idle) Idle(rows.back(), p, lo.idle, lo.timeLimit);
             }
         }
+        if (want("sqlite")) {
+            ServerProc p;
+            std::filesystem::remove_all(dir + "/sqlite");
+            std::filesystem::create_directories(dir + "/sqlite");
+            if (StartProc(p,
+                          {CATSERVER_PATH, "--config", cfg, "--data-dir", dir + "/sqlite",
+                           "--port-file", ports, "--threads", threads, "--quiet"},
+                          ports)) {
+                std::fprintf(stderr, "catserver on SQLite, %d in flight...\n", lo.concurrency);
+                rows.push_back(Load("catserver SQLite", p, true, lo));
+                if (idle) Idle(rows.back(), p, lo.idle, lo.timeLimit);
+            } else {
+                std::fprintf(stderr, "catserver did not start\n");
+            }
+        }
+        if (want("postgresql")) {
+            PgCluster pg;
+            if (pg.url().empty()) {
+                std::fprintf(stderr, "PostgreSQL skipped: %s\n", pg.why().c_str());
+            } else {
+                ServerProc p;
+                p.postmaster = PostmasterPid(pg);
+                if (StartProc(p,
+                              {CATSERVER_PATH, "--config", cfg, "--db", pg.url(), "--port-file",
+                               ports, "--threads", threads, "--quiet"},
+                              ports)) {
+                    std::fprintf(stderr, "catserver on PostgreSQL, %d in flight...\n",
+                                 lo.concurrency);
+                    rows.push_back(Load("catserver PostgreSQL", p, true, lo));
+                    if (idle) Idle(rows.back(), p, lo.idle, lo.timeLimit);
+                }
+            }
+        }
+        return rows;
+    };
+
+    // The plain program runs right before the servers it is compared with: on a shared machine
+    // the disk's speed drifts within minutes.
+    auto runPlain = [&](const Options& lo) -> std::optional<Row> {
+        if (!want("sqlite")) return std::nullopt;
+        std::fprintf(stderr, "the plain program on SQLite...\n");
+        return Plain(dir, lo);
+    };
+    int wrong = 0;
+    // Fewer in flight than asked measures another load; no saves measures nothing.
+    auto check = [&](const Row& r, int expected) {
+        if (r.peakInFlight != expected || r.saves == 0 || r.failures != 0) {
+            std::fprintf(stderr,
+                         "server_load: %s ran %d in flight (asked %d), %ld saves, %ld failed\n",
+                         r.name.c_str(), r.peakInFlight, expected, r.saves, r.failures);
+            ++wrong;
+        }
+    };
+    if (o.scaling) {
+        struct Step {
+            int inFlight;
+            std::optional<Row> plain;
+            std::vector<Row> rows;
+        };
+        std::vector<Step> steps;
+        for (int c : {1, 16, 64, 256}) {
+            Options lo = o;
+            lo.concurrency = c;
+            lo.clients = std::max(o.clients, 2 * c);
+            std::optional<Row> plain = runPlain(lo);
+            steps.push_back({c, plain, runAll(lo, false)});
+            for (const Row& r : steps.back().rows) check(r, std::min(c, lo.clients));
+            if (plain) check(*plain, 1);
+        }
+        std::filesystem::remove_all(dir);
+        std::printf(
+            "\n%d clients (at least twice the in-flight count) x (enter, %d saves, sign-in "
+            "info, spin info), server threads %d\n\n",
+            o.clients, kSaves, o.threads);
+        std::printf(
+            "| in flight | server | requests/s | saves/s | save p50 ms | save p99 ms | "
+            "storage CPU us/save | saves/s over plain |\n|---|---|---|---|---|---|---|---|\n");
+        for (const Step& st : steps) {
+            std::vector<Row> rows = st.rows;
+            if (st.plain) rows.push_back(*st.plain);
+            for (const Row& r : rows) {
+                char ratio[32] = "";
+                if (st.plain && st.plain->savesPerSec > 0 && r.name != "echo (same codec)")
+                    std::snprintf(ratio, sizeof ratio, "%.2f",
+                                  r.savesPerSec / st.plain->savesPerSec);
+                std::printf("| %d | %s | %.0f | %.0f | %.2f | %.2f | %.1f | %s |\n",
+                            &r == &rows.back() && st.plain ? 1 : st.inFlight, r.name.c_str(),
+                            r.reqPerSec, r.savesPerSec, r.p50, r.p99, r.cpuPerSaveUs, ratio);
+            }
+        }
+        return wrong || steps.empty() ? 1 : 0;
     }
+    std::optional<Row> plain = runPlain(o);
+    std::vector<Row> rows = runAll(o, true);
     std::filesystem::remove_all(dir);
 
     std::printf(
@@ -571,20 +739,14 @@ int main(int argc, char** argv) {
         "| save p99 ms | storage CPU us/request | storage CPU us/save | idle held | idle KB each "
         "|\n");
     std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
-    int wrong = 0;
+    if (plain) rows.push_back(*plain);
     for (const Row& r : rows) {
         std::printf(
             "| %s | %ld | %ld | %d | %ld | %.0f | %.0f | %.2f | %.2f | %.1f | %.1f | %ld | %.1f "
             "|\n",
             r.name.c_str(), r.clients, r.failures, r.peakInFlight, r.requests, r.savesPerSec,
             r.reqPerSec, r.p50, r.p99, r.cpuPerReqUs, r.cpuPerSaveUs, r.idleHeld, r.idleKbEach);
-        // Fewer in flight than asked measures another load; no saves measures nothing.
-        const int expected = std::min(o.concurrency, o.clients);
-        if (r.peakInFlight != expected || r.saves == 0) {
-            std::fprintf(stderr, "server_load: %s ran %d in flight (asked %d) and %ld saves\n",
-                         r.name.c_str(), r.peakInFlight, expected, r.saves);
-            ++wrong;
-        }
+        check(r, &r == &rows.back() && plain ? 1 : std::min(o.concurrency, o.clients));
     }
     if (rows.empty() || wrong) return 1;
     return 0;

@@ -8,6 +8,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/epoll.h>
+#include <sys/eventfd.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -69,6 +70,24 @@ Tree NetSession::DecodeFirst(uint8_t* body, int len, std::string&) {
     return DecodeBody(body, len);
 }
 
+LaterReplies NetSession::Defer() {
+    return m_defer ? m_defer() : LaterReplies();
+}
+
+EventLoop::Inbox::~Inbox() {
+    if (fd >= 0) close(fd);
+}
+
+void EventLoop::Inbox::Post(Item item) {
+    {
+        std::lock_guard lock(mutex);
+        items.push_back(std::move(item));
+    }
+    const uint64_t one = 1;
+    // Only a full counter fails, and then the loop is woken already.
+    [[maybe_unused]] ssize_t n = write(fd, &one, sizeof one);
+}
+
 EventLoop::EventLoop(std::vector<Listener> listeners, NetLimits limits, std::atomic<int>* open,
                      int maxConnections, AddressSlots* slots)
     : m_limits(limits),
@@ -79,6 +98,14 @@ EventLoop::EventLoop(std::vector<Listener> listeners, NetLimits limits, std::ato
     m_lastTurn = SteadyMs();
     m_ep = epoll_create1(EPOLL_CLOEXEC);
     if (m_ep < 0) throw std::runtime_error(std::string("epoll: ") + std::strerror(errno));
+    m_inbox = std::make_shared<Inbox>();
+    m_inbox->inbox = true;
+    m_inbox->fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    epoll_event iev{};
+    iev.events = EPOLLIN;
+    iev.data.ptr = m_inbox.get();
+    if (m_inbox->fd < 0 || epoll_ctl(m_ep, EPOLL_CTL_ADD, m_inbox->fd, &iev) != 0)
+        throw std::runtime_error(std::string("eventfd: ") + std::strerror(errno));
     for (const Listener& l : listeners) {
         auto e = std::make_unique<ListenEntry>();
         e->listener = true;
@@ -121,6 +148,10 @@ void EventLoop::Run(const std::atomic<bool>& stop, int64_t drainMs) {
 void EventLoop::Turn(epoll_event* events, int n) {
     for (int i = 0; i < n; ++i) {
         auto* e = static_cast<Entry*>(events[i].data.ptr);
+        if (e->inbox) {
+            TakeLater();
+            continue;
+        }
         if (e->listener) {
             Accept(*static_cast<ListenEntry*>(e));
             continue;
@@ -145,7 +176,7 @@ void EventLoop::Drain(int64_t drainMs) {
     for (;;) {
         all.clear();
         for (auto& [fd, c] : m_conns)
-            if (c->in.empty() && c->outOff == c->out.size()) all.push_back(c.get());
+            if (c->in.empty() && c->outOff == c->out.size() && !c->waiting) all.push_back(c.get());
         for (Conn* c : all) Close(*c, "server stopping", true);
         Reap();
         if (m_conns.empty() || SteadyMs() >= deadline) break;
@@ -192,6 +223,7 @@ void EventLoop::Accept(ListenEntry& l) {
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         auto c = std::make_unique<Conn>();
         c->fd = fd;
+        c->serial = ++m_nextSerial;
         c->port = l.l.port;
         c->session = l.l.factory->Make(peer);
         c->tokens = m_limits.messagesBurst;
@@ -247,26 +279,57 @@ void EventLoop::OnReadable(Conn& c) {
             if (used < 0) return;
             c.in.erase(c.in.begin(), c.in.begin() + used);
         }
-        // An idle connection keeps no buffer. A frame's clock starts with its first byte and is
-        // not reset by the ones that follow.
-        if (c.in.empty()) {
-            std::vector<uint8_t>().swap(c.in);
-            c.frameStartedAt = 0;
-        } else if (c.frameStartedAt == 0) {
-            c.frameStartedAt = c.lastActive;
-        }
-        if (c.in.size() > m_limits.maxPending) {
-            refusal("unfinished_frame");
-            Close(c, "unfinished frame too large");
-            return;
-        }
+        if (!KeepInput(c)) return;
     }
     if (!c.closed) Flush(c);
 }
 
+bool EventLoop::KeepInput(Conn& c) {
+    // An idle connection keeps no buffer. A frame's clock starts with its first byte and is
+    // not reset by the ones that follow.
+    if (c.in.empty()) {
+        std::vector<uint8_t>().swap(c.in);
+        c.frameStartedAt = 0;
+    } else if (c.frameStartedAt == 0) {
+        c.frameStartedAt = c.lastActive;
+    }
+    if (c.in.size() > m_limits.maxPending) {
+        refusal("unfinished_frame");
+        Close(c, "unfinished frame too large");
+        return false;
+    }
+    return true;
+}
+
+void EventLoop::TakeLater() {
+    uint64_t count = 0;
+    [[maybe_unused]] ssize_t n = read(m_inbox->fd, &count, sizeof count);
+    std::vector<Inbox::Item> items;
+    {
+        std::lock_guard lock(m_inbox->mutex);
+        items.swap(m_inbox->items);
+    }
+    for (Inbox::Item& item : items) {
+        auto it = m_conns.find(item.fd);
+        // The connection closed meanwhile (and its descriptor may serve another one now).
+        if (it == m_conns.end() || it->second->serial != item.serial) continue;
+        Conn& c = *it->second;
+        c.waiting = false;
+        if (!Send(c, item.replies, std::move(item.why))) continue;
+        // What the client sent while it waited.
+        if (!c.in.empty()) {
+            long used = Consume(c, c.in.data(), c.in.size());
+            if (used < 0) continue;
+            c.in.erase(c.in.begin(), c.in.begin() + used);
+            if (!KeepInput(c)) continue;
+        }
+        Flush(c);
+    }
+}
+
 long EventLoop::Consume(Conn& c, uint8_t* p, size_t n) {
     size_t pos = 0;
-    while (pos < n) {
+    while (pos < n && !c.waiting) {
         FrameHead h;
         try {
             h = ReadFrameHead(p + pos, n - pos);
@@ -321,24 +384,36 @@ bool EventLoop::HandleFrame(Conn& c, uint8_t* body, int len) {
         Close(c, why);
         return false;
     }
-    Metrics& metrics = Metrics::instance();
-    metrics.messageIn(c.port, MessageId(*msg));
+    Metrics::instance().messageIn(c.port, MessageId(*msg));
     m_replies.clear();
+    c.session->m_defer = [this, &c]() -> LaterReplies {
+        c.waiting = true;
+        return [inbox = m_inbox, fd = c.fd, serial = c.serial](std::vector<Tree> replies,
+                                                               std::string why) {
+            inbox->Post({fd, serial, std::move(replies), std::move(why)});
+        };
+    };
     try {
         why = c.session->OnMessage(*msg, m_replies);
     } catch (const std::exception& e) {
         Error("{}: request failed: {}", c.session->Describe(), e.what());
         why = std::string("request failed: ") + e.what();
     }
+    c.session->m_defer = nullptr;
+    return Send(c, m_replies, std::move(why));
+}
+
+bool EventLoop::Send(Conn& c, std::vector<Tree>& replies, std::string why) {
+    Metrics& metrics = Metrics::instance();
     try {
-        for (const Tree& r : m_replies) {
+        for (const Tree& r : replies) {
             EncodeFrame(*r, c.session->crypto, c.out);
             metrics.messageOut(c.port, MessageId(*r));
         }
     } catch (const std::exception& e) {
         why = std::string("send msg meet exception : ") + e.what();
     }
-    m_replies.clear();
+    replies.clear();
     if (!why.empty()) {
         Flush(c);
         Close(c, why);

@@ -8,7 +8,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -32,6 +34,15 @@ public:
     virtual std::string Describe() const = 0;
 
     NetSpecial crypto{NetSide::Server};
+
+protected:
+    // Within OnMessage: the message is answered through the returned function instead of `out`,
+    // and the connection's next message is read only once it has been.
+    LaterReplies Defer();
+
+private:
+    friend class EventLoop;
+    std::function<LaterReplies()> m_defer;  // set by the loop while OnMessage runs
 };
 
 class SessionFactory {
@@ -75,7 +86,23 @@ public:
 private:
     struct Entry {
         bool listener = false;
+        bool inbox = false;
         PortKind port = PortKind::Game;
+    };
+    // Replies made on other threads, handed to the loop through an eventfd. Shared with the
+    // functions that post them, so a reply posted after the loop ended goes nowhere harmlessly.
+    struct Inbox : Entry {
+        struct Item {
+            int fd;
+            uint64_t serial;
+            std::vector<Tree> replies;
+            std::string why;
+        };
+        ~Inbox();
+        void Post(Item item);
+        int fd = -1;
+        std::mutex mutex;
+        std::vector<Item> items;
     };
     struct ListenEntry : Entry {
         Listener l;
@@ -89,6 +116,8 @@ private:
         bool keyed = false;
         bool writing = false;
         bool closed = false;
+        bool waiting = false;  // for replies made later; the next message waits too
+        uint64_t serial = 0;
         double tokens = 0;
         int64_t tokensAt = 0;  // steady ms
         int64_t lastActive = 0;
@@ -109,6 +138,11 @@ private:
     void Reap();
     void Drain(int64_t drainMs);
     void Turn(epoll_event* events, int n);
+    void TakeLater();
+    // Encodes replies and checks what they leave unsent; false when the connection was closed.
+    bool Send(Conn& c, std::vector<Tree>& replies, std::string why);
+    // After the input changed: idle connections keep no buffer, and an unfinished frame's clock.
+    bool KeepInput(Conn& c);
 
     int m_ep = -1;
     std::vector<std::unique_ptr<ListenEntry>> m_listeners;
@@ -121,6 +155,8 @@ private:
     int64_t m_lastSweep = 0;
     std::atomic<int64_t> m_lastTurn{0};
     std::vector<Tree> m_replies;
+    std::shared_ptr<Inbox> m_inbox;
+    uint64_t m_nextSerial = 0;
     std::vector<uint8_t> m_scratch;
 };
 

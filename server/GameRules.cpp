@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "server/GroupCommit.h"
 #include "server/Launch.h"
 #include "server/Log.h"
 #include "server/Metrics.h"
@@ -269,8 +270,12 @@ std::string GameRules::Enter(GameSession& s, JsonData& msg, std::vector<Tree>& o
 }
 
 std::string GameRules::Stale(GameSession& s, int id, std::vector<Tree>& out) {
+    return StaleReply(s.tag, id, out);
+}
+
+std::string GameRules::StaleReply(const std::string& tag, int id, std::vector<Tree>& out) {
     refusal("stale_session");
-    Warn("account {}: record from an older connection refused; a newer one has entered", s.tag);
+    Warn("account {}: record from an older connection refused; a newer one has entered", tag);
     out.push_back(Reply(id, kCodeRecordRefused));
     return {};
 }
@@ -288,10 +293,42 @@ std::string GameRules::Save(GameSession& s, JsonData& msg, std::vector<Tree>& ou
         out.push_back(Reply(SAVEINFO, kCodeRecordRefused));
         return {};
     }
-    if (!m_store.SaveRecord(s.account, RecordKind::AllInfo, rec->toJson(), s.number))
+    JsonData* nameField = nullptr;
+    std::optional<std::string> name;
+    if (rec->TryGetValue("name", nameField) && nameField) name = nameField->StringValue();
+    if (m_settings.saves && s.defer) {
+        SaveJob job{s.account, RecordKind::AllInfo, rec->toJson(), std::move(name), s.number};
+        m_settings.saves->Submit(
+            std::move(job), [later = s.defer(), tag = s.tag, peer = s.peer, now](SaveJob& done) {
+                std::vector<Tree> replies;
+                std::string why = AnswerSave(done, tag, peer, now, replies);
+                later(std::move(replies), std::move(why));
+            });
+        return {};
+    }
+    if (!m_store.SaveRecord(s.account, RecordKind::AllInfo, rec->toJson(), s.number, name))
         return Stale(s, SAVEINFO, out);
-    JsonData* name = nullptr;
-    if (rec->TryGetValue("name", name) && name) m_store.SetName(s.account, name->StringValue());
+    Tree reply = NewMessage(SAVEINFO);
+    reply->Set("SaveTime", now);
+    out.push_back(std::move(reply));
+    return {};
+}
+
+std::string GameRules::AnswerSave(const SaveJob& job, const std::string& tag,
+                                  const std::string& peer, int64_t now, std::vector<Tree>& out) {
+    if (job.error) {
+        try {
+            std::rethrow_exception(job.error);
+        } catch (const StoreFull& e) {
+            CountRefusal(Refusal::DiskFull, peer, e.what());
+            out.push_back(Reply(SAVEINFO, kCodeRecordRefused));
+            return {};
+        } catch (const std::exception& e) {
+            Error("game client {} (account {}): request failed: {}", peer, tag, e.what());
+            return std::string("request failed: ") + e.what();
+        }
+    }
+    if (!job.saved) return StaleReply(tag, SAVEINFO, out);
     Tree reply = NewMessage(SAVEINFO);
     reply->Set("SaveTime", now);
     out.push_back(std::move(reply));

@@ -18,6 +18,8 @@
 
 namespace catsrv {
 
+class SaveWriter;
+
 // The ids as plain numbers, for the server's switches; the list is the client's.
 enum GameMsg : int { CATS_GAME_MSG_IDS(CATS_GAME_MSG_ENTRY) };
 
@@ -42,6 +44,9 @@ struct GameSession {
     std::string peer;
     int64_t lastTouch = 0;
     int64_t number = 0;  // the account's session number this connection entered with
+    // Set by the network side while a message is handled: the message may then be answered
+    // later through what it returns, and the connection reads nothing more until then.
+    std::function<LaterReplies()> defer;
 };
 
 struct RulesSettings {
@@ -53,6 +58,9 @@ struct RulesSettings {
     AddressRate* newAccounts = nullptr;
     // Where the spin draws come from (64 random bits a call); empty: a generator seeded by the OS.
     std::function<uint64_t()> random;
+    // Player records are stored by this writer, in groups, when the session can be answered
+    // later; the answer goes once the record is on disk. Null: stored before Handle returns.
+    SaveWriter* saves = nullptr;
 };
 
 class GameRules {
@@ -74,6 +82,10 @@ private:
     void TouchQuietly(GameSession& s, int64_t now);
     std::string Enter(GameSession& s, JsonData& msg, std::vector<Tree>& out);
     std::string Stale(GameSession& s, int id, std::vector<Tree>& out);
+    static std::string StaleReply(const std::string& tag, int id, std::vector<Tree>& out);
+    // The answer to a player record the writer has stored or failed to store.
+    static std::string AnswerSave(const SaveJob& job, const std::string& tag,
+                                  const std::string& peer, int64_t now, std::vector<Tree>& out);
     std::string Save(GameSession& s, JsonData& msg, std::vector<Tree>& out);
     std::string UpdateTask(GameSession& s, JsonData& msg, std::vector<Tree>& out);
     std::string PlayInfoUpdate(GameSession& s, JsonData& msg, std::vector<Tree>& out);

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "server/GroupCommit.h"
 #include "server/Metrics.h"
 #include "server/Random.h"
 #include "server/Store.h"
@@ -67,7 +68,7 @@ using P = std::vector<std::string>;
 
 class PgStore final : public Store {
 public:
-    explicit PgStore(const std::string& url) {
+    explicit PgStore(const std::string& url) : m_saves(GroupCommitFor(url)) {
         m_c = PQconnectdb(url.c_str());
         if (!m_c || PQstatus(m_c) != CONNECTION_OK) {
             std::string why = m_c ? PQerrorMessage(m_c) : "out of memory";
@@ -138,13 +139,10 @@ public:
         if (r.Rows() == 0 || r.IsNull(0, 0)) return std::nullopt;
         return r.Text(0, 0);
     }
-    bool SaveRecord(int64_t account, RecordKind kind, const std::string& json,
-                    int64_t session) override {
-        return Run(std::string("UPDATE accounts SET ") + RecordColumn(kind) + " = $1" +
-                       (kind == RecordKind::AllInfo ? ", allinfo_ver = allinfo_ver + 1" : "") +
-                       " WHERE id = $2 AND ($3::bigint = 0 OR session = $3::bigint)",
-                   {json, S(account), S(session)})
-                   .Changed() == 1;
+    bool SaveRecord(int64_t account, RecordKind kind, const std::string& json, int64_t session,
+                    const std::optional<std::string>& name) override {
+        SaveJob job{account, kind, json, name, session};
+        return m_saves.Save(job, [this](const std::vector<SaveJob*>& group) { SaveAll(group); });
     }
     void SetName(int64_t account, const std::string& name) override {
         Run("UPDATE accounts SET name = $1 WHERE id = $2 AND name <> $1", {name, S(account)});
@@ -355,6 +353,52 @@ private:
                 r.Int(i, 6)};
     }
 
+    // One transaction for a group of saves (one flush of the log for all of them). A save that
+    // fails alone is rolled back to its savepoint; a failed commit fails them all.
+    void SaveAll(const std::vector<SaveJob*>& group) override {
+        std::exception_ptr failed;
+        try {
+            Simple("BEGIN");
+            for (SaveJob* j : group) {
+                Simple("SAVEPOINT save");
+                try {
+                    j->saved = RunSave(*j);
+                    Simple("RELEASE save");
+                } catch (...) {
+                    j->saved = false;
+                    j->error = std::current_exception();
+                    Simple("ROLLBACK TO save");
+                    Simple("RELEASE save");
+                }
+            }
+            Simple("COMMIT");
+            return;
+        } catch (...) {
+            failed = std::current_exception();
+        }
+        PQclear(PQexec(m_c, "ROLLBACK"));
+        for (SaveJob* j : group) {
+            j->saved = false;
+            if (!j->error) j->error = failed;
+        }
+    }
+
+    bool RunSave(const SaveJob& j) {
+        if (j.write) {
+            j.write(*this);
+            return true;
+        }
+        const bool named = j.kind == RecordKind::AllInfo && j.name.has_value();
+        P params{j.json, S(j.account), S(j.session)};
+        if (named) params.push_back(*j.name);
+        return Run(std::string("UPDATE accounts SET ") + RecordColumn(j.kind) + " = $1" +
+                       (j.kind == RecordKind::AllInfo ? ", allinfo_ver = allinfo_ver + 1" : "") +
+                       (named ? ", name = $4" : "") +
+                       " WHERE id = $2 AND ($3::bigint = 0 OR session = $3::bigint)",
+                   params)
+                   .Changed() == 1;
+    }
+
     void Credit(int64_t account, const std::string& gold, int32_t diamond, const CreditFn& credit) {
         if ((gold.empty() && diamond == 0) || !credit) return;
         Result r = Run("SELECT allinfo FROM accounts WHERE id = $1 FOR UPDATE", {S(account)});
@@ -386,6 +430,9 @@ private:
         ExecStatusType st = PQresultStatus(r.r);
         if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
             Metrics::instance().storageError();
+            const char* state = PQresultErrorField(r.r, PG_DIAG_SQLSTATE);
+            if (state && std::string_view(state) == "53100")  // disk_full, at a commit too
+                throw StoreFull(std::string("postgresql: ") + PQerrorMessage(m_c));
             throw std::runtime_error(std::string("postgresql: ") + PQerrorMessage(m_c));
         }
     }
@@ -416,6 +463,7 @@ private:
         return r;
     }
 
+    GroupCommit& m_saves;
     PGconn* m_c = nullptr;
     std::unordered_map<std::string, std::string> m_prepared;
 };

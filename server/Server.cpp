@@ -10,6 +10,7 @@
 #include "server/ContentServer.h"
 #include "server/EventLoop.h"
 #include "server/GameRules.h"
+#include "server/GroupCommit.h"
 #include "server/HttpServer.h"
 #include "server/Limits.h"
 #include "server/Log.h"
@@ -84,10 +85,22 @@ public:
     }
     std::string OnMessage(JsonData& msg, std::vector<Tree>& out) override {
         if (MessageId(msg) != SAVEINFO) return m_rules.Handle(m_s, msg, out);
+        // A save's time runs until its answer goes, also when that waits for its group's commit.
         const auto start = std::chrono::steady_clock::now();
+        auto seconds = [start] {
+            return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        };
+        bool deferred = false;
+        m_s.defer = [&]() -> LaterReplies {
+            deferred = true;
+            return [send = Defer(), seconds](std::vector<Tree> replies, std::string why) {
+                Metrics::instance().saveSeconds(seconds());
+                send(std::move(replies), std::move(why));
+            };
+        };
         std::string why = m_rules.Handle(m_s, msg, out);
-        Metrics::instance().saveSeconds(
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        m_s.defer = nullptr;
+        if (!deferred) Metrics::instance().saveSeconds(seconds());
         return why;
     }
     void OnClose() override { m_rules.Closed(m_s); }
@@ -186,6 +199,9 @@ void CatServer::Start() {
     limits.frameSeconds = std::max(1, m_config.frameSeconds);
     RulesSettings settings{m_config.rankListSize, m_config.mailListSize, m_config.minClientVersion,
                            &m_accountRate};
+    // One writer for every loop: the saves of all connections share its commits.
+    m_saves = std::make_unique<SaveWriter>(OpenStore(m_storeAddress));
+    settings.saves = m_saves.get();
     int threads = std::max(1, m_config.threads);
     for (int i = 0; i < threads; ++i) {
         auto w = std::make_unique<Worker>();
@@ -363,6 +379,7 @@ void CatServer::Stop() {
     for (auto& t : m_threads) t.join();
     m_threads.clear();
     m_workers.clear();
+    m_saves.reset();
     if (m_stat) {
         m_stat->http.Halt();
         m_stat.reset();

@@ -17,6 +17,7 @@ namespace catsrv {
 
 class ContentServer;
 class AdminServer;
+class SaveWriter;
 
 class CatServer {
 public:
@@ -60,6 +61,7 @@ private:
     std::atomic<int> m_open{0};
     int m_launchFd = -1, m_gameFd = -1;
     int m_launchPort = 0, m_gamePort = 0, m_statPort = 0;
+    std::unique_ptr<SaveWriter> m_saves;  // before the loops that hand it saves
     std::vector<std::unique_ptr<Worker>> m_workers;
     std::vector<std::thread> m_threads;
     struct Stat;

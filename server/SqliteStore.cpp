@@ -1,16 +1,24 @@
-// SQLite storage: one connection per Store, WAL, prepared statements only. Writers of one
-// process take a shared lock first, so threads queue in the process instead of spinning on
-// SQLITE_BUSY; other processes on the same file are covered by the busy timeout.
+// SQLite storage: one connection per Store, WAL with every commit synced, prepared statements
+// only. Writers of one process take a shared lock first, so threads queue in the process instead
+// of spinning on SQLITE_BUSY; other processes on the same file are covered by the busy timeout.
+// Saves and the small per-player writes of all threads share group commits (GroupCommit.h), so
+// one log sync covers many of them.
 // Sections, each opening with a "// ---- name" line: schema and write locks, statements, store,
 // opening.
 
 #include <sqlite3.h>
 
+#include <condition_variable>
+#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 #include <unordered_map>
 
+#include "server/GroupCommit.h"
+#include "server/Log.h"
 #include "server/Metrics.h"
 #include "server/Random.h"
 #include "server/Store.h"
@@ -23,13 +31,99 @@ namespace {
 
 const std::string kSchema = StoreSchema("INTEGER PRIMARY KEY AUTOINCREMENT", "INTEGER", "");
 
-std::mutex& WriteLockFor(const std::string& path) {
+// Every in-memory database is a database of its own: it shares no lock and no commit group.
+bool InMemory(const std::string& path) {
+    return path.empty() || path == ":memory:";
+}
+
+// Copies the log into the database file on a thread of its own, so that no save waits for a
+// checkpoint's writes and syncs. A commit that leaves the log long wakes it.
+class Checkpointer {
+public:
+    explicit Checkpointer(const std::string& path) {
+        if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                            nullptr) != SQLITE_OK) {
+            std::string why = m_db ? sqlite3_errmsg(m_db) : "out of memory";
+            sqlite3_close(m_db);
+            throw std::runtime_error("cannot open the SQLite database " + path + ": " + why);
+        }
+        sqlite3_busy_timeout(m_db, 10000);
+        sqlite3_exec(m_db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+        m_thread = std::thread([this] { Run(); });
+    }
+    ~Checkpointer() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_one();
+        m_thread.join();
+        sqlite3_close(m_db);
+    }
+    static constexpr int kLogPages = 1000;  // SQLite's own default threshold
+    static int OnCommit(void* self, sqlite3*, const char*, int pages) {
+        if (pages >= kLogPages) {
+            auto* c = static_cast<Checkpointer*>(self);
+            {
+                std::lock_guard lock(c->m_mutex);
+                c->m_pending = true;
+            }
+            c->m_wake.notify_one();
+        }
+        return SQLITE_OK;
+    }
+
+private:
+    void Run() {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_pending || m_stop; });
+            if (m_stop) return;
+            m_pending = false;
+            lock.unlock();
+            // Passive: writers and readers go on meanwhile; what it cannot copy yet waits for
+            // the next wake.
+            int rc = sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr,
+                                               nullptr);
+            if (rc != SQLITE_OK && rc != SQLITE_BUSY)
+                Warn("sqlite checkpoint: {}", sqlite3_errmsg(m_db));
+            lock.lock();
+        }
+    }
+
+    sqlite3* m_db = nullptr;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_pending = false, m_stop = false;
+    std::thread m_thread;
+};
+
+// The process's writers of one file, the group their saves are committed in, and the
+// checkpointer they share (alive while a store of the file is).
+struct FileWriters {
+    std::mutex write;
+    GroupCommit saves;
+    std::mutex checkpointerGuard;
+    std::weak_ptr<Checkpointer> checkpointer;
+
+    std::shared_ptr<Checkpointer> Checkpoints(const std::string& path) {
+        std::lock_guard lock(checkpointerGuard);
+        std::shared_ptr<Checkpointer> c = checkpointer.lock();
+        if (!c) {
+            c = std::make_shared<Checkpointer>(path);
+            checkpointer = c;
+        }
+        return c;
+    }
+};
+
+FileWriters& WritersFor(const std::string& path) {
     static std::mutex guard;
-    static std::map<std::string, std::unique_ptr<std::mutex>> locks;
+    static std::map<std::string, std::unique_ptr<FileWriters>> files;
     std::lock_guard lock(guard);
-    auto& m = locks[path];
-    if (!m) m = std::make_unique<std::mutex>();
-    return *m;
+    auto& w = files[path];
+    if (!w) w = std::make_unique<FileWriters>();
+    return *w;
 }
 
 // ---- statements ---------------------------------------------------------------------------------
@@ -93,7 +187,11 @@ private:
 
 class SqliteStore final : public Store {
 public:
-    explicit SqliteStore(const std::string& path) : m_path(path), m_write(WriteLockFor(path)) {
+    explicit SqliteStore(const std::string& path)
+        : m_path(path),
+          m_own(InMemory(path) ? std::make_unique<FileWriters>() : nullptr),
+          m_writers(m_own ? *m_own : WritersFor(path)),
+          m_write(m_writers.write) {
         int rc = sqlite3_open_v2(path.c_str(), &m_db,
                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                                  nullptr);
@@ -105,11 +203,16 @@ public:
         sqlite3_busy_timeout(m_db, 10000);
         std::lock_guard lock(m_write);
         Exec("PRAGMA journal_mode=WAL");
-        Exec("PRAGMA synchronous=NORMAL");
+        // Every commit syncs the log: an acknowledged save survives a power cut.
+        Exec("PRAGMA synchronous=FULL");
         Exec("PRAGMA foreign_keys=ON");
         AddTagColumn();
         Exec(kSchema.c_str());
         AddRankCounts();
+        if (!m_own) {
+            m_checkpointer = m_writers.Checkpoints(path);
+            sqlite3_wal_hook(m_db, &Checkpointer::OnCommit, m_checkpointer.get());
+        }
     }
     ~SqliteStore() override {
         for (auto& [sql, s] : m_stmts) sqlite3_finalize(s);
@@ -125,21 +228,30 @@ public:
         if (!ConstantTimeEquals(stored, nameHash)) return std::nullopt;
         return id;
     }
+    // The small writes of a player share the commits of the saves instead of syncing alone.
     int64_t CreateAccount(const std::string& nameHash, int64_t now) override {
-        std::lock_guard lock(m_write);
-        Stmt s = Prep("INSERT INTO accounts (acc_hash, created, last_seen) VALUES (?, ?, ?)");
-        s.Bind(nameHash).Bind(now).Bind(now).Run();
-        return sqlite3_last_insert_rowid(m_db);
+        int64_t id = 0;
+        Grouped([&](SqliteStore& st) {
+            st.Prep("INSERT INTO accounts (acc_hash, created, last_seen) VALUES (?, ?, ?)")
+                .Bind(nameHash)
+                .Bind(now)
+                .Bind(now)
+                .Run();
+            id = sqlite3_last_insert_rowid(st.m_db);
+        });
+        return id;
     }
     int64_t Enter(int64_t account, int64_t now, const std::string& tag) override {
-        std::lock_guard lock(m_write);
-        Stmt s = Prep(
-            "UPDATE accounts SET offline_pending = offline_pending + MAX(0, ? - last_seen), "
-            "last_seen = MAX(last_seen, ?), session = session + 1, "
-            "tag = CASE WHEN tag = '' THEN ? ELSE tag END WHERE id = ? RETURNING session");
-        s.Bind(now).Bind(now).Bind(tag).Bind(account);
-        int64_t session = s.Step() ? s.Int(0) : 0;
-        s.Run();
+        int64_t session = 0;
+        Grouped([&](SqliteStore& st) {
+            Stmt s = st.Prep(
+                "UPDATE accounts SET offline_pending = offline_pending + MAX(0, ? - last_seen), "
+                "last_seen = MAX(last_seen, ?), session = session + 1, "
+                "tag = CASE WHEN tag = '' THEN ? ELSE tag END WHERE id = ? RETURNING session");
+            s.Bind(now).Bind(now).Bind(tag).Bind(account);
+            session = s.Step() ? s.Int(0) : 0;
+            s.Run();
+        });
         return session;
     }
     int64_t SessionOf(int64_t account) override {
@@ -148,11 +260,12 @@ public:
         return s.Step() ? s.Int(0) : 0;
     }
     void Touch(int64_t account, int64_t now) override {
-        std::lock_guard lock(m_write);
-        Prep("UPDATE accounts SET last_seen = MAX(last_seen, ?) WHERE id = ?")
-            .Bind(now)
-            .Bind(account)
-            .Run();
+        Grouped([&](SqliteStore& st) {
+            st.Prep("UPDATE accounts SET last_seen = MAX(last_seen, ?) WHERE id = ?")
+                .Bind(now)
+                .Bind(account)
+                .Run();
+        });
     }
     int64_t ClaimOffline(int64_t account, int64_t now) override {
         std::lock_guard lock(m_write);
@@ -184,15 +297,13 @@ public:
         if (!s.Step() || s.IsNull(0)) return std::nullopt;
         return s.Text(0);
     }
-    bool SaveRecord(int64_t account, RecordKind kind, const std::string& json,
-                    int64_t session) override {
-        std::lock_guard lock(m_write);
-        std::string sql = std::string("UPDATE accounts SET ") + RecordColumn(kind) + " = ?" +
-                          (kind == RecordKind::AllInfo ? ", allinfo_ver = allinfo_ver + 1" : "") +
-                          " WHERE id = ? AND (? = 0 OR session = ?)";
-        Stmt s = Prep(sql);
-        s.Bind(json).Bind(account).Bind(session).Bind(session).Run();
-        return s.Changes() == 1;
+    bool SaveRecord(int64_t account, RecordKind kind, const std::string& json, int64_t session,
+                    const std::optional<std::string>& name) override {
+        SaveJob job{account, kind, json, name, session};
+        return m_writers.saves.Save(job, [this](const std::vector<SaveJob*>& g) { Commit(g); });
+    }
+    void SaveAll(const std::vector<SaveJob*>& group) override {
+        m_writers.saves.SaveMany(group, [this](const std::vector<SaveJob*>& g) { Commit(g); });
     }
     void SetName(int64_t account, const std::string& name) override {
         std::lock_guard lock(m_write);
@@ -465,6 +576,77 @@ private:
         bool done = false;
     };
 
+    // Runs `write` in the transaction of the next group commit; rethrows its error.
+    void Grouped(const std::function<void(SqliteStore&)>& write) {
+        SaveJob job;
+        job.write = [&write](Store& st) { write(static_cast<SqliteStore&>(st)); };
+        m_writers.saves.Save(job, [this](const std::vector<SaveJob*>& g) { Commit(g); });
+    }
+
+    // One transaction for a group of saves. A save that fails alone is rolled back to its
+    // savepoint and the others still commit; a failed commit fails them all.
+    void Commit(const std::vector<SaveJob*>& group) {
+        std::lock_guard lock(m_write);
+        try {
+            Prep("BEGIN IMMEDIATE").Run();
+        } catch (...) {
+            for (SaveJob* j : group) j->error = std::current_exception();
+            return;
+        }
+        for (SaveJob* j : group) {
+            try {
+                Prep("SAVEPOINT save").Run();
+            } catch (...) {
+                j->error = std::current_exception();
+                continue;
+            }
+            try {
+                j->saved = RunSave(*j);
+                Prep("RELEASE save").Run();
+            } catch (...) {
+                j->saved = false;
+                j->error = std::current_exception();
+                // A full disk or an I/O error may have ended the whole transaction already.
+                if (sqlite3_get_autocommit(m_db)) break;
+                sqlite3_exec(m_db, "ROLLBACK TO save; RELEASE save", nullptr, nullptr, nullptr);
+            }
+        }
+        std::exception_ptr failed;
+        if (sqlite3_get_autocommit(m_db)) {
+            for (SaveJob* j : group)
+                if (j->error) failed = j->error;
+        } else {
+            try {
+                Prep("COMMIT").Run();
+                return;
+            } catch (...) {
+                failed = std::current_exception();
+                if (!sqlite3_get_autocommit(m_db))
+                    sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+            }
+        }
+        for (SaveJob* j : group) {
+            j->saved = false;
+            if (!j->error) j->error = failed;
+        }
+    }
+
+    bool RunSave(const SaveJob& j) {
+        if (j.write) {
+            j.write(*this);
+            return true;
+        }
+        const bool named = j.kind == RecordKind::AllInfo && j.name.has_value();
+        std::string sql = std::string("UPDATE accounts SET ") + RecordColumn(j.kind) + " = ?" +
+                          (j.kind == RecordKind::AllInfo ? ", allinfo_ver = allinfo_ver + 1" : "") +
+                          (named ? ", name = ?" : "") + " WHERE id = ? AND (? = 0 OR session = ?)";
+        Stmt s = Prep(sql);
+        s.Bind(j.json);
+        if (named) s.Bind(*j.name);
+        s.Bind(j.account).Bind(j.session).Bind(j.session).Run();
+        return s.Changes() == 1;
+    }
+
     void Credit(int64_t account, const std::string& gold, int32_t diamond, const CreditFn& credit) {
         if ((gold.empty() && diamond == 0) || !credit) return;
         std::optional<std::string> rec = LoadRecord(account, RecordKind::AllInfo);
@@ -549,8 +731,11 @@ private:
     }
 
     std::string m_path;
+    std::unique_ptr<FileWriters> m_own;  // an in-memory database's
+    FileWriters& m_writers;
     std::mutex& m_write;
     sqlite3* m_db = nullptr;
+    std::shared_ptr<Checkpointer> m_checkpointer;  // after m_db: it goes once the connection has
     std::unordered_map<std::string, sqlite3_stmt*> m_stmts;
 };
 

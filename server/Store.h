@@ -6,9 +6,11 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -85,6 +87,23 @@ struct StoreFull : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+class Store;
+
+// One save of a record, as the stores' group commits take it.
+struct SaveJob {
+    int64_t account = 0;
+    RecordKind kind = RecordKind::AllInfo;
+    std::string json;
+    std::optional<std::string> name;  // AllInfo only: the rank lists' name
+    int64_t session = 0;
+    // Instead of a record, a small write of the store's own that shares the group's transaction
+    // (a new account, an enter, the last-seen time); it runs on the committing connection.
+    std::function<void(Store& committing)> write;
+    // Set by the store: whether the row took the save, or why it failed.
+    bool saved = false;
+    std::exception_ptr error;
+};
+
 class Store {
 public:
     virtual ~Store() = default;
@@ -108,8 +127,15 @@ public:
     virtual std::optional<std::string> LoadRecord(int64_t account, RecordKind kind) = 0;
     // With a session number, only while that session is the account's latest: a connection
     // that a newer enter replaced cannot overwrite what the newer one saved. False when refused.
+    // A player record's `name`, when given, becomes the rank lists' name in the same write.
+    // Returns once the save is durable; saves of several threads share one commit.
     virtual bool SaveRecord(int64_t account, RecordKind kind, const std::string& json,
-                            int64_t session = 0) = 0;
+                            int64_t session = 0,
+                            const std::optional<std::string>& name = std::nullopt) = 0;
+    // Stores saves in one transaction (that of every write queued with them), with one durable
+    // flush, and returns once it has ended. Never throws: a save that failed gets its `error`,
+    // and when the transaction fails every save of it gets one.
+    virtual void SaveAll(const std::vector<SaveJob*>& group) = 0;
     virtual void SetName(int64_t account, const std::string& name) = 0;
     // type 1: highest map level; type 3: challenge level and stage.
     virtual void SetRank(int64_t account, int type, int32_t num, int32_t cgCp) = 0;

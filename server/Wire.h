@@ -3,6 +3,10 @@
 // JsonData handles; these few helpers are the only place that builds or decodes them.
 #pragma once
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -15,6 +19,10 @@
 namespace catsrv {
 
 using Tree = JsonPtr;
+
+// Replies that come after their request was handled, from any thread and once; a `why` that is
+// not empty drops the connection after them.
+using LaterReplies = std::function<void(std::vector<Tree> replies, std::string why)>;
 
 // A message object with its "_id".
 Tree NewMessage(int id);

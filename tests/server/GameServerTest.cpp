@@ -226,6 +226,46 @@ TEST_F(GameServerTest, ASaveFromAReplacedConnectionIsRefused) {
     EXPECT_EQ(StoredGold(acc), "500");
 }
 
+// Clients that send all their saves at once, and a request behind them: the answers come in
+// the order asked, each save answered is stored, and each account ends with its last save and
+// the name that came with it.
+TEST_F(GameServerTest, PipelinedSavesOfManyClientsAreStoredAndAnsweredInOrder) {
+    constexpr int kClients = 12, kSaves = 15;
+    std::vector<std::unique_ptr<WireClient>> clients;
+    std::vector<std::string> accounts;
+    for (int i = 0; i < kClients; ++i) {
+        clients.push_back(std::make_unique<WireClient>());
+        accounts.push_back(EnterNew(*clients.back()));
+    }
+    for (int i = 0; i < kClients; ++i) {
+        for (int n = 1; n <= kSaves; ++n) {
+            Tree rec = SampleAllInfo(std::to_string(1000 * i + n), {1, 2});
+            Replace(*rec, "name", "cat " + std::to_string(i) + "." + std::to_string(n));
+            Tree msg = NewMessage(SAVEINFO);
+            msg->Set("allInfo", std::move(rec));
+            ASSERT_TRUE(clients[static_cast<size_t>(i)]->Send(*msg));
+        }
+        ASSERT_TRUE(clients[static_cast<size_t>(i)]->Send(*NewMessage(SIGNININFO)));
+    }
+    for (int i = 0; i < kClients; ++i) {
+        std::vector<int> ids;
+        for (int n = 0; n <= kSaves; ++n) {
+            Tree reply = clients[static_cast<size_t>(i)]->Receive();
+            ASSERT_TRUE(reply) << "client " << i << ", answer " << n;
+            ids.push_back(MessageId(*reply));
+            if (n < kSaves) {
+                EXPECT_TRUE(reply->Contains("SaveTime"));
+            }
+        }
+        std::vector<int> expected(kSaves, SAVEINFO);
+        expected.push_back(SIGNININFO);
+        EXPECT_EQ(ids, expected);
+        EXPECT_EQ(StoredGold(accounts[static_cast<size_t>(i)]), std::to_string(1000 * i + kSaves));
+        EXPECT_EQ(Db()->NameOf(AccountId(accounts[static_cast<size_t>(i)])),
+                  "cat " + std::to_string(i) + "." + std::to_string(kSaves));
+    }
+}
+
 // ---- daily features -----------------------------------------------------------------------------
 
 TEST_F(GameServerTest, SignInOncePerServerDayThroughTheCycle) {
