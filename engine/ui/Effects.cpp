@@ -270,9 +270,10 @@ int SkeletonAnimation::currentFrame() const {
     const int n = clip && !clip->frames.empty() ? static_cast<int>(clip->frames.size())
                                                 : static_cast<int>(frames_.size());
     const float fps = clip ? clip->fps : 8.0f;
-    int i =
-        std::max(0, static_cast<int>(std::floor(time_ * fps)));  // a reversed clip holds frame 0
-    i = loop_ ? i % n : std::min(i, n - 1);
+    // A reversed clip holds frame 0; so does a rate from a template that no int can count.
+    double t = std::floor(time_ * fps);
+    if (!(t > 0) || !std::isfinite(t)) t = 0;
+    const int i = static_cast<int>(loop_ ? std::fmod(t, n) : std::min(t, n - 1.0));
     const int frame = clip && !clip->frames.empty() ? clip->frames[static_cast<size_t>(i)] : i;
     return std::clamp(frame, 0, static_cast<int>(frames_.size()) - 1);
 }
