@@ -1,7 +1,7 @@
 # catserver's rules under the fuzzer. Build: see fuzz/CMakeLists.txt. Seeds:
 #   build-fuzz/fuzz/fuzz_server_seeds /tmp/seeds && build-fuzz/fuzz/fuzz_server /tmp/work /tmp/seeds -max_total_time=180
-set(fuzz_server_sources Log.cpp Config.cpp Clock.cpp Random.cpp Wire.cpp Records.cpp GameRules.cpp Launch.cpp Limits.cpp Metrics.cpp Store.cpp
-    SqliteStore.cpp PgStore.cpp)
+include(${CMAKE_SOURCE_DIR}/server/core_sources.cmake)
+set(fuzz_server_sources ${catserver_core_sources})
 list(TRANSFORM fuzz_server_sources PREPEND ${CMAKE_SOURCE_DIR}/server/)
 add_library(fuzz_server_code STATIC ${fuzz_server_sources})
 target_include_directories(fuzz_server_code PUBLIC ${CMAKE_SOURCE_DIR})
