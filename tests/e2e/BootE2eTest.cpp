@@ -26,7 +26,7 @@
 #include "src/scenes/Boot.h"
 #include "src/servers/NetGameManager.h"
 #include "src/ui/UIManager.h"
-#include "tests/e2e/CatServerProcess.h"
+#include "tests/e2e/LiveGame.h"
 
 namespace {
 
@@ -53,57 +53,12 @@ std::vector<std::string> ServerRecords(const fs::path& db) {
     return out;
 }
 
-// The program's start-up against a fresh real catserver, in this process, stepped by hand on a
-// manual clock; what it set up is undone when the case ends. The game itself is never torn down,
-// as in the program.
-struct LiveGame {
-    explicit LiveGame(const std::string& name) : root(fresh(name)), server(root) {
-        server.start();
-        setenv("CATS_CONFIG_DIR", server.configDir().c_str(), 1);
-        engine::setClock(&clock);
-        engine::Device::configure({.dataFolder = root / "device"});
-        engine::Prefs::open(root / "device" / "prefs.db");
-        engine::ui::Screen::setResolution(1080, 1920);
-        game = new cats::GameBoot({.servers = true});
-    }
-    ~LiveGame() {
-        engine::Prefs::close();
-        engine::setClock(nullptr);
-        unsetenv("CATS_CONFIG_DIR");
-        server.kill();  // what it keeps is checked; no need to wait for a graceful stop
-        std::error_code ec;
-        fs::remove_all(root, ec);
-    }
-    // Frames of 16 ms until `done`, at most 3000.
-    bool frames(const std::function<bool()>& done) {
-        for (int i = 0; i < 3000 && !done(); ++i) {
-            clock.advanceMs(16);
-            game->update(1.0f / 60.0f);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return done();
-    }
-    static fs::path fresh(const std::string& name) {
-        const fs::path root = fs::temp_directory_path() / (name + "-" + std::to_string(::getpid()));
-        fs::remove_all(root);
-        fs::create_directories(root / "device");
-        return root;
-    }
-
-    fs::path root;
-    e2e::CatServerProcess server;
-    engine::ManualClock clock{std::chrono::duration_cast<std::chrono::milliseconds>(
-                                  std::chrono::system_clock::now().time_since_epoch())
-                                  .count()};
-    cats::GameBoot* game = nullptr;
-};
-
 TEST(BootE2eTest, ALanguageChangeStartsAgainOnTheSameAccountAndTheResetsClearReachesTheServer) {
-    LiveGame live("cats-boot-e2e");
+    e2e::LiveGame live("cats-boot-e2e");
     e2e::CatServerProcess& server = live.server;
     cats::GameBoot* game = live.game;
     ASSERT_TRUE(game->start()) << game->error();
-    auto frames = [&](const std::function<bool()>& done) { return live.frames(done); };
+    auto frames = [&](const std::function<bool()>& done) { return live.until(done); };
     ASSERT_TRUE(frames([&] { return game->playing(); }));
     NetGameManager* net = NetGameManager::instance();
     ASSERT_TRUE(net && net->client().connected());
@@ -140,25 +95,12 @@ TEST(BootE2eTest, ALanguageChangeStartsAgainOnTheSameAccountAndTheResetsClearRea
 }
 
 TEST(BootE2eTest, TheOfflineMarkShowsWhileTheGameServerIsAwayAndGoesWhenTheGameReenters) {
-    LiveGame live("cats-offline-e2e");
+    e2e::LiveGame live("cats-offline-e2e");
     e2e::CatServerProcess& server = live.server;
     cats::GameBoot* game = live.game;
     ASSERT_TRUE(game->start()) << game->error();
-    auto frames = [&](const std::function<bool()>& done) { return live.frames(done); };
-    // With CATS_SHOTS set, the screen as drawn goes to a PNG there (to look at).
-    auto shot = [&](const char* name) {
-        const char* folder = std::getenv("CATS_SHOTS");
-        if (!folder) return;
-        engine::render::SoftwareBackend backend({540, 960});
-        engine::render::DrawList list;
-        game->draw(list);
-        const auto size = engine::ui::UiSystem::of(game->engine()).layoutSize();
-        backend.setLayoutSize(size.x, size.y);
-        backend.beginFrame();
-        backend.submit(list);
-        backend.endFrame();
-        EXPECT_TRUE(backend.screenshot((fs::path(folder) / name).string()));
-    };
+    auto frames = [&](const std::function<bool()>& done) { return live.until(done); };
+    auto shot = [&](const char* name) { live.shot(name); };
     ASSERT_TRUE(frames([&] { return game->playing(); }));
     int n = 0;
     frames([&] { return ++n > 400; });  // the loading screen fades out

@@ -36,7 +36,7 @@
 #include "src/social/UI_MapRankPanel.h"
 #include "src/tables/GameConfigData.h"
 #include "src/ui/UIManager.h"
-#include "tests/e2e/CatServerProcess.h"
+#include "tests/e2e/LiveGame.h"
 
 namespace {
 
@@ -110,18 +110,9 @@ Expected Work(const std::vector<Placed>& placed, int type, int64_t own, size_t l
 class RankE2eTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = fs::temp_directory_path() / ("cats-rank-e2e-" + std::to_string(::getpid()));
-        fs::remove_all(root);
-        fs::create_directories(root / "device");
-        server = std::make_unique<e2e::CatServerProcess>(root);
-        server->start();
-        setenv("CATS_CONFIG_DIR", server->configDir().c_str(), 1);
-        engine::setClock(&clock);
-        engine::Device::configure({.dataFolder = root / "device"});
-        engine::Prefs::open(root / "device" / "prefs.db");
-        engine::Prefs::setInt("language", static_cast<int32_t>(Language::English));
-        engine::ui::Screen::setResolution(1080, 1920);
-        game = new cats::GameBoot({.servers = true});  // never torn down, as in the program
+        live = std::make_unique<e2e::LiveGame>("cats-rank-e2e", true);
+        game = live->game;
+        server = &live->server;
         ASSERT_TRUE(game->start()) << game->error();
         ASSERT_TRUE(until([&] { return game->playing(); }));
         ASSERT_TRUE(until([&] {
@@ -129,45 +120,17 @@ protected:
             return net && net->inGame() && !Column(db(), "SELECT allinfo FROM accounts").empty();
         }));
     }
-    void TearDown() override {
-        engine::Prefs::close();
-        engine::setClock(nullptr);
-        unsetenv("CATS_CONFIG_DIR");
-        server->kill();
-        std::error_code ec;
-        fs::remove_all(root, ec);
-    }
+    void TearDown() override { live.reset(); }
 
-    fs::path db() const { return server->dataDir() / "catserver.sqlite"; }
-    void frame(int64_t ms = 16) {
-        clock.advanceMs(ms);
-        game->update(static_cast<float>(ms) / 1000.0f);
-        engine::ui::UiSystem::instance().layout();  // as drawing the frame does
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    fs::path db() const { return live->db(); }
+    void frame(int64_t ms = 16) { live->frame(ms); }
     bool until(const std::function<bool()>& done, int frames = 3000) {
-        for (int i = 0; i < frames && !done(); ++i) frame();
-        return done();
+        return live->until(done, frames);
     }
-    void shot(const std::string& name) {
-        const char* folder = std::getenv("CATS_SHOTS");
-        if (!folder) return;
-        engine::render::SoftwareBackend backend({540, 960});
-        engine::render::DrawList list;
-        game->draw(list);
-        const auto size = engine::ui::UiSystem::of(game->engine()).layoutSize();
-        backend.setLayoutSize(size.x, size.y);
-        backend.beginFrame();
-        backend.submit(list);
-        backend.endFrame();
-        EXPECT_TRUE(backend.screenshot((fs::path(folder) / name).string()));
-    }
+    void shot(const std::string& name) { live->shot(name); }
 
-    fs::path root;
-    std::unique_ptr<e2e::CatServerProcess> server;
-    engine::ManualClock clock{std::chrono::duration_cast<std::chrono::milliseconds>(
-                                  std::chrono::system_clock::now().time_since_epoch())
-                                  .count()};
+    std::unique_ptr<e2e::LiveGame> live;
+    e2e::CatServerProcess* server = nullptr;
     cats::GameBoot* game = nullptr;
 };
 

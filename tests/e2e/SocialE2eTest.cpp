@@ -38,7 +38,7 @@
 #include "src/ui/GlobalUI.h"
 #include "src/ui/TopTips.h"
 #include "src/ui/UIManager.h"
-#include "tests/e2e/CatServerProcess.h"
+#include "tests/e2e/LiveGame.h"
 
 namespace {
 
@@ -65,18 +65,9 @@ std::string ServerColumn(const fs::path& db, const char* column) {
 class SocialE2eTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = fs::temp_directory_path() / ("cats-social-e2e-" + std::to_string(::getpid()));
-        fs::remove_all(root);
-        fs::create_directories(root / "device");
-        server = std::make_unique<e2e::CatServerProcess>(root);
-        server->start();
-        setenv("CATS_CONFIG_DIR", server->configDir().c_str(), 1);
-        engine::setClock(&clock);
-        engine::Device::configure({.dataFolder = root / "device"});
-        engine::Prefs::open(root / "device" / "prefs.db");
-        engine::Prefs::setInt("language", static_cast<int32_t>(Language::English));
-        engine::ui::Screen::setResolution(1080, 1920);
-        game = new cats::GameBoot({.servers = true});  // never torn down, as in the program
+        live = std::make_unique<e2e::LiveGame>("cats-social-e2e", true);
+        game = live->game;
+        server = &live->server;
         ASSERT_TRUE(game->start()) << game->error();
         ASSERT_TRUE(until([&] { return game->playing(); }));
         ASSERT_TRUE(until([&] {
@@ -84,25 +75,12 @@ protected:
             return net && net->inGame() && !ServerColumn(db(), "allinfo").empty();
         }));
     }
-    void TearDown() override {
-        engine::Prefs::close();
-        engine::setClock(nullptr);
-        unsetenv("CATS_CONFIG_DIR");
-        server->kill();
-        std::error_code ec;
-        fs::remove_all(root, ec);
-    }
+    void TearDown() override { live.reset(); }
 
-    fs::path db() const { return server->dataDir() / "catserver.sqlite"; }
-    void frame(int64_t ms = 16) {
-        clock.advanceMs(ms);
-        game->update(static_cast<float>(ms) / 1000.0f);
-        engine::ui::UiSystem::instance().layout();  // as drawing the frame does
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    fs::path db() const { return live->db(); }
+    void frame(int64_t ms = 16) { live->frame(ms); }
     bool until(const std::function<bool()>& done, int frames = 3000) {
-        for (int i = 0; i < frames && !done(); ++i) frame();
-        return done();
+        return live->until(done, frames);
     }
     template <class Panel>
     Panel* open() {
@@ -147,11 +125,8 @@ protected:
             30);
     }
 
-    fs::path root;
-    std::unique_ptr<e2e::CatServerProcess> server;
-    engine::ManualClock clock{std::chrono::duration_cast<std::chrono::milliseconds>(
-                                  std::chrono::system_clock::now().time_since_epoch())
-                                  .count()};
+    std::unique_ptr<e2e::LiveGame> live;
+    e2e::CatServerProcess* server = nullptr;
     cats::GameBoot* game = nullptr;
 };
 
