@@ -2,6 +2,7 @@
 #include "tests/e2e/LiveGame.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -15,6 +16,7 @@
 #include "engine/ui/Screen.h"
 #include "engine/ui/UiSystem.h"
 #include "src/core/Global.h"
+#include "src/servers/NetGameManager.h"
 
 namespace e2e {
 
@@ -81,6 +83,35 @@ void LiveGame::shot(const std::string& name) {
     backend.submit(list);
     backend.endFrame();
     EXPECT_TRUE(backend.screenshot((fs::path(folder) / name).string()));
+}
+
+bool LiveGame::recordStored() const {
+    bool stored = false;
+    sqlite3* h = nullptr;
+    if (sqlite3_open_v2(db().c_str(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(h, "SELECT allinfo FROM accounts ORDER BY id", -1, &st, nullptr) ==
+                SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW) {
+            const unsigned char* t = sqlite3_column_text(st, 0);
+            stored = t && *t;
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(h);
+    return stored;
+}
+
+void LiveGameTest::SetUp() {
+    live = std::make_unique<LiveGame>(name_, true);
+    game = live->game;
+    server = &live->server;
+    ASSERT_TRUE(game->start()) << game->error();
+    ASSERT_TRUE(until([&] { return game->playing(); }));
+    ASSERT_TRUE(until([&] {
+        NetGameManager* net = NetGameManager::instance();
+        return net && net->inGame() && live->recordStored();
+    }));
 }
 
 }  // namespace e2e

@@ -9,6 +9,10 @@
 #include <functional>
 #include <string>
 
+#include <gtest/gtest.h>
+
+#include <memory>
+
 #include "engine/time/Clock.h"
 #include "src/scenes/Boot.h"
 #include "tests/e2e/CatServerProcess.h"
@@ -32,11 +36,36 @@ public:
     bool until(const std::function<bool()>& done, int frames = 3000);
     // With CATS_SHOTS set, the screen as drawn goes to a PNG of this name there (to look at).
     void shot(const std::string& name);
+    // Whether the server holds the first account's record.
+    bool recordStored() const;
 
     std::filesystem::path root;
     CatServerProcess server;
     engine::ManualClock clock;
     cats::GameBoot* game = nullptr;
+};
+
+// A case against a live game, in English, that has started, entered the server and stored its
+// new player there.
+class LiveGameTest : public ::testing::Test {
+protected:
+    explicit LiveGameTest(std::string name) : name_(std::move(name)) {}
+    void SetUp() override;
+    void TearDown() override { live.reset(); }
+
+    std::filesystem::path db() const { return live->db(); }
+    void frame(int64_t ms = 16) { live->frame(ms); }
+    bool until(const std::function<bool()>& done, int frames = 3000) {
+        return live->until(done, frames);
+    }
+    void shot(const std::string& name) { live->shot(name); }
+
+    std::unique_ptr<LiveGame> live;
+    CatServerProcess* server = nullptr;
+    cats::GameBoot* game = nullptr;
+
+private:
+    std::string name_;
 };
 
 }  // namespace e2e

@@ -107,31 +107,9 @@ Expected Work(const std::vector<Placed>& placed, int type, int64_t own, size_t l
     return out;
 }
 
-class RankE2eTest : public ::testing::Test {
+class RankE2eTest : public e2e::LiveGameTest {
 protected:
-    void SetUp() override {
-        live = std::make_unique<e2e::LiveGame>("cats-rank-e2e", true);
-        game = live->game;
-        server = &live->server;
-        ASSERT_TRUE(game->start()) << game->error();
-        ASSERT_TRUE(until([&] { return game->playing(); }));
-        ASSERT_TRUE(until([&] {
-            NetGameManager* net = NetGameManager::instance();
-            return net && net->inGame() && !Column(db(), "SELECT allinfo FROM accounts").empty();
-        }));
-    }
-    void TearDown() override { live.reset(); }
-
-    fs::path db() const { return live->db(); }
-    void frame(int64_t ms = 16) { live->frame(ms); }
-    bool until(const std::function<bool()>& done, int frames = 3000) {
-        return live->until(done, frames);
-    }
-    void shot(const std::string& name) { live->shot(name); }
-
-    std::unique_ptr<e2e::LiveGame> live;
-    e2e::CatServerProcess* server = nullptr;
-    cats::GameBoot* game = nullptr;
+    RankE2eTest() : LiveGameTest("cats-rank-e2e") {}
 };
 
 std::vector<Player::Rankinfo> Shown() {

@@ -62,26 +62,9 @@ std::string ServerColumn(const fs::path& db, const char* column) {
     return out;
 }
 
-class SocialE2eTest : public ::testing::Test {
+class SocialE2eTest : public e2e::LiveGameTest {
 protected:
-    void SetUp() override {
-        live = std::make_unique<e2e::LiveGame>("cats-social-e2e", true);
-        game = live->game;
-        server = &live->server;
-        ASSERT_TRUE(game->start()) << game->error();
-        ASSERT_TRUE(until([&] { return game->playing(); }));
-        ASSERT_TRUE(until([&] {
-            NetGameManager* net = NetGameManager::instance();
-            return net && net->inGame() && !ServerColumn(db(), "allinfo").empty();
-        }));
-    }
-    void TearDown() override { live.reset(); }
-
-    fs::path db() const { return live->db(); }
-    void frame(int64_t ms = 16) { live->frame(ms); }
-    bool until(const std::function<bool()>& done, int frames = 3000) {
-        return live->until(done, frames);
-    }
+    SocialE2eTest() : LiveGameTest("cats-social-e2e") {}
     template <class Panel>
     Panel* open() {
         Panel* p = nullptr;
@@ -124,10 +107,6 @@ protected:
             },
             30);
     }
-
-    std::unique_ptr<e2e::LiveGame> live;
-    e2e::CatServerProcess* server = nullptr;
-    cats::GameBoot* game = nullptr;
 };
 
 // Gifts far above what the board earns meanwhile: the purse grew by the gift and at most a few
