@@ -23,6 +23,7 @@
 #include "tests/e2e/CatServerProcess.h"
 #include "tests/e2e/GameDriver.h"
 #include "tests/src/servers/ServerTestSupport.h"
+#include "tests/support/RefusingPort.h"
 
 namespace {
 
@@ -197,11 +198,8 @@ TEST_F(E2eTest, LaunchServerDownTheStoredReplyCarriesTheGameOn) {
     start();
     giveCats();
     game.reset();
-    int dead = 0;
-    {
-        auto l = engine::net::TcpListener::listen("127.0.0.1", 0);
-        dead = l->port();
-    }
+    const RefusingPort refusing;
+    const int dead = refusing.port();
     GameDriver& g = start(dead);  // the launch address answers nothing
     EXPECT_TRUE(GameManager::Manager()->GameData().m_skip_update);
     EXPECT_EQ(GameManager::Manager()->GameData().m_gameport, server->ports().game);
@@ -250,11 +248,8 @@ TEST_F(E2eTest, ARefusedEnterGoesBackToTheUpdateScene) {
     const e2e::Ports ports = server->ports();
     server->stop();
     server->start(ports, R"({"min_client_version": "999"})");
-    int dead = 0;
-    {
-        auto l = engine::net::TcpListener::listen("127.0.0.1", 0);
-        dead = l->port();
-    }
+    const RefusingPort refusing;
+    const int dead = refusing.port();
     game = std::make_unique<GameDriver>(root / "device", gameconfig{"127.0.0.1", dead}, clock);
     ASSERT_TRUE(game->boot());
     EXPECT_TRUE(GameManager::Manager()->GameData().m_skip_update);  // on the stored reply

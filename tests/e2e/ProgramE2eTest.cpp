@@ -17,10 +17,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/net/Socket.h"
 #include "engine/prefs/Prefs.h"
 #include "tests/e2e/CatServerProcess.h"
 #include "tests/e2e/CatsProcess.h"
+#include "tests/support/RefusingPort.h"
 
 namespace {
 
@@ -80,13 +80,11 @@ protected:
         return root / name;
     }
     // Deployment settings whose launch address answers nothing.
+    // A launch address that refuses every connection while the test runs.
+    RefusingPort deadLaunch;
     fs::path deadLaunchConfig() {
-        int dead = 0;
-        {
-            auto l = engine::net::TcpListener::listen("127.0.0.1", 0);
-            dead = l->port();
-        }
-        return writeFile("dead.json", nlohmann::json{{"ip", "127.0.0.1"}, {"port", dead}}.dump());
+        return writeFile("dead.json",
+                         nlohmann::json{{"ip", "127.0.0.1"}, {"port", deadLaunch.port()}}.dump());
     }
     // The task list the server keeps for its only account ("" when none).
     std::string serverTasks() {

@@ -9,6 +9,8 @@
 #include <mutex>
 #include <thread>
 
+#include "tests/support/RefusingPort.h"
+
 namespace {
 
 using engine::http::HttpClient;
@@ -84,13 +86,9 @@ TEST(HttpClientTest, AnyStatusIsAnAnswerWithItsBody) {
 }
 
 TEST(HttpClientTest, NoAnswerIsANetworkError) {
-    int closedPort = 0;
-    {
-        LocalServer s;
-        closedPort = s.port;
-    }
+    const RefusingPort closed;
     HttpClient client;
-    auto refused = client.get("http://127.0.0.1:" + std::to_string(closedPort) + "/x");
+    auto refused = client.get("http://127.0.0.1:" + std::to_string(closed.port()) + "/x");
     ASSERT_TRUE(WaitDone(*refused));
     EXPECT_TRUE(refused->isNetworkError());
     EXPECT_FALSE(refused->error().empty());

@@ -9,6 +9,8 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/RefusingPort.h"
+
 namespace {
 
 using namespace engine::net;
@@ -64,15 +66,11 @@ TEST(SocketTest, ConnectSendReceiveAndPeerClose) {
 }
 
 TEST(SocketTest, RefusedConnectShowsAsAnError) {
-    int port;
-    {
-        auto l = TcpListener::listen("127.0.0.1", 0);
-        port = l->port();
-    }
-    auto ep = resolveHost("127.0.0.1", port);
+    const RefusingPort refusing;
+    auto ep = resolveHost("127.0.0.1", refusing.port());
     auto client = TcpSocket::open(ep->family, 0, 0);
     SocketResult r = client->connect(*ep);
-    if (r.ok()) GTEST_SKIP() << "something listens on the freed port";
+    ASSERT_FALSE(r.ok());
     if (r.error == kInProgress) {
         EXPECT_TRUE(Within([&] { return client->pollError(); }));
     } else {

@@ -17,6 +17,7 @@
 
 #include "engine/log/Log.h"
 #include "tests/src/net/NetTestSupport.h"
+#include "tests/support/RefusingPort.h"
 
 namespace {
 
@@ -85,11 +86,8 @@ TEST(NetTCPClientTest, PendingAttemptTimesOutAfterTenSeconds) {
 }
 
 TEST(NetTCPClientTest, RefusedConnectionReportsConnectFailed) {
-    int port;
-    {
-        auto l = engine::net::TcpListener::listen("127.0.0.1", 0);
-        port = l->port();
-    }
+    const RefusingPort refusing;
+    const int port = refusing.port();
     TestClient client;
     client.init("127.0.0.1", port);
     client.connect();
