@@ -18,6 +18,8 @@
 
 namespace engine {
 
+class LiveMember;
+
 class Behaviour : public Component {
 public:
     using InvokeId = uint64_t;
@@ -63,8 +65,9 @@ private:
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;
-    bool enabledCalled_ = false;  // onEnable ran without a matching onDisable
-    size_t slot_ = 0;             // index in the engine's behaviour list
+    bool enabledCalled_ = false;        // onEnable ran without a matching onDisable
+    size_t slot_ = 0;                   // index in the engine's behaviour list
+    LiveMember* liveMember_ = nullptr;  // set when it takes part in a LiveBehaviour
 };
 
 }  // namespace engine

@@ -12,7 +12,6 @@ namespace engine {
 
 namespace {
 
-Engine* g_current = nullptr;
 constexpr double kTimeSlack = 1e-6;
 
 template <class T>
@@ -30,9 +29,8 @@ void collectSubtree(GameObject& go, std::vector<GameObject*>& out) {
 
 // ---- life ---------------------------------------------------------------------------------------
 
-Engine::Engine() : previous_(g_current), routines_(time_) {
+Engine::Engine() : routines_(time_) {
     scenes_ = std::make_unique<SceneManager>(*this);
-    g_current = this;
 }
 
 Engine::~Engine() {
@@ -47,15 +45,16 @@ Engine::~Engine() {
     objects_.clear();
     routines_.stopAll();
     while (!services_.empty()) services_.pop_back();
-    if (g_current == this) g_current = previous_;
+    // What is freed after this point no longer finds this engine current.
+    stepDown();
 }
 
 Engine& Engine::instance() {
-    if (!g_current) {
+    if (!live()) {
         static std::unique_ptr<Engine> fallback;
         fallback = std::make_unique<Engine>();
     }
-    return *g_current;
+    return *live();
 }
 
 size_t Engine::objectCount() const {
@@ -239,6 +238,7 @@ void Engine::registerBehaviour(Behaviour* b) {
     b->slot_ = behaviours_.size();
     behaviours_.push_back(b);
     pendingStart_.push_back(b);
+    b->liveMember_ = dynamic_cast<LiveMember*>(b);
     // Added from an onDestroy of its own object: it would wake after everything else heard
     // onDisable and never hear onDestroy itself. It goes with the object unwoken.
     if (b->gameObject().tearingDown_) b->markDestroyed();
@@ -248,6 +248,7 @@ void Engine::registerBehaviour(Behaviour* b) {
 void Engine::wake(Behaviour& b) {
     if (b.awoken_ || b.isDestroyed()) return;
     b.awoken_ = true;
+    if (b.liveMember_) b.liveMember_->enterLive();
     guardedCall(&b, &Behaviour::awake);
     if (b.enabled_ && !b.enabledCalled_ && !b.isDestroyed() && b.gameObject().activeInHierarchy()) {
         b.enabledCalled_ = true;
@@ -362,6 +363,7 @@ void Engine::destroyNow(Component* c) {
             guardedCall(b, &Behaviour::onDisable);
         }
         if (b->awoken_) guardedCall(b, &Behaviour::onDestroy);
+        if (b->liveMember_) b->liveMember_->leaveLive();
         forget(b);
     }
     auto& list = go.components_;
@@ -396,6 +398,7 @@ void Engine::destroyNow(GameObject* go) {
         for (size_t i = 0; i < g->components_.size(); ++i)
             if (auto* b = dynamic_cast<Behaviour*>(g->components_[i].get())) {
                 if (b->awoken_) guardedCall(b, &Behaviour::onDestroy);
+                if (b->liveMember_) b->liveMember_->leaveLive();
                 forget(b);
             }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/core/Handle.h"
+#include "engine/core/LiveObject.h"
 #include "engine/core/Scene.h"
 #include "engine/log/Log.h"
 #include "engine/routine/Routine.h"
@@ -30,11 +31,11 @@ class Transform;
 enum class FramePhase { EarlyUpdate, Update, Animation, LateUpdate, EndOfFrame };
 constexpr int kFramePhaseCount = 5;
 
-class Engine {
+class Engine : public LiveObject<Engine, LiveWins::Last> {
 public:
     using HookId = uint64_t;
 
-    // The newest living Engine becomes the instance; destroying it restores the previous one.
+    // The newest living Engine is the instance; destroying it hands back to the newest one left.
     Engine();
     ~Engine();
     Engine(const Engine&) = delete;
@@ -132,7 +133,6 @@ private:
     void cancelInvoke(uint64_t id);
     bool hasInvokes(const Behaviour* owner) const;
 
-    Engine* previous_;
     Time time_;
     RoutineScheduler routines_;
     std::vector<std::unique_ptr<GameObject>> objects_;

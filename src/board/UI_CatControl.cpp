@@ -9,8 +9,6 @@
 #include "src/core/GameManager.h"
 #include "src/tables/GameConfigData.h"
 
-UI_CatControl* UI_CatControl::mInstance = nullptr;
-
 namespace {
 
 constexpr engine::Vec3 kDeleteGrown{1.2f, 1.2f, 1.0f};
@@ -30,8 +28,7 @@ bool taggedDelete(engine::GameObject* go) {
 }  // namespace
 
 void UI_CatControl::awake() {
-    if (mInstance) return;
-    mInstance = this;
+    if (!isLive()) return;
     m_DragId = MoveCat::m_OnDrag().addListener([this](UI_CatItem* cat) { MoveCat_OnDrag(cat); });
     m_EndId = MoveCat::m_OnEndDrag().addListener(
         [this](UI_CatItem* cat, engine::GameObject* under, engine::GameObject* begin) {
@@ -40,10 +37,9 @@ void UI_CatControl::awake() {
 }
 
 void UI_CatControl::onDestroy() {
-    if (mInstance != this) return;
+    if (!isLive()) return;
     MoveCat::m_OnDrag().removeListener(m_DragId);
     MoveCat::m_OnEndDrag().removeListener(m_EndId);
-    mInstance = nullptr;
 }
 
 UI_GridPanel* UI_CatControl::Grid() const {

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "engine/core/Behaviour.h"
+#include "engine/core/LiveObject.h"
 #include "engine/ui/Signal.h"
 
 namespace engine {
@@ -22,9 +23,10 @@ class Transform;
 class UI_CatItem;
 class UI_GridPanel;
 
-class UI_CatControl : public engine::Behaviour {
+class UI_CatControl : public engine::Behaviour,
+                      public engine::LiveBehaviour<UI_CatControl, engine::LiveWins::First> {
 public:
-    static UI_CatControl* mInstance;
+    static inline UI_CatControl* const& mInstance = live_;
 
     void MoveCat_OnDrag(UI_CatItem* cat);
     void MoveCat_OnEndDrag(UI_CatItem* cat, engine::GameObject* under, engine::GameObject* begin);

@@ -30,8 +30,6 @@
 #include "src/tutorial/Tutorial.h"
 #include "src/ui/UIPrefab.h"
 
-UI_GridPanel* UI_GridPanel::mInstance = nullptr;
-
 namespace {
 
 MyTimer::TimerManager* g_timers = nullptr;
@@ -132,8 +130,7 @@ MyTimer::TimerManager* UI_GridPanel::Timers() {
 }
 
 void UI_GridPanel::awake() {
-    if (!mInstance) {
-        mInstance = this;
+    if (isLive()) {
         GameHooks::instance().rebuildBoard = [] {
             if (mInstance) mInstance->RefreshCatData();
         };
@@ -144,8 +141,7 @@ void UI_GridPanel::awake() {
 }
 
 void UI_GridPanel::onDestroy() {
-    if (mInstance == this) {
-        mInstance = nullptr;
+    if (isLive()) {
         GameHooks::instance().rebuildBoard = nullptr;
     }
 }

@@ -19,6 +19,7 @@
 
 #include "engine/core/Behaviour.h"
 #include "engine/core/Handle.h"
+#include "engine/core/LiveObject.h"
 #include "engine/core/Math.h"
 
 namespace engine {
@@ -57,9 +58,10 @@ struct BoardScreen {
     bool exists() const { return panel.alive(); }
 };
 
-class UI_GridPanel : public engine::Behaviour {
+class UI_GridPanel : public engine::Behaviour,
+                     public engine::LiveBehaviour<UI_GridPanel, engine::LiveWins::First> {
 public:
-    static UI_GridPanel* mInstance;  // the first board made
+    static inline UI_GridPanel* const& mInstance = live_;
     // The panel timers every cat view registers with: these, else the game manager's.
     static void SetTimers(MyTimer::TimerManager* timers);
     static MyTimer::TimerManager* Timers();

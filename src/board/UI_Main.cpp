@@ -46,7 +46,6 @@
 #include "src/ui/UIManager.h"
 #include "src/ui/UiText.h"
 
-UI_Main* UI_Main::mInstance = nullptr;
 std::function<void()> UI_Main::sendClear;
 
 namespace {
@@ -409,7 +408,7 @@ void UI_Main::Auto() {
 engine::Routine UI_Main::AutoRun(float wait) {
     if (Pd().AutoAllTime <= 0) co_return;
     if (isAuto) co_await engine::WaitForSeconds{wait};
-    if (!mInstance || mInstance != this) co_return;
+    if (!isLive()) co_return;
     bool slid = false;
     if (!GameConfigData::stopAuto && !isAuto) {
         if (auto pair = NextAutoPair()) {
@@ -423,7 +422,7 @@ engine::Routine UI_Main::AutoRun(float wait) {
         }
     }
     if (slid) co_await engine::WaitForSeconds{wait};
-    if (mInstance == this) isAuto = false;
+    if (isLive()) isAuto = false;
 }
 
 void UI_Main::StartAutoSlide(int32_t fromIndex, int32_t toIndex) {
@@ -792,8 +791,7 @@ void UI_Main::awake() {
     m_NumbersListener = GameHooks::instance().countersChanged.addListener([this] {
         if (m_Started) RefreshNumbers();
     });
-    if (!mInstance) {
-        mInstance = this;
+    if (isLive()) {
         InstallHooks();
         registerBoostPanels();
         InstallFeatureHooks();
@@ -844,8 +842,7 @@ void UI_Main::onDestroy() {
     if (m_NumbersListener != 0)
         GameHooks::instance().countersChanged.removeListener(m_NumbersListener);
     m_NumbersListener = 0;
-    if (mInstance == this) {
-        mInstance = nullptr;
+    if (isLive()) {
         auto& hooks = GameHooks::instance();
         hooks.hasMainScreen = nullptr;
         hooks.refreshPlayerInfo = nullptr;
@@ -865,7 +862,7 @@ void UI_Main::start() {
     if (m_Started) return;
     m_Started = true;
     // Auto merge bought in an earlier run goes on until its stored end.
-    if (mInstance == this) UI_AutoPanel::ResumeAtStart(this);
+    if (isLive()) UI_AutoPanel::ResumeAtStart(this);
     Bind(m_BuyBtn, &UI_Main::ClickBuyBtn);
     Bind(m_EarningsSpeedUpBtn, &UI_Main::ClickSpeedUpBtn);
     Bind(m_ShopBtn, &UI_Main::ClickShopBtn);

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "engine/core/Behaviour.h"
+#include "engine/core/LiveObject.h"
 #include "engine/render/Types.h"
 #include "engine/routine/Routine.h"
 #include "engine/tween/Tween.h"
@@ -54,9 +55,11 @@ private:
     engine::render::Rgba top_{255, 255, 255, 255}, bottom_{255, 255, 255, 255};
 };
 
-class UI_Main : public BasePanel, public engine::ui::IBindable {
+class UI_Main : public BasePanel,
+                public engine::ui::IBindable,
+                public engine::LiveBehaviour<UI_Main, engine::LiveWins::First> {
 public:
-    static UI_Main* mInstance;
+    static inline UI_Main* const& mInstance = live_;
     // Tells the game server that the player reset the progress; the server connection sets it.
     static std::function<void()> sendClear;
 

@@ -14,8 +14,6 @@
 #include "src/tables/catData.h"
 #include "src/ui/UIManager.h"
 
-UI_SelectCatPanel* UI_SelectCatPanel::mInstance = nullptr;
-
 void UI_SelectCatPanel::describeRefs(engine::ui::RefBinder& b) {
     CatCarouselPanel::describeRefs(b);
     b.bind("m_CurrentLv", m_CurrentLv);
@@ -29,13 +27,11 @@ void UI_SelectCatPanel::describeRefs(engine::ui::RefBinder& b) {
 
 void UI_SelectCatPanel::awake() {
     BasePanel::awake();
-    if (!mInstance) mInstance = this;
     Wire(kTitle);
     if (m_SelectBtn) m_SelectBtn->onClick().addListener([this] { ClickSelectBtn(); });
 }
 
 void UI_SelectCatPanel::onDestroy() {
-    if (mInstance == this) mInstance = nullptr;
     BasePanel::onDestroy();
 }
 

@@ -8,19 +8,21 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/core/LiveObject.h"
 #include "engine/ui/Forward.h"
 #include "src/board/CatCarouselPanel.h"
 
 struct catData;
 
-class UI_SelectCatPanel : public CatCarouselPanel {
+class UI_SelectCatPanel : public CatCarouselPanel,
+                          public engine::LiveBehaviour<UI_SelectCatPanel, engine::LiveWins::First> {
 public:
     static constexpr int32_t kTitle = 40018;
     static constexpr int32_t kChoose = 40019;
     static constexpr int32_t kLockedTip = 40042;
     static constexpr int32_t kInUse = 40043;
 
-    static UI_SelectCatPanel* mInstance;
+    static inline UI_SelectCatPanel* const& mInstance = live_;
 
     void describeRefs(engine::ui::RefBinder& b) override;
     void OnEnter() override;

@@ -17,8 +17,6 @@
 #include "src/tables/catData.h"
 #include "src/tables/worshipData.h"
 
-UI_WorshipPanel* UI_WorshipPanel::mInstance = nullptr;
-
 void UI_WorshipPanel::describeRefs(engine::ui::RefBinder& b) {
     CatCarouselPanel::describeRefs(b);
     b.bind("m_Tips", m_Tips);
@@ -32,7 +30,6 @@ void UI_WorshipPanel::describeRefs(engine::ui::RefBinder& b) {
 
 void UI_WorshipPanel::awake() {
     BasePanel::awake();
-    if (!mInstance) mInstance = this;
     Wire(kTitle);
     CatCarousel::SetText(m_Tips, GameText::GetString(kTips));
     CatCarousel::SetText(m_Tips1, GameText::GetString(kTips1));
@@ -44,7 +41,6 @@ void UI_WorshipPanel::awake() {
 }
 
 void UI_WorshipPanel::onDestroy() {
-    if (mInstance == this) mInstance = nullptr;
     BasePanel::onDestroy();
 }
 

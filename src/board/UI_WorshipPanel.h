@@ -6,12 +6,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/core/LiveObject.h"
 #include "engine/ui/Forward.h"
 #include "src/board/CatCarouselPanel.h"
 
 struct worshipData;
 
-class UI_WorshipPanel : public CatCarouselPanel {
+class UI_WorshipPanel : public CatCarouselPanel,
+                        public engine::LiveBehaviour<UI_WorshipPanel, engine::LiveWins::First> {
 public:
     static constexpr int32_t kTitle = 80004;
     static constexpr int32_t kTips = 80005;
@@ -20,7 +22,7 @@ public:
     static constexpr int32_t kWorshipped = 40107;
     static constexpr float kBowSeconds = 1.6f;
 
-    static UI_WorshipPanel* mInstance;
+    static inline UI_WorshipPanel* const& mInstance = live_;
 
     void describeRefs(engine::ui::RefBinder& b) override;
     void OnEnter() override;

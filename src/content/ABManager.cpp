@@ -18,7 +18,6 @@
 using ManifestData = engine::assets::Manifest;
 using engine::assets::Package;
 
-ABManager* ABManager::Active = nullptr;
 std::string ABManager::StreamingPath;
 std::string ABManager::StreamingURL;
 std::string ABManager::DownloadPath;
@@ -59,7 +58,7 @@ engine::Routine ABManager::Init(std::shared_ptr<const ManifestData> given, int m
     DownloadURL = PathToUrl(DownloadPath);
     engine::GameObject* go = engine::GameObject::create("ABManager");
     engine::dontDestroyOnLoad(go);
-    Active = go->addComponent<ABManager>();
+    go->addComponent<ABManager>();
     Active->m_maxCacheCount = maxCacheCount;
     Active->m_releaseCacheNum = releaseCacheNum;
     if (given)
@@ -93,18 +92,14 @@ void ABManager::UpdateManifest(std::shared_ptr<const ManifestData> manifest) {
 }
 
 void ABManager::Shutdown() {
-    if (Active) {
-        Active->UnLoadAll();
-        engine::GameObject* go = &Active->gameObject();
-        Active = nullptr;
-        engine::destroyImmediate(go);
+    if (ABManager* manager = Active) {
+        manager->UnLoadAll();
+        // Gone for every caller before its object is torn down.
+        manager->stepDown();
+        engine::destroyImmediate(&manager->gameObject());
     }
     g_builtin.clear();
     g_download.clear();
-}
-
-void ABManager::onDestroy() {
-    if (Active == this) Active = nullptr;
 }
 
 // ---- preload ------------------------------------------------------------------------------------

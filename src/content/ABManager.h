@@ -20,6 +20,7 @@
 #include "engine/assets/AssetLoader.h"
 #include "engine/assets/Manifest.h"
 #include "engine/core/Behaviour.h"
+#include "engine/core/LiveObject.h"
 #include "src/content/ABLoadOperation.h"
 
 struct LoadedAB {
@@ -29,12 +30,13 @@ struct LoadedAB {
     float m_time = 0;  // seconds left before an idle package may go
 };
 
-class ABManager : public engine::Behaviour {
+class ABManager : public engine::Behaviour,
+                  public engine::LiveBehaviour<ABManager, engine::LiveWins::First> {
 public:
     static constexpr const char* manifest = "ab";
     static constexpr float usetime = 5.0f;
 
-    static ABManager* Active;
+    static inline ABManager* const& Active = live_;
     static std::string StreamingPath;
     static std::string StreamingURL;
     static std::string DownloadPath;
@@ -98,7 +100,6 @@ public:
 
 protected:
     void update() override;
-    void onDestroy() override;
 
 private:
     bool LoadAssetBundleInternal(const std::string& name);

@@ -21,8 +21,6 @@
 #include "src/tables/GameConfigData.h"
 #include "src/tables/TableManager.h"
 
-GameManager* GameManager::s_instance = nullptr;
-GameManager* GameManager::_Instance = nullptr;
 int64_t GameManager::m_starttime = 0;
 bool GameManager::_enableMusic = false;
 bool GameManager::_enableSF = false;
@@ -49,7 +47,7 @@ void forwardLog(const engine::LogMessage& m) {
         m.kind != engine::LogKind::Exception) {
         return;
     }
-    if (GameManager* gm = GameManager::s_instance) gm->SendException(m.text, m.stackTrace);
+    if (GameManager* gm = GameManager::s_running) gm->SendException(m.text, m.stackTrace);
 }
 
 }  // namespace
@@ -80,12 +78,12 @@ void GameManager::EnsureProcessSetUp() {
 
 void GameManager::Create() {
     EnsureProcessSetUp();
-    if (s_instance) {
+    if (s_running) {
         engine::Log::error("GameManager instance != null");
         return;
     }
     engine::GameObject* go = engine::GameObject::create("_GameManager");
-    s_instance = go->addComponent<GameManager>();
+    s_running = go->addComponent<GameManager>();
     engine::dontDestroyOnLoad(go);
 }
 
@@ -118,7 +116,6 @@ void GameManager::setEnableSF(bool on) {
 
 void GameManager::awake() {
     EnsureProcessSetUp();
-    _Instance = this;
     // The runner outlives scenes but not its engine; a new engine (a test, a restart of the
     // engine) gets a new one here.
     Utility::Create();
@@ -143,8 +140,7 @@ void GameManager::onDestroy() {
     gameObject().engine().scenes().unsubscribeSceneLoaded(m_sceneLoadedSubscription);
     if (&Player::PlayerRecords::instance() == &m_records)
         Player::PlayerRecords::SetCurrent(nullptr);
-    if (s_instance == this) s_instance = nullptr;
-    if (_Instance == this) _Instance = nullptr;
+    if (s_running == this) s_running = nullptr;
 }
 
 // ---- records ------------------------------------------------------------------------------------
@@ -224,7 +220,7 @@ void GameManager::GotoUpdate() {
     if (m_launch) m_launch->Disconnect();
     engine::Engine& eng = gameObject().engine();
     engine::destroy(&gameObject());
-    if (s_instance == this) s_instance = nullptr;
+    if (s_running == this) s_running = nullptr;
     if (SoundManager::Active) SoundManager::Active->StopAll(true);
     eng.scenes().loadScene("Update");
 }
@@ -247,7 +243,7 @@ void GameManager::SendException(const std::string& name, const std::string& stac
 }
 
 bool GameManager::isTestVersion() {
-    GameManager* gm = s_instance;
+    GameManager* gm = s_running;
     if (!gm || !gm->m_gamedata) return false;
     const auto& conf = gm->m_gamedata->m_conf;
     if (!conf.is_object()) return false;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/core/Behaviour.h"
+#include "engine/core/LiveObject.h"
 #include "engine/time/Clock.h"
 #include "src/core/Global.h"
 #include "src/core/ServerLinks.h"
@@ -27,7 +28,8 @@ namespace MyTimer {
 class TimerManager;
 }
 
-class GameManager : public engine::Behaviour {
+class GameManager : public engine::Behaviour,
+                    public engine::LiveBehaviour<GameManager, engine::LiveWins::Last> {
 public:
     // ---- constants ----
     static constexpr double loginterval = 100000.0;  // ms between two error reports
@@ -36,10 +38,15 @@ public:
     static constexpr double maxLaunchTime = 5000.0;  // ms before the stored version reply is used
 
     // ---- creation and process set-up ----
-    static GameManager* s_instance;  // the live object (Create .. GotoUpdate)
-    static GameManager* _Instance;   // the object that woke last
-    static GameManager* Manager() { return s_instance; }
-    static GameManager* Instance() { return _Instance; }
+    // Two objects, most often the same one. The running game's manager is the one Create made,
+    // until GotoUpdate hands the game back or it is destroyed; every static accessor goes through
+    // it. live() is the manager that woke last, which may be one added without Create.
+    static inline GameManager* s_running = nullptr;
+    static GameManager* running() { return s_running; }
+    static inline GameManager*& s_instance = s_running;
+    static GameManager* Manager() { return running(); }
+    static inline GameManager* const& _Instance = live_;
+    static GameManager* Instance() { return live(); }
 
     // Makes "_GameManager" with this component, unless one is live (then logs and keeps it).
     static void Create();
@@ -77,7 +84,7 @@ public:
     void SetTimerManager(MyTimer::TimerManager* timers) { m_TimerManager = timers; }
     // The live object's timers, or null.
     static MyTimer::TimerManager* Timers() {
-        return s_instance ? s_instance->m_TimerManager : nullptr;
+        return s_running ? s_running->m_TimerManager : nullptr;
     }
 
     // ---- game phase ----

@@ -20,8 +20,6 @@
 using panelview::setText;
 using panelview::show;
 
-UI_SignPanel* UI_SignPanel::mInstance = nullptr;
-
 namespace {
 constexpr int32_t kCanTake = static_cast<int32_t>(Player::LoginSignInState::CanReceive);
 constexpr int32_t kTaken = static_cast<int32_t>(Player::LoginSignInState::AlreadyReceive);
@@ -58,8 +56,7 @@ void UI_SignPanel::describeRefs(engine::ui::RefBinder& b) {
 
 void UI_SignPanel::awake() {
     BasePanel::awake();
-    if (!mInstance) {
-        mInstance = this;
+    if (isLive()) {
         ServerUiHooks::instance().signInReward = [](int32_t type) {
             if (mInstance) mInstance->OnSignInReply(type);
         };
@@ -77,8 +74,7 @@ void UI_SignPanel::awake() {
 
 void UI_SignPanel::onDestroy() {
     m_Counters.detach();
-    if (mInstance == this) {
-        mInstance = nullptr;
+    if (isLive()) {
         ServerUiHooks::instance().signInReward = nullptr;
         ServerUiHooks::instance().signInRefused = nullptr;
     }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/core/LiveObject.h"
 #include "engine/ui/Forward.h"
 #include "engine/ui/Template.h"
 #include "src/tables/dailyCheckInData.h"
@@ -23,9 +24,11 @@ public:
     void SetItem(int32_t m_itemTabId, int64_t m_showNum, int32_t m_getStat);
 };
 
-class UI_SignPanel : public BasePanel, public engine::ui::IBindable {
+class UI_SignPanel : public BasePanel,
+                     public engine::ui::IBindable,
+                     public engine::LiveBehaviour<UI_SignPanel, engine::LiveWins::First> {
 public:
-    static UI_SignPanel* mInstance;
+    static inline UI_SignPanel* const& mInstance = live_;
 
     engine::ui::Text *m_GoldNum = nullptr, *m_DiamondNum = nullptr;
     engine::ui::Button *m_CloseBtn = nullptr, *m_SignBtn = nullptr, *m_DoubleRewardBtn = nullptr;

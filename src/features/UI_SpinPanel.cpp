@@ -28,8 +28,6 @@
 using panelview::setText;
 using panelview::show;
 
-UI_SpinPanel* UI_SpinPanel::mInstance = nullptr;
-
 namespace {
 
 constexpr int32_t kGold = 0, kDiamond = 1, kNone = 3;
@@ -97,8 +95,7 @@ void UI_SpinPanel::describeRefs(engine::ui::RefBinder& b) {
 
 void UI_SpinPanel::awake() {
     BasePanel::awake();
-    if (!mInstance) {
-        mInstance = this;
+    if (isLive()) {
         auto& hooks = ServerUiHooks::instance();
         hooks.redrawSpinPanel = [] {
             if (mInstance) mInstance->ShowUI();
@@ -144,8 +141,7 @@ void UI_SpinPanel::awake() {
 
 void UI_SpinPanel::onDestroy() {
     m_Counters.detach();
-    if (mInstance == this) {
-        mInstance = nullptr;
+    if (isLive()) {
         auto& hooks = ServerUiHooks::instance();
         hooks.redrawSpinPanel = nullptr;
         hooks.startWheel = nullptr;

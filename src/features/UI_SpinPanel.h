@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/LiveObject.h"
 #include "engine/ui/Forward.h"
 #include "engine/ui/Template.h"
 #include "src/ui/BasePanel.h"
@@ -33,9 +34,11 @@ protected:
     void start() override;
 };
 
-class UI_SpinPanel : public BasePanel, public engine::ui::IBindable {
+class UI_SpinPanel : public BasePanel,
+                     public engine::ui::IBindable,
+                     public engine::LiveBehaviour<UI_SpinPanel, engine::LiveWins::First> {
 public:
-    static UI_SpinPanel* mInstance;
+    static inline UI_SpinPanel* const& mInstance = live_;
 
     engine::ui::Text *m_GoldNum = nullptr, *m_AllDiamondNum = nullptr, *m_FreeCount = nullptr,
                      *m_Time = nullptr, *m_RewardDes = nullptr, *m_DiamondNum = nullptr;

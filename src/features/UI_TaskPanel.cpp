@@ -26,8 +26,6 @@
 using panelview::setText;
 using panelview::show;
 
-UI_TaskPanel* UI_TaskPanel::mInstance = nullptr;
-
 namespace {
 
 constexpr float kSaveDelay = 1.5f;  // after the burst
@@ -68,7 +66,6 @@ void UI_TaskPanel::describeRefs(engine::ui::RefBinder& b) {
 
 void UI_TaskPanel::awake() {
     BasePanel::awake();
-    if (!mInstance) mInstance = this;
     if (m_CloseBtn) m_CloseBtn->onClick().addListener([this] { ClickCloseBtn(); });
     if (m_Tog1)
         m_Tog1->onValueChanged().addListener(
@@ -81,7 +78,6 @@ void UI_TaskPanel::awake() {
 
 void UI_TaskPanel::onDestroy() {
     m_Counters.detach();
-    if (mInstance == this) mInstance = nullptr;
     BasePanel::onDestroy();
 }
 

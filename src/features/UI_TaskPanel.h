@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/core/LiveObject.h"
 #include "engine/ui/Forward.h"
 #include "engine/ui/Template.h"
 #include "src/player/PlayerData.h"
@@ -15,9 +16,11 @@
 class UICurrencyCollect;
 struct missionAndAchievementData;
 
-class UI_TaskPanel : public BasePanel, public engine::ui::IBindable {
+class UI_TaskPanel : public BasePanel,
+                     public engine::ui::IBindable,
+                     public engine::LiveBehaviour<UI_TaskPanel, engine::LiveWins::First> {
 public:
-    static UI_TaskPanel* mInstance;
+    static inline UI_TaskPanel* const& mInstance = live_;
 
     engine::ui::Text *m_GoldNum = nullptr, *m_DiamondNum = nullptr;
     engine::ui::Button* m_CloseBtn = nullptr;

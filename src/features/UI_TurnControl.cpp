@@ -7,8 +7,6 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 
-UI_TurnControl* UI_TurnControl::mInstance = nullptr;
-
 void UI_TurnControl::readTemplate(const nlohmann::json& props, engine::ui::InstantiateContext&) {
     ItemCount = props.value("ItemCount", ItemCount);
     ARound = props.value("ARound", ARound);
@@ -16,14 +14,6 @@ void UI_TurnControl::readTemplate(const nlohmann::json& props, engine::ui::Insta
     isReverse = props.value("isReverse", isReverse);
     isAbs = props.value("isAbs", isAbs);
     isHaveIndex = props.value("isHaveIndex", isHaveIndex);
-}
-
-void UI_TurnControl::awake() {
-    if (!mInstance) mInstance = this;
-}
-
-void UI_TurnControl::onDestroy() {
-    if (mInstance == this) mInstance = nullptr;
 }
 
 void UI_TurnControl::StartTurn(int32_t targetIndex) {

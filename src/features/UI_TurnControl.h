@@ -8,12 +8,15 @@
 #include <functional>
 
 #include "engine/core/Behaviour.h"
+#include "engine/core/LiveObject.h"
 #include "engine/ui/Template.h"
 
-class UI_TurnControl : public engine::Behaviour, public engine::ui::ITemplateReadable {
+class UI_TurnControl : public engine::Behaviour,
+                       public engine::ui::ITemplateReadable,
+                       public engine::LiveBehaviour<UI_TurnControl, engine::LiveWins::First> {
 public:
     static constexpr float kFixedStep = 0.02f;
-    static UI_TurnControl* mInstance;
+    static inline UI_TurnControl* const& mInstance = live_;
 
     // Editor values.
     int32_t ItemCount = 6;
@@ -47,8 +50,6 @@ public:
     float totalAngle() const { return total_; }
 
 protected:
-    void awake() override;
-    void onDestroy() override;
     void update() override;
 
 private:

@@ -12,8 +12,6 @@
 #include "src/platform/VemoStat.h"
 #include "src/ui/SysDialog.h"
 
-CSJAdSDK* CSJAdSDK::Instance = nullptr;
-
 namespace {
 
 constexpr int32_t kAdvertMissions = 2;  // the missions' goal kind "watch n adverts"
@@ -79,8 +77,8 @@ namespace {
 // An advert object made before the program's engine existed sits in a stand-in engine whose
 // frames never run, so its video would never load; it is made again in the running engine.
 void leaveStaleEngine() {
-    if (CSJAdSDK::Instance &&
-        &CSJAdSDK::Instance->gameObject().engine() != &engine::Engine::instance()) {
+    if (CSJAdSDK::live() &&
+        &CSJAdSDK::live()->gameObject().engine() != &engine::Engine::instance()) {
         engine::Log::warning("advert object outside the running engine: made again");
         CSJAdSDK::Destroy();
     }
@@ -90,7 +88,7 @@ void leaveStaleEngine() {
 
 CSJAdSDK& CSJAdSDK::Create() {
     leaveStaleEngine();
-    if (Instance) return *Instance;
+    if (live()) return *live();
     const ads::AdConfig config = ads::AdConfig::Load();
     CSJAdSDK& made = Create(config.MakeProvider());
     made.slot_code = config.slot;
@@ -99,7 +97,7 @@ CSJAdSDK& CSJAdSDK::Create() {
 
 CSJAdSDK& CSJAdSDK::Create(std::unique_ptr<ads::AdProvider> provider) {
     leaveStaleEngine();
-    if (Instance) return *Instance;
+    if (live()) return *live();
     registerAdComponents();
     auto* go = engine::GameObject::create(kObjectName);
     engine::dontDestroyOnLoad(go);
@@ -109,16 +107,11 @@ CSJAdSDK& CSJAdSDK::Create(std::unique_ptr<ads::AdProvider> provider) {
 }
 
 void CSJAdSDK::Destroy() {
-    if (Instance) engine::destroyImmediate(&Instance->gameObject());
-    Instance = nullptr;
+    if (live()) engine::destroyImmediate(&live()->gameObject());
 }
 
 void CSJAdSDK::awake() {
-    if (Instance && Instance != this) {
-        engine::destroy(&gameObject());
-        return;
-    }
-    Instance = this;
+    if (!isLive()) engine::destroy(&gameObject());
 }
 
 void CSJAdSDK::init(std::unique_ptr<ads::AdProvider> provider) {
@@ -127,10 +120,6 @@ void CSJAdSDK::init(std::unique_ptr<ads::AdProvider> provider) {
     reward_uid = engine::Device::deviceId();
     engine::Log::infof("rewarded videos from the {} network", adNative ? adNative->name() : "no");
     StartLoadAd(1);
-}
-
-void CSJAdSDK::onDestroy() {
-    if (Instance == this) Instance = nullptr;
 }
 
 double CSJAdSDK::now() const {
@@ -224,9 +213,9 @@ void CSJAdSDK::ShowRewardAd(int type, Callback success, Callback failure) {
 }
 
 void CSJAdSDK::Show(AdType type, Callback success, Callback failure) {
-    if (Instance && &Instance->gameObject().engine() != &engine::Engine::instance()) Create();
-    if (Instance) {
-        Instance->ShowRewardAd(static_cast<int>(type), std::move(success), std::move(failure));
+    if (live() && &live()->gameObject().engine() != &engine::Engine::instance()) Create();
+    if (live()) {
+        live()->ShowRewardAd(static_cast<int>(type), std::move(success), std::move(failure));
         return;
     }
     VemoStat::StatAd(static_cast<int>(type));

@@ -20,6 +20,7 @@
 #include <string>
 
 #include "engine/core/Behaviour.h"
+#include "engine/core/LiveObject.h"
 #include "src/platform/AdProvider.h"
 
 // The placements: the `type` of a show request, also reported to the usage statistics.
@@ -41,7 +42,8 @@ enum class AdType : int32_t {
 };
 inline constexpr int kAdTypeCount = 14;
 
-class CSJAdSDK : public engine::Behaviour {
+class CSJAdSDK : public engine::Behaviour,
+                 public engine::LiveBehaviour<CSJAdSDK, engine::LiveWins::First> {
 public:
     using Callback = std::function<void()>;
 
@@ -50,8 +52,6 @@ public:
     static constexpr float kRetrySeconds = 5;
     static constexpr float kNextLoadSeconds = 1;
     static constexpr int32_t kFailTextId = 40115;
-
-    static CSJAdSDK* Instance;
 
     // Makes the persistent advert object in the running engine with the deployment's network
     // (or the given one) and starts the first load 1 s later. A second call keeps the live
@@ -89,7 +89,6 @@ public:
 protected:
     void awake() override;
     void update() override;
-    void onDestroy() override;
 
 private:
     class LoadListener;

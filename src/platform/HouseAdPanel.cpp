@@ -15,8 +15,6 @@
 #include "engine/ui/Graphic.h"
 #include "src/ui/UiText.h"
 
-HouseAdPanel* HouseAdPanel::mInstance = nullptr;
-
 // ---- tween helpers ----
 
 namespace {
@@ -172,7 +170,6 @@ void HouseAdPanel::describeRefs(engine::ui::RefBinder& b) {
 }
 
 void HouseAdPanel::awake() {
-    mInstance = this;
     if (m_CloseBtn) {
         m_CloseBtn->onClick().addListener([this] { Close(); });
         m_CloseBtn->gameObject().setActive(false);
@@ -180,7 +177,6 @@ void HouseAdPanel::awake() {
 }
 
 void HouseAdPanel::onDestroy() {
-    if (mInstance == this) mInstance = nullptr;
     // Gone without a close (a scene torn down, the process ending): an aborted view.
     if (!closed_) {
         closed_ = true;

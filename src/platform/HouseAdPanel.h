@@ -14,12 +14,15 @@
 #include <vector>
 
 #include "engine/core/Behaviour.h"
+#include "engine/core/LiveObject.h"
 #include "engine/render/Types.h"
 #include "engine/ui/Forward.h"
 #include "engine/ui/Template.h"
 #include "src/platform/AdProvider.h"
 
-class HouseAdPanel : public engine::Behaviour, public engine::ui::IBindable {
+class HouseAdPanel : public engine::Behaviour,
+                     public engine::ui::IBindable,
+                     public engine::LiveBehaviour<HouseAdPanel, engine::LiveWins::Last> {
 public:
     static constexpr const char* kTemplate = "Prefabs/UI/HouseAdPanel";
     static constexpr float kClipSeconds = 5.0f;
@@ -30,7 +33,7 @@ public:
     static constexpr engine::render::Point kCloseButtonCentre{989, 91};
 
     // The panel playing now, if any.
-    static HouseAdPanel* mInstance;
+    static inline HouseAdPanel* const& mInstance = live_;
 
     // Makes the panel and starts clip `clip` (0 cat run, 1 shop, 2 festival); null when the
     // template cannot be made.

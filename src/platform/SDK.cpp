@@ -5,21 +5,18 @@
 #include "src/platform/CSJAdSDK.h"
 #include "src/platform/Vemo.h"
 
-SDK* SDK::current = nullptr;
 std::unique_ptr<SDK> SDK::s_owned;
 
 SDK& SDK::create() {
-    if (current) return *current;
+    if (live()) return *live();
     s_owned = std::make_unique<Vemo>();
-    current = s_owned.get();
-    current->_Init();
+    live()->_Init();
     CSJAdSDK::Create();
-    return *current;
+    return *live();
 }
 
 void SDK::destroy() {
     CSJAdSDK::Destroy();
-    current = nullptr;
     s_owned.reset();
 }
 

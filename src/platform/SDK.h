@@ -6,13 +6,13 @@
 #include <memory>
 #include <string>
 
-class SDK {
+#include "engine/core/LiveObject.h"
+
+class SDK : public engine::LiveObject<SDK, engine::LiveWins::First> {
 public:
     virtual ~SDK() = default;
 
-    // The platform layer in use; null before create().
-    static SDK* current;
-    // Makes the channel layer, makes it current and runs its start, then the advert object
+    // Makes the channel layer (which is then live()) and runs its start, then the advert object
     // (CSJAdSDK). A second call keeps the live ones.
     static SDK& create();
     // Drops the current layer and the advert object (a test's fresh start).

@@ -30,8 +30,6 @@ constexpr int kTips = 40048, kWin = 40049, kLose = 40050, kStage = 40044;
 
 }  // namespace
 
-UI_BattleResultPanel* UI_BattleResultPanel::mInstance = nullptr;
-
 int32_t UI_BattleResultPanel::SettleWin(Player::PlayMapInfo& info, int32_t mapId, bool perfect,
                                         int32_t rewardDiamond) {
     auto it = std::find_if(info.mapList.begin(), info.mapList.end(),
@@ -74,7 +72,6 @@ void UI_BattleResultPanel::describeRefs(engine::ui::RefBinder& b) {
 void UI_BattleResultPanel::awake() {
     BasePanel::awake();
     m_needAnimation = false;
-    if (!mInstance) mInstance = this;
     auto on = [](engine::ui::Button* b, auto fn) {
         if (b) b->onClick().addListener(fn);
     };

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "engine/core/LiveObject.h"
 #include "engine/ui/Forward.h"
 #include "engine/ui/Template.h"
 #include "src/player/PlayerData.h"
@@ -12,9 +13,12 @@
 
 class UICurrencyCollect;
 
-class UI_BattleResultPanel : public BasePanel, public engine::ui::IBindable {
+class UI_BattleResultPanel
+    : public BasePanel,
+      public engine::ui::IBindable,
+      public engine::LiveBehaviour<UI_BattleResultPanel, engine::LiveWins::First> {
 public:
-    static UI_BattleResultPanel* mInstance;
+    static inline UI_BattleResultPanel* const& mInstance = live_;
 
     engine::ui::Text *m_Checkpoint = nullptr, *m_RewardDiamond = nullptr, *m_GoldNum = nullptr,
                      *m_DiamondNum = nullptr, *m_TipsText = nullptr, *m_WinText = nullptr,

@@ -30,19 +30,9 @@ using panelview::show;
 
 // ---- progress bar -------------------------------------------------------------------------------
 
-UI_ChallengeSliderPanel* UI_ChallengeSliderPanel::mInstance = nullptr;
-
 void UI_ChallengeSliderPanel::describeRefs(engine::ui::RefBinder& b) {
     b.bind("m_plannedSpeed", m_plannedSpeed);
     b.bindList("m_RewardDiamondList", m_RewardDiamondList);
-}
-
-void UI_ChallengeSliderPanel::awake() {
-    if (!mInstance) mInstance = this;
-}
-
-void UI_ChallengeSliderPanel::onDestroy() {
-    if (mInstance == this) mInstance = nullptr;
 }
 
 void UI_ChallengeSliderPanel::Slider(int32_t current, int32_t count) {
@@ -64,8 +54,6 @@ void UI_ChallengeSliderPanel::SetMarkers(const std::vector<float>& markers) {
 
 // ---- panel life ---------------------------------------------------------------------------------
 
-UI_ChallengePanel* UI_ChallengePanel::mInstance = nullptr;
-
 void UI_ChallengePanel::describeRefs(engine::ui::RefBinder& b) {
     b.bind("m_TapArea", m_TapArea);
     b.bind("m_Progressrate", m_Progressrate);
@@ -79,13 +67,11 @@ void UI_ChallengePanel::describeRefs(engine::ui::RefBinder& b) {
 void UI_ChallengePanel::awake() {
     BasePanel::awake();
     m_needAnimation = false;
-    if (!mInstance) mInstance = this;
     setText(m_ProgressrateText, "0%");
     world_.Build("ChallengeWorld");
 }
 
 void UI_ChallengePanel::onDestroy() {
-    if (mInstance == this) mInstance = nullptr;
     world_.Destroy();
     BasePanel::onDestroy();
 }

@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "engine/core/LiveObject.h"
 #include "engine/ui/Forward.h"
 #include "engine/ui/Template.h"
 #include "src/run/ChallengeRun.h"
@@ -21,9 +22,12 @@ class Slider;
 }  // namespace engine::ui
 
 // The progress bar of a challenge: its value and the diamond markers along it.
-class UI_ChallengeSliderPanel : public engine::Behaviour, public engine::ui::IBindable {
+class UI_ChallengeSliderPanel
+    : public engine::Behaviour,
+      public engine::ui::IBindable,
+      public engine::LiveBehaviour<UI_ChallengeSliderPanel, engine::LiveWins::First> {
 public:
-    static UI_ChallengeSliderPanel* mInstance;
+    static inline UI_ChallengeSliderPanel* const& mInstance = live_;
     static constexpr int32_t m_PlannedSpeedLength = 900;  // the bar's length in interface units
 
     engine::ui::Slider* m_plannedSpeed = nullptr;
@@ -35,13 +39,13 @@ public:
     void SetMarkers(const std::vector<float>& markers);
 
 protected:
-    void awake() override;
-    void onDestroy() override;
 };
 
-class UI_ChallengePanel : public BasePanel, public engine::ui::IBindable {
+class UI_ChallengePanel : public BasePanel,
+                          public engine::ui::IBindable,
+                          public engine::LiveBehaviour<UI_ChallengePanel, engine::LiveWins::First> {
 public:
-    static UI_ChallengePanel* mInstance;
+    static inline UI_ChallengePanel* const& mInstance = live_;
 
     RunTapArea* m_TapArea = nullptr;
     engine::GameObject* m_Progressrate = nullptr;

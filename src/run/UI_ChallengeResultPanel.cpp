@@ -21,8 +21,6 @@ namespace {
 constexpr int kTextTitle = 40097, kTextReward = 40098, kTextOk = 40099, kTextLevel = 40111;
 }
 
-UI_ChallengeResultPanel* UI_ChallengeResultPanel::mInstance = nullptr;
-
 void UI_ChallengeResultPanel::describeRefs(engine::ui::RefBinder& b) {
     b.bind("m_Title", m_Title);
     b.bind("m_Length", m_Length);
@@ -38,7 +36,6 @@ void UI_ChallengeResultPanel::describeRefs(engine::ui::RefBinder& b) {
 void UI_ChallengeResultPanel::awake() {
     BasePanel::awake();
     m_needAnimation = false;
-    if (!mInstance) mInstance = this;
     if (m_OkBtn) m_OkBtn->onClick().addListener([this] { ClickOkBtn(); });
     if (m_CloseBtn) m_CloseBtn->onClick().addListener([this] { ClickOkBtn(); });
     setText(m_Title, uiText(kTextTitle));
@@ -47,7 +44,6 @@ void UI_ChallengeResultPanel::awake() {
 }
 
 void UI_ChallengeResultPanel::onDestroy() {
-    if (mInstance == this) mInstance = nullptr;
     BasePanel::onDestroy();
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "engine/core/LiveObject.h"
 #include "engine/ui/Forward.h"
 #include "engine/ui/Template.h"
 #include "src/ui/BasePanel.h"
@@ -13,9 +14,12 @@ namespace engine::ui {
 class Slider;
 }
 
-class UI_ChallengeResultPanel : public BasePanel, public engine::ui::IBindable {
+class UI_ChallengeResultPanel
+    : public BasePanel,
+      public engine::ui::IBindable,
+      public engine::LiveBehaviour<UI_ChallengeResultPanel, engine::LiveWins::First> {
 public:
-    static UI_ChallengeResultPanel* mInstance;
+    static inline UI_ChallengeResultPanel* const& mInstance = live_;
 
     engine::ui::Text *m_Title = nullptr, *m_Length = nullptr, *m_Value = nullptr,
                      *m_RewardText = nullptr, *m_Reward = nullptr, *m_BtnText = nullptr;

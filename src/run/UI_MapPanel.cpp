@@ -65,8 +65,6 @@ bool RunTapArea::take() {
 
 // ---- panel life ---------------------------------------------------------------------------------
 
-UI_MapPanel* UI_MapPanel::mInstance = nullptr;
-
 size_t UI_MapPanel::GemPointsLeft() {
     return mInstance ? mInstance->run_.path.GemPoints.size() : 0;
 }
@@ -89,7 +87,6 @@ void UI_MapPanel::describeRefs(engine::ui::RefBinder& b) {
 void UI_MapPanel::awake() {
     BasePanel::awake();
     m_needAnimation = false;
-    if (!mInstance) mInstance = this;
     if (m_Carryon) m_Carryon->onClick().addListener([this] { ClickCarryOn(); });
     if (m_Tutorial) m_Tutorial->onClick().addListener([this] { ClickTutorial(); });
     setText(m_CarryonText, uiText(kTextResume));
@@ -108,8 +105,7 @@ void UI_MapPanel::awake() {
 }
 
 void UI_MapPanel::onDestroy() {
-    if (mInstance == this) {
-        mInstance = nullptr;
+    if (isLive()) {
         GameHooks::instance().runMapPanel = nullptr;
         GameHooks::instance().pauseRun = nullptr;
     }

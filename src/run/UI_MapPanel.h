@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "engine/core/LiveObject.h"
 #include "engine/ui/EventHandlers.h"
 #include "engine/ui/Forward.h"
 #include "engine/ui/Template.h"
@@ -33,9 +34,11 @@ private:
     bool pressed_ = false;
 };
 
-class UI_MapPanel : public BasePanel, public engine::ui::IBindable {
+class UI_MapPanel : public BasePanel,
+                    public engine::ui::IBindable,
+                    public engine::LiveBehaviour<UI_MapPanel, engine::LiveWins::First> {
 public:
-    static UI_MapPanel* mInstance;
+    static inline UI_MapPanel* const& mInstance = live_;
 
     RunTapArea* m_TapArea = nullptr;
     engine::ui::Button *m_Carryon = nullptr, *m_Tutorial = nullptr;

@@ -57,8 +57,6 @@ void UI_MapGroupItem::BtnClick() {
     UI_SelectMapsPanel::StartMap(mapdata.ID);
 }
 
-UI_SelectMapsPanel* UI_SelectMapsPanel::mInstance = nullptr;
-
 void UI_SelectMapsPanel::describeRefs(engine::ui::RefBinder& b) {
     b.bind("m_CloseBtn", m_CloseBtn);
     b.bind("m_LeftBtn", m_LeftBtn);
@@ -78,7 +76,6 @@ void UI_SelectMapsPanel::describeRefs(engine::ui::RefBinder& b) {
 void UI_SelectMapsPanel::awake() {
     BasePanel::awake();
     m_needAnimation = false;
-    if (!mInstance) mInstance = this;
     auto on = [](engine::ui::Button* b, auto fn) {
         if (b) b->onClick().addListener(fn);
     };

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/core/LiveObject.h"
 #include "engine/ui/Forward.h"
 #include "engine/ui/Template.h"
 #include "src/tables/mapsData.h"
@@ -27,9 +28,12 @@ protected:
     void awake() override;
 };
 
-class UI_SelectMapsPanel : public BasePanel, public engine::ui::IBindable {
+class UI_SelectMapsPanel
+    : public BasePanel,
+      public engine::ui::IBindable,
+      public engine::LiveBehaviour<UI_SelectMapsPanel, engine::LiveWins::First> {
 public:
-    static UI_SelectMapsPanel* mInstance;
+    static inline UI_SelectMapsPanel* const& mInstance = live_;
     static constexpr int mItemCountPerRow = 12;
 
     engine::ui::Button *m_CloseBtn = nullptr, *m_LeftBtn = nullptr, *m_RightBtn = nullptr,

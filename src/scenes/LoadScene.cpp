@@ -16,7 +16,6 @@
 #include "src/tables/tipsData.h"
 #include "src/ui/GlobalUI.h"
 
-LoadScene* LoadScene::Active = nullptr;
 bool LoadScene::sceneLoading = false;
 std::function<void()> LoadScene::s_loadMain;
 
@@ -31,8 +30,7 @@ void LoadScene::describeRefs(engine::ui::RefBinder& b) {
 }
 
 void LoadScene::awake() {
-    if (Active && Active != this) engine::destroy(&Active->gameObject());
-    Active = this;
+    if (LoadScene* older = displaced()) engine::destroy(&older->gameObject());
     ShowProgress(false);
     if (m_Cover) m_Cover->setActive(false);
     if (m_LoadingBg) {
@@ -54,7 +52,6 @@ void LoadScene::awake() {
 void LoadScene::onDestroy() {
     m_spin.kill();
     m_dots.kill();
-    if (Active == this) Active = nullptr;
 }
 
 void LoadScene::ChangeScene(const std::string& name, bool progress) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/Behaviour.h"
+#include "engine/core/LiveObject.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/Template.h"
 
@@ -19,14 +20,16 @@ class Image;
 class Text;
 }  // namespace engine::ui
 
-class LoadScene : public engine::Behaviour, public engine::ui::IBindable {
+class LoadScene : public engine::Behaviour,
+                  public engine::ui::IBindable,
+                  public engine::LiveBehaviour<LoadScene, engine::LiveWins::Last> {
 public:
     static constexpr float maxtime = 5.0f;
     static constexpr float maxprogress = 0.9f;
     static constexpr float finishtime = 0.1f;
     static constexpr float hidetime = 0.1f;
 
-    static LoadScene* Active;
+    static inline LoadScene* const& Active = live_;
     static bool sceneLoading;
     // Builds the scene "Main"; the program sets it (the boot). Without it the engine's scene of
     // that name is loaded.

@@ -14,16 +14,6 @@
 #include "src/ui/GlobalUI.h"
 #include "src/ui/UIManager.h"
 
-MainScene* MainScene::Active = nullptr;
-
-void MainScene::awake() {
-    Active = this;
-}
-
-void MainScene::onDestroy() {
-    if (Active == this) Active = nullptr;
-}
-
 bool MainScene::Begin(MyTimer::TimerManager& timers) {
     // The guide is not pushed here: the main screen opens it itself (Tutorial::Begin) at the
     // step it resumes, over the main screen.

@@ -6,14 +6,16 @@
 #include <cstdint>
 
 #include "engine/core/Behaviour.h"
+#include "engine/core/LiveObject.h"
 #include "src/ui/TimerManager.h"
 
-class MainScene : public engine::Behaviour {
+class MainScene : public engine::Behaviour,
+                  public engine::LiveBehaviour<MainScene, engine::LiveWins::Last> {
 public:
     // A guide value that marks the tutorial as skipped for good.
     static constexpr int32_t kGuideSkipped = 99999999;
 
-    static MainScene* Active;
+    static inline MainScene* const& Active = live_;
 
     // Runs the start steps; false when the main panel did not open.
     bool Begin(MyTimer::TimerManager& timers);
@@ -24,6 +26,4 @@ public:
     engine::GameObject* m_BgBlack = nullptr;
 
 protected:
-    void awake() override;
-    void onDestroy() override;
 };

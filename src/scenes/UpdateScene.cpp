@@ -35,8 +35,6 @@
 #include "src/ui/SysDialog.h"
 #include "src/ui/UIPrefab.h"
 
-UpdateScene* UpdateScene::Active = nullptr;
-
 namespace {
 
 double nowMs() {
@@ -52,12 +50,7 @@ engine::GameObject* addUnder(const char* path, engine::GameObject* parent) {
 }  // namespace
 
 void UpdateScene::awake() {
-    Active = this;
     m_stepStart = nowMs();
-}
-
-void UpdateScene::onDestroy() {
-    if (Active == this) Active = nullptr;
 }
 
 void UpdateScene::Mark(const char* name) {
@@ -108,7 +101,7 @@ engine::Routine UpdateScene::LoadContent() {
             fresh = check.Result();
         }
         co_await ABManager::Init(fresh, 30, 10);
-        if (SDK::current) ABVersionHelper::UseSpecialPackage(SDK::current->m_specialPackage);
+        if (SDK::live()) ABVersionHelper::UseSpecialPackage(SDK::live()->m_specialPackage);
         Mark("package manager");
         m_fromPackages = ABManager::Active && ABManager::Active->Manifest();
         if (!m_fromPackages)

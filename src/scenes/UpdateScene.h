@@ -17,9 +17,11 @@
 #include <vector>
 
 #include "engine/core/Behaviour.h"
+#include "engine/core/LiveObject.h"
 #include "engine/routine/Routine.h"
 
-class UpdateScene : public engine::Behaviour {
+class UpdateScene : public engine::Behaviour,
+                    public engine::LiveBehaviour<UpdateScene, engine::LiveWins::Last> {
 public:
     static constexpr float kCgWait = 22.0f;
     static constexpr int32_t kConnectTip = 1001;
@@ -30,7 +32,7 @@ public:
         double ms = 0;
     };
 
-    static UpdateScene* Active;
+    static inline UpdateScene* const& Active = live_;
 
     // Built-in packages to read the content from; empty: the loose content folder (source
     // content/, --content).
@@ -61,7 +63,6 @@ public:
 
 protected:
     void awake() override;
-    void onDestroy() override;
 
 private:
     void Mark(const char* name);

@@ -21,8 +21,6 @@
 #include "src/ui/UIManager.h"
 #include "src/ui/UiText.h"
 
-UI_ShopPanel* UI_ShopPanel::mInstance = nullptr;
-
 namespace {
 
 void setText(engine::ui::Text* t, std::string s) {
@@ -240,7 +238,6 @@ void UI_ShopPanel::describeRefs(engine::ui::RefBinder& b) {
 
 void UI_ShopPanel::awake() {
     BasePanel::awake();
-    if (!mInstance) mInstance = this;
     if (m_CloseBtn) m_CloseBtn->onClick().addListener([this] { ClickClose(); });
     if (m_Tog1)
         m_Tog1->onValueChanged().addListener([this](bool on) {
@@ -274,7 +271,6 @@ void UI_ShopPanel::start() {
 
 void UI_ShopPanel::onDestroy() {
     m_Counters.detach();
-    if (mInstance == this) mInstance = nullptr;
     BasePanel::onDestroy();
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/Behaviour.h"
+#include "engine/core/LiveObject.h"
 #include "engine/ui/Forward.h"
 #include "engine/ui/Template.h"
 #include "src/core/BigGold.h"
@@ -64,9 +65,11 @@ private:
     Player::FunctionCard m_card;
 };
 
-class UI_ShopPanel : public BasePanel, public engine::ui::IBindable {
+class UI_ShopPanel : public BasePanel,
+                     public engine::ui::IBindable,
+                     public engine::LiveBehaviour<UI_ShopPanel, engine::LiveWins::First> {
 public:
-    static UI_ShopPanel* mInstance;
+    static inline UI_ShopPanel* const& mInstance = live_;
 
     void describeRefs(engine::ui::RefBinder& b) override;
     void OnEnter() override;

@@ -81,8 +81,6 @@ void UI_MailItem::SelectedItem() {
 
 // ---- the panel ----------------------------------------------------------------------------------
 
-UI_MailPanel* UI_MailPanel::mInstance = nullptr;
-
 void UI_MailPanel::describeRefs(engine::ui::RefBinder& b) {
     b.bind("m_Title", m_Title);
     b.bind("m_MailItemTitle", m_MailItemTitle);
@@ -114,7 +112,6 @@ void UI_MailPanel::describeRefs(engine::ui::RefBinder& b) {
 
 void UI_MailPanel::awake() {
     BasePanel::awake();
-    if (!mInstance) mInstance = this;
     auto on = [this](engine::ui::Button* b, void (UI_MailPanel::*fn)()) {
         if (b) b->onClick().addListener([this, fn] { (this->*fn)(); });
     };
@@ -134,7 +131,7 @@ void UI_MailPanel::awake() {
                          {m_EmptyText, 40112}})
         setText(t, uiText(id));
     m_Counters.attach(m_GoldNum, m_DiamondNum);
-    if (mInstance == this) {
+    if (isLive()) {
         auto& hooks = ServerUiHooks::instance();
         hooks.redrawMailPanel = [] {
             if (mInstance) mInstance->ShowUI();
@@ -152,8 +149,7 @@ void UI_MailPanel::awake() {
 void UI_MailPanel::onDestroy() {
     CreditPendingGold();
     m_Counters.detach();
-    if (mInstance == this) {
-        mInstance = nullptr;
+    if (isLive()) {
         auto& hooks = ServerUiHooks::instance();
         hooks.redrawMailPanel = nullptr;
         hooks.redrawMailRow = nullptr;

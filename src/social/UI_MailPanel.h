@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/core/LiveObject.h"
 #include "engine/ui/Forward.h"
 #include "engine/ui/Template.h"
 #include "src/player/PlayerData.h"
@@ -31,9 +32,11 @@ protected:
     void awake() override;
 };
 
-class UI_MailPanel : public BasePanel, public engine::ui::IBindable {
+class UI_MailPanel : public BasePanel,
+                     public engine::ui::IBindable,
+                     public engine::LiveBehaviour<UI_MailPanel, engine::LiveWins::First> {
 public:
-    static UI_MailPanel* mInstance;
+    static inline UI_MailPanel* const& mInstance = live_;
 
     engine::ui::Text *m_Title = nullptr, *m_MailItemTitle = nullptr, *m_MailContent = nullptr,
                      *m_GoldNum = nullptr, *m_DiamondNum = nullptr, *m_RewardsGold = nullptr,

@@ -51,8 +51,6 @@ void UI_MapRankItem::ShowMapItem(const Player::Rankinfo& info, bool mySelf) {
 
 // ---- the panel ----------------------------------------------------------------------------------
 
-UI_MapRankPanel* UI_MapRankPanel::mInstance = nullptr;
-
 void UI_MapRankPanel::describeRefs(engine::ui::RefBinder& b) {
     b.bind("m_Title", m_Title);
     b.bind("m_TogText1", m_TogText1);
@@ -74,8 +72,7 @@ void UI_MapRankPanel::describeRefs(engine::ui::RefBinder& b) {
 
 void UI_MapRankPanel::awake() {
     BasePanel::awake();
-    if (!mInstance) {
-        mInstance = this;
+    if (isLive()) {
         auto& hooks = ServerUiHooks::instance();
         hooks.rankPanelActive = [this] { return gameObject().activeInHierarchy(); };
         hooks.redrawRankPanel = [this](int32_t type) {
@@ -101,8 +98,7 @@ void UI_MapRankPanel::awake() {
 }
 
 void UI_MapRankPanel::onDestroy() {
-    if (mInstance == this) {
-        mInstance = nullptr;
+    if (isLive()) {
         auto& hooks = ServerUiHooks::instance();
         hooks.rankPanelActive = nullptr;
         hooks.redrawRankPanel = nullptr;

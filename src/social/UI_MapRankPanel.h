@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "engine/core/LiveObject.h"
 #include "engine/ui/Forward.h"
 #include "engine/ui/Template.h"
 #include "src/player/PlayerData.h"
@@ -25,9 +26,11 @@ public:
     void ShowMapItem(const Player::Rankinfo& info, bool mySelf);
 };
 
-class UI_MapRankPanel : public BasePanel, public engine::ui::IBindable {
+class UI_MapRankPanel : public BasePanel,
+                        public engine::ui::IBindable,
+                        public engine::LiveBehaviour<UI_MapRankPanel, engine::LiveWins::First> {
 public:
-    static UI_MapRankPanel* mInstance;
+    static inline UI_MapRankPanel* const& mInstance = live_;
     static constexpr int32_t kMapList = 1, kChallengeList = 3;
 
     engine::ui::Text *m_Title = nullptr, *m_TogText1 = nullptr, *m_TogText2 = nullptr,

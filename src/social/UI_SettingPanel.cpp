@@ -18,8 +18,6 @@
 using panelview::setText;
 using panelview::show;
 
-UI_SettingPanel* UI_SettingPanel::mInstance = nullptr;
-
 void UI_SettingPanel::describeRefs(engine::ui::RefBinder& b) {
     b.bind("m_Title", m_Title);
     b.bind("m_name", m_name);
@@ -43,7 +41,6 @@ void UI_SettingPanel::describeRefs(engine::ui::RefBinder& b) {
 
 void UI_SettingPanel::awake() {
     BasePanel::awake();
-    if (!mInstance) mInstance = this;
     for (auto [t, id] : {std::pair{m_Title, 40020},
                          {m_NameText, 40021},
                          {m_SoundText, 40022},
@@ -73,7 +70,6 @@ void UI_SettingPanel::awake() {
 }
 
 void UI_SettingPanel::onDestroy() {
-    if (mInstance == this) mInstance = nullptr;
     BasePanel::onDestroy();
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/core/LiveObject.h"
 #include "engine/ui/Forward.h"
 #include "engine/ui/Template.h"
 #include "src/core/Global.h"
@@ -14,9 +15,11 @@
 
 enum class enumMusicType : int32_t { Open = 0, Closed = 1 };
 
-class UI_SettingPanel : public BasePanel, public engine::ui::IBindable {
+class UI_SettingPanel : public BasePanel,
+                        public engine::ui::IBindable,
+                        public engine::LiveBehaviour<UI_SettingPanel, engine::LiveWins::First> {
 public:
-    static UI_SettingPanel* mInstance;
+    static inline UI_SettingPanel* const& mInstance = live_;
     // The languages of the content, in the order of the panel's buttons.
     static constexpr Language kLanguages[] = {Language::English, Language::ChineseSimplified,
                                               Language::ChineseTraditional, Language::Vietnamese};

@@ -5,8 +5,6 @@
 #include "engine/log/Log.h"
 #include "engine/ui/SoundPlayer.h"
 
-SoundManager* SoundManager::Active = nullptr;
-
 SoundManager::Flags& SoundManager::flags() {
     static Flags f;
     return f;
@@ -38,12 +36,11 @@ void SoundManager::readTemplate(const nlohmann::json& props, engine::ui::Instant
 }
 
 void SoundManager::awake() {
-    if (Active && Active != this) {
+    if (!isLive()) {
         duplicate_ = true;
         engine::destroy(&gameObject());
         return;
     }
-    Active = this;
     engine::dontDestroyOnLoad(&gameObject());
     for (int i = 0; i < m_sfxChannelsNumber; ++i) {
         m_sfxChannel[i] = std::make_unique<engine::audio::AudioSource>();
@@ -67,8 +64,7 @@ void SoundManager::awake() {
 }
 
 void SoundManager::onDestroy() {
-    if (Active != this) return;
-    Active = nullptr;
+    if (!isLive()) return;
     engine::ui::SoundPlayer::setHandler(nullptr);
 }
 

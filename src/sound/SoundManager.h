@@ -17,6 +17,7 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Behaviour.h"
+#include "engine/core/LiveObject.h"
 #include "engine/ui/SoundPlayer.h"
 #include "engine/ui/Template.h"
 
@@ -29,7 +30,9 @@ struct MyAudioClip {
     float _volume = 1.0f;
 };
 
-class SoundManager : public engine::Behaviour, public engine::ui::ITemplateReadable {
+class SoundManager : public engine::Behaviour,
+                     public engine::ui::ITemplateReadable,
+                     public engine::LiveBehaviour<SoundManager, engine::LiveWins::First> {
 public:
     static constexpr int m_sfxChannelsNumber = 5;
     static constexpr int kMusicPriority = 100;
@@ -42,7 +45,7 @@ public:
     };
     static Flags& flags();
 
-    static SoundManager* Active;
+    static inline SoundManager* const& Active = live_;
 
     // Set before wake-up (the template does this); names come from the clips.
     std::vector<MyAudioClip> m_myac;

@@ -21,7 +21,6 @@
 #include "src/ui/UIManager.h"
 #include "src/ui/UiText.h"
 
-Tutorial* Tutorial::Active = nullptr;
 std::vector<TutorialManager*> TutorialManager::s_live;
 
 namespace {
@@ -65,12 +64,11 @@ void Tutorial::describeRefs(engine::ui::RefBinder& b) {
 
 void Tutorial::awake() {
     BasePanel::awake();
-    if (!Active) Active = this;
     show(m_show, false);
     screenW_ = engine::ui::Screen::width();
     screenH_ = engine::ui::Screen::height();
     // Markers made before the overlay (the main screen opens first) register now.
-    if (Active == this)
+    if (isLive())
         for (TutorialManager* m : std::vector<TutorialManager*>(TutorialManager::live()))
             m->RegisterWith(*this);
 }
@@ -94,7 +92,6 @@ void Tutorial::OnEnter() {
 }
 
 void Tutorial::onDestroy() {
-    if (Active == this) Active = nullptr;
     fingerTween_.kill();
     BasePanel::onDestroy();
 }
@@ -206,7 +203,8 @@ void Tutorial::end() {
         pd.guide = GameConfigData::MaxGuideId;
         JsonHelper::Save(CacheKey::PlayerData, pd);
     }
-    if (Active == this) Active = nullptr;
+    // The guide is over from here on, though its object goes only at the end of the frame.
+    stepDown();
     pending_.reset();
     fingerTween_.kill();
     auto& ui = UIManager::Instance();

@@ -16,6 +16,7 @@
 
 #include "engine/core/Behaviour.h"
 #include "engine/core/Handle.h"
+#include "engine/core/LiveObject.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/EventHandlers.h"
 #include "engine/ui/LayoutMath.h"
@@ -40,7 +41,9 @@ struct TutorialInfo {
     int32_t m_next = -1;
 };
 
-class Tutorial : public BasePanel, public engine::ui::IBindable {
+class Tutorial : public BasePanel,
+                 public engine::ui::IBindable,
+                 public engine::LiveBehaviour<Tutorial, engine::LiveWins::First> {
 public:
     static constexpr int32_t kFirstStep = 10;
     static constexpr int32_t kReturningStep = 11;
@@ -51,7 +54,7 @@ public:
     static constexpr float kMirrorFingerX = 250.0f;
     static constexpr const char* kStepKey = "TutorialStep";
 
-    static Tutorial* Active;
+    static inline Tutorial* const& Active = live_;
 
     // The main screen's start: resumes the stored step, or starts step 10 / 11 for a player who
     // has not finished the guide. A new player forgets any stored step first.

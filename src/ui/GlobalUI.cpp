@@ -11,8 +11,6 @@
 #include "src/ui/UIManager.h"
 #include "src/ui/UIPrefab.h"
 
-GlobalUI* GlobalUI::Active = nullptr;
-
 GlobalUI::GlobalUI() = default;
 GlobalUI::~GlobalUI() = default;
 
@@ -25,13 +23,12 @@ void GlobalUI::describeRefs(engine::ui::RefBinder& b) {
 
 void GlobalUI::awake() {
     // The newest one wins: a scene that brings its own copy replaces the kept one.
-    if (Active && Active != this && !Active->isDestroyed()) engine::destroy(&Active->gameObject());
-    Active = this;
+    if (GlobalUI* kept = displaced(); kept && !kept->isDestroyed())
+        engine::destroy(&kept->gameObject());
     engine::dontDestroyOnLoad(&gameObject());
 }
 
 void GlobalUI::onDestroy() {
-    if (Active == this) Active = nullptr;
     m_toptips_pool.reset();
 }
 

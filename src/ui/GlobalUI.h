@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/core/Behaviour.h"
+#include "engine/core/LiveObject.h"
 #include "engine/core/Math.h"
 #include "engine/routine/Routine.h"
 #include "engine/ui/Template.h"
@@ -17,13 +18,15 @@ class GameObjectPool;
 }
 class TopTips;
 
-class GlobalUI : public engine::Behaviour, public engine::ui::IBindable {
+class GlobalUI : public engine::Behaviour,
+                 public engine::ui::IBindable,
+                 public engine::LiveBehaviour<GlobalUI, engine::LiveWins::Last> {
 public:
     static constexpr float FRAME_START_TIME = 0.001f;
     static constexpr float kTipInterval = 0.1f;
     static constexpr int kIdleTips = 5;
 
-    static GlobalUI* Active;
+    static inline GlobalUI* const& Active = live_;
 
     GlobalUI();
     ~GlobalUI() override;

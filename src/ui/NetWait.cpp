@@ -3,7 +3,6 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 
-NetWait* NetWait::mInstance = nullptr;
 bool NetWait::m_show = false;
 
 void NetWait::describeRefs(engine::ui::RefBinder& b) {
@@ -13,7 +12,6 @@ void NetWait::describeRefs(engine::ui::RefBinder& b) {
 }
 
 void NetWait::awake() {
-    if (!mInstance) mInstance = this;
     if (QiPao) {
         tween = engine::tween::localRotate(QiPao->transform(), 360.0f, 2.0f,
                                            engine::RotateMode::Relative);
@@ -25,8 +23,7 @@ void NetWait::awake() {
 }
 
 void NetWait::onDestroy() {
-    if (mInstance == this) {
-        mInstance = nullptr;
+    if (isLive()) {
         m_show = false;
     }
 }
@@ -64,7 +61,7 @@ void NetWait::Hide() {
 
 void NetWait::update() {
     // Only a shown indicator counts its wait; a hidden one must never pop the bubble up.
-    if (!m_show || mInstance != this) return;
+    if (!m_show || !isLive()) return;
     TimeWait += engine::Engine::instance().time().unscaledDeltaTime();
     if (!IsTimeOut && TimeWait >= TimeWaitMax) {
         IsTimeOut = true;

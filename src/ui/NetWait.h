@@ -5,14 +5,17 @@
 #include <limits>
 
 #include "engine/core/Behaviour.h"
+#include "engine/core/LiveObject.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/Template.h"
 
-class NetWait : public engine::Behaviour, public engine::ui::IBindable {
+class NetWait : public engine::Behaviour,
+                public engine::ui::IBindable,
+                public engine::LiveBehaviour<NetWait, engine::LiveWins::First> {
 public:
     static constexpr float kBubbleDelay = 1.5f;
 
-    static NetWait* mInstance;
+    static inline NetWait* const& mInstance = live_;
     static bool m_show;
 
     // Without an instance nothing happens. A show while shown only raises the time limit.

@@ -6,8 +6,6 @@
 #include "engine/ui/Template.h"
 #include "src/ui/UiText.h"
 
-SysDialog* SysDialog::mInstance = nullptr;
-
 void SysDialog::describeRefs(engine::ui::RefBinder& b) {
     b.bind("m_Des", m_Des);
     b.bind("m_ok", m_ok);
@@ -19,7 +17,6 @@ void SysDialog::describeRefs(engine::ui::RefBinder& b) {
 }
 
 void SysDialog::awake() {
-    if (!mInstance) mInstance = this;
     // Hidden until a message comes; the copies of the callbacks protect against a callback that
     // shows the next message (which replaces them).
     if (m_OkBtn) m_OkBtn->onClick().addListener([this] { clicked(m_okCb); });
@@ -33,10 +30,6 @@ void SysDialog::start() {
     if (m_ok) m_ok->setText(ok);
     if (m_okone) m_okone->setText(ok);
     if (m_cancel) m_cancel->setText(uiText(kCancelTextId));
-}
-
-void SysDialog::onDestroy() {
-    if (mInstance == this) mInstance = nullptr;
 }
 
 void SysDialog::clicked(const SysDialogCallBack& cb) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/core/Behaviour.h"
+#include "engine/core/LiveObject.h"
 #include "engine/ui/Template.h"
 
 namespace engine::ui {
@@ -16,12 +17,14 @@ class Text;
 
 using SysDialogCallBack = std::function<void()>;
 
-class SysDialog : public engine::Behaviour, public engine::ui::IBindable {
+class SysDialog : public engine::Behaviour,
+                  public engine::ui::IBindable,
+                  public engine::LiveBehaviour<SysDialog, engine::LiveWins::First> {
 public:
     static constexpr int32_t kOkTextId = 40099;
     static constexpr int32_t kCancelTextId = 40106;
 
-    static SysDialog* mInstance;
+    static inline SysDialog* const& mInstance = live_;
 
     // Nothing happens while no dialog exists (the message is lost).
     static void ShowMsgBox1(int32_t id, SysDialogCallBack pressOK = nullptr);
@@ -46,7 +49,6 @@ public:
 protected:
     void awake() override;
     void start() override;
-    void onDestroy() override;
 
 private:
     void clicked(const SysDialogCallBack& cb);

@@ -12,11 +12,8 @@
 #include "src/ui/BasePanel.h"
 #include "src/ui/UI_AutoAspect.h"
 
-UIManager* UIManager::_Instance = nullptr;
-
 UIManager& UIManager::Instance() {
     if (!_Instance || _Instance->isDestroyed() || _Instance->gameObject().isDestroyed()) {
-        _Instance = nullptr;
         auto* go = engine::GameObject::create("UIManager");
         go->addComponent<UIManager>();
     }
@@ -24,17 +21,12 @@ UIManager& UIManager::Instance() {
 }
 
 void UIManager::awake() {
-    _Instance = this;
     if (auto* canvas = engine::GameObject::find("Canvas")) {
         mUIRootTransform = engine::Handle<engine::GameObject>(canvas);
         _canvasScaler = canvas->getComponent<engine::ui::CanvasScaler>();
     }
     if (auto* map = engine::GameObject::find("MapCanvas"))
         mMapRootTransform = engine::Handle<engine::GameObject>(map);
-}
-
-void UIManager::onDestroy() {
-    if (_Instance == this) _Instance = nullptr;
 }
 
 engine::Transform* UIManager::uiRoot() const {

@@ -9,6 +9,7 @@
 
 #include "engine/core/Behaviour.h"
 #include "engine/core/Handle.h"
+#include "engine/core/LiveObject.h"
 #include "src/ui/BasePanel.h"
 #include "src/ui/UIPanelType.h"
 
@@ -19,13 +20,14 @@ class CanvasScaler;
 }
 }  // namespace engine
 
-class UIManager : public engine::Behaviour {
+class UIManager : public engine::Behaviour,
+                  public engine::LiveBehaviour<UIManager, engine::LiveWins::Last> {
 public:
     static constexpr float kPoolOpenSeconds = 0.3f;
 
     // The manager of the current scene, made (with its scene object) when there is none.
     static UIManager& Instance();
-    static UIManager* _Instance;
+    static inline UIManager* const& _Instance = live_;
 
     void PushPanel(UIPanelType kind);
     // Closes the current panel first (true) or every open panel (false).
@@ -47,7 +49,6 @@ public:
 
 protected:
     void awake() override;
-    void onDestroy() override;
 
 private:
     struct Open {

@@ -24,8 +24,6 @@
 #include "src/ui/UIManager.h"
 #include "src/ui/UiText.h"
 
-UI_FreeUpgradePanel* UI_FreeUpgradePanel::mInstance = nullptr;
-
 namespace {
 
 Player::PlayerData& Pd() {
@@ -273,7 +271,6 @@ void UI_FreeUpgradePanel::describeRefs(engine::ui::RefBinder& b) {
 
 void UI_FreeUpgradePanel::awake() {
     BasePanel::awake();
-    if (!mInstance) mInstance = this;
     setText(m_Title, uiText(kTitle));
     setText(m_Tips, uiText(kTips));
     setText(m_FreeText, uiText(kFree));
@@ -285,7 +282,6 @@ void UI_FreeUpgradePanel::awake() {
 }
 
 void UI_FreeUpgradePanel::onDestroy() {
-    if (mInstance == this) mInstance = nullptr;
     BasePanel::onDestroy();
 }
 

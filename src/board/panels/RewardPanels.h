@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include "engine/core/LiveObject.h"
 
 #include "src/board/panels/BoostPanels.h"
 #include "src/ui/CurrencyCounters.h"
@@ -79,10 +80,12 @@ private:
     bool m_Preview = false;
 };
 
-class UI_FreeUpgradePanel : public RewardPanel {
+class UI_FreeUpgradePanel
+    : public RewardPanel,
+      public engine::LiveBehaviour<UI_FreeUpgradePanel, engine::LiveWins::First> {
 public:
     static constexpr int32_t kTitle = 40056, kTips = 40057, kFree = 40038;
-    static UI_FreeUpgradePanel* mInstance;
+    static inline UI_FreeUpgradePanel* const& mInstance = live_;
 
     engine::ui::Text *m_Title = nullptr, *m_Tips = nullptr, *m_FreeText = nullptr,
                      *m_CurrentName = nullptr, *m_CurrentLv = nullptr, *m_UpgradeName = nullptr,
