@@ -945,7 +945,7 @@ void UI_Main::OnEnter() {
 
 void UI_Main::update() {
     if (m_OfflineMark) {
-        const NetGameManager* net = NetGameManager::instance();
+        const NetGameManager* net = NetGameManager::live();
         const bool offline = !net || !net->online();
         if (m_OfflineMark->activeSelf() != offline) m_OfflineMark->setActive(offline);
     }

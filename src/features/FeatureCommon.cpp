@@ -35,7 +35,7 @@ FeatureHooks& FeatureHooks::instance() {
 namespace features {
 
 bool SendGame(GAME_MSG_ID id, JsonPtr body) {
-    NetGameManager* net = NetGameManager::instance();
+    NetGameManager* net = NetGameManager::live();
     if (!net || !net->hasServer()) {
         TopTips::ShowTopTips(kNoNetwork);
         return false;

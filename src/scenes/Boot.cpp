@@ -197,7 +197,7 @@ bool GameBoot::start() {
     engine::ui::ComponentRegistry::registerType<UI_CgPanel>("UI_CgPanel");
     if (options_.servers) {
         UI_Main::sendClear = [] {
-            if (NetGameManager* net = NetGameManager::instance())
+            if (NetGameManager* net = NetGameManager::live())
                 net->sendmsg(GAME_MSG_ID::CLEAR, JsonData::Create());
         };
     }
@@ -407,7 +407,7 @@ void GameBoot::shutdown() {
     // Messages still waiting for the game server (a reset's CLEAR, a save sent while it was
     // away) get a short, bounded chance to go before the connection closes.
     for (int i = 0; i < 50; ++i) {
-        NetGameManager* net = NetGameManager::instance();
+        NetGameManager* net = NetGameManager::live();
         if (!net || !net->inGame() || net->queued() == 0) break;
         engine::Log::guard([] { GameManager::Manager()->GameNet()->Tick(); });
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -170,7 +170,7 @@ engine::Routine UpdateScene::Run() {
         // The launch step falls back on a stored reply after 5 s by itself; without one it
         // would ask for good, so a drop or 5 s without a reply go on offline.
         auto drops = std::make_shared<uint32_t>(0);
-        if (LaunchConnection* launch = LaunchConnection::instance())
+        if (LaunchConnection* launch = LaunchConnection::live())
             launch->manager().client().disconnectEvent.subscribe(
                 [drops](NetTCPClient*, const std::string&) { ++*drops; });
         NetWait::ShowNetWait(true);
@@ -254,7 +254,7 @@ engine::Routine UpdateScene::Run() {
         gm->FinishGame();
         co_return;
     }
-    NetGameManager* net = NetGameManager::instance();
+    NetGameManager* net = NetGameManager::live();
     if (!net) co_return;
     auto drops = std::make_shared<uint32_t>(0);
     net->client().disconnectEvent.subscribe(
@@ -263,7 +263,7 @@ engine::Routine UpdateScene::Run() {
     // A device with an account but no local record waits for the server's copy: a fresh record
     // played offline would overwrite it.
     const engine::WaitUntil entered{[this, drops] {
-        NetGameManager* n = NetGameManager::instance();
+        NetGameManager* n = NetGameManager::live();
         if (!n || n->inGame()) return true;
         const bool canPlayOffline = !engine::Prefs::getString("PlayerData").empty() ||
                                     engine::Prefs::getString("account").empty();
@@ -271,7 +271,7 @@ engine::Routine UpdateScene::Run() {
     }};
     co_await entered;
     m_recordsLive = true;
-    net = NetGameManager::instance();
+    net = NetGameManager::live();
     if (net && !net->inGame()) {
         GoOffline(*drops > 0 ? "the game server cannot be reached"
                              : "the game server does not answer");

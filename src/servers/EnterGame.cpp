@@ -5,7 +5,7 @@
 #include "src/servers/NetGameManager.h"
 
 void EnterGame::Execute(JsonData* data) {
-    NetGameManager* net = NetGameManager::instance();
+    NetGameManager* net = NetGameManager::live();
     if (!net) return;
     const int32_t code = (*data)["code"].ToInt();
     if (code != 0) {

@@ -85,7 +85,7 @@ void Version::Execute(JsonData* data) {
         gd.m_conf = conf && conf->IsObject() ? engine::json::parse(conf->toJson())
                                              : engine::json::Document::object();
     }
-    if (LaunchConnection* c = LaunchConnection::instance()) c->FinishLaunch();
+    if (LaunchConnection* c = LaunchConnection::live()) c->FinishLaunch();
 }
 
 // ---- LaunchConnection ---------------------------------------------------------------------------
@@ -93,7 +93,7 @@ void Version::Execute(JsonData* data) {
 LaunchConnection::LaunchConnection() = default;
 LaunchConnection::~LaunchConnection() = default;
 
-LaunchConnection* LaunchConnection::instance() {
+LaunchConnection* LaunchConnection::live() {
     GameManager* gm = GameManager::Manager();
     return gm ? dynamic_cast<LaunchConnection*>(gm->Launch()) : nullptr;
 }

@@ -54,7 +54,7 @@ public:
 
     LaunchManager& manager() { return m_manager; }
     // The live launch connection (the one of the current game manager object), or null.
-    static LaunchConnection* instance();
+    static LaunchConnection* live();
 
 private:
     void UseStoredReply();

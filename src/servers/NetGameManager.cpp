@@ -38,7 +38,7 @@ NetGameManager::~NetGameManager() {
     if (m_subMsg) m_client.msgEvent.unsubscribe(m_subMsg);
 }
 
-NetGameManager* NetGameManager::instance() {
+NetGameManager* NetGameManager::live() {
     GameManager* gm = GameManager::Manager();
     return gm ? dynamic_cast<NetGameManager*>(gm->GameNet()) : nullptr;
 }

@@ -64,7 +64,7 @@ public:
     NetGameClient& client() { return m_client; }
 
     // The live game connection (the one of the current game manager object), or null.
-    static NetGameManager* instance();
+    static NetGameManager* live();
 
 private:
     void RegisterAllDelegate();

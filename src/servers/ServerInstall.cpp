@@ -19,7 +19,7 @@ std::optional<gameconfig>& LaunchAddress() {
 }
 
 void Send(GAME_MSG_ID id, JsonPtr msg) {
-    if (NetGameManager* net = NetGameManager::instance()) net->sendmsg(id, std::move(msg));
+    if (NetGameManager* net = NetGameManager::live()) net->sendmsg(id, std::move(msg));
 }
 
 void SendPlayInfo() {
@@ -86,14 +86,14 @@ void UninstallServerLinks() {
 
 bool StartLaunch() {
     GameManager* gm = GameManager::Manager();
-    LaunchConnection* launch = LaunchConnection::instance();
+    LaunchConnection* launch = LaunchConnection::live();
     if (!gm || !launch) return false;
     if (LaunchAddress() && !gm->GameData().m_gconfig) gm->GameData().m_gconfig = LaunchAddress();
     return launch->StartLaunch();
 }
 
 bool LaunchFinished() {
-    LaunchConnection* launch = LaunchConnection::instance();
+    LaunchConnection* launch = LaunchConnection::live();
     return launch && launch->LaunchFinished();
 }
 

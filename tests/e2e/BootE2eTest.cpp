@@ -60,7 +60,7 @@ TEST(BootE2eTest, ALanguageChangeStartsAgainOnTheSameAccountAndTheResetsClearRea
     ASSERT_TRUE(game->start()) << game->error();
     auto frames = [&](const std::function<bool()>& done) { return live.until(done); };
     ASSERT_TRUE(frames([&] { return game->playing(); }));
-    NetGameManager* net = NetGameManager::instance();
+    NetGameManager* net = NetGameManager::live();
     ASSERT_TRUE(net && net->client().connected());
     const fs::path db = server.dataDir() / "catserver.sqlite";
     // The new player's first cat was saved at once.
@@ -80,7 +80,7 @@ TEST(BootE2eTest, ALanguageChangeStartsAgainOnTheSameAccountAndTheResetsClearRea
     EXPECT_EQ(Global::CurrLanguage, chosen);
     EXPECT_NE(UIManager::Instance().current(), nullptr);
     EXPECT_EQ(GameManager::PlayerData().CatAllDataList.size(), 1u);
-    net = NetGameManager::instance();
+    net = NetGameManager::live();
     ASSERT_TRUE(net && net->inGame() && net->client().connected());
     EXPECT_EQ(ServerRecords(db).size(), 1u);  // the same account
 
@@ -107,7 +107,7 @@ TEST(BootE2eTest, TheOfflineMarkShowsWhileTheGameServerIsAwayAndGoesWhenTheGameR
     ASSERT_NE(UI_Main::mInstance, nullptr);
     engine::GameObject* mark = UI_Main::mInstance->m_OfflineMark;
     ASSERT_NE(mark, nullptr);
-    NetGameManager* net = NetGameManager::instance();
+    NetGameManager* net = NetGameManager::live();
     ASSERT_TRUE(frames([&] { return net->online(); }));
     EXPECT_TRUE(frames([&] { return !mark->activeInHierarchy(); }));
     shot("online.png");

@@ -47,7 +47,7 @@ GameDriver::~GameDriver() {
 }
 
 NetGameManager* GameDriver::net() {
-    return NetGameManager::instance();
+    return NetGameManager::live();
 }
 
 bool GameDriver::alive() const {

@@ -109,7 +109,7 @@ void LiveGameTest::SetUp() {
     ASSERT_TRUE(game->start()) << game->error();
     ASSERT_TRUE(until([&] { return game->playing(); }));
     ASSERT_TRUE(until([&] {
-        NetGameManager* net = NetGameManager::instance();
+        NetGameManager* net = NetGameManager::live();
         return net && net->inGame() && live->recordStored();
     }));
 }

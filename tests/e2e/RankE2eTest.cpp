@@ -235,7 +235,7 @@ TEST_F(RankE2eTest, BothListsWithTiesAndTheOwnPlaceOutsideTheList) {
     ASSERT_TRUE(until([&] { return !game->playing(); }));
     ASSERT_TRUE(until([&] { return game->playing() && UI_Main::mInstance; }));
     ASSERT_TRUE(until([] {
-        NetGameManager* net = NetGameManager::instance();
+        NetGameManager* net = NetGameManager::live();
         return net && net->inGame();
     }));
     for (int i = 0; i < 10; ++i) frame();  // the new main screen binds its buttons

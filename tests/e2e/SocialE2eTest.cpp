@@ -81,7 +81,7 @@ protected:
         ASSERT_TRUE(until([&] { return !game->playing(); }));
         ASSERT_TRUE(until([&] { return game->playing(); }));
         ASSERT_TRUE(until([] {
-            NetGameManager* net = NetGameManager::instance();
+            NetGameManager* net = NetGameManager::live();
             return net && net->inGame();
         }));
         for (int i = 0; i < 10; ++i) frame();

@@ -109,7 +109,7 @@ TEST_F(LaunchTest, WithoutAStoredReplyTheRequestRepeatsInFifteenSecondWindows) {
     launch.reply = nullptr;
     std::vector<std::string> drops;
     ASSERT_TRUE(cats::servers::StartLaunch());
-    LaunchConnection::instance()->manager().client().disconnectEvent.subscribe(
+    LaunchConnection::live()->manager().client().disconnectEvent.subscribe(
         [&](NetTCPClient*, const std::string& why) { drops.push_back(why); });
     ASSERT_TRUE(pump([&] { return launch.got.size() == 1; }, 1));
     for (int i = 0; i < 149; ++i) frame(100);

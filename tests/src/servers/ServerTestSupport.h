@@ -135,7 +135,7 @@ protected:
     }
 
     GameManager& gm() { return *GameManager::Manager(); }
-    NetGameManager& net() { return *NetGameManager::instance(); }
+    NetGameManager& net() { return *NetGameManager::live(); }
 
     // What a version reply would have given: the game server's address and keys.
     void useGameServer() {
