@@ -31,10 +31,6 @@ void UI_SelectCatPanel::awake() {
     if (m_SelectBtn) m_SelectBtn->onClick().addListener([this] { ClickSelectBtn(); });
 }
 
-void UI_SelectCatPanel::onDestroy() {
-    BasePanel::onDestroy();
-}
-
 void UI_SelectCatPanel::OnEnter() {
     BasePanel::OnEnter();
     if (SelectCatData.empty()) {

@@ -40,10 +40,6 @@ void UI_WorshipPanel::awake() {
         for (const auto& [id, row] : rows->GetDictionary()) worshipDataList.push_back(&row);
 }
 
-void UI_WorshipPanel::onDestroy() {
-    BasePanel::onDestroy();
-}
-
 void UI_WorshipPanel::OnEnter() {
     BasePanel::OnEnter();
     ShowList();

@@ -39,7 +39,6 @@ public:
 
 protected:
     void awake() override;
-    void onDestroy() override;
 
 private:
     void ShowList();

@@ -37,8 +37,6 @@ public:
     void Slider(int32_t m_CurrentIndex, int32_t m_linkedPointsCount);
     // Shows one marker per entry of `markers` (0 … 1 along the bar) and hides the others.
     void SetMarkers(const std::vector<float>& markers);
-
-protected:
 };
 
 class UI_ChallengePanel : public BasePanel,

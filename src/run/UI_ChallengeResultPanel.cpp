@@ -43,10 +43,6 @@ void UI_ChallengeResultPanel::awake() {
     setText(m_BtnText, uiText(kTextOk));
 }
 
-void UI_ChallengeResultPanel::onDestroy() {
-    BasePanel::onDestroy();
-}
-
 void UI_ChallengeResultPanel::Show(int32_t reached, int32_t nodes, int32_t rewardDiamond,
                                    const challengeData* level) {
     auto& info = GameManager::PlayMapInfoData();

@@ -35,7 +35,6 @@ public:
 
 protected:
     void awake() override;
-    void onDestroy() override;
 
 private:
     int32_t granted_ = 0;

@@ -24,6 +24,4 @@ public:
     static void ResumeAuto(MyTimer::TimerManager& timers, int64_t nowSeconds);
 
     engine::GameObject* m_BgBlack = nullptr;
-
-protected:
 };

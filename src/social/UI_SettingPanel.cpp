@@ -69,10 +69,6 @@ void UI_SettingPanel::awake() {
     ShowUI();
 }
 
-void UI_SettingPanel::onDestroy() {
-    BasePanel::onDestroy();
-}
-
 void UI_SettingPanel::OnEnter() {
     BasePanel::OnEnter();
     ShowUI();
