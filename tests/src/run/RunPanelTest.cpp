@@ -195,3 +195,14 @@ TEST_F(RunPanelTest, SelectionLocksLevelsPastTheNextAndCrownsPerfectOnes) {
     EXPECT_EQ(GameConfigData::mCurrentMap, 4);
     EXPECT_EQ(UIManager::Instance().current(), UI_MapPanel::mInstance);
 }
+
+TEST_F(RunPanelTest, ADestroyedSelectionIsNoLongerTheLiveOne) {
+    UI_Main::mInstance->SelectMapBtn();
+    frames(2);
+    UI_SelectMapsPanel* sel = UI_SelectMapsPanel::mInstance;
+    ASSERT_NE(sel, nullptr);
+    engine::destroy(&sel->gameObject());
+    frames(1);
+    // The level items ask it for the next level: they must find none rather than a freed panel.
+    EXPECT_EQ(UI_SelectMapsPanel::mInstance, nullptr);
+}
