@@ -8,8 +8,8 @@
 // Behaviours derive from LiveBehaviour<T, W> beside their behaviour base: the engine enters them
 // just before awake and takes them out just after onDestroy, so both hooks can ask isLive() to
 // set up or undo what only the live one owns. Either way destruction always takes the object out,
-// so live() never names a freed object. Nothing else registers or clears: a class that gives up
-// its place while still alive (a game that ends before its object is freed) calls stepDown().
+// so live() never names a freed object. Nothing else registers or clears: an object that gives up
+// its place before it is freed (its work done, its destruction still to come) calls stepDown().
 #pragma once
 
 namespace engine {

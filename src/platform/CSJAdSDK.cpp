@@ -77,8 +77,8 @@ namespace {
 // An advert object made before the program's engine existed sits in a stand-in engine whose
 // frames never run, so its video would never load; it is made again in the running engine.
 void leaveStaleEngine() {
-    if (CSJAdSDK::live() &&
-        &CSJAdSDK::live()->gameObject().engine() != &engine::Engine::instance()) {
+    if (CSJAdSDK::Instance &&
+        &CSJAdSDK::Instance->gameObject().engine() != &engine::Engine::instance()) {
         engine::Log::warning("advert object outside the running engine: made again");
         CSJAdSDK::Destroy();
     }
@@ -88,7 +88,7 @@ void leaveStaleEngine() {
 
 CSJAdSDK& CSJAdSDK::Create() {
     leaveStaleEngine();
-    if (live()) return *live();
+    if (Instance) return *Instance;
     const ads::AdConfig config = ads::AdConfig::Load();
     CSJAdSDK& made = Create(config.MakeProvider());
     made.slot_code = config.slot;
@@ -97,7 +97,7 @@ CSJAdSDK& CSJAdSDK::Create() {
 
 CSJAdSDK& CSJAdSDK::Create(std::unique_ptr<ads::AdProvider> provider) {
     leaveStaleEngine();
-    if (live()) return *live();
+    if (Instance) return *Instance;
     registerAdComponents();
     auto* go = engine::GameObject::create(kObjectName);
     engine::dontDestroyOnLoad(go);
@@ -107,7 +107,7 @@ CSJAdSDK& CSJAdSDK::Create(std::unique_ptr<ads::AdProvider> provider) {
 }
 
 void CSJAdSDK::Destroy() {
-    if (live()) engine::destroyImmediate(&live()->gameObject());
+    if (Instance) engine::destroyImmediate(&Instance->gameObject());
 }
 
 void CSJAdSDK::awake() {
@@ -213,9 +213,9 @@ void CSJAdSDK::ShowRewardAd(int type, Callback success, Callback failure) {
 }
 
 void CSJAdSDK::Show(AdType type, Callback success, Callback failure) {
-    if (live() && &live()->gameObject().engine() != &engine::Engine::instance()) Create();
-    if (live()) {
-        live()->ShowRewardAd(static_cast<int>(type), std::move(success), std::move(failure));
+    if (Instance && &Instance->gameObject().engine() != &engine::Engine::instance()) Create();
+    if (Instance) {
+        Instance->ShowRewardAd(static_cast<int>(type), std::move(success), std::move(failure));
         return;
     }
     VemoStat::StatAd(static_cast<int>(type));

@@ -53,6 +53,8 @@ public:
     static constexpr float kNextLoadSeconds = 1;
     static constexpr int32_t kFailTextId = 40115;
 
+    static inline CSJAdSDK* const& Instance = live_;
+
     // Makes the persistent advert object in the running engine with the deployment's network
     // (or the given one) and starts the first load 1 s later. A second call keeps the live
     // object; one left in an engine that is no longer the running one is made again.

@@ -8,11 +8,11 @@
 std::unique_ptr<SDK> SDK::s_owned;
 
 SDK& SDK::create() {
-    if (live()) return *live();
+    if (current) return *current;
     s_owned = std::make_unique<Vemo>();
-    live()->_Init();
+    current->_Init();
     CSJAdSDK::Create();
-    return *live();
+    return *current;
 }
 
 void SDK::destroy() {

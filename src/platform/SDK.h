@@ -12,8 +12,11 @@ class SDK : public engine::LiveObject<SDK, engine::LiveWins::First> {
 public:
     virtual ~SDK() = default;
 
-    // Makes the channel layer (which is then live()) and runs its start, then the advert object
-    // (CSJAdSDK). A second call keeps the live ones.
+    // The platform layer in use; null before create().
+    static inline SDK* const& current = live_;
+
+    // Makes the channel layer, which is current from then on, runs its start, then the advert
+    // object (CSJAdSDK). A second call keeps the live ones.
     static SDK& create();
     // Drops the current layer and the advert object (a test's fresh start).
     static void destroy();

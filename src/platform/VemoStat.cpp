@@ -103,7 +103,7 @@ std::string VemoStat::BuildUrl(const std::string& e, const std::optional<std::st
     if (!s.endpointLoaded) SetEndpoint(LoadEndpoint());
     if (!s.endpoint) return {};
     using engine::http::HttpClient;
-    const int channel = SDK::live() ? SDK::live()->m_channel : 0;
+    const int channel = SDK::current ? SDK::current->m_channel : 0;
     std::string url = "http://" + s.endpoint->host + ":" + std::to_string(s.endpoint->port) +
                       "/stat?event=" + HttpClient::encodeQueryValue(e) +
                       "&did=" + HttpClient::encodeQueryValue(did()) +

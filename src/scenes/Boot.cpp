@@ -352,7 +352,7 @@ bool GameBoot::openPanel(const std::string& name) {
         return true;
     }
     registerAdComponents();
-    const CSJAdSDK* ads = CSJAdSDK::live();
+    const CSJAdSDK* ads = CSJAdSDK::Instance;
     if (!HouseAdPanel::Open(0, ads ? ads->reward_count : 1, ads ? ads->reward_name : "gold",
                             nullptr))
         return fail("the house advert could not be made from " +

@@ -14,7 +14,7 @@ void EnterGame::Execute(JsonData* data) {
     }
     if ((*data)["isnew"].ToInt() == 1) {
         const std::string acc = (*data)["acc"].ToString();
-        if (SDK::live()) SDK::live()->SaveAccount(acc);
+        if (SDK::current) SDK::current->SaveAccount(acc);
     }
     net->enteredServer();
     // The server's number for this player, shown in the settings; kept in the record.

@@ -17,7 +17,7 @@
 namespace {
 
 int16_t Channel() {
-    return SDK::live() ? SDK::live()->m_channel : 0;
+    return SDK::current ? SDK::current->m_channel : 0;
 }
 
 std::string RandomText() {

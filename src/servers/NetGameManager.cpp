@@ -150,8 +150,8 @@ void NetGameManager::enterGame() {
     req->Set("_id", static_cast<int32_t>(GAME_MSG_ID::ENTER_GAME));
     req->Set("timestamp", static_cast<int32_t>(clock.localNow().second * 1000 + ms));
     req->Set("lang", static_cast<int32_t>(Global::CurrLanguage));
-    req->Set("acc", SDK::live() ? SDK::live()->m_account : std::string());
-    req->Set("cid", static_cast<int32_t>(SDK::live() ? SDK::live()->m_channel : 0));
+    req->Set("acc", SDK::current ? SDK::current->m_account : std::string());
+    req->Set("cid", static_cast<int32_t>(SDK::current ? SDK::current->m_channel : 0));
     req->Set("baseinfo", GameManager::PlayerData().CurGold().sign() <= 0 ? 1 : 0);
     req->Set("taskinfo",
              GameManager::MissionAndAchievement().missionAndAchievementList.empty() ? 1 : 0);

@@ -594,7 +594,7 @@ void registerBoostPanels() {
     registerRewardPanels();
     Rewards::SettleOfflineGold();
     // The panels' adverts need the advert object; a game without server links has not made it.
-    if (!CSJAdSDK::live()) CSJAdSDK::Create();
+    if (!CSJAdSDK::Instance) CSJAdSDK::Create();
     ServerUiHooks::instance().openOfflineRevenuePanel = [] {
         UI_OfflineRevenuePanel::OpenOrCredit();
     };

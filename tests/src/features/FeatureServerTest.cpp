@@ -69,7 +69,7 @@ TEST_F(FeatureServerTest, ThreeServerDaysGiveTheThreeDaysRewardsAndOneTakeADay) 
 }
 
 TEST_F(FeatureServerTest, TheDoubledTakeByVideoCreditsTwiceAndARepeatedReplyNothing) {
-    ASSERT_TRUE(until([] { return CSJAdSDK::live() && CSJAdSDK::live()->adReady(); }));
+    ASSERT_TRUE(until([] { return CSJAdSDK::Instance && CSJAdSDK::Instance->adReady(); }));
     ASSERT_TRUE(features::RequestSignInInfo());
     ASSERT_TRUE(until([] { return UI_SignPanel::mInstance != nullptr; }));
     UI_SignPanel& panel = *UI_SignPanel::mInstance;
@@ -168,8 +168,8 @@ TEST_F(FeatureServerTest, FreeSpinsByVideoUntilTheServerSaysNoneAreLeft) {
         SCOPED_TRACE(turn);
         const int64_t before = diamonds();
         ASSERT_TRUE(until([&] {
-            return panel.m_FreeBtn->isInteractable() && CSJAdSDK::live() &&
-                   CSJAdSDK::live()->adReady();
+            return panel.m_FreeBtn->isInteractable() && CSJAdSDK::Instance &&
+                   CSJAdSDK::Instance->adReady();
         }));
         click(panel.m_FreeBtn);
         ASSERT_TRUE(until([&] { return panel.m_Turn->IsMove; }));

@@ -35,7 +35,7 @@ protected:
         CSJAdSDK::Create(std::move(p));
         return ref;
     }
-    CSJAdSDK& ad() { return *CSJAdSDK::live(); }
+    CSJAdSDK& ad() { return *CSJAdSDK::Instance; }
 };
 
 // Load times relative to `from`, to a tenth of a second.
@@ -189,13 +189,13 @@ TEST_F(CSJAdSDKTest, AnObjectMadeBeforeTheProgramsEngineIsMadeAgainInIt) {
     engine::LogCapture log;
     auto first = show();
     EXPECT_EQ(first->failure, 1);  // nothing loaded in the running engine yet
-    ASSERT_NE(CSJAdSDK::live(), nullptr);
-    EXPECT_EQ(&CSJAdSDK::live()->gameObject().engine(), program.get());
+    ASSERT_NE(CSJAdSDK::Instance, nullptr);
+    EXPECT_EQ(&CSJAdSDK::Instance->gameObject().engine(), program.get());
     EXPECT_TRUE(log.contains("made again"));
     for (int i = 0; i < 30; ++i) program->step(0.05f);
-    EXPECT_TRUE(CSJAdSDK::live()->adReady());
+    EXPECT_TRUE(CSJAdSDK::Instance->adReady());
     program.reset();
-    EXPECT_EQ(CSJAdSDK::live(), nullptr);
+    EXPECT_EQ(CSJAdSDK::Instance, nullptr);
 }
 
 TEST_F(CSJAdSDKTest, WithoutAnAdvertObjectARequestFailsAtOnce) {
@@ -288,7 +288,7 @@ TEST_F(AdConfigFolderTest, TheDeploymentChoosesTheNetworkAndABrokenFileKeepsHous
 
     std::filesystem::remove(dir.path() / "AdConfig.json");
     EXPECT_STREQ(CSJAdSDK::Create().provider()->name(), "house");
-    EXPECT_EQ(CSJAdSDK::live()->slot_code, ads::AdConfig::kDefaultSlot);
+    EXPECT_EQ(CSJAdSDK::Instance->slot_code, ads::AdConfig::kDefaultSlot);
 }
 
 }  // namespace

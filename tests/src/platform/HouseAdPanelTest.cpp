@@ -30,7 +30,7 @@ protected:
         house_ = p.get();
         CSJAdSDK::Create(std::move(p));
         run(1.1);
-        ASSERT_TRUE(CSJAdSDK::live()->adReady());
+        ASSERT_TRUE(CSJAdSDK::Instance->adReady());
     }
 
     // Shows the next clip and waits until it is on screen.
@@ -95,7 +95,7 @@ TEST_F(HouseAdPanelTest, LeavingBeforeTheEndIsAnAbortedView) {
     } cases[] = {{"closed", false}, {"destroyed", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.how);
-        if (!CSJAdSDK::live()->adReady()) run(1.1);
+        if (!CSJAdSDK::Instance->adReady()) run(1.1);
         std::shared_ptr<Answers> a;
         HouseAdPanel& panel = open(a);
         run(3);
@@ -125,8 +125,8 @@ TEST_F(HouseAdPanelTest, WithoutItsTemplateTheHouseNetworkFailsToLoadAndToPlay) 
     // And the next loads fail as a series.
     engine::LogCapture log;
     run(30);
-    EXPECT_FALSE(CSJAdSDK::live()->adReady());
-    EXPECT_EQ(CSJAdSDK::live()->load_count, 4);
+    EXPECT_FALSE(CSJAdSDK::Instance->adReady());
+    EXPECT_EQ(CSJAdSDK::Instance->load_count, 4);
     EXPECT_TRUE(log.contains("code: 30001 OnRewardError: no template Prefabs/UI/HouseAdPanel"));
     library.setSource(nullptr);
     EXPECT_EQ(a->total(), 1);
@@ -149,7 +149,7 @@ TEST_F(HouseAdPanelTest, AnAdvertOpenWhenTheEngineEndsIsAbortedOnce) {
     engine_.reset();
     EXPECT_EQ(*failures, 1);
     EXPECT_EQ(HouseAdPanel::mInstance, nullptr);
-    EXPECT_EQ(CSJAdSDK::live(), nullptr);
+    EXPECT_EQ(CSJAdSDK::Instance, nullptr);
     engine_ = std::make_unique<engine::Engine>();
 }
 

@@ -83,7 +83,7 @@ protected:
 
 TEST_F(PlatformTest, ChannelAndAccountComeFromTheStoreOrTheVendorId) {
     SDK& sdk = SDK::create();
-    EXPECT_EQ(&sdk, SDK::live());
+    EXPECT_EQ(&sdk, SDK::current);
     EXPECT_EQ(sdk.m_channel, 8002);
     EXPECT_EQ(Global::CurrLanguage, Language::ChineseSimplified);
     // No vendor library here and nothing stored: the game server will make the account.
@@ -94,7 +94,7 @@ TEST_F(PlatformTest, ChannelAndAccountComeFromTheStoreOrTheVendorId) {
     engine::Prefs::open(dir.path() / "prefs.db");
     SDK::destroy();
     EXPECT_EQ(SDK::create().m_account, "a1b2c3");
-    EXPECT_EQ(&SDK::create(), SDK::live());
+    EXPECT_EQ(&SDK::create(), SDK::current);
 }
 
 TEST_F(PlatformTest, EventsCarryTheirFieldsInOrder) {

@@ -35,7 +35,7 @@ TEST_F(NetGameTest, FirstEntryRetriesEveryTwoSecondsAndCreatesTheAccount) {
     EXPECT_EQ(e["playinfo"].ToInt(), 1);
     EXPECT_LT(e["timestamp"].ToInt(), 60000);
     EXPECT_EQ(engine::Prefs::getString("account"), "acc-new-1");
-    EXPECT_EQ(SDK::live()->m_account, "acc-new-1");
+    EXPECT_EQ(SDK::current->m_account, "acc-new-1");
     EXPECT_FALSE(net().waiting());
     ASSERT_TRUE(pump([&] { return !loadedScenes.empty(); }));
     EXPECT_EQ(loadedScenes, std::vector<std::string>{"Main"});
@@ -50,7 +50,7 @@ TEST_F(NetGameTest, AnAccountMadeAgainOnReEntryIsOnDiskAtOnce) {
     acceptEnters();
     gm().StartGame();
     ASSERT_TRUE(pump([&] { return net().inGame() && net().client().connected(); }));
-    ASSERT_EQ(SDK::live()->m_account, "acc-new-1");
+    ASSERT_EQ(SDK::current->m_account, "acc-new-1");
     game.conn.reset();
     ASSERT_TRUE(pump([&] { return !net().client().connected(); }, 1));
     game.reply = [this](JsonData& m) {
@@ -63,7 +63,7 @@ TEST_F(NetGameTest, AnAccountMadeAgainOnReEntryIsOnDiskAtOnce) {
     };
     game.got.clear();
     net().sendmsg(GAME_MSG_ID::MAILCHECK, Msg(0));
-    ASSERT_TRUE(pump([&] { return SDK::live()->m_account == "acc-made-again"; }));
+    ASSERT_TRUE(pump([&] { return SDK::current->m_account == "acc-made-again"; }));
     EXPECT_EQ((*game.got.front())["acc"].ToString(), "acc-new-1");
     // What another reader of the file sees, the game's own store left open.
     engine::PrefsStore disk(engine::Prefs::defaultFile());
