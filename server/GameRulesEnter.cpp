@@ -1,0 +1,131 @@
+// The game server's enter: the account found or made, a new session, and the stored records
+// pushed as the client asked.
+
+#include "server/GameRules.h"
+
+#include "server/GameRulesCommon.h"
+#include "server/Launch.h"
+#include "server/Log.h"
+#include "server/Metrics.h"
+#include "server/Random.h"
+#include "src/net/JsonExt.h"
+
+namespace catsrv {
+
+namespace {
+
+// The account name is the client's only credential; anything longer is not one of ours.
+constexpr size_t kMaxAccountLen = 128;
+
+}  // namespace
+
+Tree GameRules::LoadTree(int64_t account, RecordKind kind) {
+    std::optional<std::string> text = m_store.LoadRecord(account, kind);
+    if (!text) return nullptr;
+    try {
+        return JsonExt::Parse(*text);
+    } catch (const std::exception& e) {
+        Error("stored record of account #{} does not read: {}", account, e.what());
+        return nullptr;
+    }
+}
+
+std::string GameRules::Enter(GameSession& s, JsonData& msg, std::vector<Tree>& out) {
+    if (s.account != 0) return "second enter request on one connection";
+    JsonData* acc = nullptr;
+    std::string name;
+    if (msg.TryGetValue("acc", acc) && acc && acc->Type() != JsonType::None) {
+        if (acc->Type() != JsonType::String) return "\"acc\" is not a text";
+        name = acc->StringValue();
+    }
+    std::string why;
+    int64_t baseinfo = 0, taskinfo = 0, playinfo = 0, scratch = 0;
+    OptInt(msg, "baseinfo", baseinfo, why);
+    OptInt(msg, "taskinfo", taskinfo, why);
+    OptInt(msg, "playinfo", playinfo, why);
+    OptInt(msg, "cid", scratch, why);
+    OptInt(msg, "lang", scratch, why);
+    if (!why.empty()) return why;
+    // "ver" came later than the other keys: a client without it is served as before.
+    JsonData* ver = nullptr;
+    if (msg.TryGetValue("ver", ver) && ver && ver->Type() != JsonType::None) {
+        if (ver->Type() != JsonType::String) return "\"ver\" is not a text";
+        if (!m_settings.minClientVersion.empty() &&
+            LaunchRules::CompareVersions(ver->StringValue(), m_settings.minClientVersion) < 0) {
+            Info("enter from {} refused: its client version is below {}", s.peer,
+                 m_settings.minClientVersion);
+            refusal("client_too_old");
+            out.push_back(Reply(ENTER_GAME, kCodeClientTooOld));
+            return {};
+        }
+    }
+
+    int64_t now = m_clock.Now();
+    bool isNew = false;
+    std::optional<int64_t> id;
+    if (!name.empty() && name.size() <= kMaxAccountLen) id = m_store.FindAccount(HashHex(name));
+    if (!id) {
+        if (m_settings.newAccounts &&
+            !m_settings.newAccounts->Allow(AddressOf(s.peer), SteadyMs())) {
+            CountRefusal(Refusal::AccountRate, s.peer);
+            out.push_back(Reply(ENTER_GAME, kCodeBadRequest));
+            return {};
+        }
+        if (!name.empty())
+            Info("unknown account {} from {}: a new one is made", AccountTag(name), s.peer);
+        name = NewAccountName();
+        id = m_store.CreateAccount(HashHex(name), now);
+        isNew = true;
+    }
+    try {
+        s.number = m_store.Enter(*id, now, std::string(ShortId(name)));
+    } catch (const StoreFull& e) {
+        // An existing account still enters on a full disk, in its latest session.
+        CountRefusal(Refusal::DiskFull, s.peer, e.what());
+        s.number = m_store.SessionOf(*id);
+    }
+    s.account = *id;
+    s.tag = AccountTag(name);
+    s.lastTouch = now;
+    Info("account {} entered from {}{}", s.tag, s.peer, isNew ? " (new)" : "");
+
+    // A new account has no records to push, but one that asks for its tasks is told it has none
+    // (an empty list), from which the client starts every task fresh.
+    if (baseinfo && !isNew) {
+        if (Tree rec = LoadTree(s.account, RecordKind::AllInfo)) {
+            // The game reads "name" in every base record; one never named gets an empty name.
+            if (rec->IsObject() && !rec->Contains("name")) rec->Set("name", "");
+            Tree push = NewMessage(BASEINFO);
+            push->Set("allInfo", std::move(rec));
+            out.push_back(std::move(push));
+        }
+    }
+    if (taskinfo) {
+        Tree list = isNew ? nullptr : LoadTree(s.account, RecordKind::Tasks);
+        Tree push = NewMessage(TASKINFO);
+        push->Set("AchievementTaskList", list && list->IsArray() ? std::move(list) : NewArray());
+        out.push_back(std::move(push));
+    }
+    if (playinfo && !isNew) {
+        if (Tree rec = LoadTree(s.account, RecordKind::PlayInfo)) {
+            Tree push = NewMessage(PLAYINFO);
+            push->Set("playInfo", std::move(rec));
+            out.push_back(std::move(push));
+        }
+    }
+    // Mail waiting for the player: the client lights its mail point from this list.
+    if (!isNew) {
+        Tree mail = MailList(s.account);
+        if (JsonData* list = mail->Get("mailList"); list && list->Count() > 0)
+            out.push_back(std::move(mail));
+    }
+    Tree reply = Reply(ENTER_GAME, kCodeOk);
+    reply->Set("isnew", isNew ? 1 : 0);
+    if (isNew) reply->Set("acc", name);
+    // The player's public number (settings, rank lists); the account name stays secret.
+    reply->Set("gid", s.account);
+    out.push_back(std::move(reply));
+    return {};
+}
+
+}  // namespace catsrv

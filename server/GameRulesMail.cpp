@@ -1,0 +1,130 @@
+// The game server's mail: the list, reading, receiving (credited to the stored player record)
+// and deleting.
+
+#include "server/GameRules.h"
+
+#include <algorithm>
+
+#include "server/GameRulesCommon.h"
+#include "server/Log.h"
+#include "src/net/JsonExt.h"
+
+namespace catsrv {
+
+std::optional<std::string> CreditRecord(const std::string& allInfo, const std::string& gold,
+                                        int32_t diamond) {
+    try {
+        Tree rec = JsonExt::Parse(allInfo);
+        if (!rec || !rec->IsObject()) return std::nullopt;
+        JsonData* g = nullptr;
+        std::string have = rec->TryGetValue("gold", g) && g && g->Type() == JsonType::String
+                               ? g->StringValue()
+                               : "0";
+        if (!ValidGold(have)) have = "0";
+        if (!gold.empty()) Replace(*rec, "gold", AddGold(have, gold));
+        JsonData* d = nullptr;
+        int64_t dia = rec->TryGetValue("diamond", d) && d ? d->ToLong() : 0;
+        Replace(*rec, "diamond", static_cast<int64_t>(dia + diamond));
+        return rec->toJson();
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+Tree GameRules::MailOne(const MailRow& m) {
+    Tree t = NewObject();
+    t->Set("mailId", m.id);
+    t->Set("createTime", m.createTime);
+    t->Set("state", m.state);
+    t->Set("diamond", m.diamond);
+    t->Set("gold", m.gold);
+    t->Set("mailTitle", m.title);
+    t->Set("mailContex", m.text);
+    return t;
+}
+
+Tree GameRules::MailList(int64_t account) {
+    Tree list = NewArray();
+    for (const MailRow& m : m_store.ListMail(account, m_settings.mailListSize))
+        list->Add(MailOne(m));
+    Tree push = NewMessage(GameMsg::MAILLIST);
+    push->Set("mailList", std::move(list));
+    return push;
+}
+
+std::string GameRules::Mail(GameSession& s, int id, JsonData& msg, std::vector<Tree>& out) {
+    auto pushOne = [&](int64_t mailId) {
+        if (auto m = m_store.GetMail(s.account, mailId)) {
+            Tree push = NewMessage(MAILONE);
+            push->Set("mailInfo", MailOne(*m));
+            out.push_back(std::move(push));
+        }
+    };
+    int64_t mailId = 0;
+    std::string why;
+    if (id == MAILREAD || id == MAILRECEIVE || id == MAILDEL) {
+        if (!OptInt(msg, "mailId", mailId, why)) return why.empty() ? "\"mailId\" missing" : why;
+    }
+    switch (id) {
+        case MAILCHECK:
+            out.push_back(MailList(s.account));
+            out.push_back(NewMessage(MAILCHECK));
+            return {};
+        case MAILREAD: {
+            m_store.MarkMailRead(s.account, mailId);
+            bool exists = m_store.GetMail(s.account, mailId).has_value();
+            out.push_back(Reply(MAILREAD, exists ? kCodeOk : kCodeNoSuchMail));
+            if (exists) pushOne(mailId);
+            return {};
+        }
+        case MAILRECEIVE: {
+            std::optional<MailRow> got = m_store.ReceiveMail(s.account, mailId, CreditRecord);
+            if (!got) {
+                bool exists = m_store.GetMail(s.account, mailId).has_value();
+                Tree reply = Reply(MAILRECEIVE, exists ? kCodeMailReceived : kCodeNoSuchMail);
+                reply->Set("diamond", 0);
+                reply->Set("gold", "");
+                out.push_back(std::move(reply));
+                return {};
+            }
+            Info("account {} received mail {}: gold {} diamonds {}", s.tag, got->id,
+                 got->gold.empty() ? "0" : got->gold, got->diamond);
+            Tree reply = Reply(MAILRECEIVE, kCodeOk);
+            reply->Set("diamond", got->diamond);
+            reply->Set("gold", got->gold);
+            out.push_back(std::move(reply));
+            pushOne(mailId);
+            return {};
+        }
+        case MAILDEL: {
+            bool gone = m_store.DeleteMail(s.account, mailId);
+            Tree reply = Reply(MAILDEL, gone ? kCodeOk : kCodeNoSuchMail);
+            reply->Set("mailId", mailId);
+            out.push_back(std::move(reply));
+            return {};
+        }
+        case MAILALLREC: {
+            std::vector<MailRow> got = m_store.ReceiveAllMail(s.account, CreditRecord);
+            std::string gold;
+            int64_t diamond = 0;
+            for (const MailRow& m : got) {
+                if (!m.gold.empty()) gold = AddGold(gold, m.gold);
+                diamond += m.diamond;
+            }
+            Tree reply = Reply(MAILALLREC, kCodeOk);
+            reply->Set("diamond", static_cast<int32_t>(std::min<int64_t>(diamond, INT32_MAX)));
+            reply->Set("gold", gold);
+            out.push_back(std::move(reply));
+            out.push_back(MailList(s.account));
+            return {};
+        }
+        case MAILALLDEL:
+            m_store.DeleteAllMail(s.account);
+            out.push_back(NewMessage(MAILALLDEL));
+            out.push_back(MailList(s.account));
+            return {};
+    }
+    return {};
+}
+
+}  // namespace catsrv

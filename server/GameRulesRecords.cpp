@@ -1,0 +1,163 @@
+// The game server's records: the player record, the task list and the run-map record checked
+// and stored in the entered session, and the offline gold.
+
+#include "server/GameRules.h"
+
+#include <algorithm>
+
+#include "server/GameRulesCommon.h"
+#include "server/GroupCommit.h"
+#include "server/Log.h"
+#include "server/Metrics.h"
+
+namespace catsrv {
+
+std::string GameRules::Stale(GameSession& s, int id, std::vector<Tree>& out) {
+    return StaleReply(s.tag, id, out);
+}
+
+std::string GameRules::StaleReply(const std::string& tag, int id, std::vector<Tree>& out) {
+    refusal("stale_session");
+    Warn("account {}: record from an older connection refused; a newer one has entered", tag);
+    out.push_back(Reply(id, kCodeRecordRefused));
+    return {};
+}
+
+std::string GameRules::Save(GameSession& s, JsonData& msg, std::vector<Tree>& out) {
+    JsonData* in = nullptr;
+    msg.TryGetValue("allInfo", in);
+    int64_t now = m_clock.Now();
+    Tree rec;
+    Check c = CheckAllInfo(in, m_limits, now, rec);
+    if (c.verdict == Verdict::Drop) return "player record refused: " + c.reason;
+    if (c.verdict == Verdict::Refuse) {
+        refusal("record_out_of_range");
+        Warn("account {}: player record refused, the stored one is kept: {}", s.tag, c.reason);
+        out.push_back(Reply(SAVEINFO, kCodeRecordRefused));
+        return {};
+    }
+    JsonData* nameField = nullptr;
+    std::optional<std::string> name;
+    if (rec->TryGetValue("name", nameField) && nameField) name = nameField->StringValue();
+    if (m_settings.saves && s.defer) {
+        SaveJob job{s.account, RecordKind::AllInfo, rec->toJson(), std::move(name), s.number};
+        m_settings.saves->Submit(
+            std::move(job), [later = s.defer(), tag = s.tag, peer = s.peer, now](SaveJob& done) {
+                std::vector<Tree> replies;
+                std::string why = AnswerSave(done, tag, peer, now, replies);
+                later(std::move(replies), std::move(why));
+            });
+        return {};
+    }
+    if (!m_store.SaveRecord(s.account, RecordKind::AllInfo, rec->toJson(), s.number, name))
+        return Stale(s, SAVEINFO, out);
+    Tree reply = NewMessage(SAVEINFO);
+    reply->Set("SaveTime", now);
+    out.push_back(std::move(reply));
+    return {};
+}
+
+std::string GameRules::AnswerSave(const SaveJob& job, const std::string& tag,
+                                  const std::string& peer, int64_t now, std::vector<Tree>& out) {
+    if (job.error) {
+        try {
+            std::rethrow_exception(job.error);
+        } catch (const StoreFull& e) {
+            CountRefusal(Refusal::DiskFull, peer, e.what());
+            out.push_back(Reply(SAVEINFO, kCodeRecordRefused));
+            return {};
+        } catch (const std::exception& e) {
+            Error("game client {} (account {}): request failed: {}", peer, tag, e.what());
+            return std::string("request failed: ") + e.what();
+        }
+    }
+    if (!job.saved) return StaleReply(tag, SAVEINFO, out);
+    Tree reply = NewMessage(SAVEINFO);
+    reply->Set("SaveTime", now);
+    out.push_back(std::move(reply));
+    return {};
+}
+
+std::string GameRules::UpdateTask(GameSession& s, JsonData& msg, std::vector<Tree>& out) {
+    JsonData* in = nullptr;
+    msg.TryGetValue("AchievementTaskList", in);
+    Tree list;
+    Check c = CheckTaskList(in, m_limits, list);
+    if (c.verdict == Verdict::Drop) return "task list refused: " + c.reason;
+    if (c.verdict == Verdict::Refuse) {
+        refusal("record_out_of_range");
+        Warn("account {}: task list refused, the stored one is kept: {}", s.tag, c.reason);
+        out.push_back(Reply(UPDATETASK, kCodeRecordRefused));
+        return {};
+    }
+    if (!m_store.SaveRecord(s.account, RecordKind::Tasks, list->toJson(), s.number))
+        return Stale(s, UPDATETASK, out);
+    out.push_back(Reply(UPDATETASK, kCodeOk));
+    return {};
+}
+
+std::string GameRules::PlayInfoUpdate(GameSession& s, JsonData& msg, std::vector<Tree>& out) {
+    JsonData* in = nullptr;
+    msg.TryGetValue("playInfo", in);
+    Tree rec;
+    Check c = CheckPlayInfo(in, m_limits, rec);
+    if (c.verdict == Verdict::Drop) return "run-map record refused: " + c.reason;
+    if (c.verdict == Verdict::Refuse) {
+        refusal("record_out_of_range");
+        Warn("account {}: run-map record refused, the stored one is kept: {}", s.tag, c.reason);
+        out.push_back(Reply(PLAYINFOUPDATE, kCodeRecordRefused));
+        return {};
+    }
+    if (!m_store.SaveRecord(s.account, RecordKind::PlayInfo, rec->toJson(), s.number))
+        return Stale(s, PLAYINFOUPDATE, out);
+    JsonData& p = *rec->Get("parkour");
+    int32_t best = 0;
+    for (const JsonData* m : p.Get("maplist")->Elements())
+        best = std::max(best, m->Members()[0].second->IntValue());
+    m_store.SetRank(s.account, 1, best, 0);
+    m_store.SetRank(s.account, 3, p.Get("challengenLv")->IntValue(),
+                    p.Get("challengenCp")->IntValue());
+    out.push_back(Reply(PLAYINFOUPDATE, kCodeOk));
+    return {};
+}
+
+std::string GameRules::Offline(GameSession& s, JsonData& msg, std::vector<Tree>& out) {
+    JsonData* list = nullptr;
+    if (!msg.TryGetValue("catlist", list) || !list || !list->IsArray())
+        return "\"catlist\" is not a list";
+    std::string why;
+    int64_t ignored = 0;
+    OptInt(msg, "catid", ignored, why);
+    OptInt(msg, "time", ignored, why);  // the client's own counter; the server's clock decides
+    if (!why.empty()) return why;
+    if (list->Count() > m_limits.boardCells) {
+        Warn("account {}: offline request with {} cats refused", s.tag, list->Count());
+        out.push_back(Reply(OFFLINEPROFIT, kCodeBadRequest));
+        return {};
+    }
+    int64_t perSecond = 0;
+    for (const JsonData* e : list->Elements()) {
+        if (!e || (e->Type() != JsonType::Int && e->Type() != JsonType::Long))
+            return "\"catlist\" holds a value that is not a cat id";
+        int64_t cat = e->ToLong();
+        if (cat < 0 || static_cast<size_t>(cat) >= m_limits.goldPerSecond.size() ||
+            !m_limits.catIds.count(static_cast<int32_t>(cat))) {
+            Warn("account {}: offline request with cat {} refused", s.tag, cat);
+            out.push_back(Reply(OFFLINEPROFIT, kCodeBadRequest));
+            return {};
+        }
+        perSecond += m_limits.goldPerSecond[static_cast<size_t>(cat)];
+    }
+    int64_t now = m_clock.Now();
+    int64_t away = m_store.ClaimOffline(s.account, now);
+    s.lastTouch = now;
+    int64_t paid = std::min(away, m_limits.offlineCapSeconds);
+    Tree reply = NewMessage(OFFLINEPROFIT);
+    reply->Set("code", static_cast<int32_t>(kCodeOk));
+    reply->Set("allgold", MulGold(std::to_string(perSecond), std::max<int64_t>(paid, 0)));
+    reply->Set("checktime", away);
+    out.push_back(std::move(reply));
+    return {};
+}
+
+}  // namespace catsrv
