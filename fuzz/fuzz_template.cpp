@@ -42,9 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 64 * 1024) return 0;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
 
-    const engine::ui::TemplateParseResult parsed = engine::ui::parseTemplate(text);
-    if (!parsed.root && parsed.error.empty()) std::abort();
-    if (!parsed.root) return 0;
+    const engine::Result<engine::ui::TemplateNode> parsed = engine::ui::parseTemplate(text);
+    if (!parsed && parsed.error().empty()) std::abort();
+    if (!parsed) return 0;
 
     engine::ManualClock clock;
     engine::setClock(&clock);

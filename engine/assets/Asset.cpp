@@ -12,9 +12,11 @@ std::shared_ptr<const ui::Template> Asset::asTemplate() const {
             Log::errorf("asset {}: a {} is not a template", name_, kindName(kind_));
             return;
         }
-        std::string error;
-        template_ = ui::Template::parse(name_, text(), &error);
-        if (!template_) Log::errorf("asset {}: {}", name_, error);
+        auto parsed = ui::Template::parse(name_, text());
+        if (parsed)
+            template_ = std::move(parsed).value();
+        else
+            Log::errorf("asset {}: {}", name_, parsed.error());
     });
     return template_;
 }

@@ -12,6 +12,7 @@
 #include "engine/render/TextureCache.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/TemplateData.h"
 
 namespace engine::ui {
 namespace {
@@ -325,8 +326,8 @@ void SkeletonAnimation::readTemplate(const nlohmann::json& j, InstantiateContext
                         const double v = f.get<double>();
                         if (!(v >= std::numeric_limits<int>::min() &&
                               v <= std::numeric_limits<int>::max()))
-                            throw std::runtime_error("\"frames\" is out of range in clip \"" +
-                                                     name + "\"");
+                            throw TemplateError("\"frames\" is out of range in clip \"" + name +
+                                                "\"");
                         c.frames.push_back(static_cast<int>(v));
                     }
             clips_[name] = std::move(c);

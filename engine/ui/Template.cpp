@@ -71,14 +71,10 @@ const ComponentFactory* ComponentRegistry::find(std::string_view name) {
 
 // ---- Template -----------------------------------------------------------------------------------
 
-std::shared_ptr<Template> Template::parse(std::string path, std::string_view json,
-                                          std::string* error) {
-    TemplateParseResult r = parseTemplate(json);
-    if (!r.root) {
-        if (error) *error = r.error;
-        return nullptr;
-    }
-    return std::make_shared<Template>(std::move(path), std::move(*r.root));
+Result<std::shared_ptr<Template>> Template::parse(std::string path, std::string_view json) {
+    Result<TemplateNode> root = parseTemplate(json);
+    ENGINE_TRY(root);
+    return std::make_shared<Template>(std::move(path), std::move(root).value());
 }
 
 namespace {
@@ -169,11 +165,12 @@ std::shared_ptr<const Template> TemplateLibrary::load(std::string_view rawPath) 
     if (!src.read(path + ".json", bytes)) {
         Log::errorf("template {}: not found", path);
     } else {
-        std::string error;
-        tpl = Template::parse(
-            path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
-            &error);
-        if (!tpl) Log::errorf("template {}: {}", path, error);
+        auto parsed = Template::parse(
+            path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        if (parsed)
+            tpl = std::move(parsed).value();
+        else
+            Log::errorf("template {}: {}", path, parsed.error());
     }
     // A failure is remembered too, so a frame loop asking again does not flood the log.
     cache_[path] = tpl;
@@ -183,14 +180,13 @@ std::shared_ptr<const Template> TemplateLibrary::load(std::string_view rawPath) 
 std::shared_ptr<const Template> TemplateLibrary::add(std::string_view rawPath,
                                                      std::string_view json) {
     const std::string path = normalizeTemplatePath(rawPath);
-    std::string error;
-    std::shared_ptr<const Template> tpl = Template::parse(path, json, &error);
-    if (!tpl) {
-        Log::errorf("template {}: {}", path, error);
+    auto parsed = Template::parse(path, json);
+    if (!parsed) {
+        Log::errorf("template {}: {}", path, parsed.error());
         return nullptr;
     }
-    cache_[path] = tpl;
-    return tpl;
+    cache_[path] = *parsed;
+    return *parsed;
 }
 
 GameObject* TemplateLibrary::instantiate(std::string_view path, Transform* parent) {

@@ -152,9 +152,8 @@ public:
     Template(std::string path, TemplateNode root)
         : path_(std::move(path)), root_(std::move(root)) {}
 
-    // Null (and `error` set) for a broken file.
-    static std::shared_ptr<Template> parse(std::string path, std::string_view json,
-                                           std::string* error);
+    // The template, or why the file is broken.
+    static Result<std::shared_ptr<Template>> parse(std::string path, std::string_view json);
 
     const std::string& path() const { return path_; }
     const TemplateNode& root() const { return root_; }

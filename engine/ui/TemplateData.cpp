@@ -34,19 +34,17 @@ bool readPoint(const json& j, Point& out) {
 // stack of the recursive builders.
 constexpr int kMaxDepth = 64;
 
-// Throws std::runtime_error with the object's path so the author can find the fault.
+// Throws TemplateError with the object's path so the author can find the fault.
 void parseNode(const json& j, const std::string& where, TemplateNode& node, int depth) {
     if (depth > kMaxDepth)
-        throw std::runtime_error(
-            fmt::format("{}: objects nested deeper than {}", where, kMaxDepth));
-    if (!j.is_object()) throw std::runtime_error(fmt::format("{}: object expected", where));
+        throw TemplateError(fmt::format("{}: objects nested deeper than {}", where, kMaxDepth));
+    if (!j.is_object()) throw TemplateError(fmt::format("{}: object expected", where));
     auto name = j.find("name");
     if (name == j.end() || !name->is_string() || name->get<std::string>().empty())
-        throw std::runtime_error(fmt::format("{}: \"name\" (text) is required", where));
+        throw TemplateError(fmt::format("{}: \"name\" (text) is required", where));
     node.name = name->get<std::string>();
     if (node.name.find('/') != std::string::npos)
-        throw std::runtime_error(
-            fmt::format("{}: name \"{}\" may not contain '/'", where, node.name));
+        throw TemplateError(fmt::format("{}: name \"{}\" may not contain '/'", where, node.name));
     const std::string here = where + "/" + node.name;
     node.tag = jsonString(j, "tag");
     node.active = jsonBool(j, "active", true);
@@ -54,18 +52,16 @@ void parseNode(const json& j, const std::string& where, TemplateNode& node, int 
 
     if (auto s = j.find("scale"); s != j.end()) {
         if (!s->is_array() || (s->size() != 2 && s->size() != 3))
-            throw std::runtime_error(
-                fmt::format("{}: \"scale\" must be [x, y] or [x, y, z]", here));
+            throw TemplateError(fmt::format("{}: \"scale\" must be [x, y] or [x, y, z]", here));
         for (size_t i = 0; i < s->size(); ++i) {
-            if (!finiteCoordinate((*s)[i]))
-                throw std::runtime_error(fmt::format("{}: bad scale", here));
+            if (!finiteCoordinate((*s)[i])) throw TemplateError(fmt::format("{}: bad scale", here));
             node.scale[i] = (*s)[i].get<float>();
         }
     }
 
     if (auto r = j.find("rect"); r != j.end()) {
         if (!r->is_object())
-            throw std::runtime_error(fmt::format("{}: \"rect\" must be an object", here));
+            throw TemplateError(fmt::format("{}: \"rect\" must be an object", here));
         node.hasRect = true;
         RectData& d = node.rect;
         if (jsonBool(*r, "stretch", false)) d = stretchRect();
@@ -73,8 +69,8 @@ void parseNode(const json& j, const std::string& where, TemplateNode& node, int 
             auto it = r->find(key);
             if (it == r->end()) return false;
             if (!readPoint(*it, out))
-                throw std::runtime_error(fmt::format(
-                    "{}: rect.{} must be [x, y], each within +-{:g}", here, key, kMaxCoordinate));
+                throw TemplateError(fmt::format("{}: rect.{} must be [x, y], each within +-{:g}",
+                                                here, key, kMaxCoordinate));
             return true;
         };
         point("anchorMin", d.anchorMin);
@@ -90,18 +86,18 @@ void parseNode(const json& j, const std::string& where, TemplateNode& node, int 
 
     if (auto c = j.find("components"); c != j.end()) {
         if (!c->is_array())
-            throw std::runtime_error(fmt::format("{}: \"components\" must be a list", here));
+            throw TemplateError(fmt::format("{}: \"components\" must be a list", here));
         for (const auto& cj : *c) {
             auto t = cj.is_object() ? cj.find("type") : cj.end();
             if (!cj.is_object() || t == cj.end() || !t->is_string())
-                throw std::runtime_error(fmt::format("{}: every component needs a \"type\"", here));
+                throw TemplateError(fmt::format("{}: every component needs a \"type\"", here));
             node.components.push_back({t->get<std::string>(), cj});
         }
     }
 
     if (auto c = j.find("children"); c != j.end()) {
         if (!c->is_array())
-            throw std::runtime_error(fmt::format("{}: \"children\" must be a list", here));
+            throw TemplateError(fmt::format("{}: \"children\" must be a list", here));
         node.children.reserve(c->size());
         for (const auto& cj : *c) {
             node.children.emplace_back();
@@ -112,23 +108,20 @@ void parseNode(const json& j, const std::string& where, TemplateNode& node, int 
 
 }  // namespace
 
-TemplateParseResult parseTemplate(std::string_view text) {
-    TemplateParseResult out;
+Result<TemplateNode> parseTemplate(std::string_view text) {
     json j;
     try {
         j = engine::json::parsePlain(text);
     } catch (const std::exception& e) {
-        out.error = e.what();
-        return out;
+        return Failure{e.what()};
     }
     try {
         TemplateNode root;
         parseNode(j, "", root, 0);
-        out.root = std::move(root);
+        return root;
     } catch (const std::exception& e) {
-        out.error = e.what();
+        return Failure{e.what()};
     }
-    return out;
 }
 
 float jsonFloat(const nlohmann::json& j, const char* key, float fallback) {
@@ -136,7 +129,7 @@ float jsonFloat(const nlohmann::json& j, const char* key, float fallback) {
     if (it == j.end() || !it->is_number()) return fallback;
     const double v = it->get<double>();
     if (!std::isfinite(v) || std::fabs(v) > std::numeric_limits<float>::max())
-        throw std::runtime_error(fmt::format("\"{}\" is out of range", key));
+        throw TemplateError(fmt::format("\"{}\" is out of range", key));
     return static_cast<float>(v);
 }
 
@@ -146,7 +139,7 @@ int jsonInt(const nlohmann::json& j, const char* key, int fallback) {
     // Converting a double outside int's range is undefined, so such a number is refused.
     const double v = it->get<double>();
     if (!(v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max()))
-        throw std::runtime_error(fmt::format("\"{}\" is out of range", key));
+        throw TemplateError(fmt::format("\"{}\" is out of range", key));
     return static_cast<int>(v);
 }
 

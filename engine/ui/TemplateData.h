@@ -5,12 +5,14 @@
 
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/Result.h"
 #include "engine/ui/LayoutMath.h"
 
 namespace engine::ui {
@@ -32,16 +34,18 @@ struct TemplateNode {
     std::vector<TemplateNode> children;
 };
 
-struct TemplateParseResult {
-    std::optional<TemplateNode> root;
-    std::string error;  // set when root is empty
+// What the reader throws for a template it cannot read: the text names the object's path and
+// the fault, so the author can find it.
+struct TemplateError : std::runtime_error {
+    using std::runtime_error::runtime_error;
 };
 
-TemplateParseResult parseTemplate(std::string_view jsonText);
+// The tree, or why the file is no template (bad JSON or a TemplateError's text).
+Result<TemplateNode> parseTemplate(std::string_view jsonText);
 
 // Small readers shared by the component factories; each returns the fallback on a missing or
 // ill-typed key instead of throwing. A number the type cannot hold (an int over 2^31, a float
-// over its range) throws std::runtime_error naming the key.
+// over its range) throws TemplateError naming the key.
 float jsonFloat(const nlohmann::json& j, const char* key, float fallback);
 int jsonInt(const nlohmann::json& j, const char* key, int fallback);
 bool jsonBool(const nlohmann::json& j, const char* key, bool fallback);

@@ -16,8 +16,8 @@ TEST(TemplateData, ParsesTreeRectsAndComponents) {
          "children": [{"name": "OkBtn", "rect": {"stretch": true, "pos": [5, 6]},
                        "components": [{"type": "Button"}]}]}
       ]})");
-    ASSERT_TRUE(r.root) << r.error;
-    const TemplateNode& root = *r.root;
+    ASSERT_TRUE(r) << r.error();
+    const TemplateNode& root = *r;
     EXPECT_EQ(root.name, "Dialog");
     EXPECT_EQ(root.tag, "Panel");
     EXPECT_TRUE(root.active);
@@ -70,8 +70,8 @@ TEST(TemplateData, RejectsBrokenFilesWithTheirPlace) {
     };
     for (const auto& c : cases) {
         const auto r = parseTemplate(c.text);
-        EXPECT_FALSE(r.root) << c.text;
-        EXPECT_NE(r.error.find(c.errorPart), std::string::npos) << c.text << " -> " << r.error;
+        EXPECT_FALSE(r) << c.text;
+        EXPECT_NE(r.error().find(c.errorPart), std::string::npos) << c.text << " -> " << r.error();
     }
 
     // A hostile nesting is refused before anything recursive runs out of stack.
@@ -80,8 +80,8 @@ TEST(TemplateData, RejectsBrokenFilesWithTheirPlace) {
     deep += R"({"name": "leaf"})";
     for (int i = 0; i < 5000; ++i) deep += "]}";
     const auto r = parseTemplate(deep);
-    EXPECT_FALSE(r.root);
-    EXPECT_NE(r.error.find("deeper than"), std::string::npos) << r.error.substr(0, 80);
+    EXPECT_FALSE(r);
+    EXPECT_NE(r.error().find("deeper than"), std::string::npos) << r.error().substr(0, 80);
 }
 
 TEST(TemplateData, ValueReadersFallBackOnWrongTypes) {
