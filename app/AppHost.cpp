@@ -51,21 +51,19 @@ const engine::render::IAssetSource& AppHost::content() const {
     return content_ ? *content_ : engine::render::defaultAssetSource();
 }
 
-bool AppHost::start() {
+engine::Status AppHost::start() {
     // The bot script may ask for screenshots, so read it before choosing the backend.
-    if (!options_.botScript.empty() && !bot_.load(options_.botScript, error_)) return false;
+    if (!options_.botScript.empty()) ENGINE_TRY(bot_.load(options_.botScript));
     bool wantPixels = !options_.screenshot.empty();
     for (const BotAction& a : bot_.actions())
         wantPixels = wantPixels || a.kind == BotAction::Kind::Screenshot;
-    if (!checkPaths()) return false;
+    ENGINE_TRY(checkPaths());
     auto backend = engine::render::makeBackend(options_.headless, wantPixels,
                                                {options_.width, options_.height});
     if (backend && !options_.headless && !windowDriverAllowed(SDL_GetCurrentVideoDriver()))
         backend.reset();  // an invisible "window" that would run unthrottled and unseen
-    if (!backend) {
-        error_ = "no window could be opened (no display?); run with --headless";
-        return false;
-    }
+    if (!backend)
+        return engine::Failure{"no window could be opened (no display?); run with --headless"};
     if (!options_.headless) {
         auto mixer = std::make_unique<engine::audio::MixerAudioBackend>();
         if (mixer->ok()) {
@@ -74,17 +72,19 @@ bool AppHost::start() {
         }
     }
     backend_ = std::move(backend);
-    return finishStart();
+    finishStart();
+    return {};
 }
 
-bool AppHost::start(std::unique_ptr<engine::render::Backend> backend) {
-    if (!options_.botScript.empty() && !bot_.load(options_.botScript, error_)) return false;
-    if (!checkPaths()) return false;
+engine::Status AppHost::start(std::unique_ptr<engine::render::Backend> backend) {
+    if (!options_.botScript.empty()) ENGINE_TRY(bot_.load(options_.botScript));
+    ENGINE_TRY(checkPaths());
     backend_ = std::move(backend);
-    return finishStart();
+    finishStart();
+    return {};
 }
 
-bool AppHost::finishStart() {
+void AppHost::finishStart() {
     engine::DeviceOptions device;
     if (!options_.contentDir.empty()) device.contentFolder = options_.contentDir;
     if (!options_.dataDir.empty()) device.dataFolder = options_.dataDir;
@@ -117,7 +117,6 @@ bool AppHost::finishStart() {
     // every frame of the window.
     const char* redraw = std::getenv("CATS_REDRAW");
     if (redraw && std::string(redraw) == "all") redraw_.setTolerance(-1);
-    return true;
 }
 
 bool AppHost::windowDriverAllowed(const char* driver) {
@@ -146,28 +145,26 @@ bool writable(const std::string& path) {
 
 }  // namespace
 
-bool AppHost::checkPaths() {
+engine::Status AppHost::checkPaths() {
     namespace fs = std::filesystem;
     std::error_code ec;
     if (!options_.contentDir.empty() && !fs::is_directory(options_.contentDir, ec)) {
-        error_ = "the content folder \"" + options_.contentDir + "\" does not exist";
-        return false;
+        return engine::Failure{"the content folder \"" + options_.contentDir + "\" does not exist"};
     }
     if (!options_.dataDir.empty()) {
         const fs::path dir = options_.dataDir;
         if (fs::exists(dir, ec) && !fs::is_directory(dir, ec)) {
-            error_ = "the data folder \"" + options_.dataDir + "\" is a file, not a folder";
-            return false;
+            return engine::Failure{"the data folder \"" + options_.dataDir +
+                                   "\" is a file, not a folder"};
         }
         if (!fs::is_directory(dir, ec) && (fs::create_directories(dir, ec), ec)) {
-            error_ =
-                "the data folder \"" + options_.dataDir + "\" cannot be created: " + ec.message();
-            return false;
+            return engine::Failure{"the data folder \"" + options_.dataDir +
+                                   "\" cannot be created: " + ec.message()};
         }
         const fs::path probe = dir / ".cats_write_test";
         if (!writable(probe.string())) {
-            error_ = "the data folder \"" + options_.dataDir + "\" cannot be written";
-            return false;
+            return engine::Failure{"the data folder \"" + options_.dataDir +
+                                   "\" cannot be written"};
         }
     }
     std::vector<std::string> shots;
@@ -176,11 +173,10 @@ bool AppHost::checkPaths() {
         if (a.kind == BotAction::Kind::Screenshot) shots.push_back(a.path);
     for (const std::string& path : shots) {
         if (!writable(path)) {
-            error_ = "the screenshot \"" + path + "\" cannot be written";
-            return false;
+            return engine::Failure{"the screenshot \"" + path + "\" cannot be written"};
         }
     }
-    return true;
+    return {};
 }
 
 std::atomic<bool> AppHost::s_stopRequested{false};

@@ -20,6 +20,7 @@
 
 #include "app/AppOptions.h"
 #include "app/BotScript.h"
+#include "engine/core/Result.h"
 #include "engine/render/AssetSource.h"
 #include "engine/render/Backend.h"
 #include "engine/render/DrawList.h"
@@ -49,10 +50,10 @@ public:
     AppHost& operator=(const AppHost&) = delete;
 
     // Opens the backend and audio, points the engine at the content and data folders, loads the
-    // bot script. False, with the reason in error(), when the run cannot start.
-    bool start();
+    // bot script. Fails with the reason when the run cannot start.
+    engine::Status start();
     // For tests and tools: run on this backend instead of making one.
-    bool start(std::unique_ptr<engine::render::Backend> backend);
+    engine::Status start(std::unique_ptr<engine::render::Backend> backend);
 
     void onInput(InputFn fn) { input_ = std::move(fn); }
     void onUpdate(UpdateFn fn) { update_ = std::move(fn); }
@@ -80,13 +81,12 @@ public:
     int frameNumber() const { return frame_; }
     // Frames this run lasts; 0 = until quit.
     int lastFrame() const { return lastFrame_; }
-    const std::string& error() const { return error_; }
     const BotScript& bot() const { return bot_; }
 
 private:
-    bool finishStart();
+    void finishStart();
     // Content and data folders and screenshot paths, checked before the first frame.
-    bool checkPaths();
+    engine::Status checkPaths();
     void deliver(const engine::render::InputEvent& e);
     // Whether the next frame is captured (a screenshot action, or the last frame's screenshot).
     bool capturesNextFrame();
@@ -105,7 +105,6 @@ private:
     UpdateFn update_;
     DrawFn draw_;
     LayoutFn layout_;
-    std::string error_;
     int frame_ = 0;
     int lastFrame_ = 0;
     bool quit_ = false;

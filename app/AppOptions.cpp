@@ -52,87 +52,82 @@ bool parseSize(const std::string& text, int& w, int& h) {
 
 }  // namespace
 
-bool parseOptions(const std::vector<std::string>& args, AppOptions& out, std::string& error) {
-    out = AppOptions{};
+engine::Result<AppOptions> parseOptions(const std::vector<std::string>& args) {
+    AppOptions out;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        auto value = [&](std::string& into) {
+        auto value = [&](std::string& into) -> engine::Status {
             if (i + 1 >= args.size() || args[i + 1].empty()) {
-                error = a + " needs a value";
-                return false;
+                return engine::Failure{a + " needs a value"};
             }
             // "--screenshot --headless" is a forgotten value, not a file named "--headless".
             if (args[i + 1].starts_with("--")) {
-                error = a + " needs a value, not the option \"" + args[i + 1] + "\"";
-                return false;
+                return engine::Failure{a + " needs a value, not the option \"" + args[i + 1] +
+                                       "\""};
             }
             into = args[++i];
-            return true;
+            return {};
         };
         if (a == "--headless") {
             out.headless = true;
         } else if (a == "--help" || a == "-h") {
             out.help = true;
         } else if (a == "--screenshot") {
-            if (!value(out.screenshot)) return false;
+            ENGINE_TRY(value(out.screenshot));
             if (!isPngName(out.screenshot)) {
-                error = "--screenshot writes a PNG; give a name ending in .png, not \"" +
-                        out.screenshot + "\"";
-                return false;
+                return engine::Failure{
+                    "--screenshot writes a PNG; give a name ending in .png, not \"" +
+                    out.screenshot + "\""};
             }
         } else if (a == "--bot") {
-            if (!value(out.botScript)) return false;
+            ENGINE_TRY(value(out.botScript));
         } else if (a == "--data-dir") {
-            if (!value(out.dataDir)) return false;
+            ENGINE_TRY(value(out.dataDir));
         } else if (a == "--config") {
-            if (!value(out.configFile)) return false;
+            ENGINE_TRY(value(out.configFile));
         } else if (a == "--content") {
-            if (!value(out.contentDir)) return false;
+            ENGINE_TRY(value(out.contentDir));
         } else if (a == "--panel") {
-            if (!value(out.panel)) return false;
+            ENGINE_TRY(value(out.panel));
         } else if (a == "--frames") {
             std::string n;
-            if (!value(n)) return false;
+            ENGINE_TRY(value(n));
             int frames = 0;
             const auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), frames);
             if (ec == std::errc::result_out_of_range && end == n.data() + n.size() &&
                 n.front() != '-') {
-                error = "--frames " + n + " is too many (at most " +
-                        std::to_string(std::numeric_limits<int>::max()) + ")";
-                return false;
+                return engine::Failure{"--frames " + n + " is too many (at most " +
+                                       std::to_string(std::numeric_limits<int>::max()) + ")"};
             }
             if (ec != std::errc() || end != n.data() + n.size() || frames <= 0) {
-                error = "--frames needs a positive whole number, not \"" + n + "\"";
-                return false;
+                return engine::Failure{"--frames needs a positive whole number, not \"" + n + "\""};
             }
             out.frames = frames;
         } else if (a == "--time-scale") {
             std::string n;
-            if (!value(n)) return false;
+            ENGINE_TRY(value(n));
             int scale = 0;
             const auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), scale);
             if (ec != std::errc() || end != n.data() + n.size() || scale < 1 || scale > 60) {
-                error = "--time-scale needs a whole number from 1 to 60, not \"" + n + "\"";
-                return false;
+                return engine::Failure{"--time-scale needs a whole number from 1 to 60, not \"" +
+                                       n + "\""};
             }
             out.timeScale = scale;
         } else if (a == "--size") {
             std::string n;
-            if (!value(n)) return false;
+            ENGINE_TRY(value(n));
             if (!parseSize(n, out.width, out.height)) {
-                error = "--size needs WIDTHxHEIGHT in pixels, each 16 to 8192, not \"" + n + "\"";
-                return false;
+                return engine::Failure{
+                    "--size needs WIDTHxHEIGHT in pixels, each 16 to 8192, not \"" + n + "\""};
             }
         } else {
-            error = "unknown option \"" + a + "\"";
-            return false;
+            return engine::Failure{"unknown option \"" + a + "\""};
         }
     }
     if (out.timeScale != 1 && !out.headless) {
-        error = "--time-scale is for headless runs (--headless)";
-        return false;
+        return engine::Failure{"--time-scale is for headless runs (--headless)"};
     }
-    return true;
+    return out;
 }
 
 }  // namespace cats::app

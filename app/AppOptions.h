@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Result.h"
+
 namespace cats::app {
 
 struct AppOptions {
@@ -21,8 +23,8 @@ struct AppOptions {
     bool help = false;
 };
 
-// Parses argv (without the program name). Returns false with `error` set on a bad command line.
-bool parseOptions(const std::vector<std::string>& args, AppOptions& out, std::string& error);
+// Parses argv (without the program name): the options, or what is wrong with the command line.
+engine::Result<AppOptions> parseOptions(const std::vector<std::string>& args);
 
 const char* usageText();
 

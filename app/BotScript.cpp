@@ -102,7 +102,7 @@ bool keyNamed(std::string_view name, int& key, int& mods) {
 
 }  // namespace
 
-bool BotScript::parse(std::string_view text, std::string& error, double fps) {
+engine::Status BotScript::parse(std::string_view text, double fps) {
     actions_.clear();
     // Editors on some systems start UTF-8 files with a byte-order mark.
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
@@ -110,8 +110,7 @@ bool BotScript::parse(std::string_view text, std::string& error, double fps) {
     int lineNo = 0;
     size_t pos = 0;
     auto fail = [&](const std::string& what) {
-        error = "line " + std::to_string(lineNo) + ": " + what;
-        return false;
+        return engine::Failure{"line " + std::to_string(lineNo) + ": " + what};
     };
     while (pos <= text.size()) {
         size_t end = text.find('\n', pos);
@@ -241,29 +240,25 @@ bool BotScript::parse(std::string_view text, std::string& error, double fps) {
     std::stable_sort(parsed.begin(), parsed.end(),
                      [](const BotAction& a, const BotAction& b) { return a.frame < b.frame; });
     actions_ = std::move(parsed);
-    return true;
+    return {};
 }
 
-bool BotScript::load(const std::string& path, std::string& error) {
+engine::Status BotScript::load(const std::string& path) {
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec)) {
         actions_.clear();
-        error = "bot script \"" + path + "\" is a folder, not a file";
-        return false;
+        return engine::Failure{"bot script \"" + path + "\" is a folder, not a file"};
     }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         actions_.clear();
-        error = "cannot read bot script \"" + path + "\"";
-        return false;
+        return engine::Failure{"cannot read bot script \"" + path + "\""};
     }
     std::ostringstream text;
     text << in.rdbuf();
-    if (!parse(text.str(), error)) {
-        error = path + ": " + error;
-        return false;
-    }
-    return true;
+    engine::Status parsed = parse(text.str());
+    if (!parsed) return engine::Failure{path + ": " + parsed.error()};
+    return {};
 }
 
 void BotScript::actionsAt(int frame, std::vector<const BotAction*>& out) const {

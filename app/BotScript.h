@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/Result.h"
 #include "engine/render/Backend.h"
 
 namespace cats::app {
@@ -37,10 +38,10 @@ struct BotAction {
 
 class BotScript {
 public:
-    // Replaces the script; false with "line N: ..." in `error` on the first bad line (the script
-    // is then empty: nothing half-played).
-    bool parse(std::string_view text, std::string& error, double framesPerSecond = 60.0);
-    bool load(const std::string& path, std::string& error);
+    // Replaces the script; fails with "line N: ..." on the first bad line (the script is then
+    // empty: nothing half-played).
+    engine::Status parse(std::string_view text, double framesPerSecond = 60.0);
+    engine::Status load(const std::string& path);
 
     // The actions of one frame, in script order.
     void actionsAt(int frame, std::vector<const BotAction*>& out) const;

@@ -41,12 +41,13 @@ std::filesystem::path builtinPackages(const cats::app::AppOptions& options) {
 int main(int argc, char** argv) {
     using namespace cats::app;
     useAppIdentity();
-    AppOptions options;
-    std::string error;
-    if (!parseOptions(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
-        std::fprintf(stderr, "cats: %s\n%s", error.c_str(), usageText());
+    engine::Result<AppOptions> parsed =
+        parseOptions(std::vector<std::string>(argv + 1, argv + argc));
+    if (!parsed) {
+        std::fprintf(stderr, "cats: %s\n%s", parsed.error().c_str(), usageText());
         return 2;
     }
+    const AppOptions options = std::move(parsed).value();
     if (options.help) {
         std::fputs(usageText(), stdout);
         return 0;
@@ -54,8 +55,8 @@ int main(int argc, char** argv) {
     std::signal(SIGTERM, stopOnSignal);
     std::signal(SIGINT, stopOnSignal);
     AppHost host(options);
-    if (!host.start()) {
-        std::fprintf(stderr, "cats: %s\n", host.error().c_str());
+    if (engine::Status started = host.start(); !started) {
+        std::fprintf(stderr, "cats: %s\n", started.error().c_str());
         return 1;
     }
     cats::BootOptions boot;

@@ -43,13 +43,12 @@ std::string writeFile(const std::string& name, const std::string& text) {
 // ---- command line -------------------------------------------------------------------------------
 
 TEST(OptionsTest, ParsesEveryOptionAndRefusesBadOnes) {
-    AppOptions o;
-    std::string error;
-    ASSERT_TRUE(parseOptions({"--headless", "--screenshot", "s.png", "--frames", "60", "--bot",
-                              "b.txt", "--data-dir", "d", "--config", "c.json", "--content", "k",
-                              "--panel", "ShopPanel", "--time-scale", "20", "--size", "1920x1080"},
-                             o, error))
-        << error;
+    auto parsed =
+        parseOptions({"--headless", "--screenshot", "s.png", "--frames", "60", "--bot", "b.txt",
+                      "--data-dir", "d", "--config", "c.json", "--content", "k", "--panel",
+                      "ShopPanel", "--time-scale", "20", "--size", "1920x1080"});
+    ASSERT_TRUE(parsed) << parsed.error();
+    AppOptions o = *parsed;
     EXPECT_TRUE(o.headless);
     EXPECT_EQ(o.screenshot, "s.png");
     EXPECT_EQ(o.frames, 60);
@@ -61,7 +60,9 @@ TEST(OptionsTest, ParsesEveryOptionAndRefusesBadOnes) {
     EXPECT_EQ(o.timeScale, 20);
     EXPECT_EQ(o.width, 1920);
     EXPECT_EQ(o.height, 1080);
-    ASSERT_TRUE(parseOptions({}, o, error));
+    parsed = parseOptions({});
+    ASSERT_TRUE(parsed);
+    o = *parsed;
     EXPECT_EQ(o.width, 0);
     EXPECT_EQ(o.timeScale, 1);
     EXPECT_FALSE(o.headless);
@@ -93,9 +94,9 @@ TEST(OptionsTest, ParsesEveryOptionAndRefusesBadOnes) {
         {{"--size", "99999x960"}, "WIDTHxHEIGHT"},
     };
     for (const Case& c : cases) {
-        error.clear();
-        EXPECT_FALSE(parseOptions(c.args, o, error)) << c.args[0];
-        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        parsed = parseOptions(c.args);
+        EXPECT_FALSE(parsed) << c.args[0];
+        EXPECT_NE(parsed.error().find(c.error), std::string::npos) << parsed.error();
     }
 }
 
@@ -103,19 +104,17 @@ TEST(OptionsTest, ParsesEveryOptionAndRefusesBadOnes) {
 
 TEST(BotScriptTest, ParsesActionsIntoFrames) {
     BotScript bot;
-    std::string error;
-    ASSERT_TRUE(
-        bot.parse("# a comment\n"
-                  "\n"
-                  "10 down 540 960\n"
-                  "11 move 560.5 960   # trailing comment\n"
-                  "12 up 560 960 2\n"
-                  "2.5s click 100 200\n"
-                  "5 drag 0 0 100 50 4\n"
-                  "20 screenshot out.png\n"
-                  "10 quit\r\n",
-                  error))
-        << error;
+    engine::Status parsed = bot.parse(
+        "# a comment\n"
+        "\n"
+        "10 down 540 960\n"
+        "11 move 560.5 960   # trailing comment\n"
+        "12 up 560 960 2\n"
+        "2.5s click 100 200\n"
+        "5 drag 0 0 100 50 4\n"
+        "20 screenshot out.png\n"
+        "10 quit\r\n");
+    ASSERT_TRUE(parsed) << parsed.error();
     struct Want {
         int frame;
         BotAction::Kind kind;
@@ -162,15 +161,13 @@ TEST(BotScriptTest, ParsesActionsIntoFrames) {
 
 TEST(BotScriptTest, TypesComposesAndPressesKeysForTextFields) {
     BotScript bot;
-    std::string error;
-    ASSERT_TRUE(
-        bot.parse("4 compose ming zi\n"
-                  "5 type 名字 and more  \n"
-                  "6 compose\n"
-                  "7 key shift+left\n"
-                  "8 key ctrl+v\n",
-                  error))
-        << error;
+    engine::Status parsed = bot.parse(
+        "4 compose ming zi\n"
+        "5 type 名字 and more  \n"
+        "6 compose\n"
+        "7 key shift+left\n"
+        "8 key ctrl+v\n");
+    ASSERT_TRUE(parsed) << parsed.error();
     const auto& a = bot.actions();
     ASSERT_EQ(a.size(), 7u);  // a key is a press and a release
     EXPECT_EQ(a[0].event.type, Type::TextEditing);
@@ -190,23 +187,23 @@ TEST(BotScriptTest, TypesComposesAndPressesKeysForTextFields) {
 
 TEST(BotScriptTest, TakesAByteOrderMarkAndShowsStrayBytesEscaped) {
     BotScript bot;
-    std::string error;
-    ASSERT_TRUE(
-        bot.parse("\xEF\xBB\xBF"
-                  "3 click 10 20\n",
-                  error))
-        << error;
+    engine::Status parsed = bot.parse(
+        "\xEF\xBB\xBF"
+        "3 click 10 20\n");
+    ASSERT_TRUE(parsed) << parsed.error();
     ASSERT_EQ(bot.actions().size(), 2u);
     EXPECT_EQ(bot.actions()[0].frame, 3);
 
     const std::string nul("5 cl\0ick 1 2\n", 14);
-    EXPECT_FALSE(bot.parse(nul, error));
-    EXPECT_EQ(error,
+    parsed = bot.parse(nul);
+    EXPECT_FALSE(parsed);
+    EXPECT_EQ(parsed.error(),
               "line 1: unknown action \"cl\\x00ick\" (down, move, up, click, drag, type, "
               "compose, key, pause, resume, screenshot, quit)");
-    EXPECT_EQ(error.find('\0'), std::string::npos);
-    EXPECT_FALSE(bot.parse("2 screenshot shot.jpg\n", error));
-    EXPECT_NE(error.find("must end in .png"), std::string::npos) << error;
+    EXPECT_EQ(parsed.error().find('\0'), std::string::npos);
+    parsed = bot.parse("2 screenshot shot.jpg\n");
+    EXPECT_FALSE(parsed);
+    EXPECT_NE(parsed.error().find("must end in .png"), std::string::npos) << parsed.error();
 }
 
 TEST(BotScriptTest, RefusesBadLinesWithTheirNumberAndKeepsNothing) {
@@ -237,16 +234,15 @@ TEST(BotScriptTest, RefusesBadLinesWithTheirNumberAndKeepsNothing) {
     };
     for (const Case& c : cases) {
         BotScript bot;
-        std::string error;
-        ASSERT_TRUE(bot.parse("1 down 5 5", error));
-        EXPECT_FALSE(bot.parse(c.text, error)) << c.text;
-        EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.text << " -> " << error;
+        ASSERT_TRUE(bot.parse("1 down 5 5"));
+        engine::Status parsed = bot.parse(c.text);
+        EXPECT_FALSE(parsed) << c.text;
+        EXPECT_EQ(parsed.error().rfind(c.error, 0), 0u) << c.text << " -> " << parsed.error();
         EXPECT_TRUE(bot.empty()) << c.text;
     }
     BotScript bot;
-    std::string error;
-    EXPECT_FALSE(bot.load(tempPath("no-such-script.txt"), error));
-    EXPECT_NE(error.find("cannot read bot script"), std::string::npos);
+    EXPECT_NE(bot.load(tempPath("no-such-script.txt")).error().find("cannot read bot script"),
+              std::string::npos);
 }
 
 // ---- headless runs ------------------------------------------------------------------------------
@@ -261,7 +257,8 @@ TEST(AppHostTest, HeadlessRunDeliversScriptedInputAtItsFramesAndWritesTheLastFra
     o.screenshot = shot;
     o.botScript = writeFile("bot1.txt", "3 click 100 200\n4 move 300 400\n5 screenshot " + early);
     AppHost host(o);
-    ASSERT_TRUE(host.start()) << host.error();
+    engine::Status started = host.start();
+    ASSERT_TRUE(started) << started.error();
     struct Seen {
         int frame;
         Type type;
@@ -325,7 +322,8 @@ TEST(AppHostTest, RunEndsAtQuitOrDefaultsAndReportsFailedScreenshots) {
         o.screenshot = c.screenshot;
         if (!c.script.empty()) o.botScript = writeFile("bot2.txt", c.script);
         AppHost host(o);
-        ASSERT_TRUE(host.start()) << host.error();
+        engine::Status started = host.start();
+        ASSERT_TRUE(started) << started.error();
         int updates = 0;
         host.onUpdate([&](float) { ++updates; });
         EXPECT_EQ(host.run(), c.wantCode) << c.script;
@@ -336,8 +334,9 @@ TEST(AppHostTest, RunEndsAtQuitOrDefaultsAndReportsFailedScreenshots) {
     bad.headless = true;
     bad.botScript = writeFile("bot3.txt", "1 jump 3 3");
     AppHost host(bad);
-    EXPECT_FALSE(host.start());
-    EXPECT_NE(host.error().find("line 1: unknown action"), std::string::npos) << host.error();
+    engine::Status started = host.start();
+    EXPECT_FALSE(started);
+    EXPECT_NE(started.error().find("line 1: unknown action"), std::string::npos) << started.error();
 }
 
 // Everything a run needs is checked before its first frame: nothing runs for minutes and then
@@ -368,8 +367,9 @@ TEST(AppHostTest, RefusesPathsItCannotUseBeforeTheFirstFrame) {
         AppHost host(o);
         int updates = 0;
         host.onUpdate([&](float) { ++updates; });
-        EXPECT_FALSE(host.start()) << c.error;
-        EXPECT_NE(host.error().find(c.error), std::string::npos) << host.error();
+        engine::Status started = host.start();
+        EXPECT_FALSE(started) << c.error;
+        EXPECT_NE(started.error().find(c.error), std::string::npos) << started.error();
         EXPECT_FALSE(host.frame());
         EXPECT_EQ(updates, 0);
     }
@@ -377,8 +377,9 @@ TEST(AppHostTest, RefusesPathsItCannotUseBeforeTheFirstFrame) {
     o.headless = true;
     o.botScript = folder;
     AppHost host(o);
-    EXPECT_FALSE(host.start());
-    EXPECT_NE(host.error().find("is a folder"), std::string::npos) << host.error();
+    engine::Status started = host.start();
+    EXPECT_FALSE(started);
+    EXPECT_NE(started.error().find("is a folder"), std::string::npos) << started.error();
 }
 
 TEST(AppHostTest, WindowModeTakesAnInvisibleDriverOnlyWhenAskedForIt) {
@@ -419,7 +420,8 @@ TEST(AppHostTest, HeadlessRunDrawsOnlyTheFramesItCaptures) {
     o.screenshot = tempPath("only_last.png");
     o.botScript = writeFile("bot_shots.txt", "10 screenshot " + tempPath("tenth.png") + "\n");
     AppHost host(o);
-    ASSERT_TRUE(host.start(std::make_unique<CountingBackend>(&submits))) << host.error();
+    engine::Status started = host.start(std::make_unique<CountingBackend>(&submits));
+    ASSERT_TRUE(started) << started.error();
     int layouts = 0;
     host.onUpdate([](float) {});
     host.onDraw([&](engine::render::DrawList&) { ++draws; });
@@ -456,7 +458,8 @@ TEST(AppHostTest, TheWindowDrawsTheFramesThatShowSomethingNew) {
     AppHost host(o);
     auto window = std::make_unique<Window>();
     Window* w = window.get();
-    ASSERT_TRUE(host.start(std::move(window))) << host.error();
+    engine::Status started = host.start(std::move(window));
+    ASSERT_TRUE(started) << started.error();
     int frame = 0;
     host.onUpdate([&](float) {
         ++frame;
@@ -484,7 +487,7 @@ TEST(AppHostTest, AudioTimeFollowsTheFrames) {
     o.headless = true;
     o.frames = 30;  // half a second
     AppHost host(o);
-    ASSERT_TRUE(host.start());
+    ASSERT_TRUE(host.start().ok());
     engine::audio::AudioSource shortClip, longClip;
     shortClip.setClip(engine::audio::AudioClip::silent("short", 0.25));
     longClip.setClip(engine::audio::AudioClip::silent("long", 1.0));
@@ -511,7 +514,7 @@ TEST(AppHostTest, ScriptedClickOnTheDialogButtonReachesTheGame) {
     o.botScript = writeFile("bot4.txt", "2 click 10 10\n6 click " + std::to_string(ok.x + 5) + " " +
                                             std::to_string(ok.y + 5) + "\n");
     AppHost host(o);
-    ASSERT_TRUE(host.start());
+    ASSERT_TRUE(host.start().ok());
     std::vector<bool> open;
     host.onInput([&](const InputEvent& e) {
         if (e.type == Type::PointerDown) demo.pointerDown(e.pos);
@@ -544,7 +547,8 @@ TEST(AppHostTest, ScriptedPauseAndResumeRaiseTheApplicationPausedEvent) {
     o.frames = 8;
     o.botScript = writeFile("bot_pause.txt", "3 pause\n6 resume\n");
     AppHost host(o);
-    ASSERT_TRUE(host.start()) << host.error();
+    engine::Status started = host.start();
+    ASSERT_TRUE(started) << started.error();
     int pointerEvents = 0;
     host.onInput([&](const InputEvent&) { ++pointerEvents; });
     host.onUpdate([&](float dt) {
@@ -573,7 +577,7 @@ TEST(AppHostTest, DefaultFrameRunsTheEngineInterfaceAndScriptedClicksReachButton
         writeFile("bot5.txt", "5 click 540 100\n20 screenshot " + before + "\n30 click " +
                                   std::to_string(ok.x) + " " + std::to_string(ok.y) + "\n");
     AppHost host(o);
-    ASSERT_TRUE(host.start());
+    ASSERT_TRUE(host.start().ok());
     std::vector<bool> open;
     engine.addFrameHook(engine::FramePhase::Update, [&] { open.push_back(demo.dialogOpen()); });
     EXPECT_EQ(host.run(), 0);
