@@ -77,7 +77,7 @@ double NowSec() {
 
 class EchoSession final : public NetSession {
 public:
-    std::string OnMessage(JsonData& msg, std::vector<Tree>& out) override {
+    engine::Status OnMessage(JsonData& msg, std::vector<Tree>& out) override {
         out.push_back(NewMessage(MessageId(msg)));
         return {};
     }

@@ -49,7 +49,7 @@ World& Get() {
         std::vector<Tree> out;
         Tree enter = NewMessage(ENTER_GAME);
         enter->Set("acc", "");
-        if (!world->rules->Handle(world->session, *enter, out).empty()) std::abort();
+        if (!world->rules->Handle(world->session, *enter, out).ok()) std::abort();
         // Something to receive and something to rank.
         for (int i = 0; i < 3; ++i)
             world->store->SendMail(world->session.account, MailRow{0, 1, 0, 2, "5", "t", "x"});
@@ -79,9 +79,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     GameSession& s = id == ENTER_GAME ? fresh : w.session;
     std::optional<std::string> before = w.store->LoadRecord(w.session.account, RecordKind::AllInfo);
     std::vector<Tree> out;
-    std::string why;
+    engine::Status handled;
     try {
-        why = w.rules->Handle(s, *msg, out);
+        handled = w.rules->Handle(s, *msg, out);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "rules threw on message %d: %s\n", id, e.what());
         std::abort();
@@ -99,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (id == SAVEINFO) {
         std::optional<std::string> after =
             w.store->LoadRecord(w.session.account, RecordKind::AllInfo);
-        bool saved = why.empty() && !out.empty() && out[0]->Contains("SaveTime");
+        bool saved = handled.ok() && !out.empty() && out[0]->Contains("SaveTime");
         if (!saved && before != after) {
             std::fprintf(stderr, "a refused record changed the stored one\n");
             std::abort();

@@ -65,9 +65,11 @@ int BoundPort(int fd) {
 
 // ---- session ------------------------------------------------------------------------------------
 
-Tree NetSession::DecodeFirst(uint8_t* body, int len, std::string&) {
+engine::Result<Tree> NetSession::DecodeFirst(uint8_t* body, int len) {
     crypto.d_buffer(body, 0, len);
-    return DecodeBody(body, len);
+    Tree t = DecodeBody(body, len);
+    if (!t) return engine::Failure{"first frame does not decode"};
+    return t;
 }
 
 LaterReplies NetSession::Defer() {
@@ -359,12 +361,12 @@ bool EventLoop::HandleFrame(Conn& c, uint8_t* body, int len) {
     Tree msg;
     try {
         if (!c.keyed) {
-            std::string why;
-            msg = c.session->DecodeFirst(body, len, why);
-            if (!msg) {
-                Close(c, why.empty() ? "first frame does not decode" : why);
+            engine::Result<Tree> first = c.session->DecodeFirst(body, len);
+            if (!first) {
+                Close(c, first.error());
                 return false;
             }
+            msg = std::move(first).value();
             c.keyed = true;
         } else {
             c.session->crypto.d_buffer(body, 0, len);
@@ -393,14 +395,15 @@ bool EventLoop::HandleFrame(Conn& c, uint8_t* body, int len) {
             inbox->Post({fd, serial, std::move(replies), std::move(why)});
         };
     };
+    engine::Status handled;
     try {
-        why = c.session->OnMessage(*msg, m_replies);
+        handled = c.session->OnMessage(*msg, m_replies);
     } catch (const std::exception& e) {
         Error("{}: request failed: {}", c.session->Describe(), e.what());
-        why = std::string("request failed: ") + e.what();
+        handled = engine::Failure{std::string("request failed: ") + e.what()};
     }
     c.session->m_defer = nullptr;
-    return Send(c, m_replies, std::move(why));
+    return Send(c, m_replies, handled.error());
 }
 
 bool EventLoop::Send(Conn& c, std::vector<Tree>& replies, std::string why) {

@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/Result.h"
 #include "server/Limits.h"
 #include "server/Metrics.h"
 #include "server/Wire.h"
@@ -26,9 +27,10 @@ class NetSession {
 public:
     virtual ~NetSession() = default;
     // Unscrambles and decodes the first frame's body; the default uses `crypto` as it is.
-    virtual Tree DecodeFirst(uint8_t* body, int len, std::string& why);
-    // Empty text, or why the connection must go. Replies are appended to `out`.
-    virtual std::string OnMessage(JsonData& msg, std::vector<Tree>& out) = 0;
+    // Fails with why the connection must go.
+    virtual engine::Result<Tree> DecodeFirst(uint8_t* body, int len);
+    // Replies are appended to `out`; fails with why the connection must go.
+    virtual engine::Status OnMessage(JsonData& msg, std::vector<Tree>& out) = 0;
     virtual void OnClose() {}
     // A short name for logs (peer, account tag).
     virtual std::string Describe() const = 0;

@@ -17,7 +17,7 @@ GameRules::GameRules(Store& store, const GameLimits& limits, ServerClock& clock,
     if (!m_settings.random) m_settings.random = std::mt19937_64(OsRandom64());
 }
 
-std::string GameRules::Handle(GameSession& s, JsonData& msg, std::vector<Tree>& out) {
+engine::Status GameRules::Handle(GameSession& s, JsonData& msg, std::vector<Tree>& out) {
     const size_t replies = out.size();
     try {
         return Dispatch(s, msg, out);
@@ -41,34 +41,35 @@ void GameRules::TouchQuietly(GameSession& s, int64_t now) {
     }
 }
 
-std::string GameRules::Dispatch(GameSession& s, JsonData& msg, std::vector<Tree>& out) {
+engine::Status GameRules::Dispatch(GameSession& s, JsonData& msg, std::vector<Tree>& out) {
     int id = MessageId(msg);
-    if (id < 0) return "message without a valid \"_id\"";
+    if (id < 0) return engine::Failure{"message without a valid \"_id\""};
     if (id == ENTER_GAME) return Enter(s, msg, out);
-    if (s.account == 0) return "message " + std::to_string(id) + " before entering the game";
+    if (s.account == 0)
+        return engine::Failure{"message " + std::to_string(id) + " before entering the game"};
     int64_t now = m_clock.Now();
-    std::string why;
+    engine::Status handled;
     switch (id) {
         case SAVEINFO:
-            why = Save(s, msg, out);
+            handled = Save(s, msg, out);
             break;
         case SIGNININFO:
-            why = SignInInfo(s, out);
+            handled = SignInInfo(s, out);
             break;
         case SIGNIN:
-            why = SignIn(s, out);
+            handled = SignIn(s, out);
             break;
         case UPDATETASK:
-            why = UpdateTask(s, msg, out);
+            handled = UpdateTask(s, msg, out);
             break;
         case OFFLINEPROFIT:
-            why = Offline(s, msg, out);
+            handled = Offline(s, msg, out);
             break;
         case PLAYINFOUPDATE:
-            why = PlayInfoUpdate(s, msg, out);
+            handled = PlayInfoUpdate(s, msg, out);
             break;
         case MAPRNAKLIST:
-            why = Rank(s, msg, out);
+            handled = Rank(s, msg, out);
             break;
         case CLEAR:
             m_store.ClearAccount(s.account);
@@ -80,23 +81,23 @@ std::string GameRules::Dispatch(GameSession& s, JsonData& msg, std::vector<Tree>
         case MAILDEL:
         case MAILALLREC:
         case MAILALLDEL:
-            why = Mail(s, id, msg, out);
+            handled = Mail(s, id, msg, out);
             break;
         case SPININFO:
-            why = SpinInfo(s, 1, out);
+            handled = SpinInfo(s, 1, out);
             break;
         case SPIN:
-            why = Spin(s, msg, out);
+            handled = Spin(s, msg, out);
             break;
         default:
             Warn("account {}: no handler for message {}", s.tag, id);
             break;
     }
-    if (why.empty() && now - s.lastTouch >= 30 && id != OFFLINEPROFIT) {
+    if (handled.ok() && now - s.lastTouch >= 30 && id != OFFLINEPROFIT) {
         TouchQuietly(s, now);
         s.lastTouch = now;
     }
-    return why;
+    return handled;
 }
 
 void GameRules::Closed(GameSession& s) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Result.h"
 #include "server/Clock.h"
 #include "server/Limits.h"
 #include "server/Records.h"
@@ -68,34 +69,34 @@ public:
     GameRules(Store& store, const GameLimits& limits, ServerClock& clock,
               RulesSettings settings = {});
 
-    // Handles one message. Replies and pushes are appended to `out` in sending order.
-    // Returns an empty text, or the reason the connection must be dropped.
-    std::string Handle(GameSession& s, JsonData& msg, std::vector<Tree>& out);
+    // Handles one message. Replies and pushes are appended to `out` in sending order. Fails
+    // with the reason when the connection must be dropped.
+    engine::Status Handle(GameSession& s, JsonData& msg, std::vector<Tree>& out);
     // The connection ended.
     void Closed(GameSession& s);
 
     const GameLimits& limits() const { return m_limits; }
 
 private:
-    std::string Dispatch(GameSession& s, JsonData& msg, std::vector<Tree>& out);
+    engine::Status Dispatch(GameSession& s, JsonData& msg, std::vector<Tree>& out);
     // Last-seen times are worth keeping, not worth failing a request for.
     void TouchQuietly(GameSession& s, int64_t now);
-    std::string Enter(GameSession& s, JsonData& msg, std::vector<Tree>& out);
-    std::string Stale(GameSession& s, int id, std::vector<Tree>& out);
-    static std::string StaleReply(const std::string& tag, int id, std::vector<Tree>& out);
+    engine::Status Enter(GameSession& s, JsonData& msg, std::vector<Tree>& out);
+    engine::Status Stale(GameSession& s, int id, std::vector<Tree>& out);
+    static engine::Status StaleReply(const std::string& tag, int id, std::vector<Tree>& out);
     // The answer to a player record the writer has stored or failed to store.
-    static std::string AnswerSave(const SaveJob& job, const std::string& tag,
-                                  const std::string& peer, int64_t now, std::vector<Tree>& out);
-    std::string Save(GameSession& s, JsonData& msg, std::vector<Tree>& out);
-    std::string UpdateTask(GameSession& s, JsonData& msg, std::vector<Tree>& out);
-    std::string PlayInfoUpdate(GameSession& s, JsonData& msg, std::vector<Tree>& out);
-    std::string Offline(GameSession& s, JsonData& msg, std::vector<Tree>& out);
-    std::string SignInInfo(GameSession& s, std::vector<Tree>& out);
-    std::string SignIn(GameSession& s, std::vector<Tree>& out);
-    std::string SpinInfo(GameSession& s, int type, std::vector<Tree>& out);
-    std::string Spin(GameSession& s, JsonData& msg, std::vector<Tree>& out);
-    std::string Rank(GameSession& s, JsonData& msg, std::vector<Tree>& out);
-    std::string Mail(GameSession& s, int id, JsonData& msg, std::vector<Tree>& out);
+    static engine::Status AnswerSave(const SaveJob& job, const std::string& tag,
+                                     const std::string& peer, int64_t now, std::vector<Tree>& out);
+    engine::Status Save(GameSession& s, JsonData& msg, std::vector<Tree>& out);
+    engine::Status UpdateTask(GameSession& s, JsonData& msg, std::vector<Tree>& out);
+    engine::Status PlayInfoUpdate(GameSession& s, JsonData& msg, std::vector<Tree>& out);
+    engine::Status Offline(GameSession& s, JsonData& msg, std::vector<Tree>& out);
+    engine::Status SignInInfo(GameSession& s, std::vector<Tree>& out);
+    engine::Status SignIn(GameSession& s, std::vector<Tree>& out);
+    engine::Status SpinInfo(GameSession& s, int type, std::vector<Tree>& out);
+    engine::Status Spin(GameSession& s, JsonData& msg, std::vector<Tree>& out);
+    engine::Status Rank(GameSession& s, JsonData& msg, std::vector<Tree>& out);
+    engine::Status Mail(GameSession& s, int id, JsonData& msg, std::vector<Tree>& out);
 
     Tree MailList(int64_t account);
     Tree MailOne(const MailRow& m);

@@ -10,7 +10,7 @@
 
 namespace catsrv {
 
-std::string GameRules::SignInInfo(GameSession& s, std::vector<Tree>& out) {
+engine::Status GameRules::SignInInfo(GameSession& s, std::vector<Tree>& out) {
     SignInRow row = m_store.GetSignIn(s.account);
     int64_t today = m_clock.Day();
     const auto& days = m_limits.signInDays;
@@ -32,7 +32,7 @@ std::string GameRules::SignInInfo(GameSession& s, std::vector<Tree>& out) {
     return {};
 }
 
-std::string GameRules::SignIn(GameSession& s, std::vector<Tree>& out) {
+engine::Status GameRules::SignIn(GameSession& s, std::vector<Tree>& out) {
     int64_t today = m_clock.Day();
     bool taken = m_store.TakeSignIn(s.account, today);
     SignInRow row = m_store.GetSignIn(s.account);
@@ -46,7 +46,7 @@ std::string GameRules::SignIn(GameSession& s, std::vector<Tree>& out) {
     return {};
 }
 
-std::string GameRules::SpinInfo(GameSession& s, int type, std::vector<Tree>& out) {
+engine::Status GameRules::SpinInfo(GameSession& s, int type, std::vector<Tree>& out) {
     SpinRow row = m_store.GetSpin(s.account);
     int32_t used = row.day == m_clock.Day() ? row.used : 0;
     Tree info = NewObject();
@@ -59,10 +59,10 @@ std::string GameRules::SpinInfo(GameSession& s, int type, std::vector<Tree>& out
     return {};
 }
 
-std::string GameRules::Spin(GameSession& s, JsonData& msg, std::vector<Tree>& out) {
-    std::string why;
-    int64_t type = -1;
-    if (!OptInt(msg, "type", type, why)) return why.empty() ? "\"type\" missing" : why;
+engine::Status GameRules::Spin(GameSession& s, JsonData& msg, std::vector<Tree>& out) {
+    engine::Result<int64_t> asked = NeedInt(msg, "type");
+    ENGINE_TRY(asked);
+    const int64_t type = *asked;
     if (type != 0 && type != 1) {
         Tree reply = Reply(SPIN, kCodeBadRequest);
         reply->Set("type", static_cast<int32_t>(2));

@@ -30,26 +30,24 @@ Tree GameRules::LoadTree(int64_t account, RecordKind kind) {
     }
 }
 
-std::string GameRules::Enter(GameSession& s, JsonData& msg, std::vector<Tree>& out) {
-    if (s.account != 0) return "second enter request on one connection";
+engine::Status GameRules::Enter(GameSession& s, JsonData& msg, std::vector<Tree>& out) {
+    if (s.account != 0) return engine::Failure{"second enter request on one connection"};
     JsonData* acc = nullptr;
     std::string name;
     if (msg.TryGetValue("acc", acc) && acc && acc->Type() != JsonType::None) {
-        if (acc->Type() != JsonType::String) return "\"acc\" is not a text";
+        if (acc->Type() != JsonType::String) return engine::Failure{"\"acc\" is not a text"};
         name = acc->StringValue();
     }
-    std::string why;
     int64_t baseinfo = 0, taskinfo = 0, playinfo = 0, scratch = 0;
-    OptInt(msg, "baseinfo", baseinfo, why);
-    OptInt(msg, "taskinfo", taskinfo, why);
-    OptInt(msg, "playinfo", playinfo, why);
-    OptInt(msg, "cid", scratch, why);
-    OptInt(msg, "lang", scratch, why);
-    if (!why.empty()) return why;
+    ENGINE_TRY(OptInt(msg, "baseinfo", baseinfo));
+    ENGINE_TRY(OptInt(msg, "taskinfo", taskinfo));
+    ENGINE_TRY(OptInt(msg, "playinfo", playinfo));
+    ENGINE_TRY(OptInt(msg, "cid", scratch));
+    ENGINE_TRY(OptInt(msg, "lang", scratch));
     // "ver" came later than the other keys: a client without it is served as before.
     JsonData* ver = nullptr;
     if (msg.TryGetValue("ver", ver) && ver && ver->Type() != JsonType::None) {
-        if (ver->Type() != JsonType::String) return "\"ver\" is not a text";
+        if (ver->Type() != JsonType::String) return engine::Failure{"\"ver\" is not a text"};
         if (!m_settings.minClientVersion.empty() &&
             LaunchRules::CompareVersions(ver->StringValue(), m_settings.minClientVersion) < 0) {
             Info("enter from {} refused: its client version is below {}", s.peer,

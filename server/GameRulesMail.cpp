@@ -52,7 +52,7 @@ Tree GameRules::MailList(int64_t account) {
     return push;
 }
 
-std::string GameRules::Mail(GameSession& s, int id, JsonData& msg, std::vector<Tree>& out) {
+engine::Status GameRules::Mail(GameSession& s, int id, JsonData& msg, std::vector<Tree>& out) {
     auto pushOne = [&](int64_t mailId) {
         if (auto m = m_store.GetMail(s.account, mailId)) {
             Tree push = NewMessage(MAILONE);
@@ -61,9 +61,10 @@ std::string GameRules::Mail(GameSession& s, int id, JsonData& msg, std::vector<T
         }
     };
     int64_t mailId = 0;
-    std::string why;
     if (id == MAILREAD || id == MAILRECEIVE || id == MAILDEL) {
-        if (!OptInt(msg, "mailId", mailId, why)) return why.empty() ? "\"mailId\" missing" : why;
+        engine::Result<int64_t> named = NeedInt(msg, "mailId");
+        ENGINE_TRY(named);
+        mailId = *named;
     }
     switch (id) {
         case MAILCHECK:

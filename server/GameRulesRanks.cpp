@@ -20,10 +20,10 @@ Tree GameRules::RankRecord(int32_t rank, const RankRow& row) {
     return t;
 }
 
-std::string GameRules::Rank(GameSession& s, JsonData& msg, std::vector<Tree>& out) {
-    std::string why;
-    int64_t type = 0;
-    if (!OptInt(msg, "type", type, why)) return why.empty() ? "\"type\" missing" : why;
+engine::Status GameRules::Rank(GameSession& s, JsonData& msg, std::vector<Tree>& out) {
+    engine::Result<int64_t> asked = NeedInt(msg, "type");
+    ENGINE_TRY(asked);
+    const int64_t type = *asked;
     if (type != 1 && type != 3) {
         out.push_back(Reply(MAPRNAKLIST, kCodeBadRequest));
         return {};

@@ -12,24 +12,24 @@
 
 namespace catsrv {
 
-std::string GameRules::Stale(GameSession& s, int id, std::vector<Tree>& out) {
+engine::Status GameRules::Stale(GameSession& s, int id, std::vector<Tree>& out) {
     return StaleReply(s.tag, id, out);
 }
 
-std::string GameRules::StaleReply(const std::string& tag, int id, std::vector<Tree>& out) {
+engine::Status GameRules::StaleReply(const std::string& tag, int id, std::vector<Tree>& out) {
     refusal("stale_session");
     Warn("account {}: record from an older connection refused; a newer one has entered", tag);
     out.push_back(Reply(id, kCodeRecordRefused));
     return {};
 }
 
-std::string GameRules::Save(GameSession& s, JsonData& msg, std::vector<Tree>& out) {
+engine::Status GameRules::Save(GameSession& s, JsonData& msg, std::vector<Tree>& out) {
     JsonData* in = nullptr;
     msg.TryGetValue("allInfo", in);
     int64_t now = m_clock.Now();
     Tree rec;
     Check c = CheckAllInfo(in, m_limits, now, rec);
-    if (c.verdict == Verdict::Drop) return "player record refused: " + c.reason;
+    if (c.verdict == Verdict::Drop) return engine::Failure{"player record refused: " + c.reason};
     if (c.verdict == Verdict::Refuse) {
         refusal("record_out_of_range");
         Warn("account {}: player record refused, the stored one is kept: {}", s.tag, c.reason);
@@ -44,8 +44,8 @@ std::string GameRules::Save(GameSession& s, JsonData& msg, std::vector<Tree>& ou
         m_settings.saves->Submit(
             std::move(job), [later = s.defer(), tag = s.tag, peer = s.peer, now](SaveJob& done) {
                 std::vector<Tree> replies;
-                std::string why = AnswerSave(done, tag, peer, now, replies);
-                later(std::move(replies), std::move(why));
+                engine::Status answered = AnswerSave(done, tag, peer, now, replies);
+                later(std::move(replies), answered.error());
             });
         return {};
     }
@@ -57,8 +57,8 @@ std::string GameRules::Save(GameSession& s, JsonData& msg, std::vector<Tree>& ou
     return {};
 }
 
-std::string GameRules::AnswerSave(const SaveJob& job, const std::string& tag,
-                                  const std::string& peer, int64_t now, std::vector<Tree>& out) {
+engine::Status GameRules::AnswerSave(const SaveJob& job, const std::string& tag,
+                                     const std::string& peer, int64_t now, std::vector<Tree>& out) {
     if (job.error) {
         try {
             std::rethrow_exception(job.error);
@@ -68,7 +68,7 @@ std::string GameRules::AnswerSave(const SaveJob& job, const std::string& tag,
             return {};
         } catch (const std::exception& e) {
             Error("game client {} (account {}): request failed: {}", peer, tag, e.what());
-            return std::string("request failed: ") + e.what();
+            return engine::Failure{std::string("request failed: ") + e.what()};
         }
     }
     if (!job.saved) return StaleReply(tag, SAVEINFO, out);
@@ -78,12 +78,12 @@ std::string GameRules::AnswerSave(const SaveJob& job, const std::string& tag,
     return {};
 }
 
-std::string GameRules::UpdateTask(GameSession& s, JsonData& msg, std::vector<Tree>& out) {
+engine::Status GameRules::UpdateTask(GameSession& s, JsonData& msg, std::vector<Tree>& out) {
     JsonData* in = nullptr;
     msg.TryGetValue("AchievementTaskList", in);
     Tree list;
     Check c = CheckTaskList(in, m_limits, list);
-    if (c.verdict == Verdict::Drop) return "task list refused: " + c.reason;
+    if (c.verdict == Verdict::Drop) return engine::Failure{"task list refused: " + c.reason};
     if (c.verdict == Verdict::Refuse) {
         refusal("record_out_of_range");
         Warn("account {}: task list refused, the stored one is kept: {}", s.tag, c.reason);
@@ -96,12 +96,12 @@ std::string GameRules::UpdateTask(GameSession& s, JsonData& msg, std::vector<Tre
     return {};
 }
 
-std::string GameRules::PlayInfoUpdate(GameSession& s, JsonData& msg, std::vector<Tree>& out) {
+engine::Status GameRules::PlayInfoUpdate(GameSession& s, JsonData& msg, std::vector<Tree>& out) {
     JsonData* in = nullptr;
     msg.TryGetValue("playInfo", in);
     Tree rec;
     Check c = CheckPlayInfo(in, m_limits, rec);
-    if (c.verdict == Verdict::Drop) return "run-map record refused: " + c.reason;
+    if (c.verdict == Verdict::Drop) return engine::Failure{"run-map record refused: " + c.reason};
     if (c.verdict == Verdict::Refuse) {
         refusal("record_out_of_range");
         Warn("account {}: run-map record refused, the stored one is kept: {}", s.tag, c.reason);
@@ -121,15 +121,14 @@ std::string GameRules::PlayInfoUpdate(GameSession& s, JsonData& msg, std::vector
     return {};
 }
 
-std::string GameRules::Offline(GameSession& s, JsonData& msg, std::vector<Tree>& out) {
+engine::Status GameRules::Offline(GameSession& s, JsonData& msg, std::vector<Tree>& out) {
     JsonData* list = nullptr;
     if (!msg.TryGetValue("catlist", list) || !list || !list->IsArray())
-        return "\"catlist\" is not a list";
-    std::string why;
+        return engine::Failure{"\"catlist\" is not a list"};
     int64_t ignored = 0;
-    OptInt(msg, "catid", ignored, why);
-    OptInt(msg, "time", ignored, why);  // the client's own counter; the server's clock decides
-    if (!why.empty()) return why;
+    ENGINE_TRY(OptInt(msg, "catid", ignored));
+    ENGINE_TRY(
+        OptInt(msg, "time", ignored));  // the client's own counter; the server's clock decides
     if (list->Count() > m_limits.boardCells) {
         Warn("account {}: offline request with {} cats refused", s.tag, list->Count());
         out.push_back(Reply(OFFLINEPROFIT, kCodeBadRequest));
@@ -138,7 +137,7 @@ std::string GameRules::Offline(GameSession& s, JsonData& msg, std::vector<Tree>&
     int64_t perSecond = 0;
     for (const JsonData* e : list->Elements()) {
         if (!e || (e->Type() != JsonType::Int && e->Type() != JsonType::Long))
-            return "\"catlist\" holds a value that is not a cat id";
+            return engine::Failure{"\"catlist\" holds a value that is not a cat id"};
         int64_t cat = e->ToLong();
         if (cat < 0 || static_cast<size_t>(cat) >= m_limits.goldPerSecond.size() ||
             !m_limits.catIds.count(static_cast<int32_t>(cat))) {

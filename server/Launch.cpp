@@ -83,16 +83,16 @@ int LaunchRules::CompareVersions(std::string_view a, std::string_view b) {
     return 0;
 }
 
-std::string LaunchRules::Handle(LaunchSession& s, JsonData& msg, std::vector<Tree>& out) {
+engine::Status LaunchRules::Handle(LaunchSession& s, JsonData& msg, std::vector<Tree>& out) {
     int id = MessageId(msg);
     if (id == VERSION) {
         if (++s.versions > kMaxVersionPerConnection) {
             refusal("version_requests");
-            return "too many version requests on one connection";
+            return engine::Failure{"too many version requests on one connection"};
         }
         JsonData* ver = nullptr;
         if (!msg.TryGetValue("ver", ver) || !ver || ver->Type() != JsonType::String)
-            return "version request without a \"ver\" text";
+            return engine::Failure{"version request without a \"ver\" text"};
         bool old = CompareVersions(ver->StringValue(), m_config.minClientVersion) < 0;
         Tree reply = NewMessage(VERSION);
         Tree conf;
@@ -113,7 +113,7 @@ std::string LaunchRules::Handle(LaunchSession& s, JsonData& msg, std::vector<Tre
         // Every reply is a key pair kept for a month; one address may not mint them in bulk.
         if (m_versionRate && !m_versionRate->Allow(AddressOf(s.peer), SteadyMs())) {
             CountRefusal(Refusal::VersionRate, s.peer);
-            return RefusalName(Refusal::VersionRate);
+            return engine::Failure{RefusalName(Refusal::VersionRate)};
         }
         KeyBytes k;
         OsRandom(k.sa1.data(), 16);
@@ -172,7 +172,7 @@ std::string LaunchRules::Handle(LaunchSession& s, JsonData& msg, std::vector<Tre
         }
         return {};
     }
-    return "launch message with id " + std::to_string(id);
+    return engine::Failure{"launch message with id " + std::to_string(id)};
 }
 
 }  // namespace catsrv

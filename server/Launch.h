@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Result.h"
 #include "server/Clock.h"
 #include "server/Config.h"
 #include "server/Limits.h"
@@ -55,8 +56,8 @@ public:
     // client address.
     LaunchRules(Store& store, KeyRegistry& keys, const ServerConfig& config, ServerClock& clock,
                 AddressRate* versionRate = nullptr);
-    // Empty text, or why the connection must go.
-    std::string Handle(LaunchSession& s, JsonData& msg, std::vector<Tree>& out);
+    // Fails with why the connection must go.
+    engine::Status Handle(LaunchSession& s, JsonData& msg, std::vector<Tree>& out);
 
     // -1 when a is older than b, 0 when equal, 1 when newer; dotted whole numbers.
     static int CompareVersions(std::string_view a, std::string_view b);

@@ -27,7 +27,7 @@ public:
     LaunchNetSession(LaunchRules& rules, std::string peer) : m_rules(rules) {
         m_s.peer = std::move(peer);
     }
-    std::string OnMessage(JsonData& msg, std::vector<Tree>& out) override {
+    engine::Status OnMessage(JsonData& msg, std::vector<Tree>& out) override {
         return m_rules.Handle(m_s, msg, out);
     }
     std::string Describe() const override { return "launch client " + m_s.peer; }
@@ -46,11 +46,8 @@ public:
 
     // The client scrambles its first frame with the keys of its version reply; which reply
     // is not said, so the keys handed out are tried, those whose first byte fits first.
-    Tree DecodeFirst(uint8_t* body, int len, std::string& why) override {
-        if (len < 1) {
-            why = "empty first frame";
-            return nullptr;
-        }
+    engine::Result<Tree> DecodeFirst(uint8_t* body, int len) override {
+        if (len < 1) return engine::Failure{"empty first frame"};
         uint8_t first = body[0] ^ BsonMsg::bson_head;
         std::vector<uint8_t> copy(body, body + len);
         auto attempt = [&](const KeyBytes& k) -> Tree {
@@ -80,10 +77,10 @@ public:
                 return t;
             }
         }
-        why = "first frame is no enter request under the newest key pairs kept for its first byte";
-        return nullptr;
+        return engine::Failure{
+            "first frame is no enter request under the newest key pairs kept for its first byte"};
     }
-    std::string OnMessage(JsonData& msg, std::vector<Tree>& out) override {
+    engine::Status OnMessage(JsonData& msg, std::vector<Tree>& out) override {
         if (MessageId(msg) != SAVEINFO) return m_rules.Handle(m_s, msg, out);
         // A save's time runs until its answer goes, also when that waits for its group's commit.
         const auto start = std::chrono::steady_clock::now();
@@ -98,10 +95,10 @@ public:
                 send(std::move(replies), std::move(why));
             };
         };
-        std::string why = m_rules.Handle(m_s, msg, out);
+        engine::Status handled = m_rules.Handle(m_s, msg, out);
         m_s.defer = nullptr;
         if (!deferred) Metrics::instance().saveSeconds(seconds());
-        return why;
+        return handled;
     }
     void OnClose() override { m_rules.Closed(m_s); }
     std::string Describe() const override {

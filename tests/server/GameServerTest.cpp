@@ -524,13 +524,13 @@ TEST(SpinDrawTest, EveryRowOwnsExactlyItsRangeOfDraws) {
     Tree enter = NewMessage(ENTER_GAME);
     enter->Set("acc", "");
     for (const char* k : {"baseinfo", "taskinfo", "playinfo"}) enter->Set(k, 0);
-    ASSERT_EQ(rules.Handle(s, *enter, out), "");
+    ASSERT_TRUE(rules.Handle(s, *enter, out).ok());
     auto draw = [&](uint64_t r) {
         next = r;
         out.clear();
         Tree msg = NewMessage(SPIN);
         msg->Set("type", 1);
-        EXPECT_EQ(rules.Handle(s, *msg, out), "");
+        EXPECT_TRUE(rules.Handle(s, *msg, out).ok());
         return out.at(0)->Get("spinId")->ToInt();
     };
     const auto& rows = Limits().spinWeights;
