@@ -1,4 +1,5 @@
 #include "server/Backup.h"
+#include "server/Errors.h"
 
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -18,7 +19,7 @@ struct Db {
         if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
             std::string why = db ? sqlite3_errmsg(db) : "out of memory";
             sqlite3_close(db);
-            throw std::runtime_error("cannot open " + path + ": " + why);
+            throw SetupError("cannot open " + path + ": " + why);
         }
         sqlite3_busy_timeout(db, 10000);
     }
@@ -26,7 +27,7 @@ struct Db {
     std::string One(const char* sql) {
         sqlite3_stmt* s = nullptr;
         if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) != SQLITE_OK)
-            throw std::runtime_error(sqlite3_errmsg(db));
+            throw SetupError(sqlite3_errmsg(db));
         std::string out;
         if (sqlite3_step(s) == SQLITE_ROW) {
             const unsigned char* t = sqlite3_column_text(s, 0);
@@ -34,7 +35,7 @@ struct Db {
         } else {
             std::string why = sqlite3_errmsg(db);
             sqlite3_finalize(s);
-            throw std::runtime_error(why);
+            throw SetupError(why);
         }
         sqlite3_finalize(s);
         return out;
@@ -43,12 +44,12 @@ struct Db {
 
 void Copy(Db& from, Db& to, const std::string& what) {
     sqlite3_backup* b = sqlite3_backup_init(to.db, "main", from.db, "main");
-    if (!b) throw std::runtime_error(what + ": " + sqlite3_errmsg(to.db));
+    if (!b) throw SetupError(what + ": " + sqlite3_errmsg(to.db));
     // All pages in one step: the source is read in one transaction, so the copy is consistent
     // however the server writes meanwhile (in WAL mode writers do not wait for it).
     int rc = sqlite3_backup_step(b, -1);
     sqlite3_backup_finish(b);
-    if (rc != SQLITE_DONE) throw std::runtime_error(what + ": " + sqlite3_errstr(rc));
+    if (rc != SQLITE_DONE) throw SetupError(what + ": " + sqlite3_errstr(rc));
 }
 
 // A file that opens as SQLite, checks out and holds the game's accounts table.
@@ -57,20 +58,20 @@ long long CheckedAccounts(Db& db, const std::string& path) {
     try {
         check = db.One("PRAGMA integrity_check");
     } catch (const std::exception& e) {
-        throw std::runtime_error(path + " is not a catserver database: " + e.what());
+        throw SetupError(path + " is not a catserver database: " + e.what());
     }
-    if (check != "ok") throw std::runtime_error(path + " fails its integrity check: " + check);
+    if (check != "ok") throw SetupError(path + " fails its integrity check: " + check);
     try {
         return std::stoll(db.One("SELECT COUNT(*) FROM accounts"));
     } catch (const std::exception&) {
-        throw std::runtime_error(path + " has no accounts table: not a catserver database");
+        throw SetupError(path + " has no accounts table: not a catserver database");
     }
 }
 
 }  // namespace
 
 long long BackupSqlite(const std::string& from, const std::string& to) {
-    if (!std::filesystem::is_regular_file(from)) throw std::runtime_error("no database at " + from);
+    if (!std::filesystem::is_regular_file(from)) throw SetupError("no database at " + from);
     const std::string tmp = to + ".part";
     std::filesystem::remove(tmp);
     long long accounts = 0;
@@ -85,7 +86,7 @@ long long BackupSqlite(const std::string& from, const std::string& to) {
 }
 
 void RestoreSqlite(const std::string& from, const std::string& to) {
-    if (!std::filesystem::is_regular_file(from)) throw std::runtime_error("no backup at " + from);
+    if (!std::filesystem::is_regular_file(from)) throw SetupError("no backup at " + from);
     Db src(from, SQLITE_OPEN_READONLY);
     CheckedAccounts(src, from);
     // Written through SQLite into the database itself, so a write-ahead log left beside it
@@ -103,7 +104,7 @@ std::string IntegrityCheck(const std::string& path) {
 int LockDataFolder(const std::string& dir, bool exclusive) {
     const std::string path = (std::filesystem::path(dir) / "catserver.lock").string();
     int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) throw std::runtime_error("cannot open " + path);
+    if (fd < 0) throw SetupError("cannot open " + path);
     if (flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
         close(fd);
         return -1;

@@ -1,4 +1,5 @@
 #include "server/Config.h"
+#include "server/Errors.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -19,16 +20,16 @@ namespace {
 
 nlohmann::json ReadJson(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + path);
+    if (!in) throw SetupError("cannot read " + path);
     std::stringstream text;
     text << in.rdbuf();
     nlohmann::json doc;
     try {
         doc = engine::json::parsePlain(text.str());
     } catch (const std::exception& e) {
-        throw std::runtime_error(path + ": " + e.what());
+        throw SetupError(path + ": " + e.what());
     }
-    if (!doc.is_object()) throw std::runtime_error(path + " is not a JSON object");
+    if (!doc.is_object()) throw SetupError(path + " is not a JSON object");
     return doc;
 }
 
@@ -37,7 +38,7 @@ void Take(const nlohmann::json& v, const std::string& key, const std::string& pa
     try {
         out = v.get<T>();
     } catch (const std::exception&) {
-        throw std::runtime_error(path + ": \"" + key + "\" has the wrong type");
+        throw SetupError(path + ": \"" + key + "\" has the wrong type");
     }
 }
 
@@ -66,7 +67,7 @@ void ReadGameConfig(const std::string& path, ServerConfig& config) {
     nlohmann::json doc = ReadJson(path);
     if (!doc.contains("ip") || !doc["ip"].is_string() || !doc.contains("port") ||
         !doc["port"].is_number_integer())
-        throw std::runtime_error(path + ": needs \"ip\" (text) and \"port\" (integer)");
+        throw SetupError(path + ": needs \"ip\" (text) and \"port\" (integer)");
     config.launchPort = doc["port"].get<int>();
 }
 
@@ -105,7 +106,7 @@ void ReadConfigFile(const std::string& path, ServerConfig& c) {
         else if (key == "update")
             Take(v, key, path, c.update);
         else if (key == "conf") {
-            if (!v.is_object()) throw std::runtime_error(path + ": \"conf\" must be an object");
+            if (!v.is_object()) throw SetupError(path + ": \"conf\" must be an object");
             c.confJson = v.dump();
         } else if (key == "offline_cap_seconds")
             Take(v, key, path, c.offlineCapSeconds);
@@ -160,7 +161,7 @@ void ReadConfigFile(const std::string& path, ServerConfig& c) {
         else if (key == "http_workers")
             Take(v, key, path, c.httpWorkers);
         else
-            throw std::runtime_error(path + ": unknown setting \"" + key + "\"");
+            throw SetupError(path + ": unknown setting \"" + key + "\"");
     }
 }
 

@@ -14,6 +14,7 @@
 #include "engine/assets/Manifest.h"
 #include "engine/assets/Package.h"
 #include "engine/json/Json.h"
+#include "server/Errors.h"
 #include "server/HttpServer.h"
 #include "server/Log.h"
 
@@ -33,7 +34,7 @@ namespace {
 
 std::string ReadAll(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + p.string());
+    if (!in) throw SetupError("cannot read " + p.string());
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
@@ -56,7 +57,7 @@ std::set<std::string> ManifestNames(const fs::path& ab, const std::array<uint8_t
             engine::assets::Package::fromMemory(std::vector<uint8_t>(bytes.begin(), bytes.end()));
         manifest = engine::assets::Manifest::fromPackage(*package);
     } catch (const std::exception& e) {
-        throw std::runtime_error(ab.string() + " is no manifest under the base key: " + e.what());
+        throw SetupError(ab.string() + " is no manifest under the base key: " + e.what());
     }
     std::set<std::string> names{"ab"};
     for (const std::string& n : manifest->GetAllAssetBundles()) names.insert(n);
@@ -77,14 +78,13 @@ std::array<uint8_t, 2> ContentServer::ReadBaseKey(const std::string& keysFile) {
     try {
         doc = engine::json::parsePlain(ReadAll(keysFile));
     } catch (const std::exception& e) {
-        throw std::runtime_error(keysFile + ": " + e.what());
+        throw SetupError(keysFile + ": " + e.what());
     }
     if (!doc.is_object() || !doc.contains("magic_base") || !doc["magic_base"].is_string())
-        throw std::runtime_error(keysFile + ": needs \"magic_base\" (4 hex digits)");
+        throw SetupError(keysFile + ": needs \"magic_base\" (4 hex digits)");
     const std::string hex = doc["magic_base"].get<std::string>();
     std::array<uint8_t, 2> key{};
-    if (hex.size() != 4)
-        throw std::runtime_error(keysFile + ": \"magic_base\" must be 4 hex digits");
+    if (hex.size() != 4) throw SetupError(keysFile + ": \"magic_base\" must be 4 hex digits");
     for (size_t i = 0; i < 2; ++i) {
         size_t used = 0;
         unsigned long b = 0;
@@ -92,7 +92,7 @@ std::array<uint8_t, 2> ContentServer::ReadBaseKey(const std::string& keysFile) {
             b = std::stoul(hex.substr(2 * i, 2), &used, 16);
         } catch (const std::exception&) {
         }
-        if (used != 2) throw std::runtime_error(keysFile + ": \"magic_base\" must be 4 hex digits");
+        if (used != 2) throw SetupError(keysFile + ": \"magic_base\" must be 4 hex digits");
         key[i] = static_cast<uint8_t>(b);
     }
     return key;
@@ -135,7 +135,7 @@ void ContentServer::Start(const std::string& host, int port, const HttpLimits& l
     try {
         m_port = http.Bind(host, port);
     } catch (const std::exception& e) {
-        throw std::runtime_error(std::string(e.what()) + " for content");
+        throw SetupError(std::string(e.what()) + " for content");
     }
     http.Run();
     Info("content of {} on http://{}:{}/ ({} names)", m_dir.string(), host, m_port,

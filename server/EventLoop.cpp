@@ -18,6 +18,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "server/Errors.h"
 #include "server/Log.h"
 
 namespace catsrv {
@@ -37,7 +38,7 @@ long RaiseFileLimit() {
 
 int ListenTcp(const std::string& host, int port, int backlog) {
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0) throw std::runtime_error(std::string("socket: ") + std::strerror(errno));
+    if (fd < 0) throw SetupError(std::string("socket: ") + std::strerror(errno));
     int one = 1;
     setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     sockaddr_in a{};
@@ -45,13 +46,12 @@ int ListenTcp(const std::string& host, int port, int backlog) {
     a.sin_port = htons(static_cast<uint16_t>(port));
     if (inet_pton(AF_INET, host.c_str(), &a.sin_addr) != 1) {
         close(fd);
-        throw std::runtime_error("not an IPv4 address: " + host);
+        throw SetupError("not an IPv4 address: " + host);
     }
     if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd, backlog) != 0) {
         std::string why = std::strerror(errno);
         close(fd);
-        throw std::runtime_error("cannot listen on " + host + ":" + std::to_string(port) + ": " +
-                                 why);
+        throw SetupError("cannot listen on " + host + ":" + std::to_string(port) + ": " + why);
     }
     return fd;
 }
@@ -99,7 +99,7 @@ EventLoop::EventLoop(std::vector<Listener> listeners, NetLimits limits, std::ato
       m_scratch(64 * 1024) {
     m_lastTurn = SteadyMs();
     m_ep = epoll_create1(EPOLL_CLOEXEC);
-    if (m_ep < 0) throw std::runtime_error(std::string("epoll: ") + std::strerror(errno));
+    if (m_ep < 0) throw SetupError(std::string("epoll: ") + std::strerror(errno));
     m_inbox = std::make_shared<Inbox>();
     m_inbox->inbox = true;
     m_inbox->fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -107,7 +107,7 @@ EventLoop::EventLoop(std::vector<Listener> listeners, NetLimits limits, std::ato
     iev.events = EPOLLIN;
     iev.data.ptr = m_inbox.get();
     if (m_inbox->fd < 0 || epoll_ctl(m_ep, EPOLL_CTL_ADD, m_inbox->fd, &iev) != 0)
-        throw std::runtime_error(std::string("eventfd: ") + std::strerror(errno));
+        throw SetupError(std::string("eventfd: ") + std::strerror(errno));
     for (const Listener& l : listeners) {
         auto e = std::make_unique<ListenEntry>();
         e->listener = true;
@@ -117,7 +117,7 @@ EventLoop::EventLoop(std::vector<Listener> listeners, NetLimits limits, std::ato
         ev.events = EPOLLIN | EPOLLEXCLUSIVE;
         ev.data.ptr = e.get();
         if (epoll_ctl(m_ep, EPOLL_CTL_ADD, l.fd, &ev) != 0)
-            throw std::runtime_error(std::string("epoll_ctl: ") + std::strerror(errno));
+            throw SetupError(std::string("epoll_ctl: ") + std::strerror(errno));
         m_listeners.push_back(std::move(e));
     }
 }

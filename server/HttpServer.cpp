@@ -17,6 +17,7 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "server/Errors.h"
 #include "server/EventLoop.h"
 #include "server/Log.h"
 
@@ -134,8 +135,7 @@ int HttpServer::Bind(const std::string& host, int port) {
 void HttpServer::Run() {
     m_ep = epoll_create1(EPOLL_CLOEXEC);
     m_wake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (m_ep < 0 || m_wake < 0)
-        throw std::runtime_error(std::string("epoll: ") + std::strerror(errno));
+    if (m_ep < 0 || m_wake < 0) throw SetupError(std::string("epoll: ") + std::strerror(errno));
     epoll_event ev{};
     ev.events = EPOLLIN;
     ev.data.ptr = nullptr;  // the listening socket

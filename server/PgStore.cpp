@@ -74,7 +74,7 @@ public:
             std::string why = m_c ? PQerrorMessage(m_c) : "out of memory";
             if (m_c) PQfinish(m_c);
             m_c = nullptr;
-            throw std::runtime_error("cannot connect to PostgreSQL: " + why);
+            throw StoreError("cannot connect to PostgreSQL: " + why);
         }
         Simple("SET client_min_messages TO WARNING");
         Simple(kPgSchema.c_str());
@@ -433,7 +433,7 @@ private:
             const char* state = PQresultErrorField(r.r, PG_DIAG_SQLSTATE);
             if (state && std::string_view(state) == "53100")  // disk_full, at a commit too
                 throw StoreFull(std::string("postgresql: ") + PQerrorMessage(m_c));
-            throw std::runtime_error(std::string("postgresql: ") + PQerrorMessage(m_c));
+            throw StoreError(std::string("postgresql: ") + PQerrorMessage(m_c));
         }
     }
 
@@ -444,7 +444,7 @@ private:
             Result p(PQprepare(m_c, name.c_str(), sql.c_str(), static_cast<int>(params.size()),
                                nullptr));
             if (PQresultStatus(p.r) != PGRES_COMMAND_OK)
-                throw std::runtime_error(std::string("postgresql prepare: ") + PQerrorMessage(m_c));
+                throw StoreError(std::string("postgresql prepare: ") + PQerrorMessage(m_c));
             it = m_prepared.emplace(sql, name).first;
         }
         std::vector<const char*> values;
@@ -458,7 +458,7 @@ private:
             const char* state = PQresultErrorField(r.r, PG_DIAG_SQLSTATE);
             if (state && std::string_view(state) == "53100")  // disk_full
                 throw StoreFull(std::string("postgresql: ") + PQerrorMessage(m_c));
-            throw std::runtime_error(std::string("postgresql: ") + PQerrorMessage(m_c));
+            throw StoreError(std::string("postgresql: ") + PQerrorMessage(m_c));
         }
         return r;
     }

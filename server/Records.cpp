@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "engine/json/Utf8.h"
+#include "server/Errors.h"
 #include "src/tables/TableWrapper.h"
 #include "src/tables/catData.h"
 #include "src/tables/configData.h"
@@ -24,8 +25,7 @@ namespace catsrv {
 GameLimits GameLimits::FromTables() {
     GameLimits lim;
     auto need = [](auto* table, const char* name) {
-        if (!table)
-            throw std::runtime_error(std::string("design table ") + name + " is not loaded");
+        if (!table) throw SetupError(std::string("design table ") + name + " is not loaded");
         return table;
     };
     auto* cats = need(TableWrapper<catData>::Instance, "cat");
@@ -62,8 +62,8 @@ GameLimits GameLimits::FromTables() {
     for (const auto& [id, row] :
          need(TableWrapper<dailyCheckInData>::Instance, "dailyCheckIn")->GetDictionary())
         lim.signInDays.push_back(id);
-    if (lim.signInDays.empty()) throw std::runtime_error("design table dailyCheckIn has no rows");
-    if (lim.spinWeights.empty()) throw std::runtime_error("design table spin has no rows");
+    if (lim.signInDays.empty()) throw SetupError("design table dailyCheckIn has no rows");
+    if (lim.spinWeights.empty()) throw SetupError("design table spin has no rows");
     return lim;
 }
 

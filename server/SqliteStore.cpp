@@ -45,7 +45,7 @@ public:
                             nullptr) != SQLITE_OK) {
             std::string why = m_db ? sqlite3_errmsg(m_db) : "out of memory";
             sqlite3_close(m_db);
-            throw std::runtime_error("cannot open the SQLite database " + path + ": " + why);
+            throw StoreError("cannot open the SQLite database " + path + ": " + why);
         }
         sqlite3_busy_timeout(m_db, 10000);
         sqlite3_exec(m_db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
@@ -155,7 +155,7 @@ public:
         Metrics::instance().storageError();
         if ((rc & 0xFF) == SQLITE_FULL)
             throw StoreFull(std::string("sqlite: ") + sqlite3_errmsg(m_db));
-        throw std::runtime_error(std::string("sqlite: ") + sqlite3_errmsg(m_db));
+        throw StoreError(std::string("sqlite: ") + sqlite3_errmsg(m_db));
     }
     void Run() {
         while (Step()) {
@@ -175,7 +175,7 @@ private:
     void Check(int rc) {
         if (rc != SQLITE_OK) {
             Metrics::instance().storageError();
-            throw std::runtime_error(std::string("sqlite bind: ") + sqlite3_errmsg(m_db));
+            throw StoreError(std::string("sqlite bind: ") + sqlite3_errmsg(m_db));
         }
     }
     sqlite3* m_db;
@@ -198,7 +198,7 @@ public:
         if (rc != SQLITE_OK) {
             std::string why = m_db ? sqlite3_errmsg(m_db) : "out of memory";
             sqlite3_close(m_db);
-            throw std::runtime_error("cannot open the SQLite database " + path + ": " + why);
+            throw StoreError("cannot open the SQLite database " + path + ": " + why);
         }
         sqlite3_busy_timeout(m_db, 10000);
         std::lock_guard lock(m_write);
@@ -714,7 +714,7 @@ private:
             sqlite3_free(err);
             Metrics::instance().storageError();
             if ((rc & 0xFF) == SQLITE_FULL) throw StoreFull("sqlite: " + why);
-            throw std::runtime_error("sqlite: " + why);
+            throw StoreError("sqlite: " + why);
         }
     }
 
@@ -724,7 +724,7 @@ private:
             sqlite3_stmt* s = nullptr;
             if (sqlite3_prepare_v3(m_db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) !=
                 SQLITE_OK)
-                throw std::runtime_error(std::string("sqlite prepare: ") + sqlite3_errmsg(m_db));
+                throw StoreError(std::string("sqlite prepare: ") + sqlite3_errmsg(m_db));
             it = m_stmts.emplace(sql, s).first;
         }
         return Stmt(m_db, it->second);

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "server/Errors.h"
+
 namespace catsrv {
 
 enum class RecordKind { AllInfo, Tasks, PlayInfo };
@@ -83,8 +85,8 @@ using CreditFn = std::function<std::optional<std::string>(
 
 // A write failed for want of space (SQLITE_FULL, PostgreSQL's disk_full). Reads still work,
 // and writes do again once there is space.
-struct StoreFull : std::runtime_error {
-    using std::runtime_error::runtime_error;
+struct StoreFull : StoreError {
+    using StoreError::StoreError;
 };
 
 class Store;

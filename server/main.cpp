@@ -6,6 +6,7 @@
 //             [--data-dir DIR | --db URL]
 //   catserver backup --to FILE [--data-dir DIR] [--config FILE]
 //   catserver restore --from FILE [--data-dir DIR] [--config FILE]
+#include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +18,7 @@
 
 #include "server/Backup.h"
 #include "server/Config.h"
+#include "server/Errors.h"
 #include "server/EventLoop.h"
 #include "server/Log.h"
 #include "server/Random.h"
@@ -65,7 +67,7 @@ std::string StoreAddress(const ServerConfig& c) {
     std::string dir = c.dataDir.empty() ? DefaultDataDir() : c.dataDir;
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
-    if (ec) throw std::runtime_error("cannot create the data folder " + dir + ": " + ec.message());
+    if (ec) throw SetupError("cannot create the data folder " + dir + ": " + ec.message());
     return dir + "/catserver.sqlite";
 }
 
@@ -84,7 +86,7 @@ int MailSend(int argc, char** argv) {
     for (int i = 3; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&]() -> std::string {
-            if (i + 1 >= argc) throw std::runtime_error(a + " needs a value");
+            if (i + 1 >= argc) throw SetupError(a + " needs a value");
             return argv[++i];
         };
         if (a == "--to")
@@ -153,7 +155,7 @@ int BackupOrRestore(bool backup, int argc, char** argv) {
     for (int i = 2; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&]() -> std::string {
-            if (i + 1 >= argc) throw std::runtime_error(a + " needs a value");
+            if (i + 1 >= argc) throw SetupError(a + " needs a value");
             return argv[++i];
         };
         if (a == (backup ? "--to" : "--from"))
@@ -202,14 +204,15 @@ int Serve(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&]() -> std::string {
-            if (i + 1 >= argc) throw std::runtime_error(a + " needs a value");
+            if (i + 1 >= argc) throw SetupError(a + " needs a value");
             return argv[++i];
         };
         auto number = [&]() -> long long {
             std::string v = value();
-            size_t used = 0;
-            long long n = std::stoll(v, &used);
-            if (used != v.size()) throw std::runtime_error(a + " needs a whole number");
+            long long n = 0;
+            const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+            if (ec != std::errc() || end != v.data() + v.size())
+                throw SetupError(a + " needs a whole number, not \"" + v + "\"");
             return n;
         };
         if (a == "--config" || a == "--game-config")
@@ -257,7 +260,7 @@ int Serve(int argc, char** argv) {
     // Held while serving, so a restore cannot replace the database under a running server.
     if (c.db.empty() &&
         LockDataFolder(std::filesystem::path(address).parent_path().string(), false) < 0)
-        throw std::runtime_error("a restore is running on this data folder");
+        throw SetupError("a restore is running on this data folder");
     long files = RaiseFileLimit();
     // Past the open-file limit accept() would fail over and over; refuse cleanly instead.
     if (files > 0 && c.maxConnections > files - 64)

@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "server/Errors.h"
 #include "server/Log.h"
 #include "server/Random.h"
 #include "server/Records.h"
@@ -45,24 +46,24 @@ std::string LoadAdminToken(const std::string& dir) {
         if (!f || chmod(tmp.c_str(), 0600) != 0 ||
             std::fwrite(token.data(), 1, token.size(), f) != token.size()) {
             if (f) std::fclose(f);
-            throw std::runtime_error("cannot write the console token " + path);
+            throw SetupError("cannot write the console token " + path);
         }
         std::fclose(f);
         fs::rename(tmp, path);
     }
     struct stat st {};
     if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        throw std::runtime_error("the console token " + path + " is not a file");
+        throw SetupError("the console token " + path + " is not a file");
     if ((st.st_mode & 077) != 0) {
         if (chmod(path.c_str(), 0600) != 0)
-            throw std::runtime_error("cannot make the console token " + path + " owner-only");
+            throw SetupError("cannot make the console token " + path + " owner-only");
         Warn("the console token {} was readable by others; it is owner-only now", path);
     }
     std::ifstream in(path);
     std::string token;
     std::getline(in, token);
     if (token.size() < 32)
-        throw std::runtime_error("the console token " + path + " is shorter than 32 characters");
+        throw SetupError("the console token " + path + " is shorter than 32 characters");
     return token;
 }
 
@@ -343,8 +344,8 @@ void AdminServer::start(const std::string& host, int port) {
     port_ =
         port == 0 ? http_->bind_to_any_port(host) : (http_->bind_to_port(host, port) ? port : -1);
     if (port_ <= 0)
-        throw std::runtime_error("cannot listen on " + host + ":" + std::to_string(port) +
-                                 " for the console");
+        throw SetupError("cannot listen on " + host + ":" + std::to_string(port) +
+                         " for the console");
     routes();
     thread_ = std::thread([this] { http_->listen_after_bind(); });
     for (int i = 0; i < 500 && !http_->is_running(); ++i)

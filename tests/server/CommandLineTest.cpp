@@ -54,6 +54,8 @@ TEST(CommandLineTest, MailSendAndItsErrors) {
         {"-h", 0, "usage: catserver"},
         {"mail send --help", 0, "catserver mail send"},
         {"--threads 0", 2, "--threads"},
+        {"--threads many", 1, "--threads needs a whole number, not \"many\""},
+        {"--clock-offset 5s", 1, "--clock-offset needs a whole number"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
