@@ -17,8 +17,8 @@ template <size_t N>
 std::array<uint8_t, N> hexKey(const nlohmann::json& doc, const char* field,
                               const std::string& file) {
     auto fail = [&] {
-        return std::runtime_error("content keys: " + file + ": '" + field + "' must be " +
-                                  std::to_string(N * 2) + " hex digits");
+        return ContentKeysError("content keys: " + file + ": '" + field + "' must be " +
+                                std::to_string(N * 2) + " hex digits");
     };
     auto it = doc.find(field);
     if (it == doc.end() || !it->is_string()) throw fail();
@@ -36,17 +36,17 @@ std::optional<ContentKeys>& chosen() {
 
 ContentKeys ContentKeys::Load(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
-    if (!in) throw std::runtime_error("content keys: cannot read " + file.string());
+    if (!in) throw ContentKeysError("content keys: cannot read " + file.string());
     std::stringstream text;
     text << in.rdbuf();
     nlohmann::json doc;
     try {
         doc = engine::json::parsePlain(text.str());
     } catch (const std::exception& e) {
-        throw std::runtime_error("content keys: " + file.string() + ": " + e.what());
+        throw ContentKeysError("content keys: " + file.string() + ": " + e.what());
     }
     if (!doc.is_object())
-        throw std::runtime_error("content keys: " + file.string() + " is not a JSON object");
+        throw ContentKeysError("content keys: " + file.string() + " is not a JSON object");
     ContentKeys keys;
     keys.magic = hexKey<2>(doc, "magic", file.string());
     keys.magic_base = hexKey<2>(doc, "magic_base", file.string());

@@ -8,15 +8,20 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
+
+struct ContentKeysError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
 
 struct ContentKeys {
     std::array<uint8_t, 2> magic{};       // non-base key
     std::array<uint8_t, 2> magic_base{};  // base key
     std::array<uint8_t, 8> table{};
 
-    // Throws std::runtime_error naming the file and the field.
+    // Throws ContentKeysError naming the file and the field.
     static ContentKeys Load(const std::filesystem::path& file);
     static std::filesystem::path ConfigPath();
     // Read from ConfigPath() on first use unless Use() gave others.

@@ -15,7 +15,7 @@ namespace {
 std::string stringKey(const engine::json::Document& doc, const char* key, std::string fallback) {
     if (!doc.contains(key)) return fallback;
     if (!doc.at(key).is_string())
-        throw std::runtime_error(std::string("AdConfig: '") + key + "' must be a string");
+        throw AdConfigError(std::string("AdConfig: '") + key + "' must be a string");
     return doc.at(key).get<std::string>();
 }
 
@@ -28,16 +28,16 @@ bool knownOutcome(const std::string& o) {
 
 AdConfig AdConfig::Parse(const std::string& text) {
     engine::json::Document doc = engine::json::parse(text);
-    if (!doc.is_object()) throw std::runtime_error("AdConfig: expected an object");
+    if (!doc.is_object()) throw AdConfigError("AdConfig: expected an object");
     AdConfig c;
     c.provider = stringKey(doc, "provider", c.provider);
     c.slot = stringKey(doc, "slot", c.slot);
     c.testOutcome = stringKey(doc, "test_outcome", c.testOutcome);
     if (c.provider != "house" && c.provider != "test")
-        throw std::runtime_error("AdConfig: unknown provider '" + c.provider + "'");
+        throw AdConfigError("AdConfig: unknown provider '" + c.provider + "'");
     if (!knownOutcome(c.testOutcome))
-        throw std::runtime_error("AdConfig: unknown test_outcome '" + c.testOutcome + "'");
-    if (c.slot.empty()) throw std::runtime_error("AdConfig: 'slot' is empty");
+        throw AdConfigError("AdConfig: unknown test_outcome '" + c.testOutcome + "'");
+    if (c.slot.empty()) throw AdConfigError("AdConfig: 'slot' is empty");
     return c;
 }
 

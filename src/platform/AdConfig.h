@@ -4,11 +4,16 @@
 #pragma once
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "src/platform/AdProvider.h"
 
 namespace ads {
+
+struct AdConfigError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
 
 struct AdConfig {
     static constexpr const char* kResource = "AdConfig";
@@ -19,7 +24,8 @@ struct AdConfig {
     std::string testOutcome = "reward";
 
     static AdConfig Load();
-    // Parses the file's text; throws std::runtime_error naming the bad key.
+    // Parses the file's text; throws AdConfigError (or engine::JsonError for bad JSON) naming
+    // the bad key.
     static AdConfig Parse(const std::string& text);
     std::unique_ptr<AdProvider> MakeProvider() const;
 };

@@ -71,9 +71,10 @@ std::optional<VemoStat::Endpoint> VemoStat::LoadEndpoint() {
         Endpoint ep;
         ep.host = doc.at("host").get<std::string>();
         ep.port = doc.at("port").get<int>();
-        if (ep.host.empty() || ep.port < 1 || ep.port > 65535)
-            throw std::runtime_error("host must be set and port within 1..65535");
-        return ep;
+        if (!ep.host.empty() && ep.port >= 1 && ep.port <= 65535) return ep;
+        engine::Log::error(
+            "StatConfig unreadable, statistics are off: host must be set and port within 1..65535");
+        return std::nullopt;
     } catch (const std::exception& e) {
         engine::Log::errorf("StatConfig unreadable, statistics are off: {}", e.what());
         return std::nullopt;

@@ -39,10 +39,10 @@ std::map<std::string, fs::path> gather(const Options& o) {
         if (root.empty()) continue;
         std::error_code ec;
         if (!fs::is_directory(root, ec))
-            throw std::runtime_error("content folder " + root.string() + " does not exist");
+            throw PackError("content folder " + root.string() + " does not exist");
         for (auto it = fs::recursive_directory_iterator(root, ec);
              it != fs::recursive_directory_iterator(); it.increment(ec)) {
-            if (ec) throw std::runtime_error("cannot list " + root.string() + ": " + ec.message());
+            if (ec) throw PackError("cannot list " + root.string() + ": " + ec.message());
             if (!it->is_regular_file()) continue;
             const std::string rel = fs::relative(it->path(), root).generic_string();
             if (rel.starts_with(".") || rel.find("/.") != std::string::npos) continue;
@@ -56,7 +56,7 @@ std::vector<uint8_t> readFile(const fs::path& p) {
     try {
         return engine::assets::readWholeFile(p);
     } catch (const std::exception& e) {
-        throw std::runtime_error(e.what());
+        throw PackError(e.what());
     }
 }
 
@@ -117,7 +117,7 @@ std::vector<uint8_t> specialIndex(const std::vector<std::pair<std::string, uint3
 }
 
 Result build(const Options& o) {
-    if (o.version < 0) throw std::runtime_error("the version must not be negative");
+    if (o.version < 0) throw PackError("the version must not be negative");
     const auto files = gather(o);
 
     std::vector<Source> sources;
@@ -128,8 +128,8 @@ Result build(const Options& o) {
         Source s{file, name, assetPath, lower(LoadManager::GetBundleName(assetPath)),
                  LoadManager::KindOf(assetPath)};
         if (!engine::assets::Manifest::isSafeName(s.package))
-            throw std::runtime_error(name + ": gives the package name '" + s.package +
-                                     "', which is not a usable file name");
+            throw PackError(name + ": gives the package name '" + s.package +
+                            "', which is not a usable file name");
         packageOfName[name] = s.package;
         sources.push_back(std::move(s));
     }
@@ -145,7 +145,7 @@ Result build(const Options& o) {
                 doc = engine::json::parsePlain(
                     std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
             } catch (const std::exception& e) {
-                throw std::runtime_error(s.file.string() + ": " + e.what());
+                throw PackError(s.file.string() + ": " + e.what());
             }
             std::set<std::string> refs;
             references(doc, files, refs);
@@ -159,7 +159,7 @@ Result build(const Options& o) {
         try {
             writers[s.package].add(s.assetPath, s.kind, std::move(bytes));
         } catch (const std::exception& e) {
-            throw std::runtime_error(s.file.string() + ": " + e.what());
+            throw PackError(s.file.string() + ": " + e.what());
         }
         ++result.assets;
     }
@@ -167,9 +167,8 @@ Result build(const Options& o) {
     for (const auto& [name, w] : writers)
         for (const auto& [other, w2] : writers)
             if (other.starts_with(name + "/"))
-                throw std::runtime_error("package '" + name +
-                                         "' would be both a file and the folder of '" + other +
-                                         "'");
+                throw PackError("package '" + name + "' would be both a file and the folder of '" +
+                                other + "'");
 
     const fs::path builtin = o.out / "builtin";
     const fs::path cdn = o.out / "cdn";

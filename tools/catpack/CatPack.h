@@ -15,6 +15,7 @@
 
 #include <filesystem>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -38,7 +39,11 @@ struct Result {
     std::map<std::string, std::string> hashes;  // package -> md5
 };
 
-// Throws std::runtime_error with a text that names the file at fault.
+// What build throws: a text that names the file at fault.
+struct PackError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
 Result build(const Options& options);
 
 // The special build's index: per package a uint16 name length, the name, an int32 size, each
