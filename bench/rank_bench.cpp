@@ -315,12 +315,12 @@ int main(int argc, char** argv) {
         if (o.only.empty() || o.only == "sqlite")
             failed += !Run("sqlite", false, (dir / "ranks.sqlite").string(), o);
         if (o.only.empty() || o.only == "postgresql") {
-            PgCluster cluster;
-            if (cluster.url().empty()) {
-                std::fprintf(stderr, "postgresql: no cluster: %s\n", cluster.why().c_str());
+            auto cluster = PgCluster::Start();
+            if (!cluster) {
+                std::fprintf(stderr, "postgresql: no cluster: %s\n", cluster.error().c_str());
                 ++failed;
             } else {
-                failed += !Run("postgresql", true, cluster.url(), o);
+                failed += !Run("postgresql", true, (*cluster)->url(), o);
             }
         }
     } catch (const std::exception& e) {

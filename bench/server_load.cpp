@@ -649,10 +649,11 @@ int main(int argc, char** argv) {
             }
         }
         if (want("postgresql")) {
-            PgCluster pg;
-            if (pg.url().empty()) {
-                std::fprintf(stderr, "PostgreSQL skipped: %s\n", pg.why().c_str());
+            auto started = PgCluster::Start();
+            if (!started) {
+                std::fprintf(stderr, "PostgreSQL skipped: %s\n", started.error().c_str());
             } else {
+                const PgCluster& pg = **started;
                 ServerProc p;
                 p.postmaster = PostmasterPid(pg);
                 if (StartProc(p,

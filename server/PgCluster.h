@@ -3,25 +3,30 @@
 // cluster runs as the unprivileged user "nobody".
 #pragma once
 
+#include <memory>
 #include <string>
+
+#include "engine/core/Result.h"
 
 namespace catsrv {
 
 class PgCluster {
 public:
-    // Starts the cluster; on failure url() is empty and why() says what is missing.
-    PgCluster();
+    // The running cluster, or what is missing for one (the binaries, a user to run them).
+    static engine::Result<std::unique_ptr<PgCluster>> Start();
     ~PgCluster();
     PgCluster(const PgCluster&) = delete;
     PgCluster& operator=(const PgCluster&) = delete;
 
     const std::string& url() const { return m_url; }
-    const std::string& why() const { return m_why; }
     // The cluster's folder; its data folder (with postmaster.pid) is data/ inside it.
     const std::string& dir() const { return m_dir; }
 
 private:
-    std::string m_dir, m_bin, m_url, m_why, m_prefix;
+    PgCluster() = default;
+    engine::Status Boot();
+
+    std::string m_dir, m_bin, m_url, m_prefix;
 };
 
 }  // namespace catsrv

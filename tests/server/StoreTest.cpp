@@ -25,11 +25,15 @@ namespace {
 
 // ---- fixture ------------------------------------------------------------------------------------
 
-// Started by the first PostgreSQL case of the program, stopped when the program ends.
-PgCluster* g_cluster = nullptr;
-PgCluster& Cluster() {
-    if (!g_cluster) g_cluster = new PgCluster();
+// Started by the first PostgreSQL case of the program, stopped when the program ends; or why
+// there is none.
+engine::Result<std::unique_ptr<PgCluster>>* g_cluster = nullptr;
+engine::Result<std::unique_ptr<PgCluster>>& Cluster() {
+    if (!g_cluster) g_cluster = new engine::Result<std::unique_ptr<PgCluster>>(PgCluster::Start());
     return *g_cluster;
+}
+std::string ClusterUrl() {
+    return Cluster() ? (*Cluster())->url() : std::string();
 }
 
 class PgEnvironment : public ::testing::Environment {
@@ -47,16 +51,15 @@ class StoreTest : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override {
         if (GetParam() == "postgresql") {
-            if (Cluster().url().empty())
-                GTEST_SKIP() << "PostgreSQL tests skipped: " << Cluster().why();
+            if (!Cluster()) GTEST_SKIP() << "PostgreSQL tests skipped: " << Cluster().error();
             // A database per test keeps the cases apart.
             std::string name = "t" + std::to_string(getpid()) + "_" + std::to_string(++g_dbCounter);
-            auto admin = OpenPgStore(Cluster().url());
+            auto admin = OpenPgStore(ClusterUrl());
             admin.reset();
-            std::string cmd = "psql \"" + Cluster().url() + "\" -q -c \"CREATE DATABASE " + name +
+            std::string cmd = "psql \"" + ClusterUrl() + "\" -q -c \"CREATE DATABASE " + name +
                               "\" >/dev/null 2>&1";
             ASSERT_EQ(std::system(cmd.c_str()), 0) << "createdb failed";
-            address = Cluster().url();
+            address = ClusterUrl();
             address.replace(address.find("/postgres?"), 10, "/" + name + "?");
         } else {
             address = (dir.path / "store.sqlite").string();
@@ -359,12 +362,12 @@ namespace {
 // by one open the other, and one account served by both at once still signs in once and is
 // credited a mail once.
 TEST(SharedDatabaseTest, TwoServersServeOneAccountCorrectly) {
-    if (Cluster().url().empty()) GTEST_SKIP() << "PostgreSQL tests skipped: " << Cluster().why();
+    if (!Cluster()) GTEST_SKIP() << "PostgreSQL tests skipped: " << Cluster().error();
     std::string name = "shared" + std::to_string(getpid());
     std::string cmd =
-        "psql \"" + Cluster().url() + "\" -q -c \"CREATE DATABASE " + name + "\" >/dev/null 2>&1";
+        "psql \"" + ClusterUrl() + "\" -q -c \"CREATE DATABASE " + name + "\" >/dev/null 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
-    std::string url = Cluster().url();
+    std::string url = ClusterUrl();
     url.replace(url.find("/postgres?"), 10, "/" + name + "?");
     SetLogQuiet(true);
     ServerConfig c;
