@@ -301,24 +301,24 @@ void CatServer::AddOperatorRoutes() {
         res.set_content(Metrics::instance().render(accounts), "text/plain; version=0.0.4");
     });
     m_stat->http.Get("/healthz", [this](const httplib::Request&, httplib::Response& res) {
-        const std::string why = Health();
-        res.status = why.empty() ? 200 : 503;
-        res.set_content(why.empty() ? "ok\n" : why + "\n", "text/plain");
+        const engine::Status health = Health();
+        res.status = health ? 200 : 503;
+        res.set_content(health ? "ok\n" : health.error() + "\n", "text/plain");
     });
 }
 
-std::string CatServer::Health() {
-    if (m_stop) return "stopping";
+engine::Status CatServer::Health() {
+    if (m_stop) return engine::Failure{"stopping"};
     const int64_t now = SteadyMs();
     for (size_t i = 0; i < m_workers.size(); ++i)
         if (now - m_workers[i]->loop->lastTurn() > 2000)
-            return "event loop " + std::to_string(i) + " has not turned for 2 s";
+            return engine::Failure{"event loop " + std::to_string(i) + " has not turned for 2 s"};
     try {
         // A lookup by key: reaches the accounts table without scanning it.
         std::lock_guard lock(m_stat->mutex);
         m_stat->store->GetAccount(0);
     } catch (const std::exception& e) {
-        return std::string("storage: ") + e.what();
+        return engine::Failure{std::string("storage: ") + e.what()};
     }
     return {};
 }

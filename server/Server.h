@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/core/Result.h"
 #include "server/Clock.h"
 #include "server/Config.h"
 #include "server/Launch.h"
@@ -38,7 +39,7 @@ public:
     int adminPort() const { return m_adminPort; }      // 0: no console
     const std::string& adminTokenPath() const { return m_adminTokenPath; }
     // Storage answers and every event loop turned within the last 2 s; else why not.
-    std::string Health();
+    engine::Status Health();
     int openConnections() const { return m_open.load(); }
     ServerClock& clock() { return m_clock; }
     const ServerConfig& config() const { return m_config; }

@@ -50,29 +50,33 @@ bool ValidShortId(std::string_view id) {
            });
 }
 
-std::string CheckMailForm(const MailForm& f, MailRow& m) {
+engine::Result<MailRow> CheckMailForm(const MailForm& f) {
     if (f.to != "all" && !ValidShortId(f.to))
-        return "Send to \"all\" or to the 6-character short id of one account.";
+        return engine::Failure{"Send to \"all\" or to the 6-character short id of one account."};
     if (!f.account.empty() && !std::all_of(f.account.begin(), f.account.end(),
                                            [](char c) { return c >= '0' && c <= '9'; }))
-        return "Bad account reference.";
-    if (f.title.empty() || f.text.empty()) return "A mail needs a title and a text.";
+        return engine::Failure{"Bad account reference."};
+    if (f.title.empty() || f.text.empty())
+        return engine::Failure{"A mail needs a title and a text."};
     if (f.title.size() > 200 || f.text.size() > 4000 || !ValidUtf8(f.title) || !ValidUtf8(f.text))
-        return "The title (200 bytes) or the text (4000 bytes) is too long, or not UTF-8.";
-    if (!f.gold.empty() && !ValidGold(f.gold)) return "Gold must be a non-negative whole number.";
+        return engine::Failure{
+            "The title (200 bytes) or the text (4000 bytes) is too long, or not UTF-8."};
+    if (!f.gold.empty() && !ValidGold(f.gold))
+        return engine::Failure{"Gold must be a non-negative whole number."};
     long long d = 0;
     if (!f.diamonds.empty()) {
         if (f.diamonds.size() > 10 ||
             !std::all_of(f.diamonds.begin(), f.diamonds.end(),
                          [](char c) { return c >= '0' && c <= '9'; }) ||
             (d = std::stoll(f.diamonds)) > INT32_MAX)
-            return "Diamonds must be a whole number from 0 to 2147483647.";
+            return engine::Failure{"Diamonds must be a whole number from 0 to 2147483647."};
     }
+    MailRow m;
     m.title = f.title;
     m.text = f.text;
     m.gold = f.gold == "0" ? "" : f.gold;
     m.diamond = static_cast<int32_t>(d);
-    return {};
+    return m;
 }
 
 namespace {

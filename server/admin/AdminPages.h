@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/Result.h"
 #include "server/Metrics.h"
 #include "server/Store.h"
 
@@ -31,8 +32,8 @@ struct MailForm {
     std::string to;  // "all" or a short id
     std::string account, title, text, gold, diamonds;
 };
-// Empty when the form makes a mail (filled into `m`), else what is wrong with it.
-std::string CheckMailForm(const MailForm& f, MailRow& m);
+// The mail the form makes (title, text, gold, diamonds), or what is wrong with it.
+engine::Result<MailRow> CheckMailForm(const MailForm& f);
 
 std::string LoginPage(std::string_view message);
 std::string ErrorPage(std::string_view message);

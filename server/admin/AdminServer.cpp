@@ -279,12 +279,12 @@ void AdminServer::routes() {
         if (!authorised(req, res) || !sameOrigin(req, res)) return;
         MailForm f{Form(req, "to"),   Form(req, "account"), Form(req, "title"),
                    Form(req, "text"), Form(req, "gold"),    Form(req, "diamonds")};
-        MailRow m;
-        std::string why = CheckMailForm(f, m);
-        if (!why.empty()) {
-            Html(res, 400, MailPage(f.to, why));
+        engine::Result<MailRow> checked = CheckMailForm(f);
+        if (!checked) {
+            Html(res, 400, MailPage(f.to, checked.error()));
             return;
         }
+        MailRow m = std::move(checked).value();
         m.createTime = clock_.Now();
         std::vector<int64_t> targets;
         {
