@@ -215,7 +215,7 @@ void EventLoop::Accept(ListenEntry& l) {
         }
         if (m_open->fetch_add(1) >= m_maxConnections) {
             m_open->fetch_sub(1);
-            refusal("max_connections");
+            Refused("max_connections");
             if (m_slots) m_slots->Give(ip);
             Warn("connection from {} refused: {} connections open", peer, m_maxConnections);
             close(fd);
@@ -243,7 +243,7 @@ void EventLoop::Accept(ListenEntry& l) {
             if (m_slots) m_slots->Give(ip);
             continue;
         }
-        Metrics::instance().connectionOpened(l.l.port);
+        Metrics::instance().ConnectionOpened(l.l.port);
         m_conns.emplace(fd, std::move(c));
     }
 }
@@ -272,7 +272,7 @@ void EventLoop::OnReadable(Conn& c) {
             c.in.assign(m_scratch.begin() + used, m_scratch.begin() + got);
         } else {
             if (c.in.size() + static_cast<size_t>(got) > m_limits.maxPending + m_scratch.size()) {
-                refusal("unfinished_frame");
+                Refused("unfinished_frame");
                 Close(c, "unfinished frame too large");
                 return;
             }
@@ -296,7 +296,7 @@ bool EventLoop::KeepInput(Conn& c) {
         c.frameStartedAt = c.lastActive;
     }
     if (c.in.size() > m_limits.maxPending) {
-        refusal("unfinished_frame");
+        Refused("unfinished_frame");
         Close(c, "unfinished frame too large");
         return false;
     }
@@ -336,7 +336,7 @@ long EventLoop::Consume(Conn& c, uint8_t* p, size_t n) {
         try {
             h = ReadFrameHead(p + pos, n - pos);
         } catch (const std::exception& e) {
-            refusal("frame_size");
+            Refused("frame_size");
             Close(c, std::string("handle msg meet exception : ") + e.what());
             return -1;
         }
@@ -353,7 +353,7 @@ bool EventLoop::HandleFrame(Conn& c, uint8_t* body, int len) {
                         c.tokens + (now - c.tokensAt) * m_limits.messagesPerSecond / 1000.0);
     c.tokensAt = now;
     if (c.tokens < 1) {
-        refusal("message_rate");
+        Refused("message_rate");
         Close(c, "message flood");
         return false;
     }
@@ -382,11 +382,11 @@ bool EventLoop::HandleFrame(Conn& c, uint8_t* body, int len) {
     }
     std::string why = CheckTree(*msg, m_limits.maxNodesPerMessage);
     if (!why.empty()) {
-        refusal("message_size");
+        Refused("message_size");
         Close(c, why);
         return false;
     }
-    Metrics::instance().messageIn(c.port, MessageId(*msg));
+    Metrics::instance().MessageIn(c.port, MessageId(*msg));
     m_replies.clear();
     c.session->m_defer = [this, &c]() -> LaterReplies {
         c.waiting = true;
@@ -411,7 +411,7 @@ bool EventLoop::Send(Conn& c, std::vector<Tree>& replies, std::string why) {
     try {
         for (const Tree& r : replies) {
             EncodeFrame(*r, c.session->crypto, c.out);
-            metrics.messageOut(c.port, MessageId(*r));
+            metrics.MessageOut(c.port, MessageId(*r));
         }
     } catch (const std::exception& e) {
         why = std::string("send msg meet exception : ") + e.what();
@@ -423,7 +423,7 @@ bool EventLoop::Send(Conn& c, std::vector<Tree>& replies, std::string why) {
         return false;
     }
     if (c.out.size() - c.outOff > m_limits.maxUnsent) {
-        refusal("unread_replies");
+        Refused("unread_replies");
         Close(c, "client does not read its replies");
         return false;
     }
@@ -475,7 +475,7 @@ void EventLoop::Close(Conn& c, const std::string& reason, bool quiet) {
     epoll_ctl(m_ep, EPOLL_CTL_DEL, c.fd, nullptr);
     close(c.fd);
     m_open->fetch_sub(1);
-    Metrics::instance().connectionClosed(c.port);
+    Metrics::instance().ConnectionClosed(c.port);
     if (m_slots) m_slots->Give(c.address);
     auto it = m_conns.find(c.fd);
     if (it != m_conns.end()) {

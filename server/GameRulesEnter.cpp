@@ -52,7 +52,7 @@ engine::Status GameRules::Enter(GameSession& s, JsonData& msg, std::vector<Tree>
             LaunchRules::CompareVersions(ver->StringValue(), m_settings.minClientVersion) < 0) {
             Info("enter from {} refused: its client version is below {}", s.peer,
                  m_settings.minClientVersion);
-            refusal("client_too_old");
+            Refused("client_too_old");
             out.push_back(Reply(ENTER_GAME, kCodeClientTooOld));
             return {};
         }

@@ -17,7 +17,7 @@ engine::Status GameRules::Stale(GameSession& s, int id, std::vector<Tree>& out) 
 }
 
 engine::Status GameRules::StaleReply(const std::string& tag, int id, std::vector<Tree>& out) {
-    refusal("stale_session");
+    Refused("stale_session");
     Warn("account {}: record from an older connection refused; a newer one has entered", tag);
     out.push_back(Reply(id, kCodeRecordRefused));
     return {};
@@ -31,7 +31,7 @@ engine::Status GameRules::Save(GameSession& s, JsonData& msg, std::vector<Tree>&
     Check c = CheckAllInfo(in, m_limits, now, rec);
     if (c.verdict == Verdict::Drop) return engine::Failure{"player record refused: " + c.reason};
     if (c.verdict == Verdict::Refuse) {
-        refusal("record_out_of_range");
+        Refused("record_out_of_range");
         Warn("account {}: player record refused, the stored one is kept: {}", s.tag, c.reason);
         out.push_back(Reply(SAVEINFO, kCodeRecordRefused));
         return {};
@@ -85,7 +85,7 @@ engine::Status GameRules::UpdateTask(GameSession& s, JsonData& msg, std::vector<
     Check c = CheckTaskList(in, m_limits, list);
     if (c.verdict == Verdict::Drop) return engine::Failure{"task list refused: " + c.reason};
     if (c.verdict == Verdict::Refuse) {
-        refusal("record_out_of_range");
+        Refused("record_out_of_range");
         Warn("account {}: task list refused, the stored one is kept: {}", s.tag, c.reason);
         out.push_back(Reply(UPDATETASK, kCodeRecordRefused));
         return {};
@@ -103,7 +103,7 @@ engine::Status GameRules::PlayInfoUpdate(GameSession& s, JsonData& msg, std::vec
     Check c = CheckPlayInfo(in, m_limits, rec);
     if (c.verdict == Verdict::Drop) return engine::Failure{"run-map record refused: " + c.reason};
     if (c.verdict == Verdict::Refuse) {
-        refusal("record_out_of_range");
+        Refused("record_out_of_range");
         Warn("account {}: run-map record refused, the stored one is kept: {}", s.tag, c.reason);
         out.push_back(Reply(PLAYINFOUPDATE, kCodeRecordRefused));
         return {};

@@ -87,7 +87,7 @@ engine::Status LaunchRules::Handle(LaunchSession& s, JsonData& msg, std::vector<
     int id = MessageId(msg);
     if (id == VERSION) {
         if (++s.versions > kMaxVersionPerConnection) {
-            refusal("version_requests");
+            Refused("version_requests");
             return engine::Failure{"too many version requests on one connection"};
         }
         JsonData* ver = nullptr;
@@ -150,7 +150,7 @@ engine::Status LaunchRules::Handle(LaunchSession& s, JsonData& msg, std::vector<
         s.logTokens = std::min(3.0, s.logTokens + static_cast<double>(now - s.lastLogAt) / 10.0);
         s.lastLogAt = now;
         if (s.logTokens < 1) {
-            refusal("launch_log_rate");
+            Refused("launch_log_rate");
             if (s.dropped++ == 0) Warn("client {}: error reports rate-limited", s.peer);
             return {};
         }

@@ -71,7 +71,7 @@ std::string_view RefusalLabel(Refusal r) {
 void CountRefusal(Refusal r, std::string_view peer, std::string_view detail) {
     const int i = static_cast<int>(r);
     const uint64_t n = ++g_counts[i];
-    refusal(RefusalLabel(r));
+    Refused(RefusalLabel(r));
     // A flood must not become a flood of log lines: one a second per limit.
     const int64_t now = SteadyMs();
     int64_t last = g_loggedAt[i].load();

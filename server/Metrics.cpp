@@ -8,8 +8,8 @@
 
 namespace catsrv {
 
-void refusal(std::string_view reason) {
-    Metrics::instance().refusal(reason);
+void Refused(std::string_view reason) {
+    Metrics::instance().Refused(reason);
 }
 
 Metrics& Metrics::instance() {
@@ -17,33 +17,33 @@ Metrics& Metrics::instance() {
     return m;
 }
 
-void Metrics::saveSeconds(double seconds) {
+void Metrics::SaveSeconds(double seconds) {
     size_t b = 0;
     while (b < kBuckets.size() && seconds > kBuckets[b]) ++b;
-    saveBuckets_[b].fetch_add(1, std::memory_order_relaxed);
-    saveMicros_.fetch_add(static_cast<int64_t>(seconds * 1e6), std::memory_order_relaxed);
+    m_saveBuckets[b].fetch_add(1, std::memory_order_relaxed);
+    m_saveMicros.fetch_add(static_cast<int64_t>(seconds * 1e6), std::memory_order_relaxed);
 }
 
-void Metrics::refusal(std::string_view reason) {
-    std::lock_guard lock(refusalMutex_);
-    auto it = refusals_.find(reason);
-    if (it == refusals_.end()) it = refusals_.emplace(std::string(reason), 0).first;
+void Metrics::Refused(std::string_view reason) {
+    std::lock_guard lock(m_refusalMutex);
+    auto it = m_refusals.find(reason);
+    if (it == m_refusals.end()) it = m_refusals.emplace(std::string(reason), 0).first;
     ++it->second;
 }
 
 Metrics::Snapshot Metrics::snapshot() const {
     Snapshot s;
-    s.openLaunch = open_[0].load();
-    s.openGame = open_[1].load();
-    for (const auto& b : saveBuckets_) s.saves += b.load();
-    s.saveSecondsSum = static_cast<double>(saveMicros_.load()) / 1e6;
-    s.storageErrors = storageErrors_.load();
-    std::lock_guard lock(refusalMutex_);
-    for (const auto& [reason, n] : refusals_) s.refusals += n;
+    s.openLaunch = m_open[0].load();
+    s.openGame = m_open[1].load();
+    for (const auto& b : m_saveBuckets) s.saves += b.load();
+    s.saveSecondsSum = static_cast<double>(m_saveMicros.load()) / 1e6;
+    s.storageErrors = m_storageErrors.load();
+    std::lock_guard lock(m_refusalMutex);
+    for (const auto& [reason, n] : m_refusals) s.refusals += n;
     return s;
 }
 
-std::string Metrics::render(int64_t accounts) const {
+std::string Metrics::Render(int64_t accounts) const {
     std::string o;
     auto family = [&](const char* name, const char* type, const char* help) {
         fmt::format_to(std::back_inserter(o), "# HELP {} {}\n# TYPE {} {}\n", name, help, name,
@@ -54,7 +54,7 @@ std::string Metrics::render(int64_t accounts) const {
     family("catserver_open_connections", "gauge", "Connections open now, by listening port.");
     for (int p = 0; p < 2; ++p)
         fmt::format_to(std::back_inserter(o), "catserver_open_connections{{port=\"{}\"}} {}\n",
-                       kPorts[p], open_[p].load());
+                       kPorts[p], m_open[p].load());
 
     auto perId = [&](const char* name, const char* help, const PerId& a) {
         family(name, "counter", help);
@@ -65,32 +65,32 @@ std::string Metrics::render(int64_t accounts) const {
                                    kPorts[p], id == kIds - 1 ? "other" : std::to_string(id), n);
     };
     perId("catserver_messages_received_total", "Messages decoded from clients, by message id.",
-          in_);
-    perId("catserver_messages_sent_total", "Messages sent to clients, by message id.", out_);
+          m_in);
+    perId("catserver_messages_sent_total", "Messages sent to clients, by message id.", m_out);
 
     family("catserver_save_seconds", "histogram",
            "Time to check and store a player record sent with a save.");
     int64_t cumulative = 0;
     for (size_t b = 0; b < kBuckets.size(); ++b) {
-        cumulative += saveBuckets_[b].load();
+        cumulative += m_saveBuckets[b].load();
         fmt::format_to(std::back_inserter(o), "catserver_save_seconds_bucket{{le=\"{}\"}} {}\n",
                        kBuckets[b], cumulative);
     }
-    cumulative += saveBuckets_[kBuckets.size()].load();
+    cumulative += m_saveBuckets[kBuckets.size()].load();
     fmt::format_to(std::back_inserter(o),
                    "catserver_save_seconds_bucket{{le=\"+Inf\"}} {}\n"
                    "catserver_save_seconds_sum {}\ncatserver_save_seconds_count {}\n",
-                   cumulative, static_cast<double>(saveMicros_.load()) / 1e6, cumulative);
+                   cumulative, static_cast<double>(m_saveMicros.load()) / 1e6, cumulative);
 
     family("catserver_storage_errors_total", "counter", "Database statements that failed.");
     fmt::format_to(std::back_inserter(o), "catserver_storage_errors_total {}\n",
-                   storageErrors_.load());
+                   m_storageErrors.load());
 
     family("catserver_refusals_total", "counter",
            "Requests refused and clients dropped by a limit or a check, by reason.");
     {
-        std::lock_guard lock(refusalMutex_);
-        for (const auto& [reason, n] : refusals_)
+        std::lock_guard lock(m_refusalMutex);
+        for (const auto& [reason, n] : m_refusals)
             fmt::format_to(std::back_inserter(o), "catserver_refusals_total{{reason=\"{}\"}} {}\n",
                            reason, n);
     }

@@ -19,19 +19,19 @@ enum class PortKind { Launch, Game };
 
 // Every refused request or dropped client goes through here, by a short reason in
 // snake_case ("message_rate", "max_connections", ...), so a new limit is one call.
-void refusal(std::string_view reason);
+void Refused(std::string_view reason);
 
 class Metrics {
 public:
     static Metrics& instance();
 
-    void connectionOpened(PortKind p) { open_[Index(p)].fetch_add(1, std::memory_order_relaxed); }
-    void connectionClosed(PortKind p) { open_[Index(p)].fetch_sub(1, std::memory_order_relaxed); }
-    void messageIn(PortKind p, int id) { Count(in_, p, id); }
-    void messageOut(PortKind p, int id) { Count(out_, p, id); }
-    void saveSeconds(double seconds);
-    void storageError() { storageErrors_.fetch_add(1, std::memory_order_relaxed); }
-    void refusal(std::string_view reason);
+    void ConnectionOpened(PortKind p) { m_open[Index(p)].fetch_add(1, std::memory_order_relaxed); }
+    void ConnectionClosed(PortKind p) { m_open[Index(p)].fetch_sub(1, std::memory_order_relaxed); }
+    void MessageIn(PortKind p, int id) { Count(m_in, p, id); }
+    void MessageOut(PortKind p, int id) { Count(m_out, p, id); }
+    void SaveSeconds(double seconds);
+    void StorageFailed() { m_storageErrors.fetch_add(1, std::memory_order_relaxed); }
+    void Refused(std::string_view reason);
 
     // Figures a scrape or the console reads without parsing the text.
     struct Snapshot {
@@ -44,7 +44,7 @@ public:
     Snapshot snapshot() const;
 
     // The whole exposition; `accounts` < 0 leaves that family out (storage unreachable).
-    std::string render(int64_t accounts) const;
+    std::string Render(int64_t accounts) const;
 
     // Save latency buckets' upper bounds, seconds.
     static constexpr std::array<double, 11> kBuckets = {0.0005, 0.001, 0.0025, 0.005, 0.01, 0.025,
@@ -59,13 +59,13 @@ private:
         a[Index(p)][slot].fetch_add(1, std::memory_order_relaxed);
     }
 
-    std::array<std::atomic<int64_t>, 2> open_{};
-    PerId in_{}, out_{};
-    std::array<std::atomic<int64_t>, kBuckets.size() + 1> saveBuckets_{};
-    std::atomic<int64_t> saveMicros_{0};
-    std::atomic<int64_t> storageErrors_{0};
-    mutable std::mutex refusalMutex_;
-    std::map<std::string, int64_t, std::less<>> refusals_;
+    std::array<std::atomic<int64_t>, 2> m_open{};
+    PerId m_in{}, m_out{};
+    std::array<std::atomic<int64_t>, kBuckets.size() + 1> m_saveBuckets{};
+    std::atomic<int64_t> m_saveMicros{0};
+    std::atomic<int64_t> m_storageErrors{0};
+    mutable std::mutex m_refusalMutex;
+    std::map<std::string, int64_t, std::less<>> m_refusals;
 };
 
 // Resident and virtual size of this process from /proc/self/statm, bytes (0 when unknown).

@@ -429,7 +429,7 @@ private:
         Result r(PQexec(m_c, sql));
         ExecStatusType st = PQresultStatus(r.r);
         if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
-            Metrics::instance().storageError();
+            Metrics::instance().StorageFailed();
             const char* state = PQresultErrorField(r.r, PG_DIAG_SQLSTATE);
             if (state && std::string_view(state) == "53100")  // disk_full, at a commit too
                 throw StoreFull(std::string("postgresql: ") + PQerrorMessage(m_c));
@@ -454,7 +454,7 @@ private:
                                 values.data(), nullptr, nullptr, 0));
         ExecStatusType st = PQresultStatus(r.r);
         if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
-            Metrics::instance().storageError();
+            Metrics::instance().StorageFailed();
             const char* state = PQresultErrorField(r.r, PG_DIAG_SQLSTATE);
             if (state && std::string_view(state) == "53100")  // disk_full
                 throw StoreFull(std::string("postgresql: ") + PQerrorMessage(m_c));

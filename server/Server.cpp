@@ -91,13 +91,13 @@ public:
         m_s.defer = [&]() -> LaterReplies {
             deferred = true;
             return [send = Defer(), seconds](std::vector<Tree> replies, std::string why) {
-                Metrics::instance().saveSeconds(seconds());
+                Metrics::instance().SaveSeconds(seconds());
                 send(std::move(replies), std::move(why));
             };
         };
         engine::Status handled = m_rules.Handle(m_s, msg, out);
         m_s.defer = nullptr;
-        if (!deferred) Metrics::instance().saveSeconds(seconds());
+        if (!deferred) Metrics::instance().SaveSeconds(seconds());
         return handled;
     }
     void OnClose() override { m_rules.Closed(m_s); }
@@ -298,7 +298,7 @@ void CatServer::AddOperatorRoutes() {
         } catch (const std::exception& e) {
             Error("metrics: accounts not counted: {}", e.what());
         }
-        res.set_content(Metrics::instance().render(accounts), "text/plain; version=0.0.4");
+        res.set_content(Metrics::instance().Render(accounts), "text/plain; version=0.0.4");
     });
     m_stat->http.Get("/healthz", [this](const httplib::Request&, httplib::Response& res) {
         const engine::Status health = Health();
@@ -328,7 +328,7 @@ void CatServer::StartAdmin() {
     m_adminTokenPath = AdminTokenPath(dir);
     m_admin = std::make_unique<AdminServer>(LoadAdminToken(dir), m_storeAddress, m_clock);
     try {
-        m_admin->start(m_config.adminHost, m_config.adminPort);
+        m_admin->Start(m_config.adminHost, m_config.adminPort);
     } catch (const std::exception& e) {
         m_admin.reset();
         if (m_config.adminPortSet) throw;
@@ -371,7 +371,7 @@ void CatServer::Stop() {
         return;
     }
     m_started = false;
-    if (m_admin) m_admin->stop();
+    if (m_admin) m_admin->Stop();
     m_stop = true;
     for (auto& t : m_threads) t.join();
     m_threads.clear();

@@ -152,7 +152,7 @@ public:
         int rc = sqlite3_step(m_s);
         if (rc == SQLITE_ROW) return true;
         if (rc == SQLITE_DONE) return false;
-        Metrics::instance().storageError();
+        Metrics::instance().StorageFailed();
         if ((rc & 0xFF) == SQLITE_FULL)
             throw StoreFull(std::string("sqlite: ") + sqlite3_errmsg(m_db));
         throw StoreError(std::string("sqlite: ") + sqlite3_errmsg(m_db));
@@ -174,7 +174,7 @@ public:
 private:
     void Check(int rc) {
         if (rc != SQLITE_OK) {
-            Metrics::instance().storageError();
+            Metrics::instance().StorageFailed();
             throw StoreError(std::string("sqlite bind: ") + sqlite3_errmsg(m_db));
         }
     }
@@ -712,7 +712,7 @@ private:
         if (int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, &err); rc != SQLITE_OK) {
             std::string why = err ? err : "unknown error";
             sqlite3_free(err);
-            Metrics::instance().storageError();
+            Metrics::instance().StorageFailed();
             if ((rc & 0xFF) == SQLITE_FULL) throw StoreFull("sqlite: " + why);
             throw StoreError("sqlite: " + why);
         }

@@ -69,21 +69,22 @@ std::string LoadAdminToken(const std::string& dir) {
 
 // ---- login limits -------------------------------------------------------------------------------
 
-bool LoginLimiter::allowed(const std::string& peer, int64_t nowMs) {
-    std::lock_guard lock(mutex_);
-    auto it = entries_.find(peer);
-    if (it == entries_.end()) return true;
+bool LoginLimiter::Allowed(const std::string& peer, int64_t nowMs) {
+    std::lock_guard lock(m_mutex);
+    auto it = m_entries.find(peer);
+    if (it == m_entries.end()) return true;
     if (nowMs - it->second.since >= kWindowMs) {
-        entries_.erase(it);
+        m_entries.erase(it);
         return true;
     }
     return it->second.failures < kAttempts;
 }
 
-void LoginLimiter::failed(const std::string& peer, int64_t nowMs) {
-    std::lock_guard lock(mutex_);
-    if (entries_.size() > 10000) entries_.clear();  // a spray of addresses cannot grow it for good
-    Entry& e = entries_[peer];
+void LoginLimiter::Failed(const std::string& peer, int64_t nowMs) {
+    std::lock_guard lock(m_mutex);
+    if (m_entries.size() > 10000)
+        m_entries.clear();  // a spray of addresses cannot grow it for good
+    Entry& e = m_entries[peer];
     if (e.failures == 0 || nowMs - e.since >= kWindowMs) e = {0, nowMs};
     ++e.failures;
 }
@@ -131,29 +132,29 @@ void Html(httplib::Response& res, int status, const std::string& body) {
 // ---- requests -----------------------------------------------------------------------------------
 
 AdminServer::AdminServer(std::string token, std::string storeAddress, ServerClock& clock)
-    : token_(std::move(token)), storeAddress_(std::move(storeAddress)), clock_(clock) {}
+    : m_token(std::move(token)), m_storeAddress(std::move(storeAddress)), m_clock(clock) {}
 
 AdminServer::~AdminServer() {
-    stop();
+    Stop();
 }
 
-bool AdminServer::authorised(const httplib::Request& req, httplib::Response& res) {
+bool AdminServer::Authorised(const httplib::Request& req, httplib::Response& res) {
     const std::string presented = PresentedToken(req);
     const int64_t now = NowMs();
-    if (!presented.empty() && !limiter_.allowed(req.remote_addr, now)) {
+    if (!presented.empty() && !m_limiter.Allowed(req.remote_addr, now)) {
         Html(res, 429, LoginPage("Too many wrong tokens; wait a minute."));
         return false;
     }
-    if (!presented.empty() && ConstantTimeEquals(presented, token_)) return true;
+    if (!presented.empty() && ConstantTimeEquals(presented, m_token)) return true;
     if (!presented.empty()) {
-        limiter_.failed(req.remote_addr, now);
+        m_limiter.Failed(req.remote_addr, now);
         Warn("console: wrong token from {}", req.remote_addr);
     }
     Html(res, 401, LoginPage(presented.empty() ? "" : "That token is not this server's."));
     return false;
 }
 
-bool AdminServer::sameOrigin(const httplib::Request& req, httplib::Response& res) const {
+bool AdminServer::SameOrigin(const httplib::Request& req, httplib::Response& res) const {
     // A change must come from a page of this console: a form on another site, or a page that a
     // renamed host (DNS rebinding) reached, is refused before anything is read.
     const std::string host = req.get_header_value("Host");
@@ -165,15 +166,15 @@ bool AdminServer::sameOrigin(const httplib::Request& req, httplib::Response& res
     }
     const std::string site = req.get_header_value("Sec-Fetch-Site");
     if (host.empty() || origin != "http://" + host || (!site.empty() && site != "same-origin")) {
-        refusal("console_cross_origin");
+        Refused("console_cross_origin");
         Html(res, 403, ErrorPage("This change did not come from the console's own page."));
         return false;
     }
     return true;
 }
 
-void AdminServer::routes() {
-    httplib::Server& s = *http_;
+void AdminServer::Routes() {
+    httplib::Server& s = *m_http;
     s.set_default_headers({{"Content-Security-Policy",
                             "default-src 'none'; script-src 'self'; style-src 'self'; "
                             "img-src 'self'; connect-src 'self'; form-action 'self'; "
@@ -185,9 +186,9 @@ void AdminServer::routes() {
     // elsewhere cannot reach it under a name of its own.
     s.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
         const std::string host = req.get_header_value("Host");
-        const std::string p = ":" + std::to_string(port_);
-        const bool wildcard = host_ == "0.0.0.0";
-        if (wildcard || host == host_ + p || host == "localhost" + p || host == "127.0.0.1" + p)
+        const std::string p = ":" + std::to_string(m_port);
+        const bool wildcard = m_host == "0.0.0.0";
+        if (wildcard || host == m_host + p || host == "localhost" + p || host == "127.0.0.1" + p)
             return httplib::Server::HandlerResponse::Unhandled;
         Html(res, 421, ErrorPage("Unknown host name."));
         return httplib::Server::HandlerResponse::Handled;
@@ -199,44 +200,44 @@ void AdminServer::routes() {
     s.Get("/login",
           [](const httplib::Request&, httplib::Response& res) { Html(res, 200, LoginPage("")); });
     s.Post("/login", [this](const httplib::Request& req, httplib::Response& res) {
-        if (!sameOrigin(req, res)) return;
+        if (!SameOrigin(req, res)) return;
         const int64_t now = NowMs();
-        if (!limiter_.allowed(req.remote_addr, now)) {
+        if (!m_limiter.Allowed(req.remote_addr, now)) {
             Html(res, 429, LoginPage("Too many wrong tokens; wait a minute."));
             return;
         }
-        if (!ConstantTimeEquals(Form(req, "token"), token_)) {
-            limiter_.failed(req.remote_addr, now);
+        if (!ConstantTimeEquals(Form(req, "token"), m_token)) {
+            m_limiter.Failed(req.remote_addr, now);
             Warn("console: wrong token from {}", req.remote_addr);
             Html(res, 401, LoginPage("That token is not this server's."));
             return;
         }
         Info("console: signed in from {}", req.remote_addr);
-        res.set_header("Set-Cookie", std::string(kCookieName) + "=" + token_ +
+        res.set_header("Set-Cookie", std::string(kCookieName) + "=" + m_token +
                                          "; HttpOnly; SameSite=Strict; Path=/");
         res.set_redirect("/", 303);
     });
     s.Post("/logout", [this](const httplib::Request& req, httplib::Response& res) {
-        if (!sameOrigin(req, res)) return;
+        if (!SameOrigin(req, res)) return;
         res.set_header("Set-Cookie", std::string(kCookieName) +
                                          "=; HttpOnly; SameSite=Strict; Path=/; Max-Age=0");
         res.set_redirect("/login", 303);
     });
 
     s.Get("/console.js", [this](const httplib::Request& req, httplib::Response& res) {
-        if (!authorised(req, res)) return;
+        if (!Authorised(req, res)) return;
         res.set_content(std::string(kConsoleJs), "text/javascript; charset=utf-8");
     });
     s.Get("/", [this](const httplib::Request& req, httplib::Response& res) {
-        if (!authorised(req, res)) return;
+        if (!Authorised(req, res)) return;
         Html(res, 200, OverviewPage(Metrics::instance().snapshot()));
     });
     s.Get("/api/overview", [this](const httplib::Request& req, httplib::Response& res) {
-        if (!authorised(req, res)) return;
+        if (!Authorised(req, res)) return;
         nlohmann::json rows = nlohmann::json::array();
         {
-            std::lock_guard lock(sampleMutex_);
-            for (const Sample& x : samples_)
+            std::lock_guard lock(m_sampleMutex);
+            for (const Sample& x : m_samples)
                 rows.push_back({x.at, x.m.openLaunch + x.m.openGame, x.m.saves, x.m.saveSecondsSum,
                                 x.m.storageErrors, x.m.refusals});
         }
@@ -247,7 +248,7 @@ void AdminServer::routes() {
             "application/json");
     });
     s.Get("/account", [this](const httplib::Request& req, httplib::Response& res) {
-        if (!authorised(req, res)) return;
+        if (!Authorised(req, res)) return;
         const std::string id = Form(req, "id");
         if (id.empty()) {
             Html(res, 200, AccountPage("", {}, ""));
@@ -259,12 +260,12 @@ void AdminServer::routes() {
         }
         std::vector<AccountView> found;
         {
-            std::lock_guard lock(storeMutex_);
-            for (const AccountRow& row : store_->FindByTag(id, 20)) {
+            std::lock_guard lock(m_storeMutex);
+            for (const AccountRow& row : m_store->FindByTag(id, 20)) {
                 AccountView v;
                 v.row = row;
-                v.record = store_->LoadRecord(row.id, RecordKind::AllInfo).value_or("");
-                v.mail = store_->ListMail(row.id, 100);
+                v.record = m_store->LoadRecord(row.id, RecordKind::AllInfo).value_or("");
+                v.mail = m_store->ListMail(row.id, 100);
                 found.push_back(std::move(v));
             }
         }
@@ -272,11 +273,11 @@ void AdminServer::routes() {
              AccountPage(id, found, found.empty() ? "No account has that short id." : ""));
     });
     s.Get("/mail", [this](const httplib::Request& req, httplib::Response& res) {
-        if (!authorised(req, res)) return;
+        if (!Authorised(req, res)) return;
         Html(res, 200, MailPage(Form(req, "to"), ""));
     });
     s.Post("/mail", [this](const httplib::Request& req, httplib::Response& res) {
-        if (!authorised(req, res) || !sameOrigin(req, res)) return;
+        if (!Authorised(req, res) || !SameOrigin(req, res)) return;
         MailForm f{Form(req, "to"),   Form(req, "account"), Form(req, "title"),
                    Form(req, "text"), Form(req, "gold"),    Form(req, "diamonds")};
         engine::Result<MailRow> checked = CheckMailForm(f);
@@ -285,14 +286,14 @@ void AdminServer::routes() {
             return;
         }
         MailRow m = std::move(checked).value();
-        m.createTime = clock_.Now();
+        m.createTime = m_clock.Now();
         std::vector<int64_t> targets;
         {
-            std::lock_guard lock(storeMutex_);
+            std::lock_guard lock(m_storeMutex);
             if (f.to == "all") {
-                targets = store_->AllAccounts();
+                targets = m_store->AllAccounts();
             } else {
-                for (const AccountRow& row : store_->FindByTag(f.to, 20))
+                for (const AccountRow& row : m_store->FindByTag(f.to, 20))
                     if (f.account.empty() || f.account == std::to_string(row.id))
                         targets.push_back(row.id);
                 if (targets.size() > 1) {
@@ -307,74 +308,74 @@ void AdminServer::routes() {
                     return;
                 }
             }
-            for (int64_t acc : targets) store_->SendMail(acc, m);
+            for (int64_t acc : targets) m_store->SendMail(acc, m);
         }
         Info("console: mail \"{}\" sent to {} account{}", m.title.substr(0, 40), targets.size(),
              targets.size() == 1 ? "" : "s");
         Html(res, 200, MailSentPage(f.to, targets.size()));
     });
     s.Get("/stats", [this](const httplib::Request& req, httplib::Response& res) {
-        if (!authorised(req, res)) return;
+        if (!Authorised(req, res)) return;
         int hours = 24;
         const std::string h = Form(req, "hours");
         if (h == "1" || h == "6" || h == "24" || h == "168") hours = std::stoi(h);
         const int64_t bucket = hours <= 6 ? 300 : 3600;
-        const int64_t now = clock_.Now();
+        const int64_t now = m_clock.Now();
         const int64_t since = (now - hours * 3600) / bucket * bucket;
         std::vector<StatCount> counts;
         {
-            std::lock_guard lock(storeMutex_);
-            counts = store_->StatCounts(since, bucket);
+            std::lock_guard lock(m_storeMutex);
+            counts = m_store->StatCounts(since, bucket);
         }
         Html(res, 200, StatsPage(hours, since, now, bucket, counts));
     });
     s.Get("/log", [this](const httplib::Request& req, httplib::Response& res) {
-        if (!authorised(req, res)) return;
+        if (!Authorised(req, res)) return;
         Html(res, 200, LogPage(RecentLog(200)));
     });
 }
 
 // ---- starting and sampling ----------------------------------------------------------------------
 
-void AdminServer::start(const std::string& host, int port) {
-    host_ = host;
-    store_ = OpenStore(storeAddress_);
-    http_ = std::make_unique<httplib::Server>();
-    http_->set_payload_max_length(64 * 1024);
-    port_ =
-        port == 0 ? http_->bind_to_any_port(host) : (http_->bind_to_port(host, port) ? port : -1);
-    if (port_ <= 0)
+void AdminServer::Start(const std::string& host, int port) {
+    m_host = host;
+    m_store = OpenStore(m_storeAddress);
+    m_http = std::make_unique<httplib::Server>();
+    m_http->set_payload_max_length(64 * 1024);
+    m_port =
+        port == 0 ? m_http->bind_to_any_port(host) : (m_http->bind_to_port(host, port) ? port : -1);
+    if (m_port <= 0)
         throw SetupError("cannot listen on " + host + ":" + std::to_string(port) +
                          " for the console");
-    routes();
-    thread_ = std::thread([this] { http_->listen_after_bind(); });
-    for (int i = 0; i < 500 && !http_->is_running(); ++i)
+    Routes();
+    m_thread = std::thread([this] { m_http->listen_after_bind(); });
+    for (int i = 0; i < 500 && !m_http->is_running(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    sampler_ = std::thread([this] { sample(); });
+    m_sampler = std::thread([this] { TakeSamples(); });
 }
 
-void AdminServer::sample() {
-    while (!stop_) {
+void AdminServer::TakeSamples() {
+    while (!m_stop) {
         Sample x;
         x.at = std::chrono::duration_cast<std::chrono::seconds>(
                    std::chrono::system_clock::now().time_since_epoch())
                    .count();
         x.m = Metrics::instance().snapshot();
         {
-            std::lock_guard lock(sampleMutex_);
-            samples_.push_back(x);
-            if (samples_.size() > 300) samples_.pop_front();
+            std::lock_guard lock(m_sampleMutex);
+            m_samples.push_back(x);
+            if (m_samples.size() > 300) m_samples.pop_front();
         }
-        for (int i = 0; i < 10 && !stop_; ++i)
+        for (int i = 0; i < 10 && !m_stop; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
 }
 
-void AdminServer::stop() {
-    stop_ = true;
-    if (http_) http_->stop();
-    if (thread_.joinable()) thread_.join();
-    if (sampler_.joinable()) sampler_.join();
+void AdminServer::Stop() {
+    m_stop = true;
+    if (m_http) m_http->stop();
+    if (m_thread.joinable()) m_thread.join();
+    if (m_sampler.joinable()) m_sampler.join();
 }
 
 }  // namespace catsrv

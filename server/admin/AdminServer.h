@@ -35,16 +35,16 @@ class LoginLimiter {
 public:
     static constexpr int kAttempts = 5;
     static constexpr int64_t kWindowMs = 60'000;
-    bool allowed(const std::string& peer, int64_t nowMs);
-    void failed(const std::string& peer, int64_t nowMs);
+    bool Allowed(const std::string& peer, int64_t nowMs);
+    void Failed(const std::string& peer, int64_t nowMs);
 
 private:
     struct Entry {
         int failures = 0;
         int64_t since = 0;
     };
-    std::mutex mutex_;
-    std::unordered_map<std::string, Entry> entries_;
+    std::mutex m_mutex;
+    std::unordered_map<std::string, Entry> m_entries;
 };
 
 class AdminServer {
@@ -55,9 +55,9 @@ public:
     AdminServer& operator=(const AdminServer&) = delete;
 
     // Binds host:port (0: a free one) and serves; throws with the reason.
-    void start(const std::string& host, int port);
-    void stop();
-    int port() const { return port_; }
+    void Start(const std::string& host, int port);
+    void Stop();
+    int port() const { return m_port; }
 
     // One sample of the figures each second, for the overview's charts.
     struct Sample {
@@ -66,24 +66,24 @@ public:
     };
 
 private:
-    void routes();
-    bool authorised(const httplib::Request& req, httplib::Response& res);
-    bool sameOrigin(const httplib::Request& req, httplib::Response& res) const;
-    void sample();
+    void Routes();
+    bool Authorised(const httplib::Request& req, httplib::Response& res);
+    bool SameOrigin(const httplib::Request& req, httplib::Response& res) const;
+    void TakeSamples();
 
-    std::string token_;
-    std::string storeAddress_;
-    ServerClock& clock_;
-    std::string host_;
-    int port_ = 0;
-    std::unique_ptr<httplib::Server> http_;
-    std::unique_ptr<Store> store_;
-    std::mutex storeMutex_;
-    LoginLimiter limiter_;
-    std::deque<Sample> samples_;
-    std::mutex sampleMutex_;
-    std::atomic<bool> stop_{false};
-    std::thread thread_, sampler_;
+    std::string m_token;
+    std::string m_storeAddress;
+    ServerClock& m_clock;
+    std::string m_host;
+    int m_port = 0;
+    std::unique_ptr<httplib::Server> m_http;
+    std::unique_ptr<Store> m_store;
+    std::mutex m_storeMutex;
+    LoginLimiter m_limiter;
+    std::deque<Sample> m_samples;
+    std::mutex m_sampleMutex;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread, m_sampler;
 };
 
 }  // namespace catsrv
