@@ -113,7 +113,7 @@ static bool hasRows() {
     return table && !table->GetDictionary().empty();
 }
 
-bool GameBoot::loadSettings() {
+engine::Status GameBoot::loadSettings() {
     // The launch server address: the --config file, else the one shipped in the config folder.
     std::optional<std::string> text;
     std::string where = "GameConfig.json of the config folder";
@@ -121,45 +121,54 @@ bool GameBoot::loadSettings() {
         where = options_.configFile;
         std::error_code ec;
         if (!std::filesystem::is_regular_file(options_.configFile, ec))
-            return fail("settings file \"" + where + "\" " +
-                        (std::filesystem::exists(options_.configFile, ec) ? "is not a file"
-                                                                          : "does not exist"));
+            return engine::Failure{"settings file \"" + where + "\" " +
+                                   (std::filesystem::exists(options_.configFile, ec)
+                                        ? "is not a file"
+                                        : "does not exist")};
         std::ifstream in(options_.configFile, std::ios::binary);
         std::ostringstream buffer;
         buffer << in.rdbuf();
-        if (!in && !in.eof()) return fail("settings file \"" + where + "\" cannot be read");
+        if (!in && !in.eof())
+            return engine::Failure{"settings file \"" + where + "\" cannot be read"};
         text = std::move(buffer).str();
     } else {
         text = ::GameData::ReadBuiltinResource("GameConfig");
-        if (!text) return fail("settings file " + where + " is missing");
+        if (!text) return engine::Failure{"settings file " + where + " is missing"};
     }
     gameconfig config;
     try {
         config = engine::json::deserialize<gameconfig>(*text);
     } catch (const std::exception& e) {
-        return fail("settings file \"" + where + "\" is broken: " + e.what());
+        return engine::Failure{"settings file \"" + where + "\" is broken: " + e.what()};
     }
     if (config.ip.empty() || config.port <= 0 || config.port > 65535)
-        return fail("settings file \"" + where +
-                    "\" needs \"ip\" (a host) and \"port\" (1 to 65535)");
+        return engine::Failure{"settings file \"" + where +
+                               "\" needs \"ip\" (a host) and \"port\" (1 to 65535)"};
     auto& data = GameManager::Manager()->GameData();
     data.m_gconfig = config;
     data.loadconfig([](std::string_view key) { return engine::Prefs::getString(key); });
-    return true;
+    return {};
 }
 
 // ---- start --------------------------------------------------------------------------------------
 
-bool GameBoot::start() {
-    if (started_) return ok_;
+engine::Status GameBoot::start() {
+    if (started_) return ok_ ? engine::Status{} : engine::Failure{error_};
     started_ = true;
     ok_ = true;
+    engine::Status started = startSteps();
+    // A step may also have failed through fail() on the way (the main screen opening at once).
+    if (!started && ok_) fail(started.error());
+    return started;
+}
+
+engine::Status GameBoot::startSteps() {
     // The built-in scramble keys: every connection needs them (the game manager's launch
     // connection reads them when it is made), so a broken file stops here, first.
     try {
         (void)NetKeys::Load(NetKeys::ConfigPath());
     } catch (const std::exception& e) {
-        return fail(e.what());
+        return engine::Failure{e.what()};
     }
     // The channel layer reads the stored language and account, and every game manager made
     // from here on gets its connections: so this comes first.
@@ -204,7 +213,7 @@ bool GameBoot::start() {
 
     GameManager::Create();
     GameManager* gm = GameManager::Manager();
-    if (!gm) return fail("the game manager could not be made");
+    if (!gm) return engine::Failure{"the game manager could not be made"};
     gm->SetTimerManager(&timers_);
     UI_GridPanel::SetTimers(&timers_);
     Global::GetLanguageSetting();
@@ -215,23 +224,23 @@ bool GameBoot::start() {
     TableWrapper<tipsData>::Unload();
     // The configuration first (the launch address, the stored version reply, the keys), then
     // the content.
-    if (!loadSettings()) return false;
-    if (!loadContent()) return false;
+    ENGINE_TRY(loadSettings());
+    ENGINE_TRY(loadContent());
     if (!hasRows<catData>() || !hasRows<playerData>() || !hasRows<configData>())
-        return fail("the design tables could not be loaded from " +
-                    (UpdateScene::Active && UpdateScene::Active->fromPackages()
-                         ? options_.packages.string()
-                         : (engine::Device::contentFolder() / "tables").string()));
+        return engine::Failure{"the design tables could not be loaded from " +
+                               (UpdateScene::Active && UpdateScene::Active->fromPackages()
+                                    ? options_.packages.string()
+                                    : (engine::Device::contentFolder() / "tables").string())};
     if (!engine::Prefs::store().isPersistent())
-        return fail("the data folder " + engine::Device::dataFolder().string() +
-                    " cannot keep the player records");
+        return engine::Failure{"the data folder " + engine::Device::dataFolder().string() +
+                               " cannot keep the player records"};
 
     Global::SetconfigData();
     SoundManager::flags().enableMusic = [] { return GameManager::enableMusic(); };
     SoundManager::flags().enableSF = [] { return GameManager::enableSF(); };
 
     // What can stop the main screen (it may open frames later) is checked now.
-    if (!checkScreens()) return false;
+    ENGINE_TRY(checkScreens());
     // The rest of the first scene runs over frames; offline, with the comic seen, it reaches
     // the main screen before the first frame.
     auto* update = UpdateScene::Active;
@@ -240,9 +249,10 @@ bool GameBoot::start() {
     update->startRoutine(update->Run());
     engine_->scenes().registerScene("Update", [this](engine::Scene&) { restartFirstScene(); });
     if (update->gameStarted() && !ServerLinks::instance().makeGameConnection && !mainOpened_)
-        return fail("the main screen did not open (is its template missing from " +
-                    engine::Device::contentFolder().string() + "?)");
-    return ok_;
+        return engine::Failure{"the main screen did not open (is its template missing from " +
+                               engine::Device::contentFolder().string() + "?)"};
+    if (!ok_) return engine::Failure{error_};
+    return {};
 }
 
 // ---- checks on the way --------------------------------------------------------------------------
@@ -251,23 +261,25 @@ bool GameBoot::mustUpdate() const {
     return UpdateScene::Active && UpdateScene::Active->stoppedForUpdate();
 }
 
-bool GameBoot::checkScreens() {
+engine::Status GameBoot::checkScreens() {
     const auto* forms = TableWrapper<UIFormData>::Instance;
     const UIFormData* main =
         forms ? forms->GetData(static_cast<int32_t>(UIPanelType::MAINPANEL)) : nullptr;
     if (!main || !engine::ui::TemplateLibrary::instance().load(main->Path))
-        return fail("the main screen did not open (is its template missing from " +
-                    engine::Device::contentFolder().string() + "?)");
-    return options_.panel.empty() || checkPanel(options_.panel);
+        return engine::Failure{"the main screen did not open (is its template missing from " +
+                               engine::Device::contentFolder().string() + "?)"};
+    if (!options_.panel.empty()) return checkPanel(options_.panel);
+    return {};
 }
 
-bool GameBoot::checkPanel(const std::string& name) {
+engine::Status GameBoot::checkPanel(const std::string& name) {
     const UIFormData* row = formNamed(name);
     const std::string path = name == kHouseAdvert ? HouseAdPanel::kTemplate : row ? row->Path : "";
-    if (path.empty()) return fail("there is no panel named \"" + name + "\"");
+    if (path.empty()) return engine::Failure{"there is no panel named \"" + name + "\""};
     if (!engine::ui::TemplateLibrary::instance().load(path))
-        return fail("the panel \"" + name + "\" is not in the content yet (" + path + ")");
-    return true;
+        return engine::Failure{"the panel \"" + name + "\" is not in the content yet (" + path +
+                               ")"};
+    return {};
 }
 
 // ---- scenes and panels --------------------------------------------------------------------------
@@ -314,7 +326,10 @@ void GameBoot::restartFirstScene() {
     Global::GetNotationSetting();
     TableWrapper<languageData>::Unload();
     TableWrapper<tipsData>::Unload();
-    if (!loadSettings()) return;
+    if (engine::Status settings = loadSettings(); !settings) {
+        fail(settings.error());
+        return;
+    }
     engine::Log::info("boot: back to the update scene; starting again");
     UpdateScene* update = makeFirstScene();
     update->m_refusals = refusals_;
@@ -322,7 +337,7 @@ void GameBoot::restartFirstScene() {
     update->startRoutine(update->RunAll());
 }
 
-bool GameBoot::loadContent() {
+engine::Status GameBoot::loadContent() {
     UpdateScene* update = makeFirstScene();
     update->startRoutine(update->LoadContent());
     // Package reads finish on worker threads; the frames wait for them here, bounded.
@@ -332,13 +347,13 @@ bool GameBoot::loadContent() {
         if (!update->contentLoaded()) std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     if (!update->contentLoaded())
-        return fail("the content packages in " + options_.packages.string() +
-                    " did not load within 20 s");
-    return true;
+        return engine::Failure{"the content packages in " + options_.packages.string() +
+                               " did not load within 20 s"};
+    return {};
 }
 
 bool GameBoot::openPanel(const std::string& name) {
-    if (!checkPanel(name)) return false;
+    if (engine::Status there = checkPanel(name); !there) return fail(there.error());
     if (name != kHouseAdvert) {
         // The run's panels show the next level to play, as the Run button does.
         if ((name == "MapPanel" || name == "BattleResultPanel") && GameConfigData::mCurrentMap == 0)

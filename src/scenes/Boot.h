@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/Result.h"
 #include "engine/render/Backend.h"
 #include "engine/render/DrawList.h"
 #include "src/core/GameManager.h"
@@ -56,11 +57,11 @@ public:
     GameBoot(const GameBoot&) = delete;
     GameBoot& operator=(const GameBoot&) = delete;
 
-    // Builds the game; false, with the reason in error(), when it cannot run (no tables, broken
-    // settings, a store that cannot keep the records, no main screen). With the servers the
-    // main screen opens on a later frame; a failure then also clears ok() and calls the quit
-    // handler.
-    bool start();
+    // Builds the game; fails with the reason, kept in error() too, when it cannot run (no
+    // tables, broken settings, a store that cannot keep the records, no main screen). With the
+    // servers the main screen opens on a later frame; a failure then clears ok(), sets error()
+    // and calls the quit handler.
+    engine::Status start();
     bool ok() const { return ok_; }
     const std::string& error() const { return error_; }
     void input(const engine::render::InputEvent& e);
@@ -88,17 +89,19 @@ public:
     engine::GameObject* canvas() const { return canvas_; }
 
 private:
+    // Records a failure that comes after the start (ok() false, error(), the log).
     bool fail(std::string reason);
-    bool loadSettings();
+    engine::Status startSteps();
+    engine::Status loadSettings();
     // The main screen and the pop-up's template exist (checked before the first frame).
-    bool checkScreens();
+    engine::Status checkScreens();
     // A --panel name names a UIForm row or the house advert, and its template is there.
-    bool checkPanel(const std::string& name);
+    engine::Status checkPanel(const std::string& name);
     // The main scene: the interface root, the pop-up backdrop and the main screen.
     void openMainScene();
     bool openPanel(const std::string& name);
     // The content part of the first scene, driven to its end before the first frame.
-    bool loadContent();
+    engine::Status loadContent();
     UpdateScene* makeFirstScene();
     void addSplash();
     // The scene "Update" again (GameManager::GotoUpdate: a language change, a refused entry).

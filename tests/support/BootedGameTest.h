@@ -41,10 +41,10 @@ protected:
     // Boots and runs the first two frames; false, and a failure, when the boot fails.
     bool startGame() {
         game_ = std::make_unique<cats::GameBoot>();
-        const bool started = game_->start();
-        EXPECT_TRUE(started) << game_->error();
+        const engine::Status started = game_->start();
+        EXPECT_TRUE(started) << started.error();
         if (started) frames(2);
-        return started;
+        return started.ok();
     }
     void frames(int n) {
         for (int i = 0; i < n; ++i) {
