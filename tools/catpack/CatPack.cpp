@@ -116,7 +116,7 @@ std::vector<uint8_t> specialIndex(const std::vector<std::pair<std::string, uint3
     return out;
 }
 
-Result build(const Options& o) {
+Summary build(const Options& o) {
     if (o.version < 0) throw PackError("the version must not be negative");
     const auto files = gather(o);
 
@@ -136,7 +136,7 @@ Result build(const Options& o) {
 
     std::map<std::string, engine::assets::PackageWriter> writers;
     std::map<std::string, std::set<std::string>> deps;
-    Result result;
+    Summary result;
     for (const Source& s : sources) {
         std::vector<uint8_t> bytes = readFile(s.file);
         if (s.kind == AssetKind::Template || s.kind == AssetKind::Scene) {

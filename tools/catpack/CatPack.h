@@ -32,7 +32,8 @@ struct Options {
     bool special = false;  // also write cat_name / cat_data
 };
 
-struct Result {
+// What a build made.
+struct Summary {
     size_t packages = 0;
     size_t assets = 0;
     size_t written = 0;                         // files whose bytes changed
@@ -44,7 +45,7 @@ struct PackError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-Result build(const Options& options);
+Summary build(const Options& options);
 
 // The special build's index: per package a uint16 name length, the name, an int32 size, each
 // field scrambled on its own; the count (int32) first.

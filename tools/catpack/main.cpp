@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
     try {
         o.keys = ContentKeys::Load(keys.empty() ? ContentKeys::ConfigPath()
                                                 : std::filesystem::path(keys));
-        const catpack::Result r = catpack::build(o);
+        const catpack::Summary r = catpack::build(o);
         if (!quiet)
             std::printf("catpack: version %d, %zu packages, %zu assets, %zu files written to %s\n",
                         o.version, r.packages, r.assets, r.written, o.out.string().c_str());
