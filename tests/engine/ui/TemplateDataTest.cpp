@@ -96,5 +96,22 @@ TEST(TemplateData, ValueReadersFallBackOnWrongTypes) {
     EXPECT_EQ(normalizeTemplatePath("Prefabs/UI/TopTip"), "Prefabs/UI/TopTip");
 }
 
+// A number the type cannot hold is the template's fault, told apart from a program fault by
+// its type, with the key in its text.
+TEST(TemplateData, NumbersOutOfRangeThrowTheTemplatesError) {
+    const auto j = nlohmann::json::parse(R"({"big": 1e12, "huge": 1e300, "ok": 12})");
+    EXPECT_EQ(jsonInt(j, "ok", 0), 12);
+    for (const char* key : {"big", "huge"}) {
+        try {
+            (void)jsonInt(j, key, 0);
+            ADD_FAILURE() << key << " did not throw";
+        } catch (const TemplateError& e) {
+            EXPECT_EQ(std::string(e.what()), std::string("\"") + key + "\" is out of range");
+        }
+    }
+    EXPECT_THROW((void)jsonFloat(j, "huge", 0.0f), TemplateError);
+    EXPECT_EQ(jsonFloat(j, "big", 0.0f), 1e12f);
+}
+
 }  // namespace
 }  // namespace engine::ui
