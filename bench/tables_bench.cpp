@@ -18,7 +18,7 @@ namespace {
 std::vector<std::string> allTexts() {
     std::vector<std::string> out;
     for (const auto& path : TableManager::TablePaths("_en")) {
-        out.push_back(tableTextLoader().LoadTable(path)->text());
+        out.push_back(tableTextLoader().LoadTable(path)->result().value());
     }
     return out;
 }

@@ -7,12 +7,12 @@
 #include "engine/device/Device.h"
 
 void TableTextRequest::complete(std::string text) {
-    text_ = std::move(text);
+    result_ = std::move(text);
     done_.store(true, std::memory_order_release);
 }
 
 void TableTextRequest::fail(std::string error) {
-    error_ = error.empty() ? "unknown error" : std::move(error);
+    result_ = engine::Failure{error.empty() ? "unknown error" : std::move(error)};
     done_.store(true, std::memory_order_release);
 }
 

@@ -9,24 +9,22 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/Result.h"
 #include "engine/routine/Routine.h"
 
 // One pending read. A routine co_awaits it (as a shared_ptr) like any other operation.
 class TableTextRequest : public engine::AsyncOperation {
 public:
     bool isDone() const override { return done_.load(std::memory_order_acquire); }
-    bool failed() const { return isDone() && !error_.empty(); }
-    // Valid once done.
-    const std::string& text() const { return text_; }
-    const std::string& error() const { return error_; }
+    // Valid once done: the table's text, or why it could not be read.
+    const engine::Result<std::string>& result() const { return result_; }
 
     // Called once by the loader that owns the request.
     void complete(std::string text);
     void fail(std::string error);
 
 private:
-    std::string text_;
-    std::string error_;
+    engine::Result<std::string> result_ = engine::Failure{"not read yet"};
     std::atomic<bool> done_{false};
 };
 

@@ -170,11 +170,12 @@ private:
     }
 
     static bool finish(const std::string& path, const TableTextRequest& request) {
-        if (request.failed()) {
-            engine::Log::errorf("table {} not loaded: {}", path, request.error());
+        const engine::Result<std::string>& text = request.result();
+        if (!text) {
+            engine::Log::errorf("table {} not loaded: {}", path, text.error());
             return false;
         }
-        return parse(request.text(), path);
+        return parse(*text, path);
     }
 
     static std::string tableName(std::string_view source) {

@@ -89,8 +89,10 @@ TEST_F(LoadManagerTest, TablesArriveUnscrambledAndAMissingTableCallsNothing) {
     auto missing = LoadManager::TableLoader().LoadTable("Table/dog");
     frames(5);
     ASSERT_TRUE(request->isDone());
-    EXPECT_EQ(request->text(), "{\"rows\": 1}");
-    EXPECT_TRUE(missing->failed());
+    EXPECT_EQ(request->result().valueOr(""), "{\"rows\": 1}");
+    ASSERT_TRUE(missing->isDone());
+    EXPECT_NE(missing->result().error().find("not found"), std::string::npos)
+        << missing->result().error();
 }
 
 TEST_F(LoadManagerTest, SpritesAndMaterialsReachImagesThatStillExist) {

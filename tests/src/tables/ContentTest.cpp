@@ -386,7 +386,7 @@ TEST_F(ContentTest, EveryTextIdHasATextInEveryLanguageWithTheSamePlaceholders) {
 
     auto languageTable = [](const char* suffix) {
         return TableWrapper<languageData>::build(
-            tableTextLoader().LoadTable(std::string("Table/language") + suffix)->text());
+            tableTextLoader().LoadTable(std::string("Table/language") + suffix)->result().value());
     };
     const auto english = languageTable("_en");
     for (const char* suffix : kSuffixes) {
@@ -403,11 +403,14 @@ TEST_F(ContentTest, EveryTextIdHasATextInEveryLanguageWithTheSamePlaceholders) {
                 << "text " << id;
         }
         const auto notices = TableWrapper<announcementTextData>::build(
-            tableTextLoader().LoadTable(std::string("Table/announcementText") + suffix)->text());
+            tableTextLoader()
+                .LoadTable(std::string("Table/announcementText") + suffix)
+                ->result()
+                .value());
         for (int32_t id : noticeIds)
             EXPECT_NE(notices->GetData(id), nullptr) << "notice text " << id;
         const auto tips = TableWrapper<tipsData>::build(
-            tableTextLoader().LoadTable(std::string("Table/tips") + suffix)->text());
+            tableTextLoader().LoadTable(std::string("Table/tips") + suffix)->result().value());
         EXPECT_GE(tips->GetDictionary().size(), 5u);
     }
     // Each language has all the rows the others have.

@@ -101,7 +101,7 @@ TEST_F(TableManagerTest, PathsFollowTheLoadOrderWithTheLanguageOnThreeTables) {
     for (const char* suffix : {"_zh_Hans", "_zh_Hant", "_en", "_vi"}) {
         for (const auto& p : TableManager::TablePaths(suffix)) {
             auto request = tableTextLoader().LoadTable(p);
-            EXPECT_FALSE(request->failed()) << p << ": " << request->error();
+            EXPECT_TRUE(request->result()) << p << ": " << request->result().error();
         }
     }
 }
@@ -177,10 +177,10 @@ public:
         waiting.clear();
         for (auto& [path, request] : now) {
             auto real = builtin.LoadTable(path);
-            if (real->failed()) {
-                request->fail(real->error());
+            if (!real->result()) {
+                request->fail(real->result().error());
             } else {
-                request->complete(real->text());
+                request->complete(*real->result());
             }
             ++answered;
         }
@@ -227,16 +227,16 @@ TEST(BuiltinTableLoaderTest, ReadsOnlyTablePathsInsideItsFolder) {
 
     auto spin = loader.LoadTable("Table/spin");
     ASSERT_TRUE(spin->isDone());
-    EXPECT_FALSE(spin->failed());
+    ASSERT_TRUE(spin->result()) << spin->result().error();
     // The byte order mark some editors add is not part of the JSON text.
-    EXPECT_EQ(spin->text(), "{\"JsonUtility\":[]}");
+    EXPECT_EQ(*spin->result(), "{\"JsonUtility\":[]}");
 
     for (const char* path : {"Table/../secret", "Table/", "Table/sub/cat", "cat", "Other/cat",
                              "/etc/passwd", "Table/cat.bytes", "Table/nosuchtable"}) {
         auto request = loader.LoadTable(path);
         EXPECT_TRUE(request->isDone()) << path;
-        EXPECT_TRUE(request->failed()) << path;
-        EXPECT_TRUE(request->text().empty()) << path;
+        EXPECT_FALSE(request->result()) << path;
+        EXPECT_FALSE(request->result().error().empty()) << path;
     }
 }
 
