@@ -46,6 +46,15 @@ GameObject* RefBinder::resolve(std::string_view field, bool& mentioned) {
     return ctx_.require(it->get<std::string>(), fmt::format("{}.{}", className_, field));
 }
 
+std::string_view RefBinder::nextName(std::string_view& names) {
+    const size_t comma = names.find(',');
+    std::string_view name = names.substr(0, comma);
+    names.remove_prefix(comma == std::string_view::npos ? names.size() : comma + 1);
+    while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
+    while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+    return name;
+}
+
 void RefBinder::missingComponent(std::string_view field) {
     Log::errorf("template {}: {}.{} names an object without the component the field needs",
                 ctx_.templatePath(), className_, field);

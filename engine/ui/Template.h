@@ -136,9 +136,31 @@ public:
         }
     }
 
+    // The fields of ENGINE_UI_REFS: `names` is the list as written ("m_A, m_B"), one name per
+    // slot, each slot bound (or bound as a list) under its own member's name.
+    template <class... Slots>
+    void fields(std::string_view names, Slots&... slots) {
+        (bindOne(nextName(names), slots), ...);
+    }
+
     InstantiateContext& context() const { return ctx_; }
 
 private:
+    template <class T>
+    void bindOne(std::string_view name, T*& slot) {
+        bind(name, slot);
+    }
+    template <class T>
+    void bindOne(std::string_view name, Handle<T>& slot) {
+        bind(name, slot);
+    }
+    template <class T>
+    void bindOne(std::string_view name, std::vector<T*>& slot) {
+        bindList(name, slot);
+    }
+    // Takes the first name off a comma-separated list.
+    static std::string_view nextName(std::string_view& names);
+
     GameObject* resolve(std::string_view field, bool& mentioned);
     void missingComponent(std::string_view field);
 
@@ -146,6 +168,21 @@ private:
     InstantiateContext& ctx_;
     std::string_view className_;
 };
+
+// Defines Class::describeRefs (declared in the class as usual) from the list of the fields it
+// binds, each under its own name ("m_OkBtn" binds m_OkBtn). Written where the field types are
+// complete, in the class's .cpp. The _DERIVED form binds the base class's fields first.
+#define ENGINE_UI_REFS(Class, ...)                              \
+    void Class::describeRefs(::engine::ui::RefBinder& binder) { \
+        binder.fields(#__VA_ARGS__, __VA_ARGS__);               \
+    }                                                           \
+    static_assert(true)
+#define ENGINE_UI_REFS_DERIVED(Class, Base, ...)                \
+    void Class::describeRefs(::engine::ui::RefBinder& binder) { \
+        Base::describeRefs(binder);                             \
+        binder.fields(#__VA_ARGS__, __VA_ARGS__);               \
+    }                                                           \
+    static_assert(true)
 
 class Template {
 public:

@@ -11,12 +11,7 @@
 #include "src/tables/GameConfigData.h"
 #include "src/ui/UIManager.h"
 
-void CatCarouselItem::describeRefs(engine::ui::RefBinder& b) {
-    b.bind("m_CatIcon", m_CatIcon);
-    b.bind("m_Model", m_Model);
-    b.bind("m_Obj", m_Obj);
-    b.bind("m_LvText", m_LvText);
-}
+ENGINE_UI_REFS(CatCarouselItem, m_CatIcon, m_Model, m_Obj, m_LvText);
 
 void CatCarouselItem::ShowContent(bool show) {
     if (m_Obj) m_Obj->setActive(show);
@@ -27,11 +22,7 @@ void CatCarouselItem::ShowCat(const catData& row) {
     CatCarousel::SetText(m_LvText, CatCarousel::LevelText(row));
 }
 
-void CatCarouselPanel::describeRefs(engine::ui::RefBinder& b) {
-    b.bind("m_Title", m_Title);
-    b.bind("m_CloseBtn", m_CloseBtn);
-    b.bind("m_List", m_List);
-}
+ENGINE_UI_REFS(CatCarouselPanel, m_Title, m_CloseBtn, m_List);
 
 void CatCarouselPanel::ClickCloseBtn() {
     UIManager::Instance().BackToLasePanel();

@@ -37,13 +37,7 @@ int64_t UI_CatItem::BoxTimerId(int64_t guid) {
                                 static_cast<uint64_t>(kBoxTimerOffset));
 }
 
-void UI_CatItem::describeRefs(engine::ui::RefBinder& b) {
-    b.bind("m_Lvl", m_Lvl);
-    b.bind("m_ProduceGold", m_ProduceGold);
-    b.bind("m_BoxObj", m_BoxObj);
-    b.bind("m_CatObj", m_CatObj);
-    b.bind("m_BoxEffectts", m_BoxEffectts);
-}
+ENGINE_UI_REFS(UI_CatItem, m_Lvl, m_ProduceGold, m_BoxObj, m_CatObj, m_BoxEffectts);
 
 void UI_CatItem::awake() {
     BasePanel::awake();

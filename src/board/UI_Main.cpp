@@ -92,81 +92,21 @@ void UIBarGradient::awake() {
 
 // ---- fields -------------------------------------------------------------------------------------
 
-void UI_Main::describeRefs(engine::ui::RefBinder& b) {
-    b.bind("m_Level", m_Level);
-    b.bind("m_LvlSlider", m_LvlSlider);
-    b.bind("m_GoldNum", m_GoldNum);
-    b.bind("m_DiamondNum", m_DiamondNum);
-    b.bind("m_Profit", m_Profit);
-    b.bind("m_ProduceGoldPreSecond", m_ProduceGoldPreSecond);
-    b.bind("m_SpeedUp", m_SpeedUp);
-    b.bind("m_SpeedUpTime", m_SpeedUpTime);
-    b.bind("m_BuyCatGold", m_BuyCatGold);
-    b.bind("m_BuyCatModel", m_BuyCatModel);
-    b.bind("m_CurrentCatPos", m_CurrentCatPos);
-    b.bind("m_SigninText", m_SigninText);
-    b.bind("m_TaskText", m_TaskText);
-    b.bind("m_SettingText", m_SettingText);
-    b.bind("m_TimeText", m_TimeText);
-    b.bind("m_FightText", m_FightText);
-    b.bind("m_StartGameText", m_StartGameText);
-    b.bind("m_ShopText", m_ShopText);
-    b.bind("m_NoticeBtnText", m_NoticeBtnText);
-    b.bind("m_MailBtnText", m_MailBtnText);
-    b.bind("m_SpinBtnText", m_SpinBtnText);
-    b.bind("m_MapRankBtnText", m_MapRankBtnText);
-    b.bind("m_WorshipBtnText", m_WorshipBtnText);
-    b.bind("m_SpeedUpBtnText", m_SpeedUpBtnText);
-    b.bind("m_AutoBtnText", m_AutoBtnText);
-    b.bind("m_BuyBtnText", m_BuyBtnText);
-    b.bind("m_CheckpointText", m_CheckpointText);
-    b.bind("m_Challengenum", m_Challengenum);
-    b.bind("m_Checkpoint", m_Checkpoint);
-    b.bind("m_PlayerName", m_PlayerName);
-    b.bind("m_ClearBtn", m_ClearBtn);
-    b.bind("m_StartGameBtn", m_StartGameBtn);
-    b.bind("m_BuyBtn", m_BuyBtn);
-    b.bind("m_EarningsSpeedUpBtn", m_EarningsSpeedUpBtn);
-    b.bind("m_ShopBtn", m_ShopBtn);
-    b.bind("m_SigninBtn", m_SigninBtn);
-    b.bind("m_TaskBtn", m_TaskBtn);
-    b.bind("m_SettingBtn", m_SettingBtn);
-    b.bind("m_FunctionBtn", m_FunctionBtn);
-    b.bind("m_CloseFunctionBtn", m_CloseFunctionBtn);
-    b.bind("m_ChangeBtn", m_ChangeBtn);
-    b.bind("m_ChangeBtn1", m_ChangeBtn1);
-    b.bind("m_CatufoBtn", m_CatufoBtn);
-    b.bind("m_TimeBtn", m_TimeBtn);
-    b.bind("m_SelectMapBtn", m_SelectMapBtn);
-    b.bind("m_AutoBtn", m_AutoBtn);
-    b.bind("m_NoticeBtn", m_NoticeBtn);
-    b.bind("m_MailBtn", m_MailBtn);
-    b.bind("m_SpinBtn", m_SpinBtn);
-    b.bind("m_MapRankBtn", m_MapRankBtn);
-    b.bind("m_WorshipBtn", m_WorshipBtn);
-    b.bind("m_ChallengeBtn", m_ChallengeBtn);
-    b.bind("m_DeleteObj", m_DeleteObj);
-    b.bind("m_DeleteEffectsObj", m_DeleteEffectsObj);
-    b.bind("m_DelectBtn", m_DelectBtn);
-    b.bind("m_GridPanelUI", m_GridPanelUI);
-    b.bind("m_OfflineMark", m_OfflineMark);
-    b.bind("m_CatufoObj", m_CatufoObj);
-    b.bind("m_CatufoEffects", m_CatufoEffects);
-    b.bind("m_root", m_root);
-    b.bind("m_Functionbeginningpos", m_Functionbeginningpos);
-    b.bind("m_Functiontargetpos", m_Functiontargetpos);
-    b.bind("m_Catufobeginningpos", m_Catufobeginningpos);
-    b.bind("m_Catufotargetpos", m_Catufotargetpos);
-    b.bind("m_EffectsObj", m_EffectsObj);
-    b.bind("m_DiamondEffectsObj", m_DiamondEffectsObj);
-    b.bind("m_SigninRedPoint", m_SigninRedPoint);
-    b.bind("m_TaskRedPoint", m_TaskRedPoint);
-    b.bind("m_FunctionRedPoint", m_FunctionRedPoint);
-    b.bind("m_NoticeRedPoint", m_NoticeRedPoint);
-    b.bind("m_MailRedPoint", m_MailRedPoint);
-    b.bind("m_SpinRedPoint", m_SpinRedPoint);
-    b.bind("m_WorshipRedPoint", m_WorshipRedPoint);
-}
+ENGINE_UI_REFS(UI_Main, m_Level, m_LvlSlider, m_GoldNum, m_DiamondNum, m_Profit,
+               m_ProduceGoldPreSecond, m_SpeedUp, m_SpeedUpTime, m_BuyCatGold, m_BuyCatModel,
+               m_CurrentCatPos, m_SigninText, m_TaskText, m_SettingText, m_TimeText, m_FightText,
+               m_StartGameText, m_ShopText, m_NoticeBtnText, m_MailBtnText, m_SpinBtnText,
+               m_MapRankBtnText, m_WorshipBtnText, m_SpeedUpBtnText, m_AutoBtnText, m_BuyBtnText,
+               m_CheckpointText, m_Challengenum, m_Checkpoint, m_PlayerName, m_ClearBtn,
+               m_StartGameBtn, m_BuyBtn, m_EarningsSpeedUpBtn, m_ShopBtn, m_SigninBtn, m_TaskBtn,
+               m_SettingBtn, m_FunctionBtn, m_CloseFunctionBtn, m_ChangeBtn, m_ChangeBtn1,
+               m_CatufoBtn, m_TimeBtn, m_SelectMapBtn, m_AutoBtn, m_NoticeBtn, m_MailBtn, m_SpinBtn,
+               m_MapRankBtn, m_WorshipBtn, m_ChallengeBtn, m_DeleteObj, m_DeleteEffectsObj,
+               m_DelectBtn, m_GridPanelUI, m_OfflineMark, m_CatufoObj, m_CatufoEffects, m_root,
+               m_Functionbeginningpos, m_Functiontargetpos, m_Catufobeginningpos, m_Catufotargetpos,
+               m_EffectsObj, m_DiamondEffectsObj, m_SigninRedPoint, m_TaskRedPoint,
+               m_FunctionRedPoint, m_NoticeRedPoint, m_MailRedPoint, m_SpinRedPoint,
+               m_WorshipRedPoint);
 
 // ---- board --------------------------------------------------------------------------------------
 

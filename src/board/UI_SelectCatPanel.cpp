@@ -14,16 +14,9 @@
 #include "src/tables/catData.h"
 #include "src/ui/UIManager.h"
 
-void UI_SelectCatPanel::describeRefs(engine::ui::RefBinder& b) {
-    CatCarouselPanel::describeRefs(b);
-    b.bind("m_CurrentLv", m_CurrentLv);
-    b.bind("m_CurrentName", m_CurrentName);
-    b.bind("m_CurrentSkillDes", m_CurrentSkillDes);
-    b.bind("m_CurrentCatDes", m_CurrentCatDes);
-    b.bind("m_SelectBtnText", m_SelectBtnText);
-    b.bind("m_TipsText", m_TipsText);
-    b.bind("m_SelectBtn", m_SelectBtn);
-}
+ENGINE_UI_REFS_DERIVED(UI_SelectCatPanel, CatCarouselPanel, m_CurrentLv, m_CurrentName,
+                       m_CurrentSkillDes, m_CurrentCatDes, m_SelectBtnText, m_TipsText,
+                       m_SelectBtn);
 
 void UI_SelectCatPanel::awake() {
     BasePanel::awake();

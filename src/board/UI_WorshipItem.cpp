@@ -9,10 +9,7 @@
 #include "src/tables/catData.h"
 #include "src/tables/worshipData.h"
 
-void UI_WorshipItem::describeRefs(engine::ui::RefBinder& b) {
-    CatCarouselItem::describeRefs(b);
-    b.bind("m_EffectText", m_EffectText);
-}
+ENGINE_UI_REFS_DERIVED(UI_WorshipItem, CatCarouselItem, m_EffectText);
 
 bool UI_WorshipItem::Reached() const {
     return m_mycatdata && CatCarousel::Reached(*m_mycatdata);

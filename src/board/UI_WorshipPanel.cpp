@@ -17,16 +17,8 @@
 #include "src/tables/catData.h"
 #include "src/tables/worshipData.h"
 
-void UI_WorshipPanel::describeRefs(engine::ui::RefBinder& b) {
-    CatCarouselPanel::describeRefs(b);
-    b.bind("m_Tips", m_Tips);
-    b.bind("m_Tips1", m_Tips1);
-    b.bind("m_EffectDes", m_EffectDes);
-    b.bind("m_BtnText", m_BtnText);
-    b.bind("m_WorshipBtn", m_WorshipBtn);
-    b.bind("m_WorshipCatObj", m_WorshipCatObj);
-    b.bind("m_WorshipCatModel", m_WorshipCatModel);
-}
+ENGINE_UI_REFS_DERIVED(UI_WorshipPanel, CatCarouselPanel, m_Tips, m_Tips1, m_EffectDes, m_BtnText,
+                       m_WorshipBtn, m_WorshipCatObj, m_WorshipCatModel);
 
 void UI_WorshipPanel::awake() {
     BasePanel::awake();

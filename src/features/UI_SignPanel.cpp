@@ -27,11 +27,7 @@ constexpr int32_t kTaken = static_cast<int32_t>(Player::LoginSignInState::Alread
 
 // ---- day slot -------------------------------------------------------------------------------
 
-void UI_SignItem::describeRefs(engine::ui::RefBinder& b) {
-    b.bind("m_Day", m_Day);
-    b.bind("m_RewardDiamond", m_RewardDiamond);
-    b.bind("m_GetObj", m_GetObj);
-}
+ENGINE_UI_REFS(UI_SignItem, m_Day, m_RewardDiamond, m_GetObj);
 
 void UI_SignItem::SetItem(int32_t m_itemTabId, int64_t m_showNum, int32_t m_getStat) {
     setText(m_Day, panelview::format(uiText(features::kSignDay), {std::to_string(m_itemTabId)}));
@@ -41,18 +37,8 @@ void UI_SignItem::SetItem(int32_t m_itemTabId, int64_t m_showNum, int32_t m_getS
 
 // ---- panel ----------------------------------------------------------------------------------
 
-void UI_SignPanel::describeRefs(engine::ui::RefBinder& b) {
-    b.bind("m_GoldNum", m_GoldNum);
-    b.bind("m_DiamondNum", m_DiamondNum);
-    b.bind("m_CloseBtn", m_CloseBtn);
-    b.bind("m_SignBtn", m_SignBtn);
-    b.bind("m_DoubleRewardBtn", m_DoubleRewardBtn);
-    b.bindList("m_SignGrid", m_SignGrid);
-    b.bind("m_Select", m_Select);
-    b.bind("m_SignObj", m_SignObj);
-    b.bind("m_Tips", m_Tips);
-    b.bind("m_Effects", m_Effects);
-}
+ENGINE_UI_REFS(UI_SignPanel, m_GoldNum, m_DiamondNum, m_CloseBtn, m_SignBtn, m_DoubleRewardBtn,
+               m_SignGrid, m_Select, m_SignObj, m_Tips, m_Effects);
 
 void UI_SignPanel::awake() {
     BasePanel::awake();

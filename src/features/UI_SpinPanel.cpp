@@ -44,15 +44,9 @@ std::vector<spinData> SpinRows() {
 
 // ---- odds -----------------------------------------------------------------------------------
 
-void UI_SpinWeightItem::describeRefs(engine::ui::RefBinder& b) {
-    b.bind("m_Des", m_Des);
-    b.bind("m_Weight", m_Weight);
-}
+ENGINE_UI_REFS(UI_SpinWeightItem, m_Des, m_Weight);
 
-void UI_SpinWeightPanel::describeRefs(engine::ui::RefBinder& b) {
-    b.bind("m_CloseBtn", m_CloseBtn);
-    b.bindList("m_SpinWeightItems", m_SpinWeightItems);
-}
+ENGINE_UI_REFS(UI_SpinWeightPanel, m_CloseBtn, m_SpinWeightItems);
 
 void UI_SpinWeightPanel::start() {
     if (m_CloseBtn) m_CloseBtn->onClick().addListener([this] { gameObject().setActive(false); });
@@ -69,29 +63,11 @@ void UI_SpinWeightPanel::start() {
 
 // ---- panel ----------------------------------------------------------------------------------
 
-void UI_SpinPanel::describeRefs(engine::ui::RefBinder& b) {
-    b.bind("m_GoldNum", m_GoldNum);
-    b.bind("m_AllDiamondNum", m_AllDiamondNum);
-    b.bind("m_FreeCount", m_FreeCount);
-    b.bind("m_Time", m_Time);
-    b.bind("m_TimeLine", m_TimeLine);
-    b.bind("m_RewardDes", m_RewardDes);
-    b.bind("m_DiamondNum", m_DiamondNum);
-    b.bindList("m_Names", m_Names);
-    b.bindList("m_Icons", m_Icons);
-    b.bind("m_RewardImage", m_RewardImage);
-    b.bind("m_WeightBtn", m_WeightBtn);
-    b.bind("m_DiamondBtn", m_DiamondBtn);
-    b.bind("m_FreeBtn", m_FreeBtn);
-    b.bind("m_CloseBtn", m_CloseBtn);
-    b.bind("m_GetRewardBtn", m_GetRewardBtn);
-    b.bind("m_CloseAwardBtn", m_CloseAwardBtn);
-    b.bind("m_AwardItemInfoObj", m_AwardItemInfoObj);
-    b.bind("m_SpinWeightPanel", m_SpinWeightPanel);
-    b.bind("m_GoldEffectsObj", m_GoldEffectsObj);
-    b.bind("m_DiamondEffectsObj", m_DiamondEffectsObj);
-    b.bind("m_Turn", m_Turn);
-}
+ENGINE_UI_REFS(UI_SpinPanel, m_GoldNum, m_AllDiamondNum, m_FreeCount, m_Time, m_TimeLine,
+               m_RewardDes, m_DiamondNum, m_Names, m_Icons, m_RewardImage, m_WeightBtn,
+               m_DiamondBtn, m_FreeBtn, m_CloseBtn, m_GetRewardBtn, m_CloseAwardBtn,
+               m_AwardItemInfoObj, m_SpinWeightPanel, m_GoldEffectsObj, m_DiamondEffectsObj,
+               m_Turn);
 
 void UI_SpinPanel::awake() {
     BasePanel::awake();

@@ -48,21 +48,9 @@ bool AnyWaiting(int32_t type) {
 
 // ---- panel ----------------------------------------------------------------------------------
 
-void UI_TaskPanel::describeRefs(engine::ui::RefBinder& b) {
-    b.bind("m_GoldNum", m_GoldNum);
-    b.bind("m_DiamondNum", m_DiamondNum);
-    b.bind("m_CloseBtn", m_CloseBtn);
-    b.bind("m_Tog1", m_Tog1);
-    b.bind("m_Tog2", m_Tog2);
-    b.bind("m_TogRedpoint1", m_TogRedpoint1);
-    b.bind("m_TogRedpoint2", m_TogRedpoint2);
-    b.bind("m_Item1", m_Item1);
-    b.bind("m_Item2", m_Item2);
-    b.bind("m_List1", m_List1);
-    b.bind("m_List2", m_List2);
-    b.bind("m_GoldEffectsObj", m_GoldEffectsObj);
-    b.bind("m_DiamondEffectsObj", m_DiamondEffectsObj);
-}
+ENGINE_UI_REFS(UI_TaskPanel, m_GoldNum, m_DiamondNum, m_CloseBtn, m_Tog1, m_Tog2, m_TogRedpoint1,
+               m_TogRedpoint2, m_Item1, m_Item2, m_List1, m_List2, m_GoldEffectsObj,
+               m_DiamondEffectsObj);
 
 void UI_TaskPanel::awake() {
     BasePanel::awake();
@@ -199,20 +187,8 @@ void UI_TaskPanel::ClickCloseBtn() {
 
 // ---- rows -----------------------------------------------------------------------------------
 
-void UI_TaskItem::describeRefs(engine::ui::RefBinder& b) {
-    b.bind("m_Icon", m_Icon);
-    b.bind("m_nName", m_nName);
-    b.bind("m_Des", m_Des);
-    b.bind("m_Slider", m_Slider);
-    b.bind("m_Text", m_Text);
-    b.bind("m_BtnText", m_BtnText);
-    b.bind("m_GetBtn", m_GetBtn);
-    b.bind("m_GetObj", m_GetObj);
-    b.bind("m_AlreadyReceiveIcon", m_AlreadyReceiveIcon);
-    b.bind("m_GoldIcon", m_GoldIcon);
-    b.bind("m_DiamondIcon", m_DiamondIcon);
-    b.bind("m_CostNum", m_CostNum);
-}
+ENGINE_UI_REFS(UI_TaskItem, m_Icon, m_nName, m_Des, m_Slider, m_Text, m_BtnText, m_GetBtn, m_GetObj,
+               m_AlreadyReceiveIcon, m_GoldIcon, m_DiamondIcon, m_CostNum);
 
 void UI_TaskItem::awake() {
     if (m_GetBtn) m_GetBtn->onClick().addListener([this] { ClickGetBtn(); });

@@ -17,13 +17,7 @@
 
 using panelview::setText;
 
-void UI_TimepropsItem::describeRefs(engine::ui::RefBinder& b) {
-    b.bind("m_name", m_name);
-    b.bind("m_Des", m_Des);
-    b.bind("m_Gold", m_Gold);
-    b.bind("m_Diamond", m_Diamond);
-    b.bind("m_BuyBtn", m_BuyBtn);
-}
+ENGINE_UI_REFS(UI_TimepropsItem, m_name, m_Des, m_Gold, m_Diamond, m_BuyBtn);
 
 void UI_TimepropsItem::awake() {
     if (m_BuyBtn) m_BuyBtn->onClick().addListener([this] { ClickBuyBtn(); });
@@ -52,10 +46,7 @@ bool UI_TimepropsItem::ClickBuyBtn() {
     return true;
 }
 
-void UI_TimepropsPanel::describeRefs(engine::ui::RefBinder& b) {
-    b.bindList("m_Timepropsitems", m_Timepropsitems);
-    b.bind("m_CloseBtn", m_CloseBtn);
-}
+ENGINE_UI_REFS(UI_TimepropsPanel, m_Timepropsitems, m_CloseBtn);
 
 void UI_TimepropsPanel::awake() {
     BasePanel::awake();

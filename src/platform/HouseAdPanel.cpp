@@ -158,16 +158,8 @@ HouseAdPanel* HouseAdPanel::Open(int clip, int32_t rewardAmount, const std::stri
     return panel;
 }
 
-void HouseAdPanel::describeRefs(engine::ui::RefBinder& b) {
-    b.bindList("m_Clips", m_Clips);
-    b.bind("m_CountdownBox", m_CountdownBox);
-    b.bind("m_Countdown", m_Countdown);
-    b.bind("m_CloseBtn", m_CloseBtn);
-    b.bind("m_Caption", m_Caption);
-    b.bind("m_CtaText", m_CtaText);
-    b.bind("m_Icon", m_Icon);
-    b.bind("m_Progress", m_Progress);
-}
+ENGINE_UI_REFS(HouseAdPanel, m_Clips, m_CountdownBox, m_Countdown, m_CloseBtn, m_Caption, m_CtaText,
+               m_Icon, m_Progress);
 
 void HouseAdPanel::awake() {
     if (m_CloseBtn) {

@@ -45,29 +45,10 @@ int32_t UI_BattleResultPanel::SettleWin(Player::PlayMapInfo& info, int32_t mapId
     return 0;
 }
 
-void UI_BattleResultPanel::describeRefs(engine::ui::RefBinder& b) {
-    b.bind("m_Checkpoint", m_Checkpoint);
-    b.bind("m_RewardDiamond", m_RewardDiamond);
-    b.bind("m_GoldNum", m_GoldNum);
-    b.bind("m_DiamondNum", m_DiamondNum);
-    b.bind("m_TipsText", m_TipsText);
-    b.bind("m_WinText", m_WinText);
-    b.bind("m_LoseText", m_LoseText);
-    b.bind("m_WinObj", m_WinObj);
-    b.bind("m_LostObj", m_LostObj);
-    b.bind("m_PfObj", m_PfObj);
-    b.bind("m_NoPfObj", m_NoPfObj);
-    b.bind("m_PerfectObj", m_PerfectObj);
-    b.bind("m_CloseClick", m_CloseClick);
-    b.bind("m_EffectsWin", m_EffectsWin);
-    b.bind("m_BackBtn", m_BackBtn);
-    b.bind("m_GetBtn", m_GetBtn);
-    b.bind("m_TripleRewardBtn", m_TripleRewardBtn);
-    b.bind("m_AgainBtn", m_AgainBtn);
-    b.bind("m_BackBtn1", m_BackBtn1);
-    b.bind("m_Bg", m_Bg);
-    b.bind("m_EffectsObj", m_EffectsObj);
-}
+ENGINE_UI_REFS(UI_BattleResultPanel, m_Checkpoint, m_RewardDiamond, m_GoldNum, m_DiamondNum,
+               m_TipsText, m_WinText, m_LoseText, m_WinObj, m_LostObj, m_PfObj, m_NoPfObj,
+               m_PerfectObj, m_CloseClick, m_EffectsWin, m_BackBtn, m_GetBtn, m_TripleRewardBtn,
+               m_AgainBtn, m_BackBtn1, m_Bg, m_EffectsObj);
 
 void UI_BattleResultPanel::awake() {
     BasePanel::awake();

@@ -30,10 +30,7 @@ using panelview::show;
 
 // ---- progress bar -------------------------------------------------------------------------------
 
-void UI_ChallengeSliderPanel::describeRefs(engine::ui::RefBinder& b) {
-    b.bind("m_plannedSpeed", m_plannedSpeed);
-    b.bindList("m_RewardDiamondList", m_RewardDiamondList);
-}
+ENGINE_UI_REFS(UI_ChallengeSliderPanel, m_plannedSpeed, m_RewardDiamondList);
 
 void UI_ChallengeSliderPanel::Slider(int32_t current, int32_t count) {
     if (!m_plannedSpeed) return;
@@ -54,15 +51,8 @@ void UI_ChallengeSliderPanel::SetMarkers(const std::vector<float>& markers) {
 
 // ---- panel life ---------------------------------------------------------------------------------
 
-void UI_ChallengePanel::describeRefs(engine::ui::RefBinder& b) {
-    b.bind("m_TapArea", m_TapArea);
-    b.bind("m_Progressrate", m_Progressrate);
-    b.bind("m_ProgressrateText", m_ProgressrateText);
-    b.bindList("m_progressRateText", m_progressRateText);
-    b.bind("m_Sound", m_Sound);
-    b.bind("m_CatSound", m_CatSound);
-    b.bind("m_ResultSound", m_ResultSound);
-}
+ENGINE_UI_REFS(UI_ChallengePanel, m_TapArea, m_Progressrate, m_ProgressrateText, m_progressRateText,
+               m_Sound, m_CatSound, m_ResultSound);
 
 void UI_ChallengePanel::awake() {
     BasePanel::awake();

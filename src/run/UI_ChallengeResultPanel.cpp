@@ -21,17 +21,8 @@ namespace {
 constexpr int kTextTitle = 40097, kTextReward = 40098, kTextOk = 40099, kTextLevel = 40111;
 }
 
-void UI_ChallengeResultPanel::describeRefs(engine::ui::RefBinder& b) {
-    b.bind("m_Title", m_Title);
-    b.bind("m_Length", m_Length);
-    b.bind("m_Value", m_Value);
-    b.bind("m_RewardText", m_RewardText);
-    b.bind("m_Reward", m_Reward);
-    b.bind("m_BtnText", m_BtnText);
-    b.bind("m_Slider", m_Slider);
-    b.bind("m_OkBtn", m_OkBtn);
-    b.bind("m_CloseBtn", m_CloseBtn);
-}
+ENGINE_UI_REFS(UI_ChallengeResultPanel, m_Title, m_Length, m_Value, m_RewardText, m_Reward,
+               m_BtnText, m_Slider, m_OkBtn, m_CloseBtn);
 
 void UI_ChallengeResultPanel::awake() {
     BasePanel::awake();

@@ -16,14 +16,8 @@ namespace {
 constexpr int kTextTitle = 40092, kTextTips = 40093, kTextClaim = 40033;
 }
 
-void UI_GetChallengeCouponPanel::describeRefs(engine::ui::RefBinder& b) {
-    b.bind("m_Title", m_Title);
-    b.bind("m_Tips", m_Tips);
-    b.bind("m_Num", m_Num);
-    b.bind("m_BtnText", m_BtnText);
-    b.bind("m_ReceiveBtn", m_ReceiveBtn);
-    b.bind("m_CloseBtn", m_CloseBtn);
-}
+ENGINE_UI_REFS(UI_GetChallengeCouponPanel, m_Title, m_Tips, m_Num, m_BtnText, m_ReceiveBtn,
+               m_CloseBtn);
 
 void UI_GetChallengeCouponPanel::awake() {
     BasePanel::awake();

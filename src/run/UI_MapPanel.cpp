@@ -69,20 +69,8 @@ size_t UI_MapPanel::GemPointsLeft() {
     return mInstance ? mInstance->run_.path.GemPoints.size() : 0;
 }
 
-void UI_MapPanel::describeRefs(engine::ui::RefBinder& b) {
-    b.bind("m_TapArea", m_TapArea);
-    b.bind("m_Carryon", m_Carryon);
-    b.bind("m_CarryonText", m_CarryonText);
-    b.bind("m_Tutorial", m_Tutorial);
-    b.bind("m_TutorialText", m_TutorialText);
-    b.bind("m_StageText", m_StageText);
-    b.bind("m_PearlText", m_PearlText);
-    b.bind("m_fingerObj", m_fingerObj);
-    b.bind("m_finger", m_finger);
-    b.bind("m_Sound", m_Sound);
-    b.bind("m_CatSound", m_CatSound);
-    b.bind("m_ResultSound", m_ResultSound);
-}
+ENGINE_UI_REFS(UI_MapPanel, m_TapArea, m_Carryon, m_CarryonText, m_Tutorial, m_TutorialText,
+               m_StageText, m_PearlText, m_fingerObj, m_finger, m_Sound, m_CatSound, m_ResultSound);
 
 void UI_MapPanel::awake() {
     BasePanel::awake();

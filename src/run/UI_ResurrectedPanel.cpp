@@ -18,11 +18,7 @@ namespace {
 constexpr int kTextGoOn = 40105;
 }
 
-void UI_ResurrectedPanel::describeRefs(engine::ui::RefBinder& b) {
-    b.bind("m_Countdown", m_Countdown);
-    b.bind("m_BtnText", m_BtnText);
-    b.bind("m_GoOnBtn", m_GoOnBtn);
-}
+ENGINE_UI_REFS(UI_ResurrectedPanel, m_Countdown, m_BtnText, m_GoOnBtn);
 
 void UI_ResurrectedPanel::awake() {
     BasePanel::awake();

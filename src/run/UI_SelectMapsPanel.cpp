@@ -31,12 +31,7 @@ const Player::MapList* recordOf(int32_t id) {
 
 }  // namespace
 
-void UI_MapGroupItem::describeRefs(engine::ui::RefBinder& b) {
-    b.bind("m_BgIcon", m_BgIcon);
-    b.bind("m_Crown", m_Crown);
-    b.bind("m_Num", m_Num);
-    b.bind("m_Btn", m_Btn);
-}
+ENGINE_UI_REFS(UI_MapGroupItem, m_BgIcon, m_Crown, m_Num, m_Btn);
 
 void UI_MapGroupItem::awake() {
     if (m_Btn) m_Btn->onClick().addListener([this] { BtnClick(); });
@@ -57,21 +52,9 @@ void UI_MapGroupItem::BtnClick() {
     UI_SelectMapsPanel::StartMap(mapdata.ID);
 }
 
-void UI_SelectMapsPanel::describeRefs(engine::ui::RefBinder& b) {
-    b.bind("m_CloseBtn", m_CloseBtn);
-    b.bind("m_LeftBtn", m_LeftBtn);
-    b.bind("m_RightBtn", m_RightBtn);
-    b.bind("m_FirstTenpagesBtn", m_FirstTenpagesBtn);
-    b.bind("m_NextTenpagesBtn", m_NextTenpagesBtn);
-    b.bind("m_StartlevelBtn", m_StartlevelBtn);
-    b.bind("m_ShowPfBtn", m_ShowPfBtn);
-    b.bind("m_MapText", m_MapText);
-    b.bind("m_LeftBtnText", m_LeftBtnText);
-    b.bind("m_RightBtnText", m_RightBtnText);
-    b.bind("m_Check", m_Check);
-    b.bind("m_Page", m_Page);
-    b.bindList("mItemArray", mItemArray);
-}
+ENGINE_UI_REFS(UI_SelectMapsPanel, m_CloseBtn, m_LeftBtn, m_RightBtn, m_FirstTenpagesBtn,
+               m_NextTenpagesBtn, m_StartlevelBtn, m_ShowPfBtn, m_MapText, m_LeftBtnText,
+               m_RightBtnText, m_Check, m_Page, mItemArray);
 
 void UI_SelectMapsPanel::awake() {
     BasePanel::awake();

@@ -19,15 +19,7 @@
 bool LoadScene::sceneLoading = false;
 std::function<void()> LoadScene::s_loadMain;
 
-void LoadScene::describeRefs(engine::ui::RefBinder& b) {
-    b.bind("m_Tips", m_Tips);
-    b.bind("m_Progress", m_Progress);
-    b.bind("m_LoadingBg", m_LoadingBg);
-    b.bindList("m_spot", m_spot);
-    b.bind("m_Cover", m_Cover);
-    b.bind("m_Bar", m_Bar);
-    b.bind("m_BarFill", m_BarFill);
-}
+ENGINE_UI_REFS(LoadScene, m_Tips, m_Progress, m_LoadingBg, m_spot, m_Cover, m_Bar, m_BarFill);
 
 void LoadScene::awake() {
     if (LoadScene* older = displaced()) engine::destroy(&older->gameObject());

@@ -10,10 +10,7 @@ bool UI_CgPanel::Seen() {
     return engine::Prefs::getInt(kSeenKey, 0) == 1;
 }
 
-void UI_CgPanel::describeRefs(engine::ui::RefBinder& b) {
-    b.bindList("m_Image", m_Image);
-    b.bind("m_SecondImage", m_SecondImage);
-}
+ENGINE_UI_REFS(UI_CgPanel, m_Image, m_SecondImage);
 
 void UI_CgPanel::awake() {
     for (size_t i = 0; i < m_Image.size(); ++i)

@@ -54,22 +54,9 @@ void tipFor(ShopBuyResult r) {
 
 // ---- cat row ------------------------------------------------------------------------------------
 
-void UI_ShopCatItem::describeRefs(engine::ui::RefBinder& b) {
-    b.bind("m_Level", m_Level);
-    b.bind("m_CatIcon", m_CatIcon);
-    b.bind("m_CostGoldIcon", m_CostGoldIcon);
-    b.bind("m_CostDiamondIcon", m_CostDiamondIcon);
-    b.bind("m_FreeImage", m_FreeImage);
-    b.bind("m_PrivilegeValue", m_PrivilegeValue);
-    b.bind("m_mName", m_mName);
-    b.bind("m_BuyBtn", m_BuyBtn);
-    b.bind("m_BtnImage", m_BtnImage);
-    b.bind("m_CostNum", m_CostNum);
-    b.bind("m_UnLockText", m_UnLockText);
-    b.bind("m_PrivilegeObj", m_PrivilegeObj);
-    b.bind("m_CatPos", m_CatPos);
-    b.bind("m_LockMark", m_LockMark);
-}
+ENGINE_UI_REFS(UI_ShopCatItem, m_Level, m_CatIcon, m_CostGoldIcon, m_CostDiamondIcon, m_FreeImage,
+               m_PrivilegeValue, m_mName, m_BuyBtn, m_BtnImage, m_CostNum, m_UnLockText,
+               m_PrivilegeObj, m_CatPos, m_LockMark);
 
 void UI_ShopCatItem::awake() {
     if (m_BuyBtn) m_BuyBtn->onClick().addListener([this] { ClickBuyBtn(); });
@@ -158,19 +145,8 @@ void UI_ShopCatItem::ClickBuyBtn() {
 
 // ---- privilege row ------------------------------------------------------------------------------
 
-void UI_ShopPrivilegeItem::describeRefs(engine::ui::RefBinder& b) {
-    b.bind("m_name", m_name);
-    b.bind("m_Des", m_Des);
-    b.bind("m_Percentage", m_Percentage);
-    b.bind("m_CostNum", m_CostNum);
-    b.bind("m_ButtonDes", m_ButtonDes);
-    b.bind("m_AlreadyHaveText", m_AlreadyHaveText);
-    b.bind("m_Icon", m_Icon);
-    b.bind("m_Card", m_Card);
-    b.bind("m_BuyBtn", m_BuyBtn);
-    b.bind("m_BtnImage", m_BtnImage);
-    b.bind("m_CostObj", m_CostObj);
-}
+ENGINE_UI_REFS(UI_ShopPrivilegeItem, m_name, m_Des, m_Percentage, m_CostNum, m_ButtonDes,
+               m_AlreadyHaveText, m_Icon, m_Card, m_BuyBtn, m_BtnImage, m_CostObj);
 
 void UI_ShopPrivilegeItem::awake() {
     if (m_BuyBtn) m_BuyBtn->onClick().addListener([this] { ClickBuyBtn(); });
@@ -221,20 +197,8 @@ void UI_ShopPrivilegeItem::ClickBuyBtn() {
 
 // ---- panel --------------------------------------------------------------------------------------
 
-void UI_ShopPanel::describeRefs(engine::ui::RefBinder& b) {
-    b.bind("m_Title", m_Title);
-    b.bind("m_Text1", m_Text1);
-    b.bind("m_Text2", m_Text2);
-    b.bind("m_GoldNum", m_GoldNum);
-    b.bind("m_DiamondNum", m_DiamondNum);
-    b.bind("m_CloseBtn", m_CloseBtn);
-    b.bind("m_Tog1", m_Tog1);
-    b.bind("m_Tog2", m_Tog2);
-    b.bind("m_Item1", m_Item1);
-    b.bind("m_Item2", m_Item2);
-    b.bind("m_CatList", m_CatList);
-    b.bind("m_CardList", m_CardList);
-}
+ENGINE_UI_REFS(UI_ShopPanel, m_Title, m_Text1, m_Text2, m_GoldNum, m_DiamondNum, m_CloseBtn, m_Tog1,
+               m_Tog2, m_Item1, m_Item2, m_CatList, m_CardList);
 
 void UI_ShopPanel::awake() {
     BasePanel::awake();

@@ -15,15 +15,8 @@
 
 using panelview::setText;
 
-void UI_ChangeNamePanel::describeRefs(engine::ui::RefBinder& b) {
-    b.bind("m_Title", m_Title);
-    b.bind("m_Tips", m_Tips);
-    b.bind("m_OkText", m_OkText);
-    b.bind("m_PlaceholderText", m_PlaceholderText);
-    b.bind("m_InputField", m_InputField);
-    b.bind("m_OkBtn", m_OkBtn);
-    b.bind("m_CloseBtn", m_CloseBtn);
-}
+ENGINE_UI_REFS(UI_ChangeNamePanel, m_Title, m_Tips, m_OkText, m_PlaceholderText, m_InputField,
+               m_OkBtn, m_CloseBtn);
 
 void UI_ChangeNamePanel::awake() {
     BasePanel::awake();

@@ -50,13 +50,7 @@ std::string SentText(int64_t createTime) {
 
 // ---- one row ------------------------------------------------------------------------------------
 
-void UI_MailItem::describeRefs(engine::ui::RefBinder& b) {
-    b.bind("m_name", m_name);
-    b.bind("m_Time", m_Time);
-    b.bind("m_Unread", m_Unread);
-    b.bind("m_Read", m_Read);
-    b.bind("m_SelectedBtn", m_SelectedBtn);
-}
+ENGINE_UI_REFS(UI_MailItem, m_name, m_Time, m_Unread, m_Read, m_SelectedBtn);
 
 void UI_MailItem::awake() {
     if (m_SelectedBtn) m_SelectedBtn->onClick().addListener([this] { SelectedItem(); });
@@ -81,34 +75,11 @@ void UI_MailItem::SelectedItem() {
 
 // ---- the panel ----------------------------------------------------------------------------------
 
-void UI_MailPanel::describeRefs(engine::ui::RefBinder& b) {
-    b.bind("m_Title", m_Title);
-    b.bind("m_MailItemTitle", m_MailItemTitle);
-    b.bind("m_MailContent", m_MailContent);
-    b.bind("m_GoldNum", m_GoldNum);
-    b.bind("m_DiamondNum", m_DiamondNum);
-    b.bind("m_RewardsGold", m_RewardsGold);
-    b.bind("m_RewardsDiamonds", m_RewardsDiamonds);
-    b.bind("m_DelBtnText", m_DelBtnText);
-    b.bind("m_RecBtnText", m_RecBtnText);
-    b.bind("m_OnekeyDelBtnText", m_OnekeyDelBtnText);
-    b.bind("m_OnekeyRecBtnText", m_OnekeyRecBtnText);
-    b.bind("m_OneDelBtnText", m_OneDelBtnText);
-    b.bind("m_EmptyText", m_EmptyText);
-    b.bind("m_Delbtn", m_Delbtn);
-    b.bind("m_RecBtn", m_RecBtn);
-    b.bind("m_OnekeyDelBtn", m_OnekeyDelBtn);
-    b.bind("m_OnekeyRecBtn", m_OnekeyRecBtn);
-    b.bind("m_CloseBtn", m_CloseBtn);
-    b.bind("m_MailConCloseBtn", m_MailConCloseBtn);
-    b.bind("m_OneDelBtn", m_OneDelBtn);
-    b.bind("m_List", m_List);
-    b.bind("m_MailContentObj", m_MailContentObj);
-    b.bind("m_UnReceiveBtnObj", m_UnReceiveBtnObj);
-    b.bind("m_EmptyObj", m_EmptyObj);
-    b.bind("m_GoldEffectsObj", m_GoldEffectsObj);
-    b.bind("m_DiamondEffectsObj", m_DiamondEffectsObj);
-}
+ENGINE_UI_REFS(UI_MailPanel, m_Title, m_MailItemTitle, m_MailContent, m_GoldNum, m_DiamondNum,
+               m_RewardsGold, m_RewardsDiamonds, m_DelBtnText, m_RecBtnText, m_OnekeyDelBtnText,
+               m_OnekeyRecBtnText, m_OneDelBtnText, m_EmptyText, m_Delbtn, m_RecBtn, m_OnekeyDelBtn,
+               m_OnekeyRecBtn, m_CloseBtn, m_MailConCloseBtn, m_OneDelBtn, m_List, m_MailContentObj,
+               m_UnReceiveBtnObj, m_EmptyObj, m_GoldEffectsObj, m_DiamondEffectsObj);
 
 void UI_MailPanel::awake() {
     BasePanel::awake();

@@ -33,11 +33,7 @@ void showRow(UI_MapRankItem* row, bool on) {
 
 // ---- one row ------------------------------------------------------------------------------------
 
-void UI_MapRankItem::describeRefs(engine::ui::RefBinder& b) {
-    b.bind("m_Rank", m_Rank);
-    b.bind("m_name", m_name);
-    b.bind("m_Num", m_Num);
-}
+ENGINE_UI_REFS(UI_MapRankItem, m_Rank, m_name, m_Num);
 
 void UI_MapRankItem::ShowMapItem(const Player::Rankinfo& info, bool mySelf) {
     const int32_t type = UI_MapRankPanel::mInstance ? UI_MapRankPanel::mInstance->m_RankType : 1;
@@ -51,24 +47,9 @@ void UI_MapRankItem::ShowMapItem(const Player::Rankinfo& info, bool mySelf) {
 
 // ---- the panel ----------------------------------------------------------------------------------
 
-void UI_MapRankPanel::describeRefs(engine::ui::RefBinder& b) {
-    b.bind("m_Title", m_Title);
-    b.bind("m_TogText1", m_TogText1);
-    b.bind("m_TogText2", m_TogText2);
-    b.bind("m_RankTitle", m_RankTitle);
-    b.bind("m_RankTitle1", m_RankTitle1);
-    b.bind("m_EmptyText", m_EmptyText);
-    b.bind("m_CloseBtn", m_CloseBtn);
-    b.bind("m_Item1", m_Item1);
-    b.bind("m_Item2", m_Item2);
-    b.bind("m_EmptyObj", m_EmptyObj);
-    b.bind("m_List", m_List);
-    b.bind("m_List1", m_List1);
-    b.bind("m_Tog1", m_Tog1);
-    b.bind("m_Tog2", m_Tog2);
-    b.bind("m_MySelfRankItem", m_MySelfRankItem);
-    b.bind("m_MySelfRankItem1", m_MySelfRankItem1);
-}
+ENGINE_UI_REFS(UI_MapRankPanel, m_Title, m_TogText1, m_TogText2, m_RankTitle, m_RankTitle1,
+               m_EmptyText, m_CloseBtn, m_Item1, m_Item2, m_EmptyObj, m_List, m_List1, m_Tog1,
+               m_Tog2, m_MySelfRankItem, m_MySelfRankItem1);
 
 void UI_MapRankPanel::awake() {
     BasePanel::awake();

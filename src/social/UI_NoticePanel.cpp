@@ -16,12 +16,7 @@
 
 using panelview::setText;
 
-void UI_NoticeItem::describeRefs(engine::ui::RefBinder& b) {
-    b.bind("m_Time", m_Time);
-    b.bind("m_Title", m_Title);
-    b.bind("m_Content", m_Content);
-    b.bind("m_Bg", m_Bg);
-}
+ENGINE_UI_REFS(UI_NoticeItem, m_Time, m_Title, m_Content, m_Bg);
 
 void UI_NoticeItem::ShowItem(const announcementConfigData& row) {
     setText(m_Time, social::DateText(row.Year, row.Month, row.Day));
@@ -29,11 +24,7 @@ void UI_NoticeItem::ShowItem(const announcementConfigData& row) {
     setText(m_Content, Global::GetNoticString(row.Content));
 }
 
-void UI_NoticePanel::describeRefs(engine::ui::RefBinder& b) {
-    b.bind("m_Titile", m_Titile);
-    b.bind("m_CloseBtn", m_CloseBtn);
-    b.bind("m_List", m_List);
-}
+ENGINE_UI_REFS(UI_NoticePanel, m_Titile, m_CloseBtn, m_List);
 
 void UI_NoticePanel::awake() {
     BasePanel::awake();

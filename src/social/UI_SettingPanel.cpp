@@ -18,26 +18,9 @@
 using panelview::setText;
 using panelview::show;
 
-void UI_SettingPanel::describeRefs(engine::ui::RefBinder& b) {
-    b.bind("m_Title", m_Title);
-    b.bind("m_name", m_name);
-    b.bind("m_ID", m_ID);
-    b.bind("m_NameText", m_NameText);
-    b.bind("m_IDText", m_IDText);
-    b.bind("m_SoundText", m_SoundText);
-    b.bind("m_ModifyText", m_ModifyText);
-    b.bind("m_CopyText", m_CopyText);
-    b.bind("m_VersionText", m_VersionText);
-    b.bind("m_CloseBtn", m_CloseBtn);
-    b.bind("m_ModifyBtn", m_ModifyBtn);
-    b.bind("m_CopyBtn", m_CopyBtn);
-    b.bind("m_SoundBtn", m_SoundBtn);
-    b.bind("m_UnitsBtn", m_UnitsBtn);
-    b.bind("m_ScientificBtn", m_ScientificBtn);
-    b.bindList("m_LanguageBtns", m_LanguageBtns);
-    b.bind("m_ONObj", m_ONObj);
-    b.bind("m_OFFObj", m_OFFObj);
-}
+ENGINE_UI_REFS(UI_SettingPanel, m_Title, m_name, m_ID, m_NameText, m_IDText, m_SoundText,
+               m_ModifyText, m_CopyText, m_VersionText, m_CloseBtn, m_ModifyBtn, m_CopyBtn,
+               m_SoundBtn, m_UnitsBtn, m_ScientificBtn, m_LanguageBtns, m_ONObj, m_OFFObj);
 
 void UI_SettingPanel::awake() {
     BasePanel::awake();

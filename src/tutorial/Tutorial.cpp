@@ -51,16 +51,7 @@ engine::ui::Rect unite(engine::ui::Rect a, engine::ui::Rect b) {
 
 // ---- overlay ------------------------------------------------------------------------------------
 
-void Tutorial::describeRefs(engine::ui::RefBinder& b) {
-    b.bind("m_finger", m_finger);
-    b.bind("m_tips", m_tips);
-    b.bind("m_tipsObj", m_tipsObj);
-    b.bind("m_mask", m_mask);
-    b.bind("m_mask1", m_mask1);
-    b.bind("m_black", m_black);
-    b.bind("m_show", m_show);
-    b.bind("m_bgmask", m_bgmask);
-}
+ENGINE_UI_REFS(Tutorial, m_finger, m_tips, m_tipsObj, m_mask, m_mask1, m_black, m_show, m_bgmask);
 
 void Tutorial::awake() {
     BasePanel::awake();
@@ -370,10 +361,7 @@ void TutorialManager::readTemplate(const nlohmann::json& j, engine::ui::Instanti
     m_flip = engine::ui::jsonBool(j, "flip", false);
 }
 
-void TutorialManager::describeRefs(engine::ui::RefBinder& b) {
-    b.bind("m_button", m_button);
-    b.bind("m_dragTo", m_dragTo);
-}
+ENGINE_UI_REFS(TutorialManager, m_button, m_dragTo);
 
 void TutorialManager::awake() {
     s_live.push_back(this);
@@ -404,9 +392,7 @@ void TutorialManager::RegisterWith(Tutorial& overlay) {
 
 // ---- tap relay ----------------------------------------------------------------------------------
 
-void FingerEvent::describeRefs(engine::ui::RefBinder& b) {
-    b.bind("m_bgmask", m_bgmask);
-}
+ENGINE_UI_REFS(FingerEvent, m_bgmask);
 
 void FingerEvent::onPointerClick(engine::ui::PointerEventData& e) {
     using engine::ui::EventSystem;

@@ -14,12 +14,7 @@
 GlobalUI::GlobalUI() = default;
 GlobalUI::~GlobalUI() = default;
 
-void GlobalUI::describeRefs(engine::ui::RefBinder& b) {
-    b.bind("m_netwaitRoot", m_netwaitRoot);
-    b.bind("m_sysdialogRoot", m_sysdialogRoot);
-    b.bind("m_toptipsRoot", m_toptipsRoot);
-    b.bind("m_loadingroot", m_loadingroot);
-}
+ENGINE_UI_REFS(GlobalUI, m_netwaitRoot, m_sysdialogRoot, m_toptipsRoot, m_loadingroot);
 
 void GlobalUI::awake() {
     // The newest one wins: a scene that brings its own copy replaces the kept one.

@@ -5,11 +5,7 @@
 
 bool NetWait::m_show = false;
 
-void NetWait::describeRefs(engine::ui::RefBinder& b) {
-    b.bind("MainObj", MainObj);
-    b.bind("BG", BG);
-    b.bind("QiPao", QiPao);
-}
+ENGINE_UI_REFS(NetWait, MainObj, BG, QiPao);
 
 void NetWait::awake() {
     if (QiPao) {

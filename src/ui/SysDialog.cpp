@@ -6,15 +6,7 @@
 #include "engine/ui/Template.h"
 #include "src/ui/UiText.h"
 
-void SysDialog::describeRefs(engine::ui::RefBinder& b) {
-    b.bind("m_Des", m_Des);
-    b.bind("m_ok", m_ok);
-    b.bind("m_cancel", m_cancel);
-    b.bind("m_okone", m_okone);
-    b.bind("m_OkBtn", m_OkBtn);
-    b.bind("m_CancelBtn", m_CancelBtn);
-    b.bind("m_OneOkBtn", m_OneOkBtn);
-}
+ENGINE_UI_REFS(SysDialog, m_Des, m_ok, m_cancel, m_okone, m_OkBtn, m_CancelBtn, m_OneOkBtn);
 
 void SysDialog::awake() {
     // Hidden until a message comes; the copies of the callbacks protect against a callback that

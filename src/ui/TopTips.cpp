@@ -19,9 +19,7 @@ void TopTips::ShowTopTips(int32_t id) {
     ShowTopTips(uiText(id));
 }
 
-void TopTips::describeRefs(engine::ui::RefBinder& b) {
-    b.bind("m_TextLabel", m_TextLabel);
-}
+ENGINE_UI_REFS(TopTips, m_TextLabel);
 
 const std::string& TopTips::text() const {
     static const std::string empty;

@@ -89,19 +89,8 @@ void RewardPanel::closeBack() {
 
 // ---- speed-up --------------------------------------------------------------------------------
 
-void UI_SpeedUpPanel::describeRefs(engine::ui::RefBinder& b) {
-    b.bind("m_Title", m_Title);
-    b.bind("m_Des", m_Des);
-    b.bind("m_Des1", m_Des1);
-    b.bind("m_Price", m_Price);
-    b.bind("m_FreeText", m_FreeText);
-    b.bind("m_SliderText", m_SliderText);
-    b.bind("m_CloseBtn", m_CloseBtn);
-    b.bind("m_GetBtn", m_GetBtn);
-    b.bind("m_FreeBtn", m_FreeBtn);
-    b.bind("m_Slider", m_Slider);
-    b.bind("m_GainText", m_GainText);
-}
+ENGINE_UI_REFS(UI_SpeedUpPanel, m_Title, m_Des, m_Des1, m_Price, m_FreeText, m_SliderText,
+               m_CloseBtn, m_GetBtn, m_FreeBtn, m_Slider, m_GainText);
 
 void UI_SpeedUpPanel::awake() {
     BasePanel::awake();
@@ -183,17 +172,8 @@ void UI_SpeedUpPanel::ClickCloseBtn() {
 
 // ---- auto merge ------------------------------------------------------------------------------
 
-void UI_AutoPanel::describeRefs(engine::ui::RefBinder& b) {
-    b.bind("m_Title", m_Title);
-    b.bind("m_TimeText", m_TimeText);
-    b.bind("m_Time", m_Time);
-    b.bind("m_DiamondBtnText", m_DiamondBtnText);
-    b.bind("m_FreeBtnText", m_FreeBtnText);
-    b.bind("m_FreeBtn", m_FreeBtn);
-    b.bind("m_DiamondBtn", m_DiamondBtn);
-    b.bind("m_CloseBtn", m_CloseBtn);
-    b.bind("m_Slider", m_Slider);
-}
+ENGINE_UI_REFS(UI_AutoPanel, m_Title, m_TimeText, m_Time, m_DiamondBtnText, m_FreeBtnText,
+               m_FreeBtn, m_DiamondBtn, m_CloseBtn, m_Slider);
 
 void UI_AutoPanel::awake() {
     BasePanel::awake();
@@ -359,18 +339,8 @@ void AfterAirdrop(const airdropData& row) {
 
 }  // namespace
 
-void UI_CatufoPanel::describeRefs(engine::ui::RefBinder& b) {
-    b.bind("m_Title", m_Title);
-    b.bind("m_Des", m_Des);
-    b.bind("m_PriceDiamond", m_PriceDiamond);
-    b.bind("m_FreeText", m_FreeText);
-    b.bind("m_CloseBtn", m_CloseBtn);
-    b.bind("m_GetBtn", m_GetBtn);
-    b.bind("m_FreeBtn", m_FreeBtn);
-    b.bind("m_BoxIcon", m_BoxIcon);
-    b.bind("m_GoldIcon", m_GoldIcon);
-    b.bind("m_GainText", m_GainText);
-}
+ENGINE_UI_REFS(UI_CatufoPanel, m_Title, m_Des, m_PriceDiamond, m_FreeText, m_CloseBtn, m_GetBtn,
+               m_FreeBtn, m_BoxIcon, m_GoldIcon, m_GainText);
 
 void UI_CatufoPanel::awake() {
     BasePanel::awake();
@@ -454,17 +424,8 @@ bool PayableGold(const std::string& text) {
 
 }  // namespace
 
-void UI_OfflineRevenuePanel::describeRefs(engine::ui::RefBinder& b) {
-    b.bind("m_Title", m_Title);
-    b.bind("m_Des", m_Des);
-    b.bind("m_Gold", m_Gold);
-    b.bind("m_CostDiamond", m_CostDiamond);
-    b.bind("m_ButtonText1", m_ButtonText1);
-    b.bind("m_ButtonText2", m_ButtonText2);
-    b.bind("m_IncomeBtn", m_IncomeBtn);
-    b.bind("m_DoubleIncomeBtn", m_DoubleIncomeBtn);
-    b.bind("m_CloseBtn", m_CloseBtn);
-}
+ENGINE_UI_REFS(UI_OfflineRevenuePanel, m_Title, m_Des, m_Gold, m_CostDiamond, m_ButtonText1,
+               m_ButtonText2, m_IncomeBtn, m_DoubleIncomeBtn, m_CloseBtn);
 
 void UI_OfflineRevenuePanel::awake() {
     m_needAnimation = false;

@@ -46,20 +46,8 @@ void PutModel(engine::GameObject* holder, int32_t catId) {
 
 // ---- get-cat ---------------------------------------------------------------------------------
 
-void UI_GetCatPanel::describeRefs(engine::ui::RefBinder& b) {
-    b.bind("m_Title", m_Title);
-    b.bind("m_Des", m_Des);
-    b.bind("m_Award", m_Award);
-    b.bind("m_ExitText", m_ExitText);
-    b.bind("m_FreeText", m_FreeText);
-    b.bind("m_GoldNum", m_GoldNum);
-    b.bind("m_DiamondNum", m_DiamondNum);
-    b.bind("m_CloseBtn", m_CloseBtn);
-    b.bind("m_ExitBtn", m_ExitBtn);
-    b.bind("m_FreeBtn", m_FreeBtn);
-    b.bind("m_CatModel", m_CatModel);
-    b.bind("m_EffectsObj", m_EffectsObj);
-}
+ENGINE_UI_REFS(UI_GetCatPanel, m_Title, m_Des, m_Award, m_ExitText, m_FreeText, m_GoldNum,
+               m_DiamondNum, m_CloseBtn, m_ExitBtn, m_FreeBtn, m_CatModel, m_EffectsObj);
 
 void UI_GetCatPanel::awake() {
     BasePanel::awake();
@@ -147,21 +135,8 @@ void UI_GetCatPanel::Close() {
 
 // ---- level-up --------------------------------------------------------------------------------
 
-void UI_PlayerLvlPanel::describeRefs(engine::ui::RefBinder& b) {
-    b.bind("m_Title", m_Title);
-    b.bind("m_Lvl", m_Lvl);
-    b.bind("m_DiamondNum", m_DiamondNum);
-    b.bind("m_GoldNum", m_GoldNum);
-    b.bind("m_GetText", m_GetText);
-    b.bind("m_FreeText", m_FreeText);
-    b.bind("m_PosText", m_PosText);
-    b.bind("m_GetBtn", m_GetBtn);
-    b.bind("m_FreeBtn", m_FreeBtn);
-    b.bind("m_CloseBtn", m_CloseBtn);
-    b.bind("m_PosObj", m_PosObj);
-    b.bind("m_GoldObj", m_GoldObj);
-    b.bind("m_DiamondObj", m_DiamondObj);
-}
+ENGINE_UI_REFS(UI_PlayerLvlPanel, m_Title, m_Lvl, m_DiamondNum, m_GoldNum, m_GetText, m_FreeText,
+               m_PosText, m_GetBtn, m_FreeBtn, m_CloseBtn, m_PosObj, m_GoldObj, m_DiamondObj);
 
 void UI_PlayerLvlPanel::awake() {
     BasePanel::awake();
@@ -255,19 +230,8 @@ void UI_PlayerLvlPanel::ClickCloseBtn() {
 
 // ---- free upgrade ----------------------------------------------------------------------------
 
-void UI_FreeUpgradePanel::describeRefs(engine::ui::RefBinder& b) {
-    b.bind("m_Title", m_Title);
-    b.bind("m_Tips", m_Tips);
-    b.bind("m_FreeText", m_FreeText);
-    b.bind("m_CurrentModel", m_CurrentModel);
-    b.bind("m_CurrentName", m_CurrentName);
-    b.bind("m_CurrentLv", m_CurrentLv);
-    b.bind("m_UpgradeModel", m_UpgradeModel);
-    b.bind("m_UpgradeName", m_UpgradeName);
-    b.bind("m_UpgradeLv", m_UpgradeLv);
-    b.bind("m_CloseBtn", m_CloseBtn);
-    b.bind("m_FreeBtn", m_FreeBtn);
-}
+ENGINE_UI_REFS(UI_FreeUpgradePanel, m_Title, m_Tips, m_FreeText, m_CurrentModel, m_CurrentName,
+               m_CurrentLv, m_UpgradeModel, m_UpgradeName, m_UpgradeLv, m_CloseBtn, m_FreeBtn);
 
 void UI_FreeUpgradePanel::awake() {
     BasePanel::awake();

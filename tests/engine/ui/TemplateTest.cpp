@@ -142,6 +142,39 @@ TEST_F(TemplateTest, AClassThatFailsToBindIsLoggedAndTheCopyStillActivates) {
     EXPECT_TRUE(log.contains("template Test/Inline: binding BrokenBinder: bad field table"));
 }
 
+class RefsBase : public engine::Behaviour, public engine::ui::IBindable {
+public:
+    GameObject* m_Root = nullptr;
+    void describeRefs(engine::ui::RefBinder& b) override;
+};
+class RefsPanel : public RefsBase {
+public:
+    engine::ui::Graphic* m_Hit = nullptr;
+    engine::Handle<engine::ui::Graphic> m_HitHandle;
+    std::vector<engine::Transform*> m_Cells;
+    engine::Transform* m_Last = nullptr;
+    void describeRefs(engine::ui::RefBinder& b) override;
+};
+ENGINE_UI_REFS(RefsBase, m_Root);
+ENGINE_UI_REFS_DERIVED(RefsPanel, RefsBase, m_Hit, m_HitHandle, m_Cells, m_Last);
+
+TEST_F(TemplateTest, ADeclaredFieldListBindsEachFieldUnderItsOwnName) {
+    engine::ui::ComponentRegistry::registerType<RefsPanel>("RefsPanel");
+    engine::LogCapture log;
+    GameObject* go = make(R"({"name": "Panel", "components": [{"type": "RefsPanel", "refs": {
+        "m_Root": "", "m_Hit": "Hit", "m_HitHandle": "Plain", "m_Cells": ["A", "Hit"], "m_Last": "A"}}],
+        "children": [{"name": "Hit", "components": [{"type": "Graphic"}]}, {"name": "Plain"}, {"name": "A"}]})");
+    ASSERT_TRUE(go);
+    auto* panel = go->getComponent<RefsPanel>();
+    EXPECT_EQ(panel->m_Root, go);  // the base's list first
+    EXPECT_EQ(panel->m_Hit, find(go, "Hit")->getComponent<engine::ui::Graphic>());
+    EXPECT_FALSE(panel->m_HitHandle.alive());  // an object without the component
+    EXPECT_TRUE(log.contains("RefsPanel.m_HitHandle names an object without the component"));
+    EXPECT_EQ(panel->m_Cells, (std::vector<engine::Transform*>{&find(go, "A")->transform(),
+                                                               &find(go, "Hit")->transform()}));
+    EXPECT_EQ(panel->m_Last, &find(go, "A")->transform());  // the list's last name
+}
+
 TEST_F(TemplateTest, HostileNumbersAreKeptToSaneRanges) {
     GameObject* root = make(R"({"name": "Canvas", "components": [{"type": "Canvas"}],
       "children": [
