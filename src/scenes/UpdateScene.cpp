@@ -1,3 +1,6 @@
+// Sections, each opening with a "// ---- name" line: marks and waits, content, run, the steps
+// of the run.
+
 #include "src/scenes/UpdateScene.h"
 
 #include <chrono>
@@ -49,6 +52,8 @@ engine::GameObject* addUnder(const char* path, engine::GameObject* parent) {
 
 }  // namespace
 
+// ---- marks and waits ----------------------------------------------------------------------------
+
 void UpdateScene::awake() {
     m_stepStart = nowMs();
 }
@@ -74,6 +79,8 @@ bool UpdateScene::WaitTooLong() const {
 void UpdateScene::GoOffline(const char* why) {
     engine::Log::infof("update: {}: the game goes on offline with the local record", why);
 }
+
+// ---- content ------------------------------------------------------------------------------------
 
 engine::Routine UpdateScene::LoadContent() {
     m_stepStart = nowMs();
@@ -131,6 +138,8 @@ engine::Routine UpdateScene::LoadContent() {
     m_contentLoaded = true;
 }
 
+// ---- run ----------------------------------------------------------------------------------------
+
 engine::Routine UpdateScene::RunAll() {
     co_await LoadContent();
     co_await Run();
@@ -140,6 +149,35 @@ engine::Routine UpdateScene::Run() {
     GameManager* gm = GameManager::Manager();
     if (!gm) co_return;
     m_stepStart = nowMs();
+    co_await ShowLogin();
+    co_await Launch();
+    if (m_launched && !m_launchAnswered) {
+        // No version reply: there is no game server to enter this run.
+        if (!TableManager::s_bFinish) co_await TableManager::LoadTables();
+        BeginGame(*gm);
+        PlayOffline(*gm);
+        co_return;
+    }
+    auto& data = gm->GameData();
+    if (data.m_bupdate || m_refusals >= 2) {
+        co_await StopForUpdate(data);
+        co_return;
+    }
+    co_await UpdateContent(data);
+    BeginGame(*gm);
+    Mark("game start");
+    // Without a game server there is no entry to wait for: the game goes on offline with the
+    // local record at once. A connection changes to "Main" on its first entry.
+    if (!ServerLinks::instance().makeGameConnection) {
+        PlayOffline(*gm);
+        co_return;
+    }
+    co_await Enter();
+}
+
+// ---- the steps of the run -----------------------------------------------------------------------
+
+engine::Routine UpdateScene::ShowLogin() {
     if (!SoundManager::Active) addUnder(UIPrefab::SoundManager, nullptr);
 
     // The comic once, then the login picture.
@@ -156,7 +194,9 @@ engine::Routine UpdateScene::Run() {
     if (GlobalUI::Active) startRoutine(GlobalUI::Active->Preload());
     if (!LoadScene::Active) addUnder("Prefabs/UI/Loading", m_canvas);
     Mark("login");
+}
 
+engine::Routine UpdateScene::Launch() {
     // The launch step decides between playing, updating the application and the stored reply.
     if (LoadScene::Active) {
         // A second run finds the screen under the global interface, hidden after the last change.
@@ -165,60 +205,52 @@ engine::Routine UpdateScene::Run() {
         LoadScene::Active->SetTips(kConnectTip, false);
         LoadScene::Active->ShowTips(true);
     }
-    const bool launched = cats::servers::StartLaunch();
-    if (launched) {
-        // The launch step falls back on a stored reply after 5 s by itself; without one it
-        // would ask for good, so a drop or 5 s without a reply go on offline.
-        auto drops = std::make_shared<uint32_t>(0);
-        if (LaunchConnection* launch = LaunchConnection::live())
-            launch->manager().client().disconnectEvent.subscribe(
-                [drops](NetTCPClient*, const std::string&) { ++*drops; });
-        NetWait::ShowNetWait(true);
-        StartWaitClock();
-        // Named, not a temporary of the co_await: GCC 12 frees a capturing temporary twice.
-        const engine::WaitUntil answered{[this, drops] {
-            if (cats::servers::LaunchFinished()) return true;
-            const bool stored = !engine::Prefs::getString("verInfo").empty();
-            return !stored && (*drops > 0 || WaitTooLong());
-        }};
-        co_await answered;
-        NetWait::ShowNetWait(false);
+    m_launched = cats::servers::StartLaunch();
+    m_launchAnswered = false;
+    if (!m_launched) {
         Mark("launch");
-        if (!cats::servers::LaunchFinished()) {
-            // No version reply: there is no game server to enter this run.
-            GoOffline(*drops > 0 ? "the launch server cannot be reached"
-                                 : "the launch server does not answer");
-            if (!TableManager::s_bFinish) co_await TableManager::LoadTables();
-            cats::servers::ReportLogin();
-            gm->StartGame();
-            Global::ResetCatBoxShowTime();
-            m_started = true;
-            m_recordsLive = true;
-            gm->ContinueOffline(true);
-            gm->FinishGame();
-            co_return;
-        }
-    } else {
-        Mark("launch");
-    }
-    auto& data = gm->GameData();
-    if (data.m_bupdate || m_refusals >= 2) {
-        m_stopped = true;
-        if (GlobalUI::Active)
-            co_await engine::WaitUntil{
-                [] { return !GlobalUI::Active || GlobalUI::Active->preloaded(); }};
-        const std::string url = data.m_updateurl;
-        engine::Log::warningf("update: this client must be updated{}{}", url.empty() ? "" : ": ",
-                              url);
-        SysDialog::ShowMsgBox1(kUpdateDialog, [url] {
-            if (!url.empty()) engine::Device::openUrl(url);
-        });
         co_return;
     }
+    // The launch step falls back on a stored reply after 5 s by itself; without one it would ask
+    // for good, so a drop or 5 s without a reply go on offline.
+    auto drops = std::make_shared<uint32_t>(0);
+    if (LaunchConnection* launch = LaunchConnection::live())
+        launch->manager().client().disconnectEvent.subscribe(
+            [drops](NetTCPClient*, const std::string&) { ++*drops; });
+    NetWait::ShowNetWait(true);
+    StartWaitClock();
+    // Named, not a temporary of the co_await: GCC 12 frees a capturing temporary twice.
+    const engine::WaitUntil answered{[this, drops] {
+        if (cats::servers::LaunchFinished()) return true;
+        const bool stored = !engine::Prefs::getString("verInfo").empty();
+        return !stored && (*drops > 0 || WaitTooLong());
+    }};
+    co_await answered;
+    NetWait::ShowNetWait(false);
+    Mark("launch");
+    m_launchAnswered = cats::servers::LaunchFinished();
+    if (!m_launchAnswered)
+        GoOffline(*drops > 0 ? "the launch server cannot be reached"
+                             : "the launch server does not answer");
+}
+
+engine::Routine UpdateScene::StopForUpdate(const GameData& data) {
+    m_stopped = true;
+    if (GlobalUI::Active)
+        co_await engine::WaitUntil{
+            [] { return !GlobalUI::Active || GlobalUI::Active->preloaded(); }};
+    const std::string url = data.m_updateurl;
+    engine::Log::warningf("update: this client must be updated{}{}", url.empty() ? "" : ": ", url);
+    SysDialog::ShowMsgBox1(kUpdateDialog, [url] {
+        if (!url.empty()) engine::Device::openUrl(url);
+    });
+}
+
+engine::Routine UpdateScene::UpdateContent(const GameData& data) {
     // The content update, unless the version reply lets it be skipped (also offline) or there
     // was no launch step to ask.
     bool downloaded = false;
-    if (launched && !data.m_skip_update && m_fromPackages) {
+    if (m_launched && !data.m_skip_update && m_fromPackages) {
         auto* update = gameObject().addComponent<UpdateDowload>();
         update->SetServer(data);
         update->onShowProgress = [](int32_t tip) {
@@ -240,20 +272,22 @@ engine::Routine UpdateScene::Run() {
         engine::ui::TemplateLibrary::instance().clear();
     }
     Mark("content update");
+}
 
+void UpdateScene::BeginGame(GameManager& gm) {
     cats::servers::ReportLogin();
-    gm->StartGame();
+    gm.StartGame();
     Global::ResetCatBoxShowTime();
     m_started = true;
-    Mark("game start");
-    // Without a game server there is no entry to wait for: the game goes on offline with the
-    // local record at once. A connection changes to "Main" on its first entry.
-    if (!ServerLinks::instance().makeGameConnection) {
-        m_recordsLive = true;
-        gm->ContinueOffline(true);
-        gm->FinishGame();
-        co_return;
-    }
+}
+
+void UpdateScene::PlayOffline(GameManager& gm) {
+    m_recordsLive = true;
+    gm.ContinueOffline(true);
+    gm.FinishGame();
+}
+
+engine::Routine UpdateScene::Enter() {
     NetGameManager* net = NetGameManager::live();
     if (!net) co_return;
     auto drops = std::make_shared<uint32_t>(0);

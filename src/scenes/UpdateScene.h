@@ -20,6 +20,9 @@
 #include "engine/core/LiveObject.h"
 #include "engine/routine/Routine.h"
 
+class GameData;
+class GameManager;
+
 class UpdateScene : public engine::Behaviour,
                     public engine::LiveBehaviour<UpdateScene, engine::LiveWins::Last> {
 public:
@@ -65,6 +68,19 @@ protected:
     void awake() override;
 
 private:
+    // The steps of Run, in order.
+    engine::Routine ShowLogin();
+    // Sets m_launched (a launch server was asked) and m_launchAnswered (its version reply came).
+    engine::Routine Launch();
+    // The launch step asked for a new application: dialog 1002 and no game.
+    engine::Routine StopForUpdate(const GameData& data);
+    engine::Routine UpdateContent(const GameData& data);
+    void BeginGame(GameManager& gm);
+    // The records in memory are kept and the game goes on without a game server.
+    void PlayOffline(GameManager& gm);
+    // Waits for the first entry into the game server, else goes on in game, disconnected.
+    engine::Routine Enter();
+
     void Mark(const char* name);
     void GoOffline(const char* why);
     // A wait gives up after 5 s of game time, and never before a second of real time.
@@ -80,4 +96,6 @@ private:
     bool m_started = false;
     bool m_recordsLive = false;
     bool m_fromPackages = false;
+    bool m_launched = false;
+    bool m_launchAnswered = false;
 };
