@@ -215,35 +215,36 @@ bool IsRecord(const JsonData* v) {
     return v && v->IsObject();
 }
 
-}  // namespace
+bool IsCat(const GameLimits& lim, int64_t id) {
+    return lim.catIds.count(static_cast<int32_t>(id)) > 0;
+}
 
-Check CheckAllInfo(const JsonData* in, const GameLimits& lim, int64_t now, Tree& out) {
-    if (!IsRecord(in)) return {Verdict::Drop, "\"allInfo\" is not a record"};
-    Reader r;
-    r.obj = in;
-    auto catOk = [&](int64_t id) { return lim.catIds.count(static_cast<int32_t>(id)) > 0; };
-    Tree t = NewObject();
-    t->Set("gid", r.Long("gid", INT64_MIN, INT64_MAX));
+// The player line: who, level, purses, the bought bonuses and the cat on show.
+void CheckPlayerLine(Reader& r, const GameLimits& lim, JsonData& t) {
+    t.Set("gid", r.Long("gid", INT64_MIN, INT64_MAX));
     if (r.Field("name", false)) {
         // A name is shown to every player in the rank lists: text that is not UTF-8 is no name.
         std::string name = r.Text("name", kMaxNameBytes, false);
         if (!engine::json::isValidUtf8(name)) r.Refuse("\"name\" is not UTF-8 text");
-        t->Set("name", name);
+        t.Set("name", name);
     }
-    t->Set("Level", r.Int("Level", 0, lim.maxPlayerLevel));
-    t->Set("Exp", r.Long("Exp", 0, INT64_MAX));
+    t.Set("Level", r.Int("Level", 0, lim.maxPlayerLevel));
+    t.Set("Exp", r.Long("Exp", 0, INT64_MAX));
     std::string gold = r.Text("gold", 4000);
     if (r.ok() && !ValidGold(gold))
         r.Refuse("\"gold\" is not a non-negative decimal number: " + gold.substr(0, 40));
-    t->Set("gold", gold);
-    t->Set("diamond", r.Long("diamond", 0, INT64_MAX));
-    t->Set("ProfitPersentList", r.IntList("ProfitPersentList", 64, 0, INT32_MAX));
-    t->Set("PriceReductionList", r.IntList("PriceReductionList", 64, 0, INT32_MAX));
+    t.Set("gold", gold);
+    t.Set("diamond", r.Long("diamond", 0, INT64_MAX));
+    t.Set("ProfitPersentList", r.IntList("ProfitPersentList", 64, 0, INT32_MAX));
+    t.Set("PriceReductionList", r.IntList("PriceReductionList", 64, 0, INT32_MAX));
     int32_t cur = r.Int("CurCatid");
-    if (r.ok() && cur != 0 && !catOk(cur))
+    if (r.ok() && cur != 0 && !IsCat(lim, cur))
         r.Refuse("\"CurCatid\" " + std::to_string(cur) + " is not a cat");
-    t->Set("CurCatid", cur);
+    t.Set("CurCatid", cur);
+}
 
+// The boxes waiting for a free cell.
+Tree CheckAirdrops(Reader& r, const GameLimits& lim) {
     Tree drops = NewArray();
     if (const JsonData* list = r.List("AirdropCatIdList", 100)) {
         for (const JsonData* e : list->Elements()) {
@@ -255,7 +256,7 @@ Check CheckAllInfo(const JsonData* in, const GameLimits& lim, int64_t now, Tree&
             er.obj = e;
             int32_t cat = er.Int("CatId");
             int32_t box = er.Int("BoxType", 0, 2);
-            if (er.ok() && !catOk(cat))
+            if (er.ok() && !IsCat(lim, cat))
                 er.Refuse("box cat " + std::to_string(cat) + " is not a cat");
             if (!er.ok()) {
                 r.result = er.result;
@@ -267,8 +268,11 @@ Check CheckAllInfo(const JsonData* in, const GameLimits& lim, int64_t now, Tree&
             drops->Add(std::move(d));
         }
     }
-    t->Set("AirdropCatIdList", std::move(drops));
+    return drops;
+}
 
+// The board: one cat at most per cell, each known by a decimal id.
+Tree CheckBoard(Reader& r, const GameLimits& lim) {
     Tree cats = NewArray();
     if (const JsonData* list = r.List("CatAllDataList", static_cast<size_t>(lim.boardCells))) {
         std::set<int32_t> cells;
@@ -290,7 +294,7 @@ Check CheckAllInfo(const JsonData* in, const GameLimits& lim, int64_t now, Tree&
                     numeric = guid[i] >= '0' && guid[i] <= '9';
                 if (!numeric)
                     er.Refuse("cat \"Guid\" is not a decimal id");
-                else if (hasCat && !catOk(cat))
+                else if (hasCat && !IsCat(lim, cat))
                     er.Refuse("cat id " + std::to_string(cat) + " is not in the cat table");
                 else if (!cells.insert(index).second)
                     er.Refuse("two cats in cell " + std::to_string(index));
@@ -306,26 +310,43 @@ Check CheckAllInfo(const JsonData* in, const GameLimits& lim, int64_t now, Tree&
             cats->Add(std::move(c));
         }
     }
-    t->Set("CatAllDataList", std::move(cats));
-    t->Set("SpeedUpAllTime", r.Long("SpeedUpAllTime", 0, INT64_MAX));
+    return cats;
+}
+
+// After the board: boosts and their times, progress, shop counts, tutorial and worship.
+void CheckProgress(Reader& r, const GameLimits& lim, int64_t now, JsonData& t) {
+    t.Set("SpeedUpAllTime", r.Long("SpeedUpAllTime", 0, INT64_MAX));
     r.Long("SaveTime", INT64_MIN, INT64_MAX);
-    t->Set("SaveTime", now);
-    t->Set("ProfitPersent", r.Double("ProfitPersent", 0, 1e6));
-    t->Set("ProfitSpeedUp", r.Double("ProfitSpeedUp", 0, 1e6));
+    t.Set("SaveTime", now);
+    t.Set("ProfitPersent", r.Double("ProfitPersent", 0, 1e6));
+    t.Set("ProfitSpeedUp", r.Double("ProfitSpeedUp", 0, 1e6));
     int32_t maxLv = r.Int("CurrentMaxLv", 0);
-    if (r.ok() && maxLv != 0 && !catOk(maxLv))
+    if (r.ok() && maxLv != 0 && !IsCat(lim, maxLv))
         r.Refuse("\"CurrentMaxLv\" " + std::to_string(maxLv) + " is not a cat");
-    t->Set("CurrentMaxLv", maxLv);
-    t->Set("ShopBuyNumList", r.IntList("ShopBuyNumList", lim.catIds.size() + 1, 0, INT32_MAX));
-    t->Set("taskrftime", r.Long("taskrftime", INT64_MIN, INT64_MAX));
-    t->Set("guide", r.Int("guide"));
-    t->Set("iscreate", r.Int("iscreate"));
+    t.Set("CurrentMaxLv", maxLv);
+    t.Set("ShopBuyNumList", r.IntList("ShopBuyNumList", lim.catIds.size() + 1, 0, INT32_MAX));
+    t.Set("taskrftime", r.Long("taskrftime", INT64_MIN, INT64_MAX));
+    t.Set("guide", r.Int("guide"));
+    t.Set("iscreate", r.Int("iscreate"));
     int32_t worship = r.Int("worshipCatid");
-    if (r.ok() && worship > 0 && !catOk(worship))
+    if (r.ok() && worship > 0 && !IsCat(lim, worship))
         r.Refuse("\"worshipCatid\" " + std::to_string(worship) + " is not a cat");
-    t->Set("worshipCatid", worship);
-    t->Set("autotime", r.Long("autotime", INT64_MIN, INT64_MAX));
-    t->Set("finishAutoTime", r.Long("finishAutoTime", INT64_MIN, INT64_MAX));
+    t.Set("worshipCatid", worship);
+    t.Set("autotime", r.Long("autotime", INT64_MIN, INT64_MAX));
+    t.Set("finishAutoTime", r.Long("finishAutoTime", INT64_MIN, INT64_MAX));
+}
+
+}  // namespace
+
+Check CheckAllInfo(const JsonData* in, const GameLimits& lim, int64_t now, Tree& out) {
+    if (!IsRecord(in)) return {Verdict::Drop, "\"allInfo\" is not a record"};
+    Reader r;
+    r.obj = in;
+    Tree t = NewObject();
+    CheckPlayerLine(r, lim, *t);
+    t->Set("AirdropCatIdList", CheckAirdrops(r, lim));
+    t->Set("CatAllDataList", CheckBoard(r, lim));
+    CheckProgress(r, lim, now, *t);
     if (!r.ok()) return r.result;
     out = std::move(t);
     return {};
