@@ -19,6 +19,7 @@
 #include "src/board/BoardArt.h"
 #include "src/board/UI_CatItem.h"
 #include "src/board/UI_GridPanel.h"
+#include "src/board/UfoAirdrop.h"
 #include "src/board/panels/BoostPanels.h"
 #include "src/core/GameHooks.h"
 #include "src/core/GameManager.h"
@@ -284,35 +285,23 @@ void UI_Main::ResetProfitPersent() {
 // ---- UFO ----------------------------------------------------------------------------------------
 
 void UI_Main::Catufo() {
-    if (Pd().guide != 1 || !m_CatufoObj) return;
-    m_CatufoObj->transform().setLocalPosition(
-        m_Catufobeginningpos ? m_Catufobeginningpos->transform().localPosition()
-                             : m_CatufoObj->transform().localPosition());
-    show(m_CatufoObj, true);
-    if (m_UfoFlight.valid()) m_UfoFlight.restart();
-    if (auto* timers = Timers())
-        timers->SetEventTimer(GameConfigData::mairdropShow, GameConfigData::airdropShow,
-                              MyTimer::EventCallback(this, [this] { CatufoShow(); }), false);
+    if (m_Ufo) m_Ufo->arrive();
 }
 
 void UI_Main::CatufoShow() {
-    SetActive();
-    if (auto* timers = Timers())
-        timers->SetEventTimer(GameConfigData::mairdropInterval, GameConfigData::airdropInterval,
-                              MyTimer::EventCallback(this, [this] { Catufo(); }), false);
+    if (m_Ufo) m_Ufo->leave();
 }
 
 void UI_Main::SetActive() {
-    show(m_CatufoObj, false);
-    if (m_UfoFlight.valid()) m_UfoFlight.pause();
+    if (m_Ufo) m_Ufo->hide();
 }
 
 bool UI_Main::UfoFlying() const {
-    return m_CatufoObj && m_CatufoObj->activeSelf();
+    return m_Ufo && m_Ufo->flying();
 }
 
 void UI_Main::ShowUfoEffect() {
-    show(m_CatufoEffects, Pd().AirdropGain == 5.0f);
+    if (m_Ufo) m_Ufo->showSpeedUpEffect();
 }
 
 // ---- auto merge ---------------------------------------------------------------------------------
@@ -724,6 +713,7 @@ void UI_Main::InstallHooks() {
 }
 
 void UI_Main::awake() {
+    m_Ufo = gameObject().addComponent<UfoAirdrop>(*this);
     BasePanel::awake();
     m_needAnimation = false;
     m_Counters.attach(m_GoldNum, m_DiamondNum);
@@ -834,15 +824,7 @@ void UI_Main::start() {
     for (const auto& [text, id] : captions) setText(text, uiText(id));
 
     // The UFO flies between its turning points.
-    if (m_CatufoObj && m_Catufotargetpos) {
-        m_UfoFlight = engine::tween::localMoveX(
-            m_CatufoObj->transform(), m_Catufotargetpos->transform().localPosition().x, kUfoFlight);
-        m_UfoFlight.setEase(engine::Ease::InOutQuad)
-            .setLoops(-1, engine::LoopType::Yoyo)
-            .setAutoKill(false)
-            .setLink(m_CatufoObj);
-        m_UfoFlight.pause();
-    }
+    if (m_Ufo) m_Ufo->makeFlight();
 
     LinkBoard();
     UI_GridPanel::SetTimers(Timers());

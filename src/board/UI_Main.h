@@ -40,6 +40,7 @@ class Text;
 struct catData;
 struct playerData;
 class UICurrencyCollect;
+class UfoAirdrop;
 class UI_GridPanel;
 
 // The main screen's bar ends: a vertical gradient set once on the graphic (template keys
@@ -80,7 +81,6 @@ public:
     static constexpr float kAutoSlide = 0.5f;  // one cat slides onto its partner
     static constexpr float kBoxesAfterMerge = 2.0f;
     static constexpr float kMenuSeconds = 0.3f;
-    static constexpr float kUfoFlight = 2.0f;
 
     // ---- fields (bound from the template) ----
     engine::ui::Text *m_Level = nullptr, *m_GoldNum = nullptr, *m_DiamondNum = nullptr;
@@ -155,7 +155,7 @@ public:
     void ShowTime(int64_t time, int64_t id);
     void ResetProfitPersent();
 
-    // ---- UFO ----
+    // ---- UFO (UfoAirdrop) ----
     void Catufo();
     void CatufoShow();
     // Hides the UFO and pauses its flight.
@@ -230,7 +230,8 @@ private:
     void InstallSocialHooks();
     void StopBursts();
 
-    engine::Tween m_MenuSlide, m_UfoFlight, m_AutoTween;
+    engine::Tween m_MenuSlide, m_AutoTween;
+    UfoAirdrop* m_Ufo = nullptr;
     bool m_Started = false;
     CurrencyCounters m_Counters;
     uint32_t m_NumbersListener = 0;  // on GameHooks::countersChanged
