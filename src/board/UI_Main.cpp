@@ -10,21 +10,19 @@
 #include "engine/core/GameObject.h"
 #include "engine/log/Log.h"
 #include "engine/ui/Button.h"
-#include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/SoundPlayer.h"
 #include "engine/ui/Template.h"
 #include "engine/ui/TemplateData.h"
+#include "src/board/AutoMerge.h"
 #include "src/board/BoardArt.h"
-#include "src/board/UI_CatItem.h"
 #include "src/board/UI_GridPanel.h"
 #include "src/board/UfoAirdrop.h"
 #include "src/board/panels/BoostPanels.h"
 #include "src/core/GameHooks.h"
 #include "src/core/GameManager.h"
 #include "src/core/Global.h"
-#include "src/core/Utility.h"
 #include "src/features/FeatureCommon.h"
 #include "src/player/JsonHelper.h"
 #include "src/run/ChallengeRun.h"
@@ -307,86 +305,16 @@ void UI_Main::ShowUfoEffect() {
 // ---- auto merge ---------------------------------------------------------------------------------
 
 std::map<int32_t, std::vector<Player::CatAllData>> UI_Main::GetLevelList() const {
-    std::map<int32_t, std::vector<Player::CatAllData>> levels;
-    const auto& pd = Pd();
-    const auto* cats = TableWrapper<catData>::Instance;
-    for (const auto& record : pd.CatAllDataList) {
-        const catData* row = cats ? cats->GetData(record.CatId) : nullptr;
-        if (!row || record.IsBox) continue;
-        if (std::to_string(record.Index) == pd.OnDragName) continue;
-        levels[row->Lv].push_back(record);
-    }
-    return levels;
+    return m_AutoMerge ? m_AutoMerge->levelList()
+                       : std::map<int32_t, std::vector<Player::CatAllData>>{};
 }
 
 std::optional<std::pair<int32_t, int32_t>> UI_Main::NextAutoPair() const {
-    for (const auto& [level, list] : GetLevelList()) {
-        if (list.size() < 2) continue;
-        // Only the lowest level with a pair is tried; a top-level pair never merges.
-        if (list[0].CatId == GameConfigData::maxCatLv || list[1].CatId == GameConfigData::maxCatLv)
-            return std::nullopt;
-        return std::make_pair(list[0].Index, list[1].Index);
-    }
-    return std::nullopt;
+    return m_AutoMerge ? m_AutoMerge->nextPair() : std::nullopt;
 }
 
 void UI_Main::Auto() {
-    Utility::StartRoutine(AutoRun(kAutoWait));
-}
-
-engine::Routine UI_Main::AutoRun(float wait) {
-    if (Pd().AutoAllTime <= 0) co_return;
-    if (isAuto) co_await engine::WaitForSeconds{wait};
-    if (!isLive()) co_return;
-    bool slid = false;
-    if (!GameConfigData::stopAuto && !isAuto) {
-        if (auto pair = NextAutoPair()) {
-            auto* grid = Grid();
-            if (grid && grid->ViewAt(pair->first) && grid->ViewAt(pair->second) &&
-                grid->CanMergePair(pair->first, pair->second)) {
-                isAuto = true;
-                StartAutoSlide(pair->first, pair->second);
-                slid = true;
-            }
-        }
-    }
-    if (slid) co_await engine::WaitForSeconds{wait};
-    if (isLive()) isAuto = false;
-}
-
-void UI_Main::StartAutoSlide(int32_t fromIndex, int32_t toIndex) {
-    auto* grid = Grid();
-    UI_CatItem* moving = grid->ViewAt(fromIndex);
-    engine::GameObject* target = grid->Cell(toIndex);
-    engine::GameObject* from = grid->Cell(fromIndex);
-    if (!moving || !target || !from) {
-        isAuto = false;
-        return;
-    }
-    if (auto* canvas = moving->OwnCanvas()) canvas->setSortingOrder(3);
-    // Above every cell while it slides.
-    if (engine::Transform* up =
-            from->transform().parent() ? from->transform().parent()->parent() : nullptr)
-        moving->transform().setParent(up, true);
-    const engine::Handle<UI_CatItem> view(moving);
-    m_AutoTween =
-        engine::tween::move(moving->transform(), target->transform().position(), kAutoSlide);
-    m_AutoTween.setEase(engine::Ease::Linear)
-        .setLink(&moving->gameObject())
-        .onComplete([this, view, fromIndex, toIndex] {
-            if (!view.alive()) {
-                isAuto = false;
-                return;
-            }
-            // The board checks the pair again and puts the views back when it refuses.
-            if (!Compound(fromIndex, toIndex)) {
-                if (auto* g = Grid()) {
-                    g->RestoreCell(fromIndex);
-                    g->RestoreCell(toIndex);
-                }
-            }
-            isAuto = false;
-        });
+    if (m_AutoMerge) m_AutoMerge->startRun();
 }
 
 // ---- red points and lines -----------------------------------------------------------------------
@@ -714,6 +642,7 @@ void UI_Main::InstallHooks() {
 
 void UI_Main::awake() {
     m_Ufo = gameObject().addComponent<UfoAirdrop>(*this);
+    m_AutoMerge = gameObject().addComponent<AutoMerge>(*this);
     BasePanel::awake();
     m_needAnimation = false;
     m_Counters.attach(m_GoldNum, m_DiamondNum);

@@ -23,7 +23,6 @@
 #include "engine/core/Behaviour.h"
 #include "engine/core/LiveObject.h"
 #include "engine/render/Types.h"
-#include "engine/routine/Routine.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/Template.h"
 #include "src/player/PlayerData.h"
@@ -39,6 +38,7 @@ class Text;
 }  // namespace engine::ui
 struct catData;
 struct playerData;
+class AutoMerge;
 class UICurrencyCollect;
 class UfoAirdrop;
 class UI_GridPanel;
@@ -77,8 +77,6 @@ public:
     static constexpr int32_t kChallengeProgress = 40111;
     static constexpr int32_t kComingSoon = 40190;  // "this feature is on its way"
 
-    static constexpr float kAutoWait = 2.0f;   // the auto-merge routine's wait
-    static constexpr float kAutoSlide = 0.5f;  // one cat slides onto its partner
     static constexpr float kBoxesAfterMerge = 2.0f;
     static constexpr float kMenuSeconds = 0.3f;
 
@@ -164,12 +162,13 @@ public:
     // The speed-up effect shows exactly while AirdropGain is 5.
     void ShowUfoEffect();
 
-    // ---- auto merge ----
+    // ---- auto merge (AutoMerge) ----
     // Candidates by level, ascending: opened cats with a row, not in the dragged cell.
     std::map<int32_t, std::vector<Player::CatAllData>> GetLevelList() const;
     // The pair the next run would take: cells (from, to) of the lowest level with two cats.
     std::optional<std::pair<int32_t, int32_t>> NextAutoPair() const;
     void Auto();
+    const AutoMerge* AutoMerger() const { return m_AutoMerge; }
 
     // ---- red points and lines ----
     void RefreshRedPoiint();
@@ -221,8 +220,6 @@ protected:
     void onDestroy() override;
 
 private:
-    engine::Routine AutoRun(float wait);
-    void StartAutoSlide(int32_t fromIndex, int32_t toIndex);
     void Bind(engine::ui::Button* button, void (UI_Main::*handler)());
     void LinkBoard();
     void InstallHooks();
@@ -230,8 +227,9 @@ private:
     void InstallSocialHooks();
     void StopBursts();
 
-    engine::Tween m_MenuSlide, m_AutoTween;
+    engine::Tween m_MenuSlide;
     UfoAirdrop* m_Ufo = nullptr;
+    AutoMerge* m_AutoMerge = nullptr;
     bool m_Started = false;
     CurrencyCounters m_Counters;
     uint32_t m_NumbersListener = 0;  // on GameHooks::countersChanged
