@@ -17,6 +17,7 @@
 #include "engine/ui/TemplateData.h"
 #include "src/board/AutoMerge.h"
 #include "src/board/BoardArt.h"
+#include "src/board/RedPoints.h"
 #include "src/board/UI_GridPanel.h"
 #include "src/board/UfoAirdrop.h"
 #include "src/board/panels/BoostPanels.h"
@@ -32,10 +33,8 @@
 #include "src/tables/GameConfigData.h"
 #include "src/tables/TableWrapper.h"
 #include "src/tables/UIFormData.h"
-#include "src/tables/announcementConfigData.h"
 #include "src/tables/catData.h"
 #include "src/tables/playerData.h"
-#include "src/tables/worshipData.h"
 #include "src/tutorial/Tutorial.h"
 #include "src/ui/PanelView.h"
 #include "src/ui/SysDialog.h"
@@ -320,42 +319,23 @@ void UI_Main::Auto() {
 // ---- red points and lines -----------------------------------------------------------------------
 
 void UI_Main::RefreshRedPoiint() {
-    const bool signin = GameManager::LoginSignInData().curStatus == 1;
-    bool task = false;
-    for (const auto& t : GameManager::MissionAndAchievement().missionAndAchievementList)
-        task =
-            task || t.State == static_cast<int32_t>(Player::MissionAndAchievementState::CanReceive);
-    show(m_SigninRedPoint, signin);
-    show(m_TaskRedPoint, task);
-    show(m_FunctionRedPoint, signin || task);
+    if (m_RedPoints) m_RedPoints->refreshMenu();
 }
 
 void UI_Main::CheckSpinRedPoint() {
-    if (Pd().Level() < GameConfigData::spinUnlocked) return;
-    show(m_SpinRedPoint, GameConfigData::m_spinfree - GameConfigData::m_freecount > 0);
+    if (m_RedPoints) m_RedPoints->refreshSpin();
 }
 
 void UI_Main::CheckWorshipRedPoint() {
-    bool due = false;
-    if (const auto* rows = TableWrapper<worshipData>::Instance)
-        for (const auto& [id, row] : rows->GetDictionary())
-            due = due || row.CatID == GameConfigData::currentMaxLv;
-    show(m_WorshipRedPoint, due);
+    if (m_RedPoints) m_RedPoints->refreshWorship();
 }
 
 void UI_Main::CheckNoticeRedPoint() {
-    const auto* rows = TableWrapper<announcementConfigData>::Instance;
-    const int32_t count = rows ? static_cast<int32_t>(rows->GetDictionary().size()) : 0;
-    auto& pd = Pd();
-    if (count != pd.NoticeCount) {
-        show(m_NoticeRedPoint, true);
-        pd.NoticeCount = count;
-        JsonHelper::Save(CacheKey::PlayerData, pd);
-    }
+    if (m_RedPoints) m_RedPoints->refreshNotices();
 }
 
 void UI_Main::CheckMailRedPoint(bool State) {
-    show(m_MailRedPoint, State);
+    if (m_RedPoints) m_RedPoints->showMail(State);
 }
 
 void UI_Main::ChallengeDes() {
@@ -643,6 +623,7 @@ void UI_Main::InstallHooks() {
 void UI_Main::awake() {
     m_Ufo = gameObject().addComponent<UfoAirdrop>(*this);
     m_AutoMerge = gameObject().addComponent<AutoMerge>(*this);
+    m_RedPoints = gameObject().addComponent<RedPoints>(*this);
     BasePanel::awake();
     m_needAnimation = false;
     m_Counters.attach(m_GoldNum, m_DiamondNum);

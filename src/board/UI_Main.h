@@ -3,7 +3,9 @@
 // events of the idle game (per-second gold, free boxes, the UFO, the speed-up countdown, auto
 // merge), the side menu, the buttons of every other feature and their red points, the challenge
 // line and the reset dialog. It is made once and stays under every other panel; the first one
-// made is mInstance, through which the rest of the game reaches it.
+// made is mInstance, through which the rest of the game reaches it. The UFO, auto merge and the
+// red points are components of their own beside it (UfoAirdrop, AutoMerge, RedPoints); the
+// screen's calls for them are kept here and hand over.
 //
 // A button whose panel is not in the content yet shows a top tip that the feature is coming
 // instead of opening anything.
@@ -39,6 +41,7 @@ class Text;
 struct catData;
 struct playerData;
 class AutoMerge;
+class RedPoints;
 class UICurrencyCollect;
 class UfoAirdrop;
 class UI_GridPanel;
@@ -170,7 +173,7 @@ public:
     void Auto();
     const AutoMerge* AutoMerger() const { return m_AutoMerge; }
 
-    // ---- red points and lines ----
+    // ---- red points (RedPoints) and lines ----
     void RefreshRedPoiint();
     void CheckSpinRedPoint();
     void CheckWorshipRedPoint();
@@ -230,6 +233,7 @@ private:
     engine::Tween m_MenuSlide;
     UfoAirdrop* m_Ufo = nullptr;
     AutoMerge* m_AutoMerge = nullptr;
+    RedPoints* m_RedPoints = nullptr;
     bool m_Started = false;
     CurrencyCounters m_Counters;
     uint32_t m_NumbersListener = 0;  // on GameHooks::countersChanged
