@@ -30,6 +30,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Screen.h"
 #include "engine/ui/UiSystem.h"
+#include "src/board/AutoMerge.h"
 #include "src/board/BoardArt.h"
 #include "src/board/MoveCat.h"
 #include "src/board/UI_CatItem.h"
@@ -436,6 +437,19 @@ TEST_F(MainScreenTest, AutoMergeTakesTheLowestPairAndLeavesDraggedAndTopLevelCat
     EXPECT_EQ(levels[2], (std::vector<int32_t>{2, 3, 4, top, top}));     // then a 3 + 3
     EXPECT_EQ(count(top), 2);
     EXPECT_FALSE(main.NextAutoPair().has_value());  // 2, 3, 4: nothing left below the top
+}
+
+TEST_F(MainScreenTest, AnAutoMergeRunStillWaitingWhenItsScreenGoesLeavesTheBoardAlone) {
+    store({{0, 2}, {1, 2}}, 12);
+    UI_Main& main = boot();
+    GameManager::PlayerData().AutoAllTime = 600;
+    main.isAuto = true;  // a merge in flight: the run waits before it looks at the board
+    main.Auto();
+    engine::destroy(&main.gameObject());
+    seconds(AutoMerge::kWait + 1.0);
+    EXPECT_EQ(UI_Main::mInstance, nullptr);
+    EXPECT_EQ(count(2), 2);
+    EXPECT_EQ(count(3), 0);
 }
 
 TEST_F(MainScreenTest, AutoMergeNeedsItsTimeAndASlidingCatCannotBeGrabbed) {
