@@ -18,7 +18,7 @@ namespace {
 // A run that waited may outlive the screen it was started for: it only goes on for the live
 // main screen, found without touching its own (maybe gone) component.
 bool ForLiveScreen(const AutoMerge* run) {
-    return UI_Main::mInstance && UI_Main::mInstance->AutoMerger() == run;
+    return UI_Main::live() && UI_Main::live()->AutoMerger() == run;
 }
 
 }  // namespace

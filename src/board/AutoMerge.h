@@ -2,7 +2,7 @@
 // second on the general routine runner, and a run slides one cat of the lowest level with a pair
 // onto its partner, where the board merges them. Several runs may wait at once; UI_Main's
 // `isAuto` keeps their merges apart. It sits on the main screen's object beside UI_Main and
-// acts only for the main screen that is `UI_Main::mInstance`.
+// acts only for the main screen that is `UI_Main::live()`.
 #pragma once
 
 #include <cstdint>
