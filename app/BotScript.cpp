@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "app/AppOptions.h"
+#include "engine/core/Hex.h"
 
 namespace cats::app {
 
@@ -52,13 +53,11 @@ bool coordinate(std::string_view s, float& out) {
 // Script text quoted in an error: control and high bytes shown as \xNN, so a NUL cannot cut the
 // message short and a stray byte cannot garble the terminal.
 std::string shown(std::string_view s) {
-    static const char* hex = "0123456789abcdef";
     std::string out;
     for (unsigned char c : s) {
         if (c < 0x20 || c >= 0x7f || c == '\\') {
             out += "\\x";
-            out += hex[c >> 4];
-            out += hex[c & 15];
+            engine::appendHex(out, c);
         } else {
             out += static_cast<char>(c);
         }

@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (!msg || !msg->IsObject()) return 0;
     if (!CheckTree(*msg, 20000).empty()) return 0;  // likewise
-    Replace(*msg, "_id", id);
+    msg->Set("_id", id);
 
     // A second enter on the entered session is refused; enters are tried on a fresh one.
     GameSession fresh;

@@ -13,6 +13,7 @@
 
 #include "engine/assets/Manifest.h"
 #include "engine/assets/Package.h"
+#include "engine/core/Hex.h"
 #include "engine/json/Json.h"
 #include "server/Errors.h"
 #include "server/HttpServer.h"
@@ -84,17 +85,8 @@ std::array<uint8_t, 2> ContentServer::ReadBaseKey(const std::string& keysFile) {
         throw SetupError(keysFile + ": needs \"magic_base\" (4 hex digits)");
     const std::string hex = doc["magic_base"].get<std::string>();
     std::array<uint8_t, 2> key{};
-    if (hex.size() != 4) throw SetupError(keysFile + ": \"magic_base\" must be 4 hex digits");
-    for (size_t i = 0; i < 2; ++i) {
-        size_t used = 0;
-        unsigned long b = 0;
-        try {
-            b = std::stoul(hex.substr(2 * i, 2), &used, 16);
-        } catch (const std::exception&) {
-        }
-        if (used != 2) throw SetupError(keysFile + ": \"magic_base\" must be 4 hex digits");
-        key[i] = static_cast<uint8_t>(b);
-    }
+    if (!engine::decodeHex(hex, key.data(), key.size()))
+        throw SetupError(keysFile + ": \"magic_base\" must be 4 hex digits");
     return key;
 }
 

@@ -332,9 +332,9 @@ void EventLoop::TakeLater() {
 long EventLoop::Consume(Conn& c, uint8_t* p, size_t n) {
     size_t pos = 0;
     while (pos < n && !c.waiting) {
-        FrameHead h;
+        NetFrameHead h;
         try {
-            h = ReadFrameHead(p + pos, n - pos);
+            h = NetJsonMsg::ReadHead(p + pos, n - pos);
         } catch (const std::exception& e) {
             Refused("frame_size");
             Close(c, std::string("handle msg meet exception : ") + e.what());

@@ -21,10 +21,10 @@ std::optional<std::string> CreditRecord(const std::string& allInfo, const std::s
                                ? g->StringValue()
                                : "0";
         if (!ValidGold(have)) have = "0";
-        if (!gold.empty()) Replace(*rec, "gold", AddGold(have, gold));
+        if (!gold.empty()) rec->Set("gold", AddGold(have, gold));
         JsonData* d = nullptr;
         int64_t dia = rec->TryGetValue("diamond", d) && d ? d->ToLong() : 0;
-        Replace(*rec, "diamond", static_cast<int64_t>(dia + diamond));
+        rec->Set("diamond", static_cast<int64_t>(dia + diamond));
         return rec->toJson();
     } catch (const std::exception&) {
         return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "engine/core/Hex.h"
 #include "server/Log.h"
 #include "server/Metrics.h"
 #include "server/Random.h"
@@ -13,16 +14,6 @@ namespace {
 constexpr size_t kBucketKeys = 4096;
 constexpr int kMaxVersionPerConnection = 20;
 constexpr size_t kMaxLogText = 8192;
-
-bool HexByte(char a, char b, uint8_t& out) {
-    auto v = [](char c) {
-        return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-    };
-    int x = v(a), y = v(b);
-    if (x < 0 || y < 0) return false;
-    out = static_cast<uint8_t>(x << 4 | y);
-    return true;
-}
 
 std::string TextField(JsonData& msg, std::string_view key, size_t maxLen) {
     JsonData* v = nullptr;
@@ -47,16 +38,15 @@ std::vector<KeyBytes> KeyRegistry::Candidates(uint8_t first) {
 }
 
 KeyPair ToHexPair(const KeyBytes& k) {
-    return {ToHex(k.sa1.data(), 16), ToHex(k.sa2.data(), 16)};
+    return {engine::encodeHex(k.sa1.data(), k.sa1.size()),
+            engine::encodeHex(k.sa2.data(), k.sa2.size())};
 }
 
 std::optional<KeyBytes> FromHexPair(const KeyPair& p) {
-    if (p.sa1.size() != 32 || p.sa2.size() != 32) return std::nullopt;
     KeyBytes k;
-    for (int i = 0; i < 16; ++i)
-        if (!HexByte(p.sa1[2 * i], p.sa1[2 * i + 1], k.sa1[i]) ||
-            !HexByte(p.sa2[2 * i], p.sa2[2 * i + 1], k.sa2[i]))
-            return std::nullopt;
+    if (!engine::decodeHex(p.sa1, k.sa1.data(), k.sa1.size()) ||
+        !engine::decodeHex(p.sa2, k.sa2.data(), k.sa2.size()))
+        return std::nullopt;
     return k;
 }
 

@@ -9,6 +9,8 @@
 #include <openssl/crypto.h>
 #include <openssl/sha.h>
 
+#include "engine/core/Hex.h"
+
 namespace catsrv {
 
 void OsRandom(void* out, size_t n) {
@@ -31,26 +33,16 @@ uint64_t OsRandom64() {
     return v;
 }
 
-std::string ToHex(const uint8_t* p, size_t n) {
-    static const char* digits = "0123456789abcdef";
-    std::string s(n * 2, '0');
-    for (size_t i = 0; i < n; ++i) {
-        s[2 * i] = digits[p[i] >> 4];
-        s[2 * i + 1] = digits[p[i] & 15];
-    }
-    return s;
-}
-
 std::string NewAccountName() {
     uint8_t b[16];
     OsRandom(b, sizeof b);
-    return ToHex(b, sizeof b);
+    return engine::encodeHex(b, sizeof b);
 }
 
 std::string HashHex(std::string_view text) {
     uint8_t d[SHA256_DIGEST_LENGTH];
     SHA256(reinterpret_cast<const uint8_t*>(text.data()), text.size(), d);
-    return ToHex(d, sizeof d);
+    return engine::encodeHex(d, sizeof d);
 }
 
 bool ConstantTimeEquals(std::string_view a, std::string_view b) {

@@ -13,7 +13,6 @@ void OsRandom(void* out, size_t n);
 uint64_t OsRandom64();
 // 128 random bits as 32 lower-case hex digits: a fresh account name.
 std::string NewAccountName();
-std::string ToHex(const uint8_t* p, size_t n);
 // SHA-256 of the text, as 64 hex digits: how account names are kept in storage.
 std::string HashHex(std::string_view text);
 // Compares without an early exit, so the time taken does not tell where texts differ.

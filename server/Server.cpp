@@ -7,6 +7,7 @@
 #include <chrono>
 #include <mutex>
 
+#include "engine/json/Utf8.h"
 #include "server/ContentServer.h"
 #include "server/EventLoop.h"
 #include "server/GameRules.h"
@@ -238,7 +239,8 @@ void CatServer::Start() {
         }
         for (const std::string* f : {&row.event, &row.did, &row.os, &row.other}) {
             // A decoded %00 would cut the value short wherever it is read as C text.
-            if (f->size() > 2048 || !ValidUtf8(*f) || f->find('\0') != std::string::npos) {
+            if (f->size() > 2048 || !engine::json::isValidUtf8(*f) ||
+                f->find('\0') != std::string::npos) {
                 res.status = 400;
                 res.set_content("bad parameter\n", "text/plain");
                 return;

@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "engine/json/Utf8.h"
 #include "server/Backup.h"
 #include "server/Config.h"
 #include "server/Errors.h"
@@ -112,7 +113,8 @@ int MailSend(int argc, char** argv) {
     }
     if (all == !to.empty()) return Usage("mail send needs exactly one of --to ACCOUNT and --all");
     if (!haveTitle || !haveText) return Usage("mail send needs --title and --text");
-    if (title.size() > 200 || text.size() > 4000 || !ValidUtf8(title) || !ValidUtf8(text))
+    if (title.size() > 200 || text.size() > 4000 || !engine::json::isValidUtf8(title) ||
+        !engine::json::isValidUtf8(text))
         return Usage("title (200 bytes) or text (4000 bytes) too long, or not UTF-8");
     if (!gold.empty() && !ValidGold(gold))
         return Usage("--gold must be a non-negative whole number");

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/Hex.h"
 #include "engine/json/Json.h"
 
 namespace engine::assets {
@@ -176,10 +177,7 @@ std::string md5Hex(std::span<const uint8_t> bytes) {
                     EVP_DigestFinal_ex(ctx, digest, &length) == 1;
     EVP_MD_CTX_free(ctx);
     if (!ok) throw PackageError("md5: digest failed");
-    std::string out;
-    out.reserve(length * 2);
-    for (unsigned int i = 0; i < length; ++i) out += fmt::format("{:02x}", digest[i]);
-    return out;
+    return encodeHex(digest, length);
 }
 
 }  // namespace engine::assets

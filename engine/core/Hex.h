@@ -1,8 +1,10 @@
-// Hexadecimal digits, as keys, digests and colours are written in settings and content files.
+// Hexadecimal digits, as keys, digests and colours are written in settings and content files,
+// escapes in JSON text and URLs, and stray bytes in error texts.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace engine {
@@ -25,6 +27,24 @@ inline bool decodeHex(std::string_view text, uint8_t* out, size_t size) {
         out[i] = static_cast<uint8_t>(hi << 4 | lo);
     }
     return true;
+}
+
+// Digests and keys are written in lower case; URLs and error texts show escapes in upper case.
+enum class HexCase { Lower, Upper };
+
+// Appends the two digits of `byte`.
+inline void appendHex(std::string& out, uint8_t byte, HexCase letters = HexCase::Lower) {
+    const char* digits = letters == HexCase::Lower ? "0123456789abcdef" : "0123456789ABCDEF";
+    out += digits[byte >> 4];
+    out += digits[byte & 15];
+}
+
+// The bytes as 2 * size lower-case digits.
+inline std::string encodeHex(const uint8_t* bytes, size_t size) {
+    std::string out;
+    out.reserve(size * 2);
+    for (size_t i = 0; i < size; ++i) appendHex(out, bytes[i]);
+    return out;
 }
 
 }  // namespace engine

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <mutex>
 
+#include "engine/core/Hex.h"
+
 namespace engine::http {
 
 namespace {
@@ -140,7 +142,6 @@ void HttpClient::remove(HttpRequest* r) {
 }
 
 std::string HttpClient::encodeQueryValue(std::string_view value) {
-    static const char* const hex = "0123456789ABCDEF";
     std::string out;
     out.reserve(value.size());
     for (unsigned char c : value) {
@@ -149,8 +150,7 @@ std::string HttpClient::encodeQueryValue(std::string_view value) {
             out += static_cast<char>(c);
         } else {
             out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
+            appendHex(out, c, HexCase::Upper);
         }
     }
     return out;

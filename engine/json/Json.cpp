@@ -10,6 +10,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/core/Hex.h"
 #include "engine/json/Utf8.h"
 
 namespace engine::json {
@@ -158,52 +159,8 @@ struct Writer {
 };
 
 void Writer::escaped(std::string_view s) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    out += '"';
-    size_t i = 0;
-    while (i < s.size()) {
-        auto c = static_cast<unsigned char>(s[i]);
-        if (c >= 0x80) {
-            size_t n = utf8SequenceLength(s, i);
-            if (n == 0) throw JsonError("string is not valid UTF-8");
-            out.append(s.substr(i, n));
-            i += n;
-            continue;
-        }
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\b':
-                out += "\\b";
-                break;
-            case '\f':
-                out += "\\f";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                if (c < 0x20) {
-                    out += "\\u00";
-                    out += kHex[c >> 4];
-                    out += kHex[c & 0xF];
-                } else {
-                    out += static_cast<char>(c);
-                }
-        }
-        ++i;
-    }
-    out += '"';
+    if (!isValidUtf8(s)) throw JsonError("string is not valid UTF-8");
+    appendQuoted(out, s);
 }
 
 void Writer::value(const Document& doc) {
@@ -272,6 +229,45 @@ void Writer::value(const Document& doc) {
 }
 
 }  // namespace
+
+void appendQuoted(std::string& out, std::string_view text) {
+    out += '"';
+    size_t clean = 0;  // start of the run not yet copied
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c != '"' && c != '\\') continue;
+        out.append(text.substr(clean, i - clean));
+        clean = i + 1;
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                out += "\\u00";
+                appendHex(out, c);
+        }
+    }
+    out.append(text.substr(clean));
+    out += '"';
+}
 
 // ---- parse and dump -----------------------------------------------------------------------------
 

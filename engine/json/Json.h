@@ -43,6 +43,12 @@ std::string dump(const Document& doc);
 // each kind of change noted once in `problems`. Never throws for the document's content.
 std::string dumpSalvaging(const Document& doc, std::vector<std::string>& problems);
 
+// Appends `text` in double quotes with the escapes JSON requires (quotation mark, reverse
+// solidus, control characters) and nothing else: every other byte goes as it is, so whether it
+// is UTF-8 is for the caller to decide. The one string writer of the engine's and the
+// messages' JSON text.
+void appendQuoted(std::string& out, std::string_view text);
+
 // An integer node from decimal text ("-?[0-9]+"): a plain number when it fits 64 bits, a raw
 // integer node otherwise. Leading zeros are dropped. Throws JsonError for any other text.
 Document rawInteger(std::string_view decimalText);

@@ -43,6 +43,25 @@ size_t utf8SequenceLength(std::string_view s, size_t i) {
     return valid ? n : 0;
 }
 
+char32_t nextCodePoint(std::string_view s, size_t& i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+        ++i;
+        return c;
+    }
+    bool valid = false;
+    const size_t n = scan(s, i, valid);
+    if (!valid) {
+        i += n;
+        return 0xFFFD;
+    }
+    // The lead byte keeps 5, 4 or 3 bits for sequences of 2, 3 or 4 bytes.
+    char32_t cp = c & (0x7F >> n);
+    for (size_t k = 1; k < n; ++k) cp = cp << 6 | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    i += n;
+    return cp;
+}
+
 bool isValidUtf8(std::string_view s) {
     size_t i = 0;
     while (i < s.size()) {

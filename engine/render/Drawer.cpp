@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "engine/json/Utf8.h"
+
 namespace engine::render {
 
 namespace {
@@ -56,7 +58,7 @@ void Drawer::text(const DrawList& list, const TextCommand& t, FrameStats& stats)
             for (const TextLine& line : layout->lines) {
                 const std::string_view text = s.substr(line.begin, line.length);
                 for (size_t i = 0; i < text.size();) {  // asks for them all, so they go at once
-                    const char32_t cp = nextCodePoint(text, i);
+                    const char32_t cp = json::nextCodePoint(text, i);
                     if (cp == kWordJoiner) continue;
                     ready &= fonts_.glyphIfReady(cp, size, passes[p].outline, st.bold) != nullptr;
                 }
@@ -79,7 +81,7 @@ void Drawer::text(const DrawList& list, const TextCommand& t, FrameStats& stats)
             const std::string_view text = s.substr(line.begin, line.length);
             size_t i = 0;
             while (i < text.size()) {
-                const char32_t cp = nextCodePoint(text, i);
+                const char32_t cp = json::nextCodePoint(text, i);
                 if (cp == kWordJoiner) continue;
                 const Glyph* g = fonts_.glyph(cp, size, pass.outline, st.bold);
                 if (g->surface) {

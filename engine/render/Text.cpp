@@ -1,5 +1,5 @@
-// Sections, each opening with a "// ---- name" line: keys and line-break classes, UTF-8, faces and
-// glyphs, glyph worker, layout.
+// Sections, each opening with a "// ---- name" line: keys and line-break classes, faces and glyphs,
+// glyph worker, layout.
 
 #include "engine/render/Text.h"
 
@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/json/Utf8.h"
 #include "engine/log/Log.h"
 
 namespace engine::render {
@@ -101,46 +102,6 @@ bool noLineStart(char32_t c) {
 }
 
 }  // namespace
-
-// ---- UTF-8 --------------------------------------------------------------------------------------
-
-char32_t nextCodePoint(std::string_view s, size_t& i) {
-    const auto b0 = static_cast<uint8_t>(s[i]);
-    int extra = 0;
-    char32_t cp = 0;
-    if (b0 < 0x80) {
-        ++i;
-        return b0;
-    } else if ((b0 & 0xE0) == 0xC0) {
-        extra = 1;
-        cp = b0 & 0x1F;
-    } else if ((b0 & 0xF0) == 0xE0) {
-        extra = 2;
-        cp = b0 & 0x0F;
-    } else if ((b0 & 0xF8) == 0xF0) {
-        extra = 3;
-        cp = b0 & 0x07;
-    } else {
-        ++i;
-        return 0xFFFD;
-    }
-    if (i + extra >= s.size()) {
-        ++i;  // cut short at the end: drop the lead byte, keep what follows
-        return 0xFFFD;
-    }
-    for (int k = 1; k <= extra; ++k) {
-        const auto b = static_cast<uint8_t>(s[i + k]);
-        if ((b & 0xC0) != 0x80) {
-            i += k;
-            return 0xFFFD;
-        }
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    i += extra + 1;
-    static constexpr char32_t kMin[4] = {0, 0x80, 0x800, 0x10000};
-    if (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0xFFFD;
-    return cp;
-}
 
 // ---- faces and glyphs ---------------------------------------------------------------------------
 
@@ -520,7 +481,7 @@ void FontCache::layoutAt(std::string_view s, int size, float lineSpacing, bool b
     size_t i = 0;
     while (i < s.size()) {
         const size_t cpStart = i;
-        const char32_t cp = nextCodePoint(s, i);
+        const char32_t cp = json::nextCodePoint(s, i);
         if (cp == '\n') {
             push(cpStart, width);
             lineBegin = i;

@@ -177,9 +177,6 @@ private:
     std::unique_ptr<Raster> raster_;
 };
 
-// Reads one UTF-8 code point at `i` and moves `i` past it; malformed bytes give U+FFFD.
-char32_t nextCodePoint(std::string_view s, size_t& i);
-
 // U+2060 WORD JOINER: no line break between the characters on either side (a Chinese word such
 // as 跑⁠酷 stays on one line); it takes no room and draws nothing.
 inline constexpr char32_t kWordJoiner = 0x2060;

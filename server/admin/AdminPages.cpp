@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "engine/json/Utf8.h"
 #include "server/Records.h"
 #include "server/Wire.h"
 
@@ -58,7 +59,8 @@ engine::Result<MailRow> CheckMailForm(const MailForm& f) {
         return engine::Failure{"Bad account reference."};
     if (f.title.empty() || f.text.empty())
         return engine::Failure{"A mail needs a title and a text."};
-    if (f.title.size() > 200 || f.text.size() > 4000 || !ValidUtf8(f.title) || !ValidUtf8(f.text))
+    if (f.title.size() > 200 || f.text.size() > 4000 || !engine::json::isValidUtf8(f.title) ||
+        !engine::json::isValidUtf8(f.text))
         return engine::Failure{
             "The title (200 bytes) or the text (4000 bytes) is too long, or not UTF-8."};
     if (!f.gold.empty() && !ValidGold(f.gold))

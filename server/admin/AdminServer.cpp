@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/Hex.h"
 #include "server/Errors.h"
 #include "server/Log.h"
 #include "server/Random.h"
@@ -39,7 +40,7 @@ std::string LoadAdminToken(const std::string& dir) {
     if (!fs::exists(path)) {
         uint8_t bytes[32];
         OsRandom(bytes, sizeof bytes);
-        const std::string token = ToHex(bytes, sizeof bytes);
+        const std::string token = engine::encodeHex(bytes, sizeof bytes);
         const std::string tmp = path + ".tmp";
         // Made owner-only before the token is in it.
         std::FILE* f = std::fopen(tmp.c_str(), "w");

@@ -11,6 +11,8 @@
 #include <limits>
 #include <tuple>
 
+#include "engine/json/Json.h"
+
 namespace {
 
 // Below this a linear search over short keys beats hashing them.
@@ -202,11 +204,14 @@ JsonData& JsonData::operator[](std::string_view key) {
 
 void JsonData::Set(std::string_view key, JsonData* value) {
     EnsureObject();
-    int i = FindKey(key);
-    if (i >= 0)
-        inst_object[i].second = value;
-    else
+    const int i = FindKey(key);
+    if (i < 0) {
         AppendMember(key, value);
+        return;
+    }
+    JsonData* old = inst_object[i].second;
+    inst_object[i].second = value;
+    if (old != value) Release(old);
 }
 
 JsonData* JsonData::At(int index) {
@@ -381,46 +386,6 @@ void JsonData::WriteDouble(std::string& out, double v) {
     out.append(buf, res.ptr);
 }
 
-void JsonData::WriteJsonString(std::string& out, std::string_view text) {
-    static const char* const hex = "0123456789abcdef";
-    out.push_back('"');
-    for (char ch : text) {
-        unsigned char c = static_cast<unsigned char>(ch);
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            case '\b':
-                out += "\\b";
-                break;
-            case '\f':
-                out += "\\f";
-                break;
-            default:
-                if (c < 0x20) {
-                    out += "\\u00";
-                    out.push_back(hex[c >> 4]);
-                    out.push_back(hex[c & 15]);
-                } else {
-                    out.push_back(ch);
-                }
-        }
-    }
-    out.push_back('"');
-}
-
 void JsonData::toJson(std::string& out) const {
     switch (type) {
         case JsonType::None:
@@ -432,7 +397,7 @@ void JsonData::toJson(std::string& out) const {
             for (auto& m : inst_object) {
                 if (!first) out.push_back(',');
                 first = false;
-                WriteJsonString(out, m.first);
+                engine::json::appendQuoted(out, m.first);
                 out.push_back(':');
                 if (m.second)
                     m.second->toJson(out);
@@ -452,7 +417,7 @@ void JsonData::toJson(std::string& out) const {
             break;
         }
         case JsonType::String:
-            WriteJsonString(out, inst_string);
+            engine::json::appendQuoted(out, inst_string);
             break;
         case JsonType::Int:
             out += std::to_string(inst_int);

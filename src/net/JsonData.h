@@ -116,8 +116,8 @@ public:
     // converts like null (a null string, 0, false).
     JsonData* Get(std::string_view key);
     JsonData& operator[](std::string_view key);
-    // Adds the key at the end or replaces the value in place; the replaced value is not
-    // released (the caller may still hold it).
+    // Adds the key at the end or replaces the value in place. The tree owns its children, so
+    // the value replaced goes back to the pool (a caller that wants it takes it with Remove).
     void Set(std::string_view key, JsonData* value);
     void Set(std::string_view key, std::nullptr_t) { Set(key, static_cast<JsonData*>(nullptr)); }
     // The tree takes the node; a refusal leaves it with the handle, which releases it.
@@ -185,7 +185,6 @@ public:
     // --- text -------------------------------------------------------------------------------
     std::string toJson() const;
     void toJson(std::string& out) const;
-    static void WriteJsonString(std::string& out, std::string_view text);
     // Shortest text that reads back as the same double.
     static void WriteDouble(std::string& out, double v);
 

@@ -1,5 +1,6 @@
 #include "src/net/Lexer.h"
 
+#include "engine/core/Hex.h"
 #include "engine/json/Utf8.h"
 
 const char* const Lexer::kIncomplete = "Input doesn't evaluate to proper JSON text";
@@ -11,10 +12,8 @@ std::string Lexer::InvalidCharacter(char c) {
     if (b >= 0x20 && b < 0x7F) {
         out += c;
     } else {
-        static constexpr char kHex[] = "0123456789ABCDEF";
         out += "\\x";
-        out += kHex[b >> 4];
-        out += kHex[b & 0xF];
+        engine::appendHex(out, b, engine::HexCase::Upper);
     }
     out += "' in input string";
     return out;
@@ -146,16 +145,10 @@ uint32_t Lexer::ReadHex4() {
     uint32_t v = 0;
     for (int i = 0; i < 4; ++i) {
         if (m_pos >= m_text.size()) throw engine::JsonError(kIncomplete);
-        char h = m_text[m_pos++];
-        v <<= 4;
-        if (h >= '0' && h <= '9')
-            v |= h - '0';
-        else if (h >= 'a' && h <= 'f')
-            v |= h - 'a' + 10;
-        else if (h >= 'A' && h <= 'F')
-            v |= h - 'A' + 10;
-        else
-            throw engine::JsonError(InvalidCharacter(h));
+        const char h = m_text[m_pos++];
+        const int digit = engine::hexDigit(h);
+        if (digit < 0) throw engine::JsonError(InvalidCharacter(h));
+        v = v << 4 | static_cast<uint32_t>(digit);
     }
     return v;
 }

@@ -1,12 +1,32 @@
 #include "src/net/NetJsonMsg.h"
 
-#include <algorithm>
-
 NetJsonMsg::NetJsonMsg(int maxMsgSize, int maxHeadSize, NetSide side)
-    : m_msgbytes(maxMsgSize),
-      m_headbytes(maxHeadSize),
-      m_headbytes_ret(maxHeadSize),
-      m_crypto(side) {}
+    : m_msgbytes(maxMsgSize), m_headbytes(maxHeadSize), m_crypto(side) {}
+
+NetFrameHead NetJsonMsg::ReadHead(const uint8_t* p, size_t n) {
+    // Nine 7-bit groups fit in 63 bits, so the length cannot wrap before the size check.
+    int64_t len = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (i >= static_cast<size_t>(max_head_size))
+            throw NetFrameException("msg head size more than max when decode");
+        len = len * 128 + (p[i] & 0x7F);
+        if (!(p[i] & 0x80)) {
+            if (len > max_body_size)
+                throw NetFrameException("msg body size more than max when decode");
+            return {static_cast<int>(i + 1), static_cast<int>(len)};
+        }
+    }
+    return {};
+}
+
+int NetJsonMsg::WriteHead(uint32_t bodysize, uint8_t* out, int room) {
+    int n = 1;
+    for (uint32_t v = bodysize >> 7; v != 0; v >>= 7) ++n;
+    if (n > room) throw NetFrameException("msg head size more than max when encode");
+    for (int i = n - 1; i >= 0; --i, bodysize >>= 7)
+        out[i] = static_cast<uint8_t>((i == n - 1 ? 0 : 0x80) | (bodysize & 0x7F));
+    return n;
+}
 
 uint8_t* NetJsonMsg::EncodeBody(const JsonData* msg, int& size) {
     size = 0;
@@ -17,54 +37,28 @@ uint8_t* NetJsonMsg::EncodeBody(const JsonData* msg, int& size) {
 }
 
 uint8_t* NetJsonMsg::EncodeHead(int bodysize, int& size) {
-    uint32_t v = static_cast<uint32_t>(bodysize);
-    int n = 0;
-    m_headbytes[n++] = static_cast<uint8_t>(v & 0x7F);
-    while ((v >>= 7) != 0) {
-        if (n >= static_cast<int>(m_headbytes.size()))
-            throw NetFrameException("msg head size more than max when encode");
-        m_headbytes[n++] = static_cast<uint8_t>(0x80 | (v & 0x7F));
-    }
-    for (int i = 0; i < n; ++i) m_headbytes_ret[i] = m_headbytes[n - 1 - i];
-    size = n;
-    return m_headbytes_ret.data();
+    size = WriteHead(static_cast<uint32_t>(bodysize), m_headbytes.data(),
+                     static_cast<int>(m_headbytes.size()));
+    return m_headbytes.data();
 }
 
 JsonPtr NetJsonMsg::Decode(uint8_t* buffer, int offset, int count, int& size) {
     size = 0;
     if (count == 0) return nullptr;
-    if (!m_havehead) {
-        bool last = false;
-        while (m_headlen < count) {
-            if (m_headlen > 8) throw NetFrameException("msg head size more than max when decode");
-            uint8_t b = buffer[offset + m_headlen];
-            ++m_headlen;
-            m_bodysize = m_bodysize * 128 + (b & 0x7F);
-            if (!(b & 0x80)) {
-                last = true;
-                break;
-            }
-        }
-        if (!last) return nullptr;
-        m_havehead = true;
+    if (m_head.headLen == 0) {
+        m_head = ReadHead(buffer + offset, static_cast<size_t>(count));
+        if (m_head.headLen == 0) return nullptr;
     }
-    // Nine 7-bit groups fit in 63 bits, so the length cannot wrap before this check.
-    if (m_bodysize > max_body_size)
-        throw NetFrameException("msg body size more than max when decode");
-    if (count - m_headlen < m_bodysize) return nullptr;
-    int body = static_cast<int>(m_bodysize);
-    int bodyAt = offset + m_headlen;
-    size = m_headlen + body;
-    m_bodysize = 0;
-    m_headlen = 0;
-    m_havehead = false;
+    if (count - m_head.headLen < m_head.bodyLen) return nullptr;
+    const int body = m_head.bodyLen;
+    const int bodyAt = offset + m_head.headLen;
+    size = m_head.headLen + body;
+    m_head = {};
     m_crypto.d_buffer(buffer, bodyAt, body);
     return m_bsonmsg.Deserialize(buffer, bodyAt, body);
 }
 
 void NetJsonMsg::Reset() {
-    m_bodysize = 0;
-    m_headlen = 0;
-    m_havehead = false;
+    m_head = {};
     m_crypto.Reset();
 }

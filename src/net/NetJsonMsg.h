@@ -1,6 +1,7 @@
 // Frame codec of a connection: a head holding the body length in 7-bit groups (most
 // significant first, 0x80 on every byte but the last), then the scrambled body. Decoding is
-// resumable: a head split over several receives is picked up where it stopped.
+// resumable: a head split over several receives is picked up where it stopped. The head's
+// reader and writer are the server's too.
 #pragma once
 
 #include <cstdint>
@@ -15,10 +16,25 @@ struct NetFrameException : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// A frame's head as read so far: 0 head bytes while it is incomplete.
+struct NetFrameHead {
+    int headLen = 0;
+    int bodyLen = 0;
+};
+
 class NetJsonMsg {
 public:
     // Largest body accepted from the network, on either connection.
     static constexpr int max_body_size = 524288;
+    // Longest head written or read: nine 7-bit groups.
+    static constexpr int max_head_size = 9;
+
+    // The head at p[0, n). Throws NetFrameException for a head longer than nine bytes or a body
+    // above max_body_size.
+    static NetFrameHead ReadHead(const uint8_t* p, size_t n);
+    // Writes the head of a body of `bodysize` bytes into out[0, room) and gives its length;
+    // throws NetFrameException when it needs more room.
+    static int WriteHead(uint32_t bodysize, uint8_t* out, int room);
 
     NetJsonMsg(int maxMsgSize, int maxHeadSize, NetSide side = NetSide::Client);
 
@@ -39,12 +55,9 @@ public:
     int maxMsgSize() const { return static_cast<int>(m_msgbytes.size()); }
 
 private:
-    int64_t m_bodysize = 0;
-    uint8_t m_headlen = 0;
-    bool m_havehead = false;
+    NetFrameHead m_head;  // of the frame being received, once complete
     std::vector<uint8_t> m_msgbytes;
     std::vector<uint8_t> m_headbytes;
-    std::vector<uint8_t> m_headbytes_ret;
     BsonMsg m_bsonmsg;
     NetSpecial m_crypto;
 };

@@ -37,10 +37,7 @@ JsonData& List(JsonData& parent, const char* key) {
 }  // namespace
 
 void SetId(JsonData& msg, int32_t id) {
-    JsonData* old = nullptr;
-    const bool had = msg.TryGetValue("_id", old);
-    msg.Set("_id", JsonData::Create(id));
-    if (had) JsonData::Release(old);
+    msg.Set("_id", id);
 }
 
 JsonPtr WriteAllInfo(Player::PlayerData& p, int64_t nowUnix) {

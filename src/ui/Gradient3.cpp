@@ -1,8 +1,10 @@
 #include "src/ui/Gradient3.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <string>
+#include <string_view>
+
+#include "engine/core/Hex.h"
 
 namespace {
 
@@ -14,16 +16,10 @@ uint8_t lerpByte(uint8_t from, uint8_t to, float t) {
 
 bool parseColor(const std::string& text, engine::render::Rgba& out) {
     if ((text.size() != 7 && text.size() != 9) || text[0] != '#') return false;
-    char* end = nullptr;
-    const unsigned long v = std::strtoul(text.c_str() + 1, &end, 16);
-    if (*end != '\0') return false;
-    if (text.size() == 7) {
-        out = {static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v),
-               255};
-    } else {
-        out = {static_cast<uint8_t>(v >> 24), static_cast<uint8_t>(v >> 16),
-               static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)};
-    }
+    uint8_t v[4] = {0, 0, 0, 255};
+    if (!engine::decodeHex(std::string_view(text).substr(1), v, (text.size() - 1) / 2))
+        return false;
+    out = {v[0], v[1], v[2], v[3]};
     return true;
 }
 

@@ -240,7 +240,7 @@ TEST_F(GameServerTest, PipelinedSavesOfManyClientsAreStoredAndAnsweredInOrder) {
     for (int i = 0; i < kClients; ++i) {
         for (int n = 1; n <= kSaves; ++n) {
             Tree rec = SampleAllInfo(std::to_string(1000 * i + n), {1, 2});
-            Replace(*rec, "name", "cat " + std::to_string(i) + "." + std::to_string(n));
+            rec->Set("name", "cat " + std::to_string(i) + "." + std::to_string(n));
             Tree msg = NewMessage(SAVEINFO);
             msg->Set("allInfo", std::move(rec));
             ASSERT_TRUE(clients[static_cast<size_t>(i)]->Send(*msg));

@@ -1,5 +1,5 @@
 // Tests engine/json/Json.h and Utf8.h: parsing, compact writing, integers of any length and
-// the repair of text that is not UTF-8.
+// the decoding and repair of text that is not UTF-8.
 #include "engine/json/Json.h"
 
 #include <gtest/gtest.h>
@@ -140,6 +140,36 @@ TEST(JsonTest, LengthCountsCharactersAndEachStrayByteOnce) {
                                                     {"名字喵", 3},    {"\xf0\x9f\x90\xb1!", 2},
                                                     {"a\xe5\x96", 3}, {"\xff\xfe", 2}};
     for (const auto& [in, n] : cases) EXPECT_EQ(engine::json::utf8Length(in), n) << in;
+}
+
+// Text is drawn through this decoder: it must show as many replacement characters as the
+// repaired text holds, so a caret counted with utf8Length lands where the glyphs are.
+TEST(JsonTest, DecodingReplacesEachIllFormedPartOnceAsRepairDoes) {
+    struct Case {
+        std::string in;
+        std::vector<char32_t> want;
+    } cases[] = {
+        {"aZ", {U'a', U'Z'}},
+        {"\xe7\x8c\xab", {0x732B}},
+        {"\xf0\x9f\x90\xb1", {0x1F431}},
+        {"\xc3\xa9", {0xE9}},
+        {"\xff"
+         "a",
+         {0xFFFD, U'a'}},
+        {"\xe7\x8c", {0xFFFD}},                      // cut short: one for the whole prefix
+        {"\xc0\x80", {0xFFFD, 0xFFFD}},              // overlong: never a lead byte
+        {"\xed\xa0\x80", {0xFFFD, 0xFFFD, 0xFFFD}},  // surrogate
+        {"\xe7"
+         "a",
+         {0xFFFD, U'a'}},  // lead byte without its tail
+    };
+    for (const Case& c : cases) {
+        std::vector<char32_t> got;
+        size_t i = 0;
+        while (i < c.in.size()) got.push_back(nextCodePoint(c.in, i));
+        EXPECT_EQ(got, c.want) << c.in;
+        EXPECT_EQ(got.size(), utf8Length(repairUtf8(c.in))) << c.in;
+    }
 }
 
 TEST(JsonTest, SalvagingDumpWritesTheNearestThingAndSaysWhat) {

@@ -1023,32 +1023,6 @@ TEST(FontCacheTest, GlyphsFromTheWorkerAreTheOnesTheFrameWouldHaveMade) {
     for (int size = 20; size < 80; ++size) (void)busy.glyphIfReady(U'猫', size, 3, true);
 }
 
-TEST(Utf8Test, DecodesAndReplacesMalformedBytes) {
-    struct Case {
-        std::string in;
-        std::vector<char32_t> want;
-    } cases[] = {
-        {"aZ", {U'a', U'Z'}},
-        {"猫", {0x732B}},
-        {"\xF0\x9F\x90\xB1", {0x1F431}},
-        {"\xFF"
-         "a",
-         {0xFFFD, U'a'}},
-        {"\xE7\x8C", {0xFFFD, 0xFFFD}},  // cut short
-        {"\xC0\x80", {0xFFFD}},          // overlong
-        {"\xED\xA0\x80", {0xFFFD}},      // surrogate
-        {"\xE7"
-         "a",
-         {0xFFFD, U'a'}},  // lead byte without its tail
-    };
-    for (const Case& c : cases) {
-        std::vector<char32_t> got;
-        size_t i = 0;
-        while (i < c.in.size()) got.push_back(nextCodePoint(c.in, i));
-        EXPECT_EQ(got, c.want) << c.in;
-    }
-}
-
 // ---- window -------------------------------------------------------------------------------------
 // On SDL's offscreen video driver, so no display is needed and none is disturbed.
 

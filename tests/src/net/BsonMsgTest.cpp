@@ -265,8 +265,7 @@ TEST(BsonMsgTest, NoneMembersAreSkippedWithoutAnIndex) {
     t->Set("b", 2);
     t->Remove("conf");
     JsonPtr arr = JsonData::Create();
-    arr->Add(JsonData::Create());    // a None element travels as an empty object
-    JsonData::Release(t->Get("b"));  // replacing does not release
+    arr->Add(JsonData::Create());  // a None element travels as an empty object
     t->Set("b", std::move(arr));
     EXPECT_EQ(Encode(bson, t.root),
               (Bytes{0xBC, 1, 'a', 0x07, 1, 1, 'b', 0x14, 0x1E, 0xFF, 0xFF, 0xFF}));

@@ -109,17 +109,47 @@ TEST(JsonDataTest, KeysKeepInsertionOrderAndReplacementKeepsThePlace) {
     t->Set("z", 1);
     t->Set("a", 2);
     t->Set("m", 3);
-    JsonData* old = t->Get("a");
     t->Set("a", "two");
-    JsonData::Release(old);  // replacing does not release
     EXPECT_EQ(t->Keys(), (std::vector<std::string>{"z", "a", "m"}));
     EXPECT_EQ(t->toJson(), R"({"z":1,"a":"two","m":3})");
+}
+
+// The tree owns its children: what Set replaces, a whole subtree too, goes back to the pool,
+// so a record updated key by key (the server adds gold and diamonds this way) leaks nothing.
+TEST(JsonDataTest, SetGivesTheReplacedValueBackToThePool) {
+    auto& pool = JsonData::pool();
+    Tree t;
+    auto subtree = [] {
+        JsonPtr list = JsonData::Create();
+        for (int i = 0; i < 4; ++i) list->Add(i);
+        return list;
+    };
+    // The new value is made before the old one goes back: the first round fills the pool.
+    for (int round = 0; round < 2; ++round) {
+        t->Set("gold", "1");
+        t->Set("cats", subtree());
+    }
+    const size_t made = pool.madeCount();
+    const size_t free = pool.freeCount();
+    for (int round = 0; round < 100; ++round) {
+        t->Set("gold", std::to_string(round));
+        t->Set("cats", subtree());
+    }
+    EXPECT_EQ(pool.madeCount(), made);
+    EXPECT_EQ(pool.freeCount(), free);
+    EXPECT_EQ(t->toJson(), R"({"gold":"99","cats":[0,1,2,3]})");
+
+    // Setting the value a key already holds keeps it.
+    JsonData* cats = t->Get("cats");
+    t->Set("cats", cats);
+    EXPECT_EQ(t->Get("cats"), cats);
+    EXPECT_EQ(cats->Count(), 4);
+    EXPECT_EQ(pool.freeCount(), free);
 }
 
 TEST(JsonDataTest, LargeObjectsFindEveryKey) {
     Tree t;
     for (int i = 0; i < 200; ++i) t->Set(std::string("k").append(std::to_string(i)), i);
-    JsonData::Release(t->Get("k150"));
     t->Set("k150", -1);
     EXPECT_EQ(t->Count(), 200);
     for (int i = 0; i < 200; ++i)

@@ -19,9 +19,7 @@ public:
 
     JsonPtr message(int id) {
         JsonPtr m = object(0);
-        // A random key may have come out as "_id" too; Set does not release what it replaces.
-        if (m->Contains("_id")) JsonData::Release(m->Get("_id"));
-        m->Set("_id", id);
+        m->Set("_id", id);  // a random key may have come out as "_id" too
         return m;
     }
 
@@ -79,9 +77,6 @@ private:
         static const char* const keys[] = {"gid", "name", "Level", "CatId", "Index", "gold", ""};
         for (int i = pick(8); i > 0; --i) {
             std::string key = pick(3) ? keys[pick(7)] : text(8);
-            if (o->Contains(key)) {
-                JsonData::Release(o->Get(key));
-            }
             o->Set(key, value(depth));
         }
         return o;
