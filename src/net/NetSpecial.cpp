@@ -34,27 +34,47 @@ bool HasSsse3() {
 
 // The state is the low four bits of the last output byte, the index of the next key byte.
 // Held in every lane of a vector, one step is a single shuffle: state = F[state], where F,
-// picked by the input byte's low bits, is the key bytes' low bits XOR those bits. The states
-// before each byte are gathered and turned into key bytes by one more shuffle a round.
+// picked by the input byte's low bits, is the key bytes' low bits XOR those bits. Four steps
+// compose into one table (three shuffles that do not wait on the state), so the chain from
+// one block to the next is four shuffles long instead of sixteen. The states before bytes
+// 0, 4, 8 and 12 are gathered into their lanes, and the three between each follow for all
+// four at once: the state before byte j + 1 is keyLow[state before j] ^ (byte j & 15).
 // Gives the count of bytes done and updates `at`, the state.
 [[gnu::target("ssse3")]] int ScrambleChainOnOutput16(const std::array<uint8_t, 16>& keys,
                                                      uint8_t* p, int len, unsigned& at) {
     const __m128i key = _mm_loadu_si128(reinterpret_cast<const __m128i*>(keys.data()));
-    const __m128i keyLow = _mm_and_si128(key, _mm_set1_epi8(15));
+    const __m128i lowBits = _mm_set1_epi8(15);
+    const __m128i keyLow = _mm_and_si128(key, lowBits);
     __m128i step[16];
     for (int c = 0; c < 16; ++c)
         step[c] = _mm_xor_si128(keyLow, _mm_set1_epi8(static_cast<char>(c)));
+    const __m128i lane[4] = {_mm_setr_epi32(0xFF, 0, 0, 0), _mm_setr_epi32(0, 0xFF, 0, 0),
+                             _mm_setr_epi32(0, 0, 0xFF, 0), _mm_setr_epi32(0, 0, 0, 0xFF)};
+    const __m128i everyFourth = _mm_set1_epi32(0xFF);
+    const __m128i between[3] = {everyFourth, _mm_slli_si128(everyFourth, 1),
+                                _mm_slli_si128(everyFourth, 2)};
     __m128i state = _mm_set1_epi8(static_cast<char>(at));
     int i = 0;
     for (; i + 16 <= len; i += 16) {
-        __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        __m128i before = _mm_setzero_si128();  // lane j: the state before byte j
-#pragma GCC unroll 16
-        for (int j = 0; j < 16; ++j) {
-            before = _mm_alignr_epi8(state, before, 1);
-            state = _mm_shuffle_epi8(step[p[i + j] & 15], state);
+        const uint8_t* q = p + i;
+        const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+        __m128i before = _mm_setzero_si128();
+#pragma GCC unroll 4
+        for (int b = 0; b < 4; ++b) {
+            const __m128i f10 = _mm_shuffle_epi8(step[q[4 * b + 1] & 15], step[q[4 * b] & 15]);
+            const __m128i f32 = _mm_shuffle_epi8(step[q[4 * b + 3] & 15], step[q[4 * b + 2] & 15]);
+            before = _mm_or_si128(before, _mm_and_si128(state, lane[b]));
+            state = _mm_shuffle_epi8(_mm_shuffle_epi8(f32, f10), state);
         }
-        __m128i k = _mm_shuffle_epi8(key, before);
+        const __m128i inLow = _mm_and_si128(in, lowBits);
+        __m128i last = before;  // only the lanes filled last
+#pragma GCC unroll 3
+        for (int r = 0; r < 3; ++r) {
+            const __m128i next = _mm_xor_si128(_mm_shuffle_epi8(keyLow, last), inLow);
+            last = _mm_slli_si128(_mm_and_si128(next, between[r]), 1);
+            before = _mm_or_si128(before, last);
+        }
+        const __m128i k = _mm_shuffle_epi8(key, before);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), _mm_xor_si128(in, k));
     }
     at = static_cast<unsigned>(_mm_cvtsi128_si32(state)) & 15;
