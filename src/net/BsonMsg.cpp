@@ -372,7 +372,7 @@ int BsonMsg::Serialize_obj(const JsonData* obj, uint8_t* buffer, int offset, boo
     }
     if (obj && obj->type == JsonType::Object) {
         uint32_t prev = 0;
-        for (const auto& m : obj->inst_object) {
+        for (const JsonData::Member& m : obj->Members()) {
             if (!m.second || m.second->type == JsonType::None) continue;
             offset = Serialize_key(m.first, buffer, offset, prev);
             offset = Serialize_value(m.second, buffer, offset, depth);
@@ -480,7 +480,7 @@ void BsonMsg::Deserialize_obj(Body& in, JsonData* obj, int depth) {
             JsonData::Release(obj->inst_object[at].second);
             obj->inst_object[at].second = nullptr;
         } else {
-            at = static_cast<int>(obj->inst_object.size());
+            at = static_cast<int>(obj->m_members);
             obj->AppendMember(key, nullptr);
         }
         seen = KeySeen{self, static_cast<uint32_t>(at)};
@@ -520,7 +520,7 @@ void BsonMsg::Deserialize_string(Body& in, JsonData* node, int len) {
         engine::json::appendRepairedUtf8(node->inst_string, text);
 }
 
-void BsonMsg::Deserialize_value(Body& in, uint8_t code, JsonData* node, int depth) {
+inline void BsonMsg::Deserialize_value(Body& in, uint8_t code, JsonData* node, int depth) {
     const uint8_t* const buffer = in.buffer;
     const int end = in.end;
     int& offset = in.offset;

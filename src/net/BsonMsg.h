@@ -140,7 +140,9 @@ private:
     void Deserialize_obj(Body& in, JsonData* node, int depth);
     void Deserialize_arr(Body& in, JsonData* node, int depth);
     // The value of type `code` (not the end code), which the caller has read.
-    void Deserialize_value(Body& in, uint8_t code, JsonData* node, int depth);
+    // Inlined into the object and array loops: most members are numbers and short texts.
+    [[gnu::always_inline]] inline void Deserialize_value(Body& in, uint8_t code, JsonData* node,
+                                                         int depth);
     void Deserialize_string(Body& in, JsonData* node, int len);
     // False for the dummy key; a literal or known index gives its dictionary number.
     bool Deserialize_key(Body& in, uint32_t& number);

@@ -15,9 +15,6 @@
 
 namespace {
 
-// Below this a linear search over short keys beats hashing them.
-constexpr size_t kIndexThreshold = 64;
-
 const char* const kNotDictionary = "Instance of JsonData is not a dictionary";
 const char* const kNotList = "Instance of JsonData is not a list";
 
@@ -129,8 +126,8 @@ void JsonData::Clear() {
             inst_array.clear();
             break;
         case JsonType::Object:
-            for (auto& m : inst_object) release(m.second);
-            inst_object.clear();
+            for (Member& m : LiveMembers()) release(std::exchange(m.second, nullptr));
+            m_members = 0;
             if (m_index) m_index->clear();
             break;
         case JsonType::String:
@@ -166,7 +163,7 @@ int JsonData::FindKey(std::string_view key) const {
         auto it = m_index->find(key);
         return it == m_index->end() ? -1 : static_cast<int>(it->second);
     }
-    for (size_t i = 0; i < inst_object.size(); ++i)
+    for (size_t i = 0; i < m_members; ++i)
         if (inst_object[i].first == key) return static_cast<int>(i);
     return -1;
 }
@@ -174,16 +171,10 @@ int JsonData::FindKey(std::string_view key) const {
 void JsonData::IndexKey(size_t position) {
     if (!m_index) m_index = new KeyIndex();
     if (m_index->empty()) {
-        for (size_t i = 0; i < inst_object.size(); ++i) m_index->emplace(inst_object[i].first, i);
+        for (size_t i = 0; i < m_members; ++i) m_index->emplace(inst_object[i].first, i);
     } else {
         m_index->emplace(inst_object[position].first, position);
     }
-}
-
-void JsonData::AppendMember(std::string_view key, JsonData* value) {
-    inst_object.emplace_back(std::piecewise_construct, std::forward_as_tuple(key),
-                             std::forward_as_tuple(value));
-    if (inst_object.size() >= kIndexThreshold) IndexKey(inst_object.size() - 1);
 }
 
 JsonData* JsonData::Get(std::string_view key) {
@@ -229,7 +220,7 @@ void JsonData::Add(JsonData* value) {
 }
 
 int JsonData::Count() const {
-    if (type == JsonType::Object) return static_cast<int>(inst_object.size());
+    if (type == JsonType::Object) return static_cast<int>(m_members);
     if (type == JsonType::Array) return static_cast<int>(inst_array.size());
     throw JsonInvalidOperation("The JsonData instance has to be initialized first");
 }
@@ -237,8 +228,8 @@ int JsonData::Count() const {
 std::vector<std::string> JsonData::Keys() {
     EnsureObject();
     std::vector<std::string> keys;
-    keys.reserve(inst_object.size());
-    for (auto& m : inst_object) keys.push_back(m.first);
+    keys.reserve(m_members);
+    for (const Member& m : Members()) keys.push_back(m.first);
     return keys;
 }
 
@@ -394,7 +385,7 @@ void JsonData::toJson(std::string& out) const {
         case JsonType::Object: {
             out.push_back('{');
             bool first = true;
-            for (auto& m : inst_object) {
+            for (const Member& m : Members()) {
                 if (!first) out.push_back(',');
                 first = false;
                 engine::json::appendQuoted(out, m.first);
@@ -470,8 +461,8 @@ bool JsonData::DeepEquals(const JsonData* a, const JsonData* b) {
     if (a->type != b->type) return false;
     switch (a->type) {
         case JsonType::Object:
-            if (a->inst_object.size() != b->inst_object.size()) return false;
-            for (size_t i = 0; i < a->inst_object.size(); ++i) {
+            if (a->m_members != b->m_members) return false;
+            for (size_t i = 0; i < a->m_members; ++i) {
                 if (a->inst_object[i].first != b->inst_object[i].first) return false;
                 if (!DeepEquals(a->inst_object[i].second, b->inst_object[i].second)) return false;
             }

@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
 #include <unordered_map>
 #include <utility>
@@ -157,7 +159,7 @@ public:
     void Clear();
 
     // Members of an object in insertion order; values may be null (a JSON null).
-    const std::vector<Member>& Members() const { return inst_object; }
+    std::span<const Member> Members() const { return {inst_object.data(), m_members}; }
     const std::vector<JsonData*>& Elements() const { return inst_array; }
 
     // --- conversions --------------------------------------------------------------------------
@@ -227,9 +229,31 @@ private:
     int FindKey(std::string_view key) const;
     void IndexKey(size_t position);
     // Appends without looking for an existing key (decoders check duplicates themselves).
-    void AppendMember(std::string_view key, JsonData* value);
+    // Inline: the decoders call it for every member.
+    void AppendMember(std::string_view key, JsonData* value) {
+        if (m_members < inst_object.size()) {
+            Member& m = inst_object[m_members];
+            // Appending to the emptied text copies straight into it; assign would first check
+            // whether the key lies inside the text it overwrites.
+            m.first.clear();
+            m.first.append(key.data(), key.size());
+            m.second = value;
+        } else {
+            inst_object.emplace_back(std::piecewise_construct, std::forward_as_tuple(key),
+                                     std::forward_as_tuple(value));
+        }
+        if (++m_members >= kIndexThreshold) IndexKey(m_members - 1);
+    }
+    // Below this a linear search over short keys beats hashing them.
+    static constexpr size_t kIndexThreshold = 64;
 
+    std::span<Member> LiveMembers() { return {inst_object.data(), m_members}; }
+
+    // The members are the first m_members entries. A cleared node keeps the entries behind
+    // them with their key texts, so the next tree that takes it from the pool writes its keys
+    // into text it already has instead of making and dropping a string per member.
     std::vector<Member> inst_object;
+    size_t m_members = 0;
     std::vector<JsonData*> inst_array;
     std::string inst_string;
     int32_t inst_int = 0;
