@@ -177,6 +177,18 @@ void JsonData::IndexKey(size_t position) {
     }
 }
 
+void JsonData::AppendNewMember(std::string_view key, JsonData* value) {
+    if (m_members < inst_object.size()) {
+        Member& m = inst_object[m_members];
+        m.first.assign(key.data(), key.size());
+        m.second = value;
+    } else {
+        inst_object.emplace_back(std::piecewise_construct, std::forward_as_tuple(key),
+                                 std::forward_as_tuple(value));
+    }
+    if (++m_members >= kIndexThreshold) IndexKey(m_members - 1);
+}
+
 JsonData* JsonData::Get(std::string_view key) {
     EnsureObject();
     int i = FindKey(key);

@@ -229,21 +229,20 @@ private:
     int FindKey(std::string_view key) const;
     void IndexKey(size_t position);
     // Appends without looking for an existing key (decoders check duplicates themselves).
-    // Inline: the decoders call it for every member.
-    void AppendMember(std::string_view key, JsonData* value) {
-        if (m_members < inst_object.size()) {
-            Member& m = inst_object[m_members];
+    // Inline: the decoders call it for every member, and a pooled node mostly has the entry.
+    [[gnu::always_inline]] void AppendMember(std::string_view key, JsonData* value) {
+        if (m_members < inst_object.size() && m_members + 1 < kIndexThreshold) [[likely]] {
+            Member& m = inst_object[m_members++];
             // Appending to the emptied text copies straight into it; assign would first check
             // whether the key lies inside the text it overwrites.
             m.first.clear();
             m.first.append(key.data(), key.size());
             m.second = value;
         } else {
-            inst_object.emplace_back(std::piecewise_construct, std::forward_as_tuple(key),
-                                     std::forward_as_tuple(value));
+            AppendNewMember(key, value);
         }
-        if (++m_members >= kIndexThreshold) IndexKey(m_members - 1);
     }
+    void AppendNewMember(std::string_view key, JsonData* value);
     // Below this a linear search over short keys beats hashing them.
     static constexpr size_t kIndexThreshold = 64;
 
