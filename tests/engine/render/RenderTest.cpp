@@ -1004,8 +1004,11 @@ TEST(FontCacheTest, GlyphsFromTheWorkerAreTheOnesTheFrameWouldHaveMade) {
         fonts.setAsync(true);
         for (const Ask& a : asks)
             EXPECT_EQ(fonts.glyphIfReady(a.cp, a.size, a.outline, a.bold), nullptr);
-        EXPECT_EQ(fonts.glyphIfReady('g', 61, 0, false), nullptr);  // asked once, queued once
-        EXPECT_LE(fonts.pending(), std::size(asks));
+        // Asked again, it is not queued again (the worker may have made it meanwhile).
+        const size_t queued = fonts.pending();
+        (void)fonts.glyphIfReady('g', 61, 0, false);
+        EXPECT_LE(fonts.pending(), queued);
+        EXPECT_LE(queued, std::size(asks));
         // A blank has no pixels to wait for.
         EXPECT_NE(fonts.glyphIfReady(' ', 61, 0, false), nullptr);
         for (int i = 0; i < 5000 && fonts.pending() > 0; ++i)
