@@ -7,8 +7,7 @@
 // Our runs also count heap allocations per message (operator new; msgpack-c allocates from
 // malloc into its reused zone and buffer, which keep their memory between messages).
 //
-// Sections, each opening with a "// ---- name" line: the message tree, our codec,
-// nlohmann-json, msgpack-c, JSON text.
+// Sections: the message tree, our codec, nlohmann-json, msgpack-c, JSON text.
 #include <benchmark/benchmark.h>
 
 #include <cstring>

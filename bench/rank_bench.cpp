@@ -7,7 +7,7 @@
 //
 //   build/bench/rank_time [--accounts 100000] [--requests 3000] [--only sqlite|postgresql]
 //   build/bench/rank_time --smoke      a small run of both paths, for CI
-// Sections, each opening with a "// ---- name" line: options, raw SQL, measuring, main.
+// Sections: options, raw SQL, measuring, main.
 
 #include <libpq-fe.h>
 #include <sqlite3.h>

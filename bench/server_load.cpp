@@ -15,8 +15,8 @@
 //   build/bench/server_load --smoke      a tiny run of every path, for CI
 // Beside the servers runs the plain program: the same saves from one SQLite connection with the
 // server's pragmas, one transaction per save, the rate the server's saves are held to.
-// Sections, each opening with a "// ---- name" line: options, the echo server, a server process,
-// the load clients, measuring, the plain program, idle connections, main.
+// Sections: options, the echo server, a server process, the load clients, measuring, the plain
+// program, idle connections, main.
 
 #include <arpa/inet.h>
 #include <fcntl.h>

@@ -1,5 +1,4 @@
-// Sections, each opening with a "// ---- name" line: sockets, session, loop and accepting, reading
-// and frames, writing, closing and idle.
+// Sections: sockets, session, loop and accepting, reading and frames, writing, closing and idle.
 
 #include "server/EventLoop.h"
 

@@ -1,5 +1,4 @@
-// Sections, each opening with a "// ---- name" line: stream, starting and stopping, reading
-// requests, answering.
+// Sections: stream, starting and stopping, reading requests, answering.
 
 #include "server/HttpServer.h"
 

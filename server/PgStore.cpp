@@ -1,7 +1,7 @@
 // PostgreSQL storage through libpq: one connection per Store, every statement prepared once
 // and run with parameters. Changes that must happen once are single conditional updates or
 // transactions with row locks, so several catserver processes can share one database.
-// Sections, each opening with a "// ---- name" line: schema, results, store, opening.
+// Sections: schema, results, store, opening.
 
 #include <libpq-fe.h>
 

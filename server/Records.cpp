@@ -1,5 +1,4 @@
-// Sections, each opening with a "// ---- name" line: design limits, gold sums, field reader, record
-// checks.
+// Sections: design limits, gold sums, field reader, record checks.
 
 #include "server/Records.h"
 

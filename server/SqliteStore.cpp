@@ -3,8 +3,7 @@
 // of spinning on SQLITE_BUSY; other processes on the same file are covered by the busy timeout.
 // Saves and the small per-player writes of all threads share group commits (GroupCommit.h), so
 // one log sync covers many of them.
-// Sections, each opening with a "// ---- name" line: schema and write locks, statements, store,
-// opening.
+// Sections: schema and write locks, statements, store, opening.
 
 #include <sqlite3.h>
 

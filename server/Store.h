@@ -110,7 +110,7 @@ class Store {
 public:
     virtual ~Store() = default;
 
-    // --- accounts (by the SHA-256 hex of the account name) -------------------------------
+    // ---- accounts (by the SHA-256 hex of the account name) ------------------------------
     virtual std::optional<int64_t> FindAccount(const std::string& nameHash) = 0;
     virtual int64_t CreateAccount(const std::string& nameHash, int64_t now) = 0;
     // Adds the time since the account was last seen to its unclaimed offline time and starts
@@ -125,7 +125,7 @@ public:
     virtual int64_t ClaimOffline(int64_t account, int64_t now) = 0;
     virtual std::vector<int64_t> AllAccounts() = 0;
 
-    // --- records (canonical JSON text) -----------------------------------------------------
+    // ---- records (canonical JSON text) ----------------------------------------------------
     virtual std::optional<std::string> LoadRecord(int64_t account, RecordKind kind) = 0;
     // With a session number, only while that session is the account's latest: a connection
     // that a newer enter replaced cannot overwrite what the newer one saved. False when refused.
@@ -148,7 +148,7 @@ public:
     // Forgets the account's records and rank; mail, sign-in and spin counts stay.
     virtual void ClearAccount(int64_t account) = 0;
 
-    // --- daily features ------------------------------------------------------------------------
+    // ---- daily features -----------------------------------------------------------------------
     virtual SignInRow GetSignIn(int64_t account) = 0;
     // False when the account already signed in on `today` (by any process).
     virtual bool TakeSignIn(int64_t account, int64_t today) = 0;
@@ -156,7 +156,7 @@ public:
     // False when `maxFree` free turns were used on `today` already.
     virtual bool UseFreeSpin(int64_t account, int64_t today, int32_t maxFree) = 0;
 
-    // --- mail ----------------------------------------------------------------------------------
+    // ---- mail ---------------------------------------------------------------------------------
     virtual std::vector<MailRow> ListMail(int64_t account, int limit) = 0;
     virtual std::optional<MailRow> GetMail(int64_t account, int64_t mailId) = 0;
     virtual bool MarkMailRead(int64_t account, int64_t mailId) = 0;
@@ -170,7 +170,7 @@ public:
     virtual int DeleteAllMail(int64_t account) = 0;
     virtual int64_t SendMail(int64_t account, const MailRow& mail) = 0;
 
-    // --- launch server and statistics -------------------------------------------------------
+    // ---- launch server and statistics ------------------------------------------------------
     virtual void AddKeys(const KeyPair& keys, int first, int64_t now) = 0;
     // Most recent first; `first` is the first client-to-server key byte.
     virtual std::vector<KeyPair> FindKeys(int first, int limit) = 0;
@@ -180,7 +180,7 @@ public:
     virtual void AddStat(const StatRow& row, int64_t now) = 0;
     virtual int64_t CountRows(const std::string& table) = 0;  // for tests and the bench
 
-    // --- operators ------------------------------------------------------------------------------
+    // ---- operators -----------------------------------------------------------------------------
     virtual std::vector<AccountRow> FindByTag(const std::string& tag, int limit) = 0;
     virtual std::optional<AccountRow> GetAccount(int64_t account) = 0;
     // Statistics rows since `since`, counted by event and by `bucketSeconds`.

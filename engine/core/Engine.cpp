@@ -1,4 +1,4 @@
-// Sections, each opening with a "// ---- name" line: life, frame, delayed calls, objects.
+// Sections: life, frame, delayed calls, objects.
 
 #include "engine/core/Engine.h"
 

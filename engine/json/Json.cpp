@@ -1,5 +1,4 @@
-// Sections, each opening with a "// ---- name" line: document builder, text writer, parse
-// and dump, integers and kinds.
+// Sections: document builder, text writer, parse and dump, integers and kinds.
 
 #include "engine/json/Json.h"
 

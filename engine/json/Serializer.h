@@ -34,8 +34,8 @@
 // a value of the wrong kind by throwing engine::json::FieldError::expected("what it wanted",
 // value); the serializer adds the field's name.
 //
-// Sections, each opening with a "// ---- name" line: errors and hook points, field descriptors,
-// the codec of each kind, entry points, declaration macros.
+// Sections: errors and hook points, field descriptors, the codec of each kind, entry points,
+// declaration macros.
 #pragma once
 
 #include <charconv>

@@ -1,5 +1,4 @@
-// Sections, each opening with a "// ---- name" line: pixel arithmetic, wide spans, layout,
-// clear and clip, quads, glyphs.
+// Sections: pixel arithmetic, wide spans, layout, clear and clip, quads, glyphs.
 //
 // The spans have a plain form for every processor and an AVX2 form, eight pixels at a time, chosen
 // at run time. Both do the same integer arithmetic on every pixel, so they draw the same bytes.

@@ -1,5 +1,4 @@
-// Sections, each opening with a "// ---- name" line: keys and line-break classes, faces and glyphs,
-// glyph worker, layout.
+// Sections: keys and line-break classes, faces and glyphs, glyph worker, layout.
 
 #include "engine/render/Text.h"
 

@@ -1,5 +1,4 @@
-// Sections, each opening with a "// ---- name" line: entries and surfaces, life, decoding, the
-// worker, lookups and insertion.
+// Sections: entries and surfaces, life, decoding, the worker, lookups and insertion.
 
 #include "engine/render/TextureCache.h"
 

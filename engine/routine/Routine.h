@@ -12,8 +12,7 @@
 // lazy: the scheduler runs one at once up to its first wait. An exception that leaves a started
 // routine is logged as an exception and ends that routine.
 //
-// Sections, each opening with a "// ---- name" line: waits, routines and the scheduler, promise and
-// awaiters, YieldedValue.
+// Sections: waits, routines and the scheduler, promise and awaiters, YieldedValue.
 #pragma once
 
 #include <any>

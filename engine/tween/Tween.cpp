@@ -1,5 +1,4 @@
-// Sections, each opening with a "// ---- name" line: state and easing, playing a state, Tween
-// handle, Sequence, manager, makers.
+// Sections: state and easing, playing a state, Tween handle, Sequence, manager, makers.
 
 #include "engine/tween/Tween.h"
 

@@ -1,4 +1,4 @@
-// Sections, each opening with a "// ---- name" line: ParticleEffect, Animator, SkeletonAnimation.
+// Sections: ParticleEffect, Animator, SkeletonAnimation.
 
 #include "engine/ui/Effects.h"
 

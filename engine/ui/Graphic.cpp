@@ -1,4 +1,4 @@
-// Sections, each opening with a "// ---- name" line: Graphic, Image, Text.
+// Sections: Graphic, Image, Text.
 
 #include "engine/ui/Graphic.h"
 

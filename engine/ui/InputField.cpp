@@ -1,5 +1,4 @@
-// Sections, each opening with a "// ---- name" line: characters, text and caret, editing,
-// focus and template, drawing, life cycle.
+// Sections: characters, text and caret, editing, focus and template, drawing, life cycle.
 #include "engine/ui/InputField.h"
 
 #include <SDL_keycode.h>

@@ -1,5 +1,5 @@
-// Sections, each opening with a "// ---- name" line: escaping and forms, frame, overview,
-// accounts, mail, statistics and log, style and script.
+// Sections: escaping and forms, frame, overview, accounts, mail, statistics and log, style and
+// script.
 
 #include "server/admin/AdminPages.h"
 

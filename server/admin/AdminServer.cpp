@@ -1,5 +1,4 @@
-// Sections, each opening with a "// ---- name" line: token, login limits, pages, requests,
-// starting and sampling.
+// Sections: token, login limits, pages, requests, starting and sampling.
 
 #include "server/admin/AdminServer.h"
 

@@ -1,8 +1,7 @@
 // The board's cell-creating operations of GameManager: cats and boxes into empty cells, one
 // record into one cell, effects, and the merge presentation with its get-cat and level-up
 // hand-offs. They live with the board (game_board) so that the game core needs no interface.
-// Sections, each opening with a "// ---- name" line: helpers, hand-offs, merge presentation and
-// placing, board operations.
+// Sections: helpers, hand-offs, merge presentation and placing, board operations.
 #include <algorithm>
 #include <deque>
 #include <functional>

@@ -1,5 +1,4 @@
-// Sections, each opening with a "// ---- name" line: shared helpers, life, cells, records to views,
-// operations, views and state.
+// Sections: shared helpers, life, cells, records to views, operations, views and state.
 
 #include "src/board/UI_GridPanel.h"
 

@@ -8,7 +8,7 @@
 // record's Guid, never by where its object happens to hang, so a cat that is being dragged or slid
 // cannot be shown twice or lost. An operation that cannot apply returns false and changes nothing.
 //
-// Sections: the main screen link · cells · records to views · operations · views and state.
+// Sections: the main screen link, cells, records to views, operations, views and state.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,5 @@
-// Sections, each opening with a "// ---- name" line: bar ends, fields, board, player line and
-// offer, timed events, UFO, auto merge, red points and lines, buttons, panel life.
+// Sections: bar ends, fields, board, player line and offer, timed events, UFO, auto merge, red
+// points and lines, buttons, panel life.
 
 #include "src/board/UI_Main.h"
 

@@ -10,8 +10,8 @@
 // A button whose panel is not in the content yet shows a top tip that the feature is coming
 // instead of opening anything.
 //
-// Sections: fields · board · player line and offer · timed events · UFO · auto merge · red points
-// and lines · buttons · panel life.
+// Sections: fields, board, player line and offer, timed events, UFO, auto merge, red points and
+// lines, buttons, panel life.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,4 @@
-// Sections, each opening with a "// ---- name" line: statics, preload, loading, per frame,
-// releasing.
+// Sections: statics, preload, loading, per frame, releasing.
 
 #include "src/content/ABManager.h"
 

@@ -1,5 +1,4 @@
-// Sections, each opening with a "// ---- name" line: state and folders, new application,
-// version tables, special package build.
+// Sections: state and folders, new application, version tables, special package build.
 
 #include "src/content/ABVersionHelper.h"
 

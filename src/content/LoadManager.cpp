@@ -1,5 +1,4 @@
-// Sections, each opening with a "// ---- name" line: paths, generic load, images, models,
-// scenes, sources for the engine's loaders.
+// Sections: paths, generic load, images, models, scenes, sources for the engine's loaders.
 
 #include "src/content/LoadManager.h"
 

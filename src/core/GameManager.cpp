@@ -1,5 +1,5 @@
-// Sections, each opening with a "// ---- name" line: creation and process set-up, records, game
-// phase, reconnect handlers, application events, frame tick, level-up.
+// Sections: creation and process set-up, records, game phase, reconnect handlers, application
+// events, frame tick, level-up.
 
 #include "src/core/GameManager.h"
 

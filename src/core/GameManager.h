@@ -4,8 +4,8 @@
 // counter, the save to the server every 300 counted seconds); and reacts to the application
 // being paused, resumed or closed.
 //
-// Sections: constants · creation and process set-up · records · game phase · reconnect handlers ·
-// application events · frame tick.
+// Sections: constants, creation and process set-up, records, game phase, reconnect handlers,
+// application events, frame tick.
 #pragma once
 
 #include <atomic>

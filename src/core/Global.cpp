@@ -1,6 +1,5 @@
-// Sections, each opening with a "// ---- name" line: language; design values; prices and draws;
-// money; texts; ids, map levels, worship, files; day change; tasks; server messages and the
-// offline report.
+// Sections: language; design values; prices and draws; money; texts; ids, map levels, worship,
+// files; day change; tasks; server messages and the offline report.
 
 #include "src/core/Global.h"
 

@@ -3,8 +3,8 @@
 // the currency and time texts, record ids, text lookups, the language setting, the day change and
 // task progress. Panels call these; nothing here keeps state except the current language.
 //
-// Sections: language · design values · prices and draws · money · texts · ids and files ·
-// day change · tasks · offline report.
+// Sections: language, design values, prices and draws, money, texts, ids and files, day change,
+// tasks, offline report.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-// Sections, each opening with a "// ---- name" line: odds, panel.
+// Sections: odds, panel.
 
 #include "src/features/UI_SpinPanel.h"
 

@@ -1,4 +1,4 @@
-// Sections, each opening with a "// ---- name" line: panel, rows.
+// Sections: panel, rows.
 
 #include "src/features/UI_TaskPanel.h"
 

@@ -3,8 +3,7 @@
 // objects of one kind repeat their keys in order; the decoder fills nodes already placed in
 // the tree, so a body that fails part way leaves nothing behind.
 //
-// Sections, each opening with a "// ---- name" line: primitives, key tables, encoding,
-// decoding.
+// Sections: primitives, key tables, encoding, decoding.
 
 #include "src/net/BsonMsg.h"
 

@@ -1,5 +1,4 @@
-// Sections, each opening with a "// ---- name" line: life cycle, kind and structure, conversions,
-// text, comparison.
+// Sections: life cycle, kind and structure, conversions, text, comparison.
 
 #include "src/net/JsonData.h"
 

@@ -1,7 +1,7 @@
 // The house advert's three clips, written as tweens on the objects of its template, and the
 // countdown that ends in the verified reward.
 //
-// Sections: tween helpers · opening and closing · the clip · countdown and end.
+// Sections: tween helpers, opening and closing, the clip, countdown and end.
 #include "src/platform/HouseAdPanel.h"
 
 #include <algorithm>

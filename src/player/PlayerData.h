@@ -2,8 +2,8 @@
 // modifiers, the derived record rebuilt each run, tasks, sign-in, shop, cat-run progress, the
 // offline counter, mail and rank lists.
 //
-// Sections: board records · main record · derived record · tasks · sign-in · shop · cat run ·
-// offline time · mail · rank lists · JSON mapping.
+// Sections: board records, main record, derived record, tasks, sign-in, shop, cat run, offline
+// time, mail, rank lists, JSON mapping.
 //
 // Properties with a rule keep their value in an m_ member behind a getter and a setter; plain
 // values are public members named as the stored JSON keys.

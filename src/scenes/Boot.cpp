@@ -1,5 +1,4 @@
-// Sections, each opening with a "// ---- name" line: life and settings, start, checks on the way,
-// scenes and panels, end and frame.
+// Sections: life and settings, start, checks on the way, scenes and panels, end and frame.
 
 #include "src/scenes/Boot.h"
 #include "src/run/RunComponents.h"

@@ -3,7 +3,7 @@
 // exists), re-enters lazily after a drop with the messages waiting in a queue, and shows the
 // waiting indicator while a reply the player waits for is outstanding.
 //
-// Sections: construction · IGameConnection · sending · entering · events.
+// Sections: construction, IGameConnection, sending, entering, events.
 #pragma once
 
 #include <cstdint>

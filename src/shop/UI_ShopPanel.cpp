@@ -1,4 +1,4 @@
-// Sections, each opening with a "// ---- name" line: cat row, privilege row, panel.
+// Sections: cat row, privilege row, panel.
 
 #include "src/shop/UI_ShopPanel.h"
 

@@ -1,4 +1,4 @@
-// Sections, each opening with a "// ---- name" line: overlay, marker, tap relay.
+// Sections: overlay, marker, tap relay.
 
 #include "src/tutorial/Tutorial.h"
 

@@ -1,8 +1,7 @@
 // Tests app/: the command line, bot scripts, and the host's frame loop run headless (input at the
 // scripted frames, fixed steps, audio time, screenshots, exit codes).
 //
-// Sections, each opening with a "// ---- name" line: command line, bot scripts, headless runs,
-// clicks reaching the game.
+// Sections: command line, bot scripts, headless runs, clicks reaching the game.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>

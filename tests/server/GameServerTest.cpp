@@ -1,7 +1,7 @@
 // The game server over loopback: accounts, records, daily features, mail, offline profit,
 // ranks and the refusal of bad records, each checked against what the database then holds.
-// Sections, each opening with a "// ---- name" line: fixture, accounts and records, daily features,
-// mail, offline profit and ranks, bad connections.
+// Sections: fixture, accounts and records, daily features, mail, offline profit and ranks, bad
+// connections.
 
 #include <gtest/gtest.h>
 #include <unistd.h>

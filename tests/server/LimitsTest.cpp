@@ -2,7 +2,7 @@
 // connections and frame deadlines on the game ports, per-address rates. Each refused client is
 // answered or dropped, counted under its limit, and a well-behaved client is still served.
 //
-// Sections, each opening with a "// ---- name" line: helpers, HTTP ports, game ports, full disk.
+// Sections: helpers, HTTP ports, game ports, full disk.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/mount.h>

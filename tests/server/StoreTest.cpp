@@ -1,7 +1,7 @@
 // One table of storage cases, run against SQLite and against a throwaway PostgreSQL
 // cluster. The concurrent cases use one Store per thread, as separate processes would.
-// Sections, each opening with a "// ---- name" line: fixture, accounts and records, daily features
-// and mail, ranks and keys, shared database.
+// Sections: fixture, accounts and records, daily features and mail, ranks and keys, shared
+// database.
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,4 @@
-// Sections, each opening with a "// ---- name" line: shared, speed-up, auto merge, airdrop, offline
-// revenue, registration.
+// Sections: shared, speed-up, auto merge, airdrop, offline revenue, registration.
 
 #include "src/board/panels/BoostPanels.h"
 

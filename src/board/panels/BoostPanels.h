@@ -7,7 +7,7 @@
 // change, an advert grants once per verified view from what the request captured. While an
 // advert is on, the panel's buttons do not answer.
 //
-// Sections: shared · speed-up · auto merge · airdrop · offline revenue · registration.
+// Sections: shared, speed-up, auto merge, airdrop, offline revenue, registration.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-// Sections, each opening with a "// ---- name" line: get-cat, level-up, free upgrade.
+// Sections: get-cat, level-up, free upgrade.
 
 #include "src/board/panels/RewardPanels.h"
 

@@ -1,8 +1,8 @@
 // Tests engine/core/Behaviour.h and the frame loop of engine/core/Engine.h: life-cycle order,
 // activation, deferred and immediate destroy, delayed calls, frame hooks.
 //
-// Sections, each opening with a "// ---- name" line: life-cycle order and destroy, errors and
-// events, the one engine, delayed calls, frame hooks.
+// Sections: life-cycle order and destroy, errors and events, the one engine, delayed calls, frame
+// hooks.
 #include <gtest/gtest.h>
 
 #include "engine/log/Log.h"

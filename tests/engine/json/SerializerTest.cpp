@@ -1,7 +1,6 @@
 // Tests engine/json/Serializer.h: described structs to JSON text and back.
 //
-// Sections, each opening with a "// ---- name" line: fixture types, round trips and hooks,
-// reading rules, errors and their paths, salvaging.
+// Sections: fixture types, round trips and hooks, reading rules, errors and their paths, salvaging.
 #include "engine/json/Serializer.h"
 
 #include <gtest/gtest.h>

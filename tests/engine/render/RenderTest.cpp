@@ -1,7 +1,7 @@
 // Tests engine/render: the offscreen backend's pixels for quads, nine-slices, texts, clips and the
 // gray material; PNG screenshots; picture lookup; text layout.
 //
-// Sections, each opening with a "// ---- name" line: software frame, pictures, text layout, window.
+// Sections: software frame, pictures, text layout, window.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_ttf.h>

@@ -1,7 +1,6 @@
 // Tests engine/routine/Routine.h: each kind of wait, nesting, errors, owners and yielded values.
 //
-// Sections, each opening with a "// ---- name" line: waits, nesting and errors, owners, yielded
-// values.
+// Sections: waits, nesting and errors, owners, yielded values.
 #include "engine/routine/Routine.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,7 @@
 // Tests engine/tween/Tween.h: eases, loops, delays, time modes, control, sequences and the end
 // of tweens whose target object goes away.
 //
-// Sections, each opening with a "// ---- name" line: playing, time and control, sequences, targets
-// that go away.
+// Sections: playing, time and control, sequences, targets that go away.
 #include "engine/tween/Tween.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,7 @@
 // Tests engine/ui/EventSystem.h with templates: clicks by coordinates, drags past the threshold,
 // and the raycast's choice of the topmost target across canvases, groups and masks.
 //
-// Sections, each opening with a "// ---- name" line: clicks on templates, drags, raycast and its
-// targets, signals.
+// Sections: clicks on templates, drags, raycast and its targets, signals.
 #include "engine/ui/EventSystem.h"
 
 #include <gtest/gtest.h>

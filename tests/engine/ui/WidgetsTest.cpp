@@ -1,7 +1,7 @@
 // Tests the components of engine/ui on scene objects: rect placement under a canvas scaler,
 // layout groups, toggles, sliders and the effect stand-ins.
 //
-// Sections, each opening with a "// ---- name" line: rects and layout, controls, effects and tints.
+// Sections: rects and layout, controls, effects and tints.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,8 +1,7 @@
 // Tests src/board/UI_GridPanel.h and GameManagerBoard.cpp: waiting boxes, boxes and their
 // countdown, level-up timing, the first cat, stored boards that cannot stand as they are, the
 // merge that auto merge asks for, and records that come back after a restart.
-// Sections, each opening with a "// ---- name" line: helpers, boxes, new cats and level-ups, stored
-// records, merges and restarts, sounds.
+// Sections: helpers, boxes, new cats and level-ups, stored records, merges and restarts, sounds.
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 // The server connections arrive with their own issue; here a scripted connection stands at the
 // extension point GameManager drives (ServerLinks), so that "in game" can be switched on and off.
 //
-// Sections, each opening with a "// ---- name" line: scripted connections, creation and set-up,
-// frame tick, game phase, reports and reconnects, application events and scenes, level-up.
+// Sections: scripted connections, creation and set-up, frame tick, game phase, reports and
+// reconnects, application events and scenes, level-up.
 #include <gtest/gtest.h>
 
 #include <stdexcept>

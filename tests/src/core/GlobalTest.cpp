@@ -1,8 +1,8 @@
 // Tests src/core/Global.h: prices, the one-click offer, weighted draws, money, texts, ids, map
 // levels, the language setting and files.
 //
-// Sections, each opening with a "// ---- name" line: prices and draws, money and texts, ids and map
-// levels, language and design values, day change and files.
+// Sections: prices and draws, money and texts, ids and map levels, language and design values, day
+// change and files.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

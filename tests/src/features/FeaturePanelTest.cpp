@@ -1,7 +1,7 @@
 // Tests src/features/UI_TaskPanel.h, UI_TurnControl.h, UI_TimepropsPanel.h, the wheel's
 // rewards of UI_SpinPanel.h and the counters of the task, wheel and sign-in panels on the real
 // templates and tables, headless, without a server.
-// Sections, each opening with a "// ---- name" line: tasks, wheel, time props, counters.
+// Sections: tasks, wheel, time props, counters.
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,7 +1,6 @@
 // Tests of src/net/BsonMsg.h: the byte layout, decoding kinds, tolerance and every error.
 //
-// Sections, each opening with a "// ---- name" line: codes and numbers, keys, tolerance and errors,
-// texts.
+// Sections: codes and numbers, keys, tolerance and errors, texts.
 #include "src/net/BsonMsg.h"
 
 #include <gtest/gtest.h>

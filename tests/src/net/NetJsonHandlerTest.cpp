@@ -1,8 +1,7 @@
 // Tests of src/net/NetJsonHandler.h through NetGameClient and NetLaunchClient: dispatch by
 // "_id", failures on the way in and out, key handling across reconnects.
 //
-// Sections, each opening with a "// ---- name" line: dispatch, failures and drops, keys across
-// reconnects, pooled nodes.
+// Sections: dispatch, failures and drops, keys across reconnects, pooled nodes.
 #include "src/net/NetJsonHandler.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,7 @@
 // Tests of src/net/NetTCPClient.h on real loopback sockets, and of its timeouts on a manual
 // clock with a socket that stays pending.
 //
-// Sections, each opening with a "// ---- name" line: connecting and timeouts, receiving and
-// sending, short client, host lookup.
+// Sections: connecting and timeouts, receiving and sending, short client, host lookup.
 #include "src/net/NetTCPClient.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 // tables, headless, on the manual clock. A new player's start, the one-click offer and its prices,
 // income, the counters' room for long numbers, the free-box and UFO cycles and their restart by a
 // rebuild, auto merge, locked and later buttons, the language.
-// Sections, each opening with a "// ---- name" line: fixture, buying and income, timed events, auto
-// merge and speed-up, menus and buttons, tips and language.
+// Sections: fixture, buying and income, timed events, auto merge and speed-up, menus and buttons,
+// tips and language.
 
 #include <SDL.h>
 #include <gtest/gtest.h>

@@ -3,8 +3,7 @@
 // rewarded videos. Pay types by the top cat, purchases by gold, diamonds and video, refusals that
 // take nothing, the advert cat's rest (also across a restart), the free-upgrade draw, and the
 // privilege cards in level order.
-// Sections, each opening with a "// ---- name" line: fixture, rows and purchases, the advert cat,
-// free upgrade and cards.
+// Sections: fixture, rows and purchases, the advert cat, free upgrade and cards.
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,7 @@
 // Tests the built-in table content (content/tables): it loads, its cross references hold and
 // its economy has the shape the rules rely on.
 //
-// Sections, each opening with a "// ---- name" line: economy and levels, cross references, content
-// files, texts and panels.
+// Sections: economy and levels, cross references, content files, texts and panels.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 // Tests src/ui/TimerManager.h: countdowns, event timers and their owners.
 //
-// Sections, each opening with a "// ---- name" line: countdowns, event timers, owners and frames.
+// Sections: countdowns, event timers, owners and frames.
 #include "src/ui/TimerManager.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,6 @@
 // Tests src/ui/UIManager.h and BasePanel.h: the panel pool and stack, placement, open animations.
 //
-// Sections, each opening with a "// ---- name" line: the stack, placement and auto merge, open
-// animations, tutorial and input.
+// Sections: the stack, placement and auto merge, open animations, tutorial and input.
 #include "src/ui/UIManager.h"
 
 #include <gtest/gtest.h>

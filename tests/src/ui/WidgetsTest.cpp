@@ -1,7 +1,6 @@
 // Tests src/ui/UISound.h, UICurrencyCollect.h and LangText.h.
 //
-// Sections, each opening with a "// ---- name" line: sound player, currency collect, graphics and
-// texts.
+// Sections: sound player, currency collect, graphics and texts.
 #include <gtest/gtest.h>
 
 #include <memory>

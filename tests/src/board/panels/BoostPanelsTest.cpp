@@ -2,8 +2,7 @@
 // their templates over the main screen, headless on the manual clock, adverts from the test
 // network. Speed-ups that add up, the auto-merge cap, the airdrop's boxes, the offline payouts,
 // the doubled level-up reward, and grants that happen exactly once.
-// Sections, each opening with a "// ---- name" line: fixture, speed-ups and auto merge, airdrop,
-// offline revenue, level-up, adverts.
+// Sections: fixture, speed-ups and auto merge, airdrop, offline revenue, level-up, adverts.
 
 #include <gtest/gtest.h>
 
