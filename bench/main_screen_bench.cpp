@@ -137,12 +137,12 @@ struct Game {
     void takeHandOffs() {
         for (int open = 0; open < 8; ++open) {
             BasePanel* top = UIManager::Instance().current();
-            if (auto* p = dynamic_cast<UI_GetCatPanel*>(top)) {
-                p->ClickCloseBtn();
-            } else if (auto* p = dynamic_cast<UI_PlayerLvlPanel*>(top)) {
-                p->ClickGetBtn();
-            } else if (auto* p = dynamic_cast<UI_FreeUpgradePanel*>(top)) {
-                p->ClickCloseBtn();
+            if (auto* getCat = dynamic_cast<UI_GetCatPanel*>(top)) {
+                getCat->ClickCloseBtn();
+            } else if (auto* levelUp = dynamic_cast<UI_PlayerLvlPanel*>(top)) {
+                levelUp->ClickGetBtn();
+            } else if (auto* upgrade = dynamic_cast<UI_FreeUpgradePanel*>(top)) {
+                upgrade->ClickCloseBtn();
             } else {
                 return;
             }

@@ -5,10 +5,11 @@
 #   cats_test(engine_core_test SOURCES core_test.cpp DEPS engine_core)
 #   cats_benchmark(bench_engine SOURCES bench_engine.cpp DEPS engine_core)
 #
-# Our own targets build with -Wall -Wextra -Werror; include paths are the repository root,
+# Our own targets build with the warnings below as errors; include paths are the repository root,
 # so headers are included as "engine/core/GameObject.h" or "src/net/JsonData.h".
 
-set(CATS_WARNINGS -Wall -Wextra -Werror -Wno-missing-field-initializers)
+set(CATS_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual -Wold-style-cast -Werror
+                  -Wno-missing-field-initializers)
 
 function(_cats_common target)
   target_compile_options(${target} PRIVATE ${CATS_WARNINGS})

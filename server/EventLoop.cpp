@@ -390,8 +390,8 @@ bool EventLoop::HandleFrame(Conn& c, uint8_t* body, int len) {
     c.session->m_defer = [this, &c]() -> LaterReplies {
         c.waiting = true;
         return [inbox = m_inbox, fd = c.fd, serial = c.serial](std::vector<Tree> replies,
-                                                               std::string why) {
-            inbox->Post({fd, serial, std::move(replies), std::move(why)});
+                                                               std::string reason) {
+            inbox->Post({fd, serial, std::move(replies), std::move(reason)});
         };
     };
     engine::Status handled;

@@ -46,13 +46,13 @@ bool UI_ChangeNamePanel::IsSpace(const std::string& name) {
 }
 
 bool UI_ChangeNamePanel::ClickOkBtn() {
-    const std::string name = m_InputField ? m_InputField->text() : "";
-    if (const int32_t tip = social::NameRefusal(name)) {
+    const std::string typed = m_InputField ? m_InputField->text() : "";
+    if (const int32_t tip = social::NameRefusal(typed)) {
         TopTips::ShowTopTips(tip);
         return false;
     }
     auto& pd = GameManager::PlayerData();
-    pd.Name = name;
+    pd.Name = typed;
     JsonHelper::Save(CacheKey::PlayerData, pd);
     if (UI_SettingPanel::mInstance) UI_SettingPanel::mInstance->ShowUI();
     if (auto& redraw = SocialHooks::instance().redrawTexts) redraw();

@@ -65,10 +65,10 @@ void CatServerProcess::start(const Ports& ports, const std::string& settings) {
     for (int i = 0; i < 1000; ++i) {
         if (fs::exists(portFile_)) {
             std::ifstream in(portFile_);
-            auto doc = nlohmann::json::parse(in, nullptr, false);
-            if (!doc.is_discarded()) {
-                ports_ = {doc.at("launch").get<int>(), doc.at("game").get<int>(),
-                          doc.at("stat").get<int>()};
+            auto bound = nlohmann::json::parse(in, nullptr, false);
+            if (!bound.is_discarded()) {
+                ports_ = {bound.at("launch").get<int>(), bound.at("game").get<int>(),
+                          bound.at("stat").get<int>()};
                 writeClientConfig();
                 return;
             }

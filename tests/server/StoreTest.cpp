@@ -348,7 +348,7 @@ TEST_P(StoreTest, ShortIdsAndEventCountsForTheConsole) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, StoreTest, ::testing::Values("sqlite", "postgresql"),
-                         [](const auto& info) { return info.param; });
+                         [](const auto& test) { return test.param; });
 
 }  // namespace
 }  // namespace catsrv::test

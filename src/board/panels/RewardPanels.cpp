@@ -254,12 +254,12 @@ void UI_FreeUpgradePanel::ShowUI(int32_t CurrentCatId, int32_t UpgradeCatId) {
     m_upgradeCatid = UpgradeCatId;
     m_Claimed = std::make_shared<bool>(false);
     setBusy(false);
-    const auto fill = [](int32_t id, engine::GameObject* model, engine::ui::Text* name,
+    const auto fill = [](int32_t id, engine::GameObject* model, engine::ui::Text* nameText,
                          engine::ui::Text* lv) {
         const catData* row = CatRow(id);
         if (!row) return;
         PutModel(model, row->ID);
-        setText(name, uiText(row->Name));
+        setText(nameText, uiText(row->Name));
         setText(lv, "Lv." + std::to_string(row->Lv));
     };
     fill(CurrentCatId, m_CurrentModel, m_CurrentName, m_CurrentLv);

@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
                  true},
         DropCase{"OntoABox", {{0, 3}, {5, 3, true}}, 0, Onto::Cell, 5, {{0, 3}, {5, 3}}},
         DropCase{"SellsOnDelete", {{0, 3}, {1, 2}}, 0, Onto::Delete, 0, {{1, 2}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(BoardTest, MergeResultStandsWhereDroppedAfterThePresentation) {
     setBoard({{1, 4}, {6, 4}});

@@ -133,9 +133,9 @@ TEST_P(ScreenShapeTest, TheMainScreenAndEveryPanelKeepTheirButtonsAndCountersOnS
 
 INSTANTIATE_TEST_SUITE_P(Shapes, ScreenShapeTest,
                          ::testing::Values(Shape{540, 960}, Shape{1440, 1920}, Shape{1920, 1080}),
-                         [](const auto& info) {
-                             return std::to_string(info.param.w) + "x" +
-                                    std::to_string(info.param.h);
+                         [](const auto& test) {
+                             return std::to_string(test.param.w) + "x" +
+                                    std::to_string(test.param.h);
                          });
 
 }  // namespace
