@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "engine/json/Utf8.h"
+#include "server/AdminServer.h"
 #include "server/ContentServer.h"
 #include "server/EventLoop.h"
 #include "server/GameRules.h"
@@ -17,7 +18,6 @@
 #include "server/Log.h"
 #include "server/Metrics.h"
 #include "server/Store.h"
-#include "server/admin/AdminServer.h"
 
 namespace catsrv {
 

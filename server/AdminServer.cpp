@@ -1,6 +1,6 @@
 // Sections: token, login limits, pages, requests, starting and sampling.
 
-#include "server/admin/AdminServer.h"
+#include "server/AdminServer.h"
 
 #include <sys/stat.h>
 
@@ -14,13 +14,13 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Hex.h"
+#include "server/AdminPages.h"
 #include "server/Errors.h"
 #include "server/Log.h"
 #include "server/Random.h"
 #include "server/Records.h"
 #include "server/Store.h"
 #include "server/Wire.h"
-#include "server/admin/AdminPages.h"
 
 namespace catsrv {
 

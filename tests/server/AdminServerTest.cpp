@@ -1,4 +1,4 @@
-// server/admin/AdminServer.h: the console's token, who may read it, who may change things
+// server/AdminServer.h: the console's token, who may read it, who may change things
 // through it, and that what players wrote is shown as text.
 #include <gtest/gtest.h>
 
@@ -8,11 +8,11 @@
 
 #include <fstream>
 
+#include "server/AdminServer.h"
 #include "server/GameRules.h"
 #include "server/Log.h"
 #include "server/Random.h"
 #include "server/Store.h"
-#include "server/admin/AdminServer.h"
 #include "tests/server/ServerFixture.h"
 
 namespace catsrv::test {

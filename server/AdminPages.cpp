@@ -1,7 +1,7 @@
 // Sections: escaping and forms, frame, overview, accounts, mail, statistics and log, style and
 // script.
 
-#include "server/admin/AdminPages.h"
+#include "server/AdminPages.h"
 
 #include <algorithm>
 #include <ctime>
