@@ -26,8 +26,6 @@
 #include <vector>
 
 #include "bench/FrameTimer.h"
-#include "bench/demo/DemoFrame.h"
-#include "bench/demo/UiDemo.h"
 #include "engine/core/Engine.h"
 #include "engine/render/Backend.h"
 #include "engine/render/Drawer.h"
@@ -36,6 +34,8 @@
 #include "engine/render/TextureCache.h"
 #include "engine/ui/Screen.h"
 #include "engine/ui/UiSystem.h"
+#include "tests/support/DemoFrame.h"
+#include "tests/support/UiDemo.h"
 
 namespace {
 

@@ -14,12 +14,12 @@
 #include "app/AppHost.h"
 #include "app/AppOptions.h"
 #include "app/BotScript.h"
-#include "bench/demo/DemoFrame.h"
-#include "bench/demo/UiDemo.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Behaviour.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "tests/support/DemoFrame.h"
+#include "tests/support/UiDemo.h"
 
 using namespace cats::app;
 using engine::render::InputEvent;

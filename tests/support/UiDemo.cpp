@@ -1,4 +1,4 @@
-#include "bench/demo/UiDemo.h"
+#include "tests/support/UiDemo.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,4 +1,4 @@
-#include "bench/demo/DemoFrame.h"
+#include "tests/support/DemoFrame.h"
 
 #include <algorithm>
 #include <cmath>
