@@ -5,9 +5,9 @@
 #include "engine/core/GameObject.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
+#include "src/base/GameText.h"
 #include "src/board/BoardArt.h"
 #include "src/core/GameManager.h"
-#include "src/core/GameText.h"
 #include "src/tables/GameConfigData.h"
 #include "src/tables/catData.h"
 

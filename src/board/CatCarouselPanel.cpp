@@ -6,8 +6,8 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/ListView.h"
+#include "src/base/GameText.h"
 #include "src/board/CatCarousel.h"
-#include "src/core/GameText.h"
 #include "src/tables/GameConfigData.h"
 #include "src/ui/UIManager.h"
 

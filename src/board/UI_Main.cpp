@@ -15,13 +15,13 @@
 #include "engine/ui/SoundPlayer.h"
 #include "engine/ui/Template.h"
 #include "engine/ui/TemplateData.h"
+#include "src/base/GameHooks.h"
 #include "src/board/AutoMerge.h"
 #include "src/board/BoardArt.h"
+#include "src/board/BoostPanels.h"
 #include "src/board/RedPoints.h"
 #include "src/board/UI_GridPanel.h"
 #include "src/board/UfoAirdrop.h"
-#include "src/board/panels/BoostPanels.h"
-#include "src/core/GameHooks.h"
 #include "src/core/GameManager.h"
 #include "src/core/Global.h"
 #include "src/features/FeatureCommon.h"
@@ -608,6 +608,15 @@ void UI_Main::InstallHooks() {
     hooks.goldBurst = [] {
         if (mInstance) mInstance->ShowOfflineRecenueEffects();
     };
+    hooks.leaveMainScreen = [] {
+        if (mInstance && mInstance->gameObject().activeSelf()) mInstance->OnExit();
+    };
+    hooks.refreshMainScreen = [] {
+        if (mInstance) mInstance->RefreshCatData();
+    };
+    hooks.redrawMainCounters = [] {
+        if (mInstance) mInstance->RefreshGoldAndDiamond();
+    };
     hooks.startAirdropTimer = [](int64_t id, float seconds) {
         if (!mInstance) return;
         if (auto* timers = Timers())
@@ -690,6 +699,9 @@ void UI_Main::onDestroy() {
         hooks.refreshChallengeLine = nullptr;
         hooks.goldBurst = nullptr;
         hooks.startAirdropTimer = nullptr;
+        hooks.leaveMainScreen = nullptr;
+        hooks.refreshMainScreen = nullptr;
+        hooks.redrawMainCounters = nullptr;
         FeatureHooks::instance() = FeatureHooks{};
         ServerUiHooks::instance().refreshRedDots = nullptr;
         ServerUiHooks::instance().mailRedDot = nullptr;

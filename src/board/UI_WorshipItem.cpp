@@ -2,9 +2,9 @@
 
 #include "engine/ui/Graphic.h"
 
+#include "src/base/GameText.h"
 #include "src/board/CatCarousel.h"
 #include "src/board/UI_GridPanel.h"
-#include "src/core/GameText.h"
 #include "src/tables/TableWrapper.h"
 #include "src/tables/catData.h"
 #include "src/tables/worshipData.h"

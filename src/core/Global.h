@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "engine/time/Clock.h"
-#include "src/core/BigGold.h"
-#include "src/core/GoldMath.h"
+#include "src/base/BigGold.h"
+#include "src/base/GoldMath.h"
 
 struct catData;
 struct airdropData;

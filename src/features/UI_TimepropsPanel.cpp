@@ -4,7 +4,7 @@
 #include "engine/log/Log.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
-#include "src/core/BigGold.h"
+#include "src/base/BigGold.h"
 #include "src/core/GameManager.h"
 #include "src/core/Global.h"
 #include "src/features/FeatureCommon.h"

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "src/core/GameHooks.h"
+#include "src/base/GameHooks.h"
 #include "src/player/JsonHelper.h"
 #include "src/player/PlayerRecords.h"
 #include "src/tables/GameConfigData.h"

@@ -5,8 +5,8 @@
 
 #include <fmt/format.h>
 
-#include "src/core/GameText.h"
-#include "src/core/GoldMath.h"
+#include "src/base/GameText.h"
+#include "src/base/GoldMath.h"
 #include "src/player/PlayerRecords.h"
 #include "src/tables/GameConfigData.h"
 #include "src/tables/TableWrapper.h"

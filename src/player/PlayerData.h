@@ -16,7 +16,7 @@
 
 #include "engine/json/Json.h"
 #include "engine/json/Serializer.h"
-#include "src/core/BigGold.h"
+#include "src/base/BigGold.h"
 #include "src/tables/functionCardData.h"
 #include "src/tables/missionAndAchievementData.h"
 

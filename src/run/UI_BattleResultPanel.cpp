@@ -5,11 +5,11 @@
 #include "engine/core/GameObject.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
-#include "src/board/UI_Main.h"
-#include "src/board/panels/RewardGrant.h"
+#include "src/base/GameHooks.h"
 #include "src/core/GameManager.h"
 #include "src/core/Global.h"
 #include "src/player/JsonHelper.h"
+#include "src/rewards/RewardGrant.h"
 #include "src/run/UI_MapPanel.h"
 #include "src/tables/GameConfigData.h"
 #include "src/tables/TableWrapper.h"
@@ -156,7 +156,7 @@ void UI_BattleResultPanel::Close(float time) {
             if (UI_MapPanel::mInstance) UI_MapPanel::mInstance->ResetState();
             RefreshGold();
             ToMain();
-            if (UI_Main::mInstance) UI_Main::mInstance->RefreshGoldAndDiamond();
+            if (auto redraw = GameHooks::instance().redrawMainCounters) redraw();
             if (GameConfigData::mIsWin && CurrentMapid == 1 &&
                 GameManager::PlayerData().guide != 1 && Tutorial::Active)
                 Tutorial::Active->DoNext();
@@ -167,7 +167,7 @@ void UI_BattleResultPanel::Close(float time) {
 void UI_BattleResultPanel::ToMain() {
     UIManager::Instance().PushPanel(UIPanelType::MAINPANEL, true);
     if (GameManager::PlayerData().guide != 1) Tutorial::Begin(false);
-    if (UI_Main::mInstance) UI_Main::mInstance->RefreshCatData();
+    if (auto refresh = GameHooks::instance().refreshMainScreen) refresh();
 }
 
 void UI_BattleResultPanel::AgainBtnClick() {

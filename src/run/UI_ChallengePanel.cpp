@@ -11,9 +11,9 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/SoundPlayer.h"
-#include "src/board/UI_Main.h"
+#include "src/base/GameHooks.h"
+#include "src/base/GameRandom.h"
 #include "src/core/GameManager.h"
-#include "src/core/GameRandom.h"
 #include "src/core/Global.h"
 #include "src/player/JsonHelper.h"
 #include "src/run/UI_ChallengeResultPanel.h"
@@ -86,8 +86,7 @@ bool UI_ChallengePanel::LabelShown(size_t i) const {
 
 void UI_ChallengePanel::Map(bool revive) {
     // The run's world draws below the interface: the main screen goes while the cat runs.
-    if (UI_Main::mInstance && UI_Main::mInstance->gameObject().activeSelf())
-        UI_Main::mInstance->OnExit();
+    if (auto leave = GameHooks::instance().leaveMainScreen) leave();
     world_.Clear(run_.run);
     IsShowBattleResult = false;
     resultShown_ = false;
@@ -191,8 +190,7 @@ void UI_ChallengePanel::ShowBattleResult() {
     GameConfigData::mmaxmetre = run_.run.m_CurrentIndex;
     world_.Show(false);
     show(m_Progressrate, false);
-    if (UI_Main::mInstance && UI_Main::mInstance->gameObject().activeSelf())
-        UI_Main::mInstance->OnExit();
+    if (auto leave = GameHooks::instance().leaveMainScreen) leave();
     if (!GameConfigData::mIsWin && started_) {
         const auto& info = GameManager::PlayMapInfoData();
         const worshipData* worship = Global::GetWorshipData(GameManager::PlayerData().worshipCatid);

@@ -4,7 +4,7 @@
 
 #include "engine/ui/Button.h"
 #include "engine/ui/Slider.h"
-#include "src/board/UI_Main.h"
+#include "src/base/GameHooks.h"
 #include "src/core/GameManager.h"
 #include "src/core/Global.h"
 #include "src/player/JsonHelper.h"
@@ -56,5 +56,5 @@ void UI_ChallengeResultPanel::ClickOkBtn() {
     if (UIManager::Instance().current() != this) return;  // a second press while leaving
     if (UI_ChallengePanel::mInstance) UI_ChallengePanel::mInstance->ResetState();
     UIManager::Instance().PushPanel(UIPanelType::MAINPANEL, true);
-    if (UI_Main::mInstance) UI_Main::mInstance->RefreshCatData();
+    if (auto refresh = GameHooks::instance().refreshMainScreen) refresh();
 }

@@ -1,11 +1,11 @@
 #include "src/run/UI_GetChallengeCouponPanel.h"
 
 #include "engine/ui/Button.h"
-#include "src/board/UI_Main.h"
-#include "src/board/panels/RewardGrant.h"
+#include "src/base/GameHooks.h"
 #include "src/core/GameManager.h"
 #include "src/core/Global.h"
 #include "src/player/JsonHelper.h"
+#include "src/rewards/RewardGrant.h"
 #include "src/ui/PanelView.h"
 #include "src/ui/UIManager.h"
 #include "src/ui/UiText.h"
@@ -47,5 +47,5 @@ void UI_GetChallengeCouponPanel::Ad() {
     info.adNumber += 1;
     Global::PlayerInfo();
     JsonHelper::Save(CacheKey::PlayerMapInfo, info);
-    if (UI_Main::mInstance) UI_Main::mInstance->ChallengeDes();
+    if (auto refresh = GameHooks::instance().refreshChallengeLine) refresh();
 }

@@ -20,8 +20,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/SoundPlayer.h"
-#include "src/board/UI_Main.h"
-#include "src/core/GameHooks.h"
+#include "src/base/GameHooks.h"
 #include "src/core/GameManager.h"
 #include "src/run/RunArt.h"
 #include "src/tables/GameConfigData.h"
@@ -113,8 +112,7 @@ void UI_MapPanel::OnExit() {
 
 void UI_MapPanel::Enter() {
     // The run's world draws below the interface: the main screen goes while the cat runs.
-    if (UI_Main::mInstance && UI_Main::mInstance->gameObject().activeSelf())
-        UI_Main::mInstance->OnExit();
+    if (auto leave = GameHooks::instance().leaveMainScreen) leave();
     ResetMapData();
     world_.Show(true);
     Map();

@@ -2,9 +2,9 @@
 
 #include "engine/core/Handle.h"
 #include "engine/ui/Button.h"
-#include "src/board/panels/RewardGrant.h"
 #include "src/core/GameManager.h"
 #include "src/core/Global.h"
+#include "src/rewards/RewardGrant.h"
 #include "src/run/UI_ChallengePanel.h"
 #include "src/tables/GameConfigData.h"
 #include "src/ui/PanelView.h"

@@ -5,7 +5,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
-#include "src/board/UI_Main.h"
+#include "src/base/GameHooks.h"
 #include "src/core/GameManager.h"
 #include "src/core/Global.h"
 #include "src/tables/GameConfigData.h"
@@ -155,5 +155,5 @@ void UI_SelectMapsPanel::StartMap(int32_t mapId) {
 
 void UI_SelectMapsPanel::CloseBtn() {
     UIManager::Instance().PushPanel(UIPanelType::MAINPANEL, true);
-    if (UI_Main::mInstance) UI_Main::mInstance->RefreshCatData();
+    if (auto refresh = GameHooks::instance().refreshMainScreen) refresh();
 }

@@ -9,7 +9,7 @@
 #include "engine/log/Log.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
-#include "src/core/GameRandom.h"
+#include "src/base/GameRandom.h"
 #include "src/core/Global.h"
 #include "src/sound/SoundManager.h"
 #include "src/tables/TableWrapper.h"

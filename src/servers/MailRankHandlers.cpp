@@ -4,8 +4,8 @@
 #include <unordered_set>
 
 #include "engine/log/Log.h"
-#include "src/core/BigGold.h"
-#include "src/core/GameHooks.h"
+#include "src/base/BigGold.h"
+#include "src/base/GameHooks.h"
 #include "src/core/GameManager.h"
 #include "src/core/Global.h"
 #include "src/servers/GameHandlers.h"

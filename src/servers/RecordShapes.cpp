@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "src/core/BigGold.h"
+#include "src/base/BigGold.h"
 #include "src/tables/GameConfigData.h"
 
 namespace servers {

@@ -1,7 +1,7 @@
 #include "src/servers/ServerInstall.h"
 
 #include "engine/time/Clock.h"
-#include "src/core/GameHooks.h"
+#include "src/base/GameHooks.h"
 #include "src/core/GameManager.h"
 #include "src/core/ServerLinks.h"
 #include "src/platform/SDK.h"

@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "engine/log/Log.h"
-#include "src/core/GameHooks.h"
+#include "src/base/GameHooks.h"
 #include "src/core/GameManager.h"
 #include "src/core/Global.h"
 #include "src/player/JsonHelper.h"

@@ -7,7 +7,7 @@
 
 #include "engine/log/Log.h"
 #include "engine/prefs/Prefs.h"
-#include "src/core/GameHooks.h"
+#include "src/base/GameHooks.h"
 #include "src/core/GameManager.h"
 #include "src/core/Global.h"
 #include "src/platform/CSJAdSDK.h"

@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "src/core/BigGold.h"
+#include "src/base/BigGold.h"
 
 struct catData;
 struct functionCardData;

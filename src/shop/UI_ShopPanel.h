@@ -11,7 +11,7 @@
 #include "engine/core/LiveObject.h"
 #include "engine/ui/Forward.h"
 #include "engine/ui/Template.h"
-#include "src/core/BigGold.h"
+#include "src/base/BigGold.h"
 #include "src/player/PlayerData.h"
 #include "src/shop/ShopRules.h"
 #include "src/ui/BasePanel.h"

@@ -9,7 +9,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/ListView.h"
-#include "src/core/BigGold.h"
+#include "src/base/BigGold.h"
 #include "src/core/GameManager.h"
 #include "src/core/Global.h"
 #include "src/features/FeatureCommon.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "src/core/GameHooks.h"
+#include "src/base/GameHooks.h"
 #include "src/core/GameManager.h"
 #include "src/core/Global.h"
 #include "src/ui/PanelView.h"

@@ -10,7 +10,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/SoundPlayer.h"
-#include "src/core/GameRandom.h"
+#include "src/base/GameRandom.h"
 
 void UICurrencyCollect::readTemplate(const nlohmann::json& props,
                                      engine::ui::InstantiateContext& ctx) {

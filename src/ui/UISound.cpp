@@ -4,7 +4,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Toggle.h"
-#include "src/core/GameRandom.h"
+#include "src/base/GameRandom.h"
 #include "src/ui/BasePanel.h"
 
 void UISound::readTemplate(const nlohmann::json& props, engine::ui::InstantiateContext&) {

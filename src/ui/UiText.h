@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "src/core/GameText.h"
+#include "src/base/GameText.h"
 
 inline std::string uiText(int32_t id) {
     return GameText::GetString(id);

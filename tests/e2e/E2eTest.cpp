@@ -15,7 +15,7 @@
 
 #include "engine/net/Socket.h"
 #include "engine/prefs/Prefs.h"
-#include "src/core/GameHooks.h"
+#include "src/base/GameHooks.h"
 #include "src/core/GameManager.h"
 #include "src/core/Global.h"
 #include "src/player/JsonHelper.h"

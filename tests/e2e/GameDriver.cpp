@@ -5,7 +5,7 @@
 
 #include "engine/device/Device.h"
 #include "engine/prefs/Prefs.h"
-#include "src/core/GameHooks.h"
+#include "src/base/GameHooks.h"
 #include "src/core/GameManager.h"
 #include "src/net/JsonExt.h"
 #include "src/platform/SDK.h"

@@ -7,8 +7,8 @@
 
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
+#include "src/base/BigGold.h"
 #include "src/board/UI_CatControl.h"
-#include "src/core/BigGold.h"
 #include "tests/src/board/BoardFixture.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <random>
 #include <string>
 
-#include "src/core/BigGold.h"
+#include "src/base/BigGold.h"
 #include "tests/src/board/BoardFixture.h"
 
 namespace {

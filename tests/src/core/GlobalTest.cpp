@@ -12,7 +12,7 @@
 
 #include "engine/log/Log.h"
 #include "engine/prefs/Prefs.h"
-#include "src/core/GameRandom.h"
+#include "src/base/GameRandom.h"
 #include "src/core/Global.h"
 #include "src/tables/GameConfigData.h"
 #include "src/tables/airdropData.h"

@@ -18,7 +18,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Screen.h"
-#include "src/core/GameHooks.h"
+#include "src/base/GameHooks.h"
 #include "src/core/GameManager.h"
 #include "src/core/Global.h"
 #include "src/features/FeatureCommon.h"

@@ -26,7 +26,7 @@
 #include "engine/ui/Screen.h"
 #include "engine/ui/Toggle.h"
 #include "engine/ui/UiSystem.h"
-#include "src/core/GameHooks.h"
+#include "src/base/GameHooks.h"
 #include "src/core/GameManager.h"
 #include "src/core/Global.h"
 #include "src/features/FeatureCommon.h"

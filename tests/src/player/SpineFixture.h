@@ -13,7 +13,7 @@
 
 #include "engine/prefs/Prefs.h"
 #include "engine/time/Clock.h"
-#include "src/core/GameHooks.h"
+#include "src/base/GameHooks.h"
 #include "src/player/PlayerRecords.h"
 #include "src/tables/TableWrapper.h"
 #include "tests/support/TempDir.h"

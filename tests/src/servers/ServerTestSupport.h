@@ -17,7 +17,7 @@
 #include "engine/device/Device.h"
 #include "engine/net/Socket.h"
 #include "engine/prefs/Prefs.h"
-#include "src/core/GameHooks.h"
+#include "src/base/GameHooks.h"
 #include "src/core/GameManager.h"
 #include "src/net/JsonExt.h"
 #include "src/net/NetGameClient.h"

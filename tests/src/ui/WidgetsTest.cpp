@@ -20,7 +20,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Toggle.h"
 #include "engine/ui/UiSystem.h"
-#include "src/core/GameRandom.h"
+#include "src/base/GameRandom.h"
 #include "src/sound/SoundManager.h"
 #include "src/ui/BasePanel.h"
 #include "src/ui/EmptyUI.h"

@@ -1,4 +1,4 @@
-#include "src/core/GameHooks.h"
+#include "src/base/GameHooks.h"
 
 GameHooks& GameHooks::instance() {
     static GameHooks hooks;

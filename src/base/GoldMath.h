@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "src/core/BigGold.h"
+#include "src/base/BigGold.h"
 
 namespace GoldMath {
 

@@ -1,12 +1,12 @@
-// Tests src/core/BigGold.h and src/core/GoldMath.h.
+// Tests src/base/BigGold.h and src/base/GoldMath.h.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <stdexcept>
 
-#include "src/core/BigGold.h"
-#include "src/core/GoldMath.h"
+#include "src/base/BigGold.h"
+#include "src/base/GoldMath.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "src/core/GameText.h"
+#include "src/base/GameText.h"
 
 #include "src/tables/TableWrapper.h"
 #include "src/tables/announcementTextData.h"

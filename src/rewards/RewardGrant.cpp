@@ -1,12 +1,12 @@
-#include "src/board/panels/RewardGrant.h"
+#include "src/rewards/RewardGrant.h"
 
 #include <memory>
 #include <set>
 
 #include "engine/log/Log.h"
 #include "engine/prefs/Prefs.h"
-#include "src/core/BigGold.h"
-#include "src/core/GameHooks.h"
+#include "src/base/BigGold.h"
+#include "src/base/GameHooks.h"
 #include "src/core/GameManager.h"
 #include "src/player/JsonHelper.h"
 

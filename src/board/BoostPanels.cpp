@@ -1,6 +1,6 @@
 // Sections: shared, speed-up, auto merge, airdrop, offline revenue, registration.
 
-#include "src/board/panels/BoostPanels.h"
+#include "src/board/BoostPanels.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -14,14 +14,14 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Template.h"
-#include "src/board/panels/RewardGrant.h"
-#include "src/board/panels/RewardPanels.h"
-#include "src/core/BigGold.h"
-#include "src/core/GameHooks.h"
+#include "src/base/BigGold.h"
+#include "src/base/GameHooks.h"
+#include "src/board/RewardPanels.h"
 #include "src/core/GameManager.h"
 #include "src/core/Global.h"
 #include "src/platform/CSJAdSDK.h"
 #include "src/player/JsonHelper.h"
+#include "src/rewards/RewardGrant.h"
 #include "src/servers/ServerUiHooks.h"
 #include "src/tables/GameConfigData.h"
 #include "src/tables/TableWrapper.h"

@@ -34,6 +34,10 @@ struct GameHooks {
     std::function<void()> refreshPlayerInfo;     // level, experience
     // Registers the one-shot event timer `timerId` that brings the UFO in after `seconds`.
     std::function<void(int64_t timerId, float seconds)> startAirdropTimer;
+    // For the run's panels, which take the screen from the main screen and give it back.
+    std::function<void()> leaveMainScreen;     // a main screen on show exits
+    std::function<void()> refreshMainScreen;   // the main screen's board from the records
+    std::function<void()> redrawMainCounters;  // the main screen's gold and diamonds
 
     // ---- panels and scenes ----
     static constexpr int32_t kPlayerLevelPanel = 10;  // UIPanelType::PLAYERLVLPANEL

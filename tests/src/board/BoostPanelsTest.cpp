@@ -1,4 +1,4 @@
-// Tests src/board/panels/BoostPanels.h and RewardPanels.h through the real boot: the panels on
+// Tests src/board/BoostPanels.h and RewardPanels.h through the real boot: the panels on
 // their templates over the main screen, headless on the manual clock, adverts from the test
 // network. Speed-ups that add up, the auto-merge cap, the airdrop's boxes, the offline payouts,
 // the doubled level-up reward, and grants that happen exactly once.
@@ -18,16 +18,16 @@
 #include "engine/ui/Screen.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/UiSystem.h"
+#include "src/board/BoostPanels.h"
+#include "src/board/RewardPanels.h"
 #include "src/board/UI_Main.h"
-#include "src/board/panels/BoostPanels.h"
-#include "src/board/panels/RewardGrant.h"
-#include "src/board/panels/RewardPanels.h"
 #include "src/core/GameManager.h"
 #include "src/core/Global.h"
 #include "src/net/JsonExt.h"
 #include "src/platform/CSJAdSDK.h"
 #include "src/platform/TestAdProvider.h"
 #include "src/player/JsonHelper.h"
+#include "src/rewards/RewardGrant.h"
 #include "src/scenes/Boot.h"
 #include "src/servers/GameHandlers.h"
 #include "src/servers/ServerUiHooks.h"

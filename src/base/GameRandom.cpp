@@ -1,4 +1,4 @@
-#include "src/core/GameRandom.h"
+#include "src/base/GameRandom.h"
 
 std::mt19937& GameRandom::engine() {
     static std::mt19937 gen(0);

@@ -9,7 +9,7 @@
 #include <memory>
 #include "engine/core/LiveObject.h"
 
-#include "src/board/panels/BoostPanels.h"
+#include "src/board/BoostPanels.h"
 #include "src/ui/CurrencyCounters.h"
 
 struct catData;

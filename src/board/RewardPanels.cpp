@@ -1,6 +1,6 @@
 // Sections: get-cat, level-up, free upgrade.
 
-#include "src/board/panels/RewardPanels.h"
+#include "src/board/RewardPanels.h"
 
 #include <algorithm>
 
@@ -9,12 +9,12 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Template.h"
+#include "src/base/GameHooks.h"
 #include "src/board/BoardArt.h"
 #include "src/board/UI_GridPanel.h"
-#include "src/board/panels/RewardGrant.h"
-#include "src/core/GameHooks.h"
 #include "src/core/GameManager.h"
 #include "src/core/Global.h"
+#include "src/rewards/RewardGrant.h"
 #include "src/sound/SoundManager.h"
 #include "src/tables/GameConfigData.h"
 #include "src/tables/TableWrapper.h"

@@ -1,4 +1,4 @@
-#include "src/core/GoldMath.h"
+#include "src/base/GoldMath.h"
 
 #include <cfloat>
 #include <climits>

@@ -1,4 +1,4 @@
-#include "src/core/BigGold.h"
+#include "src/base/BigGold.h"
 
 #include <limits>
 
