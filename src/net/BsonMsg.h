@@ -3,7 +3,7 @@
 // each number, terminators instead of lengths, wide integers carried as doubles.
 // Little-endian throughout; text is UTF-8.
 //
-// Contents: the key dictionary; BsonMsg: constants and codes, encoding, decoding, primitive
+// Sections: the key dictionary; BsonMsg: constants and codes, encoding, decoding, primitive
 // readers and writers.
 #pragma once
 
@@ -90,7 +90,7 @@ public:
     // Decodes the `len` bytes at buffer + offset into a new tree.
     JsonPtr Deserialize(const uint8_t* buffer, int offset, int len);
 
-    // --- primitives (each returns the number of bytes moved) ----------------------------------
+    // ---- primitives (each returns the number of bytes moved) ---------------------------------
     static int WriteUInt8(uint8_t* b, int offset, uint8_t v);
     static int WriteInt8(uint8_t* b, int offset, int8_t v);
     static int WriteUInt16(uint8_t* b, int offset, uint16_t v);

@@ -2,7 +2,7 @@
 // 32-bit int, 64-bit int, double, bool). Messages build and drop whole trees all the time, so
 // nodes come from a pool that never shrinks and steady traffic allocates no new nodes.
 //
-// Contents: errors, JsonType, ObjectPool, JsonData (life cycle, structure, conversions, text).
+// Sections: errors, JsonType, ObjectPool, JsonData (life cycle, structure, conversions, text).
 #pragma once
 
 #include <cstdint>
@@ -88,7 +88,7 @@ public:
     using Member = std::pair<std::string, JsonData*>;
     using Releaser = JsonDataReleaser;
 
-    // --- life cycle -------------------------------------------------------------------------
+    // ---- life cycle ------------------------------------------------------------------------
     static JsonPtr Create();
     static JsonPtr Create(bool v);
     static JsonPtr Create(double v);
@@ -106,13 +106,13 @@ public:
     JsonData(const JsonData&) = delete;
     JsonData& operator=(const JsonData&) = delete;
 
-    // --- kind -------------------------------------------------------------------------------
+    // ---- kind ------------------------------------------------------------------------------
     JsonType Type() const { return type; }
     void SetType(JsonType t);
     bool IsObject() const { return type == JsonType::Object; }
     bool IsArray() const { return type == JsonType::Array; }
 
-    // --- structure --------------------------------------------------------------------------
+    // ---- structure -------------------------------------------------------------------------
     // Reading by key converts a fresh node to an object; an absent key is an error. Get gives
     // null for a member holding a JSON null; operator[] puts a None node in its place, which
     // converts like null (a null string, 0, false).
@@ -162,7 +162,7 @@ public:
     std::span<const Member> Members() const { return {inst_object.data(), m_members}; }
     const std::vector<JsonData*>& Elements() const { return inst_array; }
 
-    // --- conversions --------------------------------------------------------------------------
+    // ---- conversions -------------------------------------------------------------------------
     // A None node (a JSON null) gives the empty string, 0 and false.
     int32_t ToInt() const;
     int64_t ToLong() const;
@@ -184,7 +184,7 @@ public:
     double DoubleValue() const { return inst_double; }
     bool BoolValue() const { return inst_boolean; }
 
-    // --- text -------------------------------------------------------------------------------
+    // ---- text ------------------------------------------------------------------------------
     std::string toJson() const;
     void toJson(std::string& out) const;
     // Shortest text that reads back as the same double.
