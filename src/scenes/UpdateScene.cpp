@@ -1,5 +1,4 @@
-// Sections, each opening with a "// ---- name" line: marks and waits, content, run, the steps
-// of the run.
+// Sections: marks and waits, content, run, the steps of the run.
 
 #include "src/scenes/UpdateScene.h"
 
