@@ -29,7 +29,7 @@ void collectSubtree(GameObject& go, std::vector<GameObject*>& out) {
 
 // ---- life ---------------------------------------------------------------------------------------
 
-Engine::Engine() : routines_(time_) {
+Engine::Engine() : LiveObject(this), routines_(time_) {
     scenes_ = std::make_unique<SceneManager>(*this);
 }
 

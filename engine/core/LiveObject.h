@@ -4,7 +4,8 @@
 //                    even after the first goes (it was refused once and set nothing up)
 //   LiveWins::Last   each new one takes over; when the live one goes, the newest one still here
 //                    takes over again (an inner engine made and dropped inside an outer one)
-// Plain objects derive from LiveObject<T, W> and take part from construction to destruction.
+// Plain objects derive from LiveObject<T, W>, pass `this` to it, and take part from construction
+// to destruction.
 // Behaviours derive from LiveBehaviour<T, W> beside their behaviour base: the engine enters them
 // just before awake and takes them out just after onDestroy, so both hooks can ask isLive() to
 // set up or undo what only the live one owns. Either way destruction always takes the object out,
@@ -70,7 +71,9 @@ private:
 template <class T, LiveWins W>
 class LiveObject : public LiveSlot<T, W> {
 protected:
-    LiveObject() { this->enter(static_cast<T*>(this)); }
+    // The class hands itself over from its constructor's initialiser list: this base cannot cast
+    // itself to a T that is not built yet.
+    explicit LiveObject(T* self) { this->enter(self); }
 };
 
 // What the engine drives in a behaviour that takes part.

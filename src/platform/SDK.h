@@ -10,6 +10,7 @@
 
 class SDK : public engine::LiveObject<SDK, engine::LiveWins::First> {
 public:
+    SDK() : LiveObject(this) {}
     virtual ~SDK() = default;
 
     // The platform layer in use; null before create().

@@ -14,8 +14,12 @@ namespace {
 using engine::GameObject;
 using engine::LiveWins;
 
-struct FirstThing : engine::LiveObject<FirstThing, LiveWins::First> {};
-struct LastThing : engine::LiveObject<LastThing, LiveWins::Last> {};
+struct FirstThing : engine::LiveObject<FirstThing, LiveWins::First> {
+    FirstThing() : LiveObject(this) {}
+};
+struct LastThing : engine::LiveObject<LastThing, LiveWins::Last> {
+    LastThing() : LiveObject(this) {}
+};
 
 TEST(LiveObjectTest, FirstWinsKeepsTheFirstAndNeverPromotesALaterOne) {
     EXPECT_EQ(FirstThing::live(), nullptr);
