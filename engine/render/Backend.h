@@ -146,15 +146,24 @@ public:
     void pollEvents(std::vector<InputEvent>&) override {}
 
     // The frame's pixels; valid after endFrame().
-    SDL_Surface* surface() const { return surface_; }
+    SDL_Surface* surface() const {
+        settle();
+        return surface_;
+    }
     Rgba pixel(int x, int y) const;
 
 protected:
     void layoutChanged() override;
 
 private:
+    // A headless run begins many frames it never submits; their clear waits until the pixels are
+    // drawn or read.
+    void settle() const;
+
     Size size_;
     SDL_Surface* surface_ = nullptr;
+    mutable bool clearPending_ = false;
+    Rgba pendingClear_{};
     std::unique_ptr<SoftCanvas> canvas_;
     std::unique_ptr<Drawer> drawer_;
 };

@@ -76,18 +76,28 @@ void SoftwareBackend::layoutChanged() {
 void SoftwareBackend::beginFrame() {
     stats_ = {};
     publishPixelScale();
-    if (canvas_) canvas_->clear(clearColor());
+    clearPending_ = canvas_ != nullptr;
+    pendingClear_ = clearColor();
+}
+
+void SoftwareBackend::settle() const {
+    if (!clearPending_) return;
+    clearPending_ = false;
+    canvas_->clear(pendingClear_);
 }
 
 void SoftwareBackend::submit(const DrawList& list) {
+    settle();
     if (drawer_) drawer_->draw(list, stats_);
 }
 
 bool SoftwareBackend::screenshot(const std::string& pngPath) {
+    settle();
     return savePng(surface_, pngPath);
 }
 
 Rgba SoftwareBackend::pixel(int x, int y) const {
+    settle();
     if (!surface_ || x < 0 || y < 0 || x >= surface_->w || y >= surface_->h) return kTransparent;
     const auto* row = static_cast<const uint8_t*>(surface_->pixels) + y * surface_->pitch;
     Rgba c;

@@ -664,6 +664,48 @@ TEST(SoftwareBackendTest, SmallerOutputShowsTheWholeLayoutScaled) {
     EXPECT_TRUE(near(wide.pixel(900, 480), kBlack));
 }
 
+// Headless runs begin frames they never submit; the clear of such a frame is put off, but what
+// is read or drawn next still starts from that frame's clear colour.
+TEST(SoftwareBackendTest, AFrameBegunButNotDrawnStillReadsAsItsClear) {
+    SoftwareBackend b(Size{54, 96});  // the layout's shape, 1/20 of its size
+    DrawList red;
+    red.addRect({0, 0, 1080, 1920}, kRed);
+    b.setClearColor(kBlack);
+    b.beginFrame();
+    b.submit(red);
+    b.endFrame();
+    ASSERT_TRUE(near(b.pixel(10, 10), kRed));
+
+    b.setClearColor(kBlue);
+    b.beginFrame();
+    b.endFrame();
+    EXPECT_TRUE(near(b.pixel(10, 10), kBlue)) << str(b.pixel(10, 10));
+    const std::string png = ::testing::TempDir() + "undrawn_frame.png";
+    b.setClearColor(kGreen);
+    b.beginFrame();
+    // The colour changed after the frame began: the frame keeps the one it began with.
+    b.setClearColor(kYellow);
+    ASSERT_TRUE(b.screenshot(png));
+    SDL_Surface* shot = IMG_Load(png.c_str());
+    ASSERT_NE(shot, nullptr);
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(shot, SDL_PIXELFORMAT_RGBA32, 0);
+    const auto* p = static_cast<const uint8_t*>(rgba->pixels);
+    EXPECT_TRUE(near(Rgba{p[0], p[1], p[2], p[3]}, kGreen));
+    SDL_FreeSurface(rgba);
+    SDL_FreeSurface(shot);
+    std::filesystem::remove(png);
+
+    // Drawing over a begun frame starts from its clear, not from the last drawn picture.
+    DrawList corner;
+    corner.addRect({0, 0, 100, 100}, kRed);
+    b.setClearColor(kBlack);
+    b.beginFrame();
+    b.submit(corner);
+    b.endFrame();
+    EXPECT_TRUE(near(b.pixel(2, 2), kRed));
+    EXPECT_TRUE(near(b.pixel(30, 60), kBlack)) << str(b.pixel(30, 60));
+}
+
 // ---- pictures -----------------------------------------------------------------------------------
 
 using testsupport::bytes;
