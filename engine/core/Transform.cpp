@@ -165,7 +165,10 @@ Vec3 Transform::localToWorld(Vec3 local) const {
 }
 
 Vec3 Transform::worldToLocal(Vec3 world) const {
-    const Vec3 inParent = parent_ ? parent_->worldToLocal(world) : world;
+    return parentToLocal(parent_ ? parent_->worldToLocal(world) : world);
+}
+
+Vec3 Transform::parentToLocal(Vec3 inParent) const {
     const Vec3 d = inParent - localPosition_;
     const Vec2 turned = rotate(d.xy(), -localRotationZ_);
     return divideBy({turned.x, turned.y, d.z}, localScale_);

@@ -55,6 +55,9 @@ public:
 
     Vec3 localToWorld(Vec3 local) const;
     Vec3 worldToLocal(Vec3 world) const;
+    // One step of worldToLocal: a point in the parent's space to this one's. A walk down the
+    // hierarchy that carries a point gets the same floats as worldToLocal at every object.
+    Vec3 parentToLocal(Vec3 inParent) const;
 
 private:
     friend class GameObject;

@@ -108,8 +108,8 @@ void Graphic::applyMeshModifiers(DrawContext& ctx, size_t firstQuad, float group
     }
 }
 
-bool Graphic::raycastHit(Point p) const {
-    return rectTransform().containsWorldPoint(p);
+bool Graphic::raycastHit(Point local, Vec3 lossyScale) const {
+    return rectTransform().containsLocalPoint(local, lossyScale);
 }
 
 // ---- Image --------------------------------------------------------------------------------------

@@ -57,7 +57,9 @@ public:
     render::Rgba gradientAt(float fromTop, float alphaFactor) const;
 
     virtual void draw(DrawContext& ctx);
-    virtual bool raycastHit(Point layoutPoint) const;
+    // Whether the pointer hits: given in this object's pivot-relative space, with the object's
+    // lossy scale (the raycast carries both down the tree).
+    virtual bool raycastHit(Point localPoint, Vec3 lossyScale) const;
 
 protected:
     // Whether an enabled mesh modifier sits on this object.

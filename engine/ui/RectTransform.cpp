@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
@@ -23,10 +24,16 @@ void RectTransform::ensurePlaced() const {
 
 void RectTransform::layoutNow() {
     RectTransform* p = parentRect();
-    applyLayout(p ? p->rect() : Rect{});
+    place(p ? p->rect() : Rect{});
 }
 
 void RectTransform::applyLayout(const Rect& parentRect) {
+    if (placed_ && std::memcmp(&parentRect, &laidOutIn_, sizeof(Rect)) == 0) return;
+    place(parentRect);
+}
+
+void RectTransform::place(const Rect& parentRect) {
+    laidOutIn_ = parentRect;
     RectData d = data_;
     d.anchoredPosition = {0, 0};
     const RectResult r = computeRect(parentRect, d);
@@ -159,8 +166,12 @@ Point RectTransform::worldToLocal(Point p) const {
 
 bool RectTransform::containsWorldPoint(Point p) const {
     const Vec3 s = transform().lossyScale();
+    if (s.x == 0 || s.y == 0) return false;
+    return containsLocalPoint(worldToLocal(p), s);
+}
+
+bool RectTransform::containsLocalPoint(Point l, Vec3 s) const {
     if (s.x == 0 || s.y == 0) return false;  // a collapsed object covers nothing
-    const Point l = worldToLocal(p);
     if (!std::isfinite(l.x) || !std::isfinite(l.y)) return false;
     return rect().contains(l);
 }

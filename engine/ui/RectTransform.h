@@ -54,10 +54,15 @@ public:
     // Axis-aligned bounds of the corners.
     Rect worldBounds() const;
     bool containsWorldPoint(Point p) const;
+    // The same test for a point already in this rect's pivot-relative space, given the object's
+    // lossy scale.
+    bool containsLocalPoint(Point local, Vec3 lossyScale) const;
     // Layout-space point to this rect's pivot-relative space.
     Point worldToLocal(Point p) const;
 
     // Recomputes rect and position from the parent's rect; the layout pass calls it top-down.
+    // Every change of the own data lays out at once (layoutNow), so the same parent rect as last
+    // time, bit for bit, would give the same result again: that case returns at once.
     void applyLayout(const Rect& parentRect);
     // Lays out from the nearest rect parent now (for objects made between layout passes).
     void layoutNow();
@@ -68,10 +73,12 @@ public:
 
 private:
     void ensurePlaced() const;
+    void place(const Rect& parentRect);
 
     RectData data_;
     Rect rect_{-50, -50, 100, 100};
     Point anchorRef_{};
+    Rect laidOutIn_{};  // the parent rect of the last layout
     bool placed_ = false;
 };
 

@@ -101,6 +101,12 @@ void UiSystem::layoutTree(Transform& t, const Rect& rect) {
 }
 
 namespace {
+// isActiveAndEnabled() for a behaviour of a walked object whose chain of parents is known to be
+// active or not: asking it would walk up to the root again for every node.
+bool live(const Behaviour& b, bool chainActive) {
+    return chainActive && b.enabled() && !b.isDestroyed();
+}
+
 float ancestorAlpha(const Canvas& c) {
     float a = 1.0f;
     for (const Transform* t = c.transform().parent(); t; t = t->parent()) {
@@ -135,8 +141,9 @@ void UiSystem::drawWorldCanvas(Canvas& c, render::DrawList& list) {
 }
 
 void UiSystem::drawTree(GameObject& go, Canvas& canvas, float alpha, render::DrawList& list,
-                        bool top, bool inlineNested) {
+                        bool top, bool inlineNested, bool chainActive) {
     if (!go.activeSelf() || go.isDestroyed()) return;
+    if (top) chainActive = go.activeInHierarchy();
     if (!top && !inlineNested) {
         if (Canvas* nested = go.getComponent<Canvas>();
             nested && nested->enabled() && nested->overrideSorting())
@@ -146,37 +153,55 @@ void UiSystem::drawTree(GameObject& go, Canvas& canvas, float alpha, render::Dra
         alpha = g->ignoreParentGroups() ? g->alpha() : alpha * g->alpha();
 
     Mask* mask = go.getComponent<Mask>();
-    if (mask && !mask->isActiveAndEnabled()) mask = nullptr;
+    if (mask && !live(*mask, chainActive)) mask = nullptr;
     if (Graphic* g = go.getComponent<Graphic>();
-        g && g->isActiveAndEnabled() && alpha > 0.0f && (!mask || mask->showMaskGraphic())) {
+        g && live(*g, chainActive) && alpha > 0.0f && (!mask || mask->showMaskGraphic())) {
         DrawContext ctx{list, textures_ ? *textures_ : render::TextureCache::instance(), alpha};
         g->draw(ctx);
     }
     if (mask) list.pushClip(ensureRect(go).worldBounds());
     const Transform& t = go.transform();
     for (size_t i = 0; i < t.childCount(); ++i)
-        drawTree(t.child(i)->gameObject(), canvas, alpha, list, false, inlineNested);
+        drawTree(t.child(i)->gameObject(), canvas, alpha, list, false, inlineNested, chainActive);
     if (mask) list.popClip();
 }
 
 void UiSystem::collectHits(GameObject& go, Canvas& canvas, Point p,
-                           std::vector<RaycastResult>& hits, bool top) {
+                           std::vector<RaycastResult>& hits, bool top, HitWalk walk) {
     if (!go.activeSelf() || go.isDestroyed()) return;
+    const Transform& t = go.transform();
+    if (top) {
+        walk.chainActive = go.activeInHierarchy();
+        const Vec3 world{p.x, p.y, 0};
+        if (const Transform* parent = t.parent()) {
+            walk.inParent = parent->worldToLocal(world);
+            walk.parentScale = parent->lossyScale();
+            walk.rooted = false;
+        } else {
+            walk.inParent = world;
+            walk.rooted = true;
+        }
+    }
     if (!top) {
         if (Canvas* nested = go.getComponent<Canvas>();
             nested && nested->enabled() && nested->overrideSorting())
             return;
     }
     if (CanvasGroup* g = go.getComponent<CanvasGroup>(); g && !g->blocksRaycasts()) return;
+    // The pointer in this object's space and its lossy scale, one step from the parent's: the
+    // same floats as Transform::worldToLocal and lossyScale, without walking up for every object.
+    const Vec3 inSelf = t.parentToLocal(walk.inParent);
+    const Vec3 scale = walk.rooted ? t.localScale() : scaleBy(t.localScale(), walk.parentScale);
+    const Point local{inSelf.x, inSelf.y};
     if (Mask* m = go.getComponent<Mask>();
-        m && m->isActiveAndEnabled() && !ensureRect(go).containsWorldPoint(p))
+        m && live(*m, walk.chainActive) && !ensureRect(go).containsLocalPoint(local, scale))
         return;
     if (Graphic* g = go.getComponent<Graphic>();
-        g && g->isActiveAndEnabled() && g->raycastTarget() && g->raycastHit(p))
+        g && live(*g, walk.chainActive) && g->raycastTarget() && g->raycastHit(local, scale))
         hits.push_back({&go, g, &canvas});
-    const Transform& t = go.transform();
+    const HitWalk down{inSelf, scale, false, walk.chainActive};
     for (size_t i = 0; i < t.childCount(); ++i)
-        collectHits(t.child(i)->gameObject(), canvas, p, hits, false);
+        collectHits(t.child(i)->gameObject(), canvas, p, hits, false, down);
 }
 
 template <typename Visit>
@@ -186,7 +211,7 @@ void UiSystem::visitHits(Point p, Visit&& visit) {
         Canvas* c = order[k];
         if (ancestorBlocks(*c)) continue;
         scratch_.clear();
-        collectHits(c->gameObject(), *c, p, scratch_, true);
+        collectHits(c->gameObject(), *c, p, scratch_, true, HitWalk{});
         if (visit(scratch_)) return;
     }
 }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/Math.h"
 #include "engine/render/DrawList.h"
 #include "engine/ui/LayoutMath.h"
 
@@ -89,10 +90,20 @@ public:
 
 private:
     void layoutTree(Transform& t, const Rect& rect);
+    // chainActive: whether every parent of `go` is active (worked out at the top object).
     void drawTree(GameObject& go, Canvas& canvas, float alpha, render::DrawList& list, bool top,
-                  bool inlineNested = false);
+                  bool inlineNested = false, bool chainActive = true);
+    // What the raycast carries from an object to its children: the pointer in the object's
+    // parent's space, the parent's lossy scale (unless it has none), and whether every parent is
+    // active. The top object works them out itself.
+    struct HitWalk {
+        Vec3 inParent{};
+        Vec3 parentScale{1, 1, 1};
+        bool rooted = true;
+        bool chainActive = true;
+    };
     void collectHits(GameObject& go, Canvas& canvas, Point p, std::vector<RaycastResult>& hits,
-                     bool top);
+                     bool top, HitWalk walk);
     // Hands each canvas's hits (in drawing order) to `visit`, the top canvas first, until it
     // returns true.
     template <typename Visit>
