@@ -329,6 +329,49 @@ TEST_F(EventSystemTest, RaycastPicksTopmostTargetAcrossCanvasesGroupsAndMasks) {
     EXPECT_EQ(events().objectAt({540, 960}), nullptr);
 }
 
+// The raycast carries the pointer down the tree; under turned, scaled and collapsed parents it
+// must pick what each rect's own world test says, the last in drawing order.
+TEST_F(EventSystemTest, RaycastUnderTurnedAndScaledParentsAgreesWithEveryRect) {
+    GameObject* root = make(R"({"name": "Root", "components": [{"type": "Canvas"}],
+      "children": [
+        {"name": "Turn", "rect": {"size": [600, 300], "pos": [-100, 200]}, "components": [{"type": "Image"}],
+         "children": [
+           {"name": "Half", "rect": {"size": [400, 400], "pos": [150, 0]}, "components": [{"type": "Image"}],
+            "children": [{"name": "Inner", "rect": {"size": [300, 120], "pos": [60, -40]},
+                          "components": [{"type": "Image"}]}]},
+           {"name": "Clip", "rect": {"size": [200, 200], "pos": [-150, 0]},
+            "components": [{"type": "Image"}, {"type": "Mask"}],
+            "children": [{"name": "Under", "rect": {"size": [500, 90]}, "components": [{"type": "Image"}]}]},
+           {"name": "Flat", "rect": {"size": [300, 300]}, "components": [{"type": "Image"}]}]}]})");
+    ASSERT_TRUE(root);
+    find(root, "Turn")->transform().setLocalRotationZ(33.0f);
+    find(root, "Turn/Half")->transform().setLocalScale({0.5f, 1.5f, 1});
+    find(root, "Turn/Half/Inner")->transform().setLocalRotationZ(-71.0f);
+    find(root, "Turn/Clip")->transform().setLocalRotationZ(12.5f);
+    find(root, "Turn/Flat")->transform().setLocalScale({0, 1, 1});  // covers nothing
+    const char* order[] = {"Turn",      "Turn/Half",       "Turn/Half/Inner",
+                           "Turn/Clip", "Turn/Clip/Under", "Turn/Flat"};
+    ui().layout();
+
+    int hits = 0;
+    for (float y = 860; y <= 1560; y += 17) {
+        for (float x = 40; x <= 1040; x += 19) {
+            GameObject* want = nullptr;
+            for (const char* path : order) {
+                GameObject* go = find(root, path);
+                const bool inClip = std::string_view(path).starts_with("Turn/Clip/")
+                                        ? engine::ui::ensureRect(*find(root, "Turn/Clip"))
+                                              .containsWorldPoint({x, y})
+                                        : true;
+                if (inClip && engine::ui::ensureRect(*go).containsWorldPoint({x, y})) want = go;
+            }
+            hits += want != nullptr;
+            ASSERT_EQ(events().objectAt({x, y}), want) << x << ", " << y;
+        }
+    }
+    EXPECT_GT(hits, 200);  // the grid crosses every rect, not only empty space
+}
+
 TEST_F(EventSystemTest, SortingLayersDisabledHandlersAndSecondPointer) {
     engine::ui::Canvas::setSortingLayers({"Default", "Popup", "Top"});
     GameObject* popup = make(

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -112,6 +114,54 @@ TEST_F(WidgetsTest, AnchoredPositionSurvivesResizesAndTransformMoves) {
     const Rect r = ensureRect(*panel).worldBounds();
     EXPECT_NEAR(r.w, 150, 0.05);
     EXPECT_NEAR(r.h, 300, 0.05);
+}
+
+// The layout pass leaves alone a rect whose parent rect has not changed; after any sequence of
+// changes the tree must sit exactly where laying out every rect afresh puts it.
+TEST_F(WidgetsTest, ALayoutPassAfterChangesMatchesLayingOutEveryRectAfresh) {
+    GameObject* root = make(kFrame);
+    ASSERT_TRUE(root);
+    ui().layout();
+    std::vector<GameObject*> all;
+    const auto collect = [&](auto& self, GameObject* go) -> void {
+        all.push_back(go);
+        for (engine::Transform* c : go->transform().children()) self(self, &c->gameObject());
+    };
+    collect(collect, root);
+
+    const std::function<void()> changes[] = {
+        [] { engine::ui::Screen::setResolution(1440, 1920); },
+        [&] {
+            ensureRect(*find(root, "Bottom")).setSizeDelta({1200, 300});
+        },
+        [&] { find(root, "Bottom/B1")->setActive(false); },
+        [&] { find(root, "Bottom/Off")->setActive(true); },
+        [&] {
+            ensureRect(*find(root, "Board/2")).setAnchors({0, 0}, {1, 1});
+        },
+        [&] {
+            ensureRect(*find(root, "Top")).setPivot({0, 1});
+        },
+        [] { engine::ui::Screen::setResolution(1080, 2340); },
+    };
+    for (size_t i = 0; i < std::size(changes); ++i) {
+        changes[i]();
+        ui().layout();
+        // The pass leaves inactive objects where they were; so does this comparison.
+        std::vector<GameObject*> shown;
+        for (GameObject* go : all)
+            if (go->activeInHierarchy()) shown.push_back(go);
+        std::vector<Rect> passed;
+        for (GameObject* go : shown) passed.push_back(ensureRect(*go).worldBounds());
+        for (GameObject* go : shown) ensureRect(*go).layoutNow();  // parents first
+        ui().layout();  // then the groups place their children again
+        for (size_t k = 0; k < shown.size(); ++k) {
+            const Rect fresh = ensureRect(*shown[k]).worldBounds();
+            EXPECT_TRUE(fresh.x == passed[k].x && fresh.y == passed[k].y &&
+                        fresh.w == passed[k].w && fresh.h == passed[k].h)
+                << "change " << i << ": " << shown[k]->name();
+        }
+    }
 }
 
 // ---- controls -----------------------------------------------------------------------------------
