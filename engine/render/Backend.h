@@ -147,7 +147,7 @@ public:
 
     // The frame's pixels; valid after endFrame().
     SDL_Surface* surface() const {
-        settle();
+        settle(true);
         return surface_;
     }
     Rgba pixel(int x, int y) const;
@@ -157,8 +157,8 @@ protected:
 
 private:
     // A headless run begins many frames it never submits; their clear waits until the pixels are
-    // drawn or read.
-    void settle() const;
+    // drawn or read (the canvas itself may put it off further, until its first drawing).
+    void settle(bool forReading = false) const;
 
     Size size_;
     SDL_Surface* surface_ = nullptr;

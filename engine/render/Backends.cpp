@@ -80,10 +80,12 @@ void SoftwareBackend::beginFrame() {
     pendingClear_ = clearColor();
 }
 
-void SoftwareBackend::settle() const {
-    if (!clearPending_) return;
-    clearPending_ = false;
-    canvas_->clear(pendingClear_);
+void SoftwareBackend::settle(bool forReading) const {
+    if (clearPending_) {
+        clearPending_ = false;
+        canvas_->clear(pendingClear_);
+    }
+    if (forReading && canvas_) canvas_->finish();
 }
 
 void SoftwareBackend::submit(const DrawList& list) {
@@ -92,12 +94,12 @@ void SoftwareBackend::submit(const DrawList& list) {
 }
 
 bool SoftwareBackend::screenshot(const std::string& pngPath) {
-    settle();
+    settle(true);
     return savePng(surface_, pngPath);
 }
 
 Rgba SoftwareBackend::pixel(int x, int y) const {
-    settle();
+    settle(true);
     if (!surface_ || x < 0 || y < 0 || x >= surface_->w || y >= surface_->h) return kTransparent;
     const auto* row = static_cast<const uint8_t*>(surface_->pixels) + y * surface_->pitch;
     Rgba c;

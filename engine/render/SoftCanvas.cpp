@@ -417,8 +417,44 @@ void SoftCanvas::setLayoutSize(float w, float h) {
 }
 
 void SoftCanvas::clear(Rgba c) {
-    SDL_FillRect(target_, nullptr, pack(c.a, c.r, c.g, c.b));
+    clearPending_ = true;
+    clearColor_ = c;
     clip_ = viewport_;
+}
+
+void SoftCanvas::finish() {
+    settleClear();
+}
+
+void SoftCanvas::settleClear(const Point* cover) {
+    if (!clearPending_) return;
+    clearPending_ = false;
+    const uint32_t c = pack(clearColor_.a, clearColor_.r, clearColor_.g, clearColor_.b);
+    if (!cover || !coversViewport(cover)) {
+        SDL_FillRect(target_, nullptr, c);
+        return;
+    }
+    // The bars outside the layout, when the output's shape differs from it.
+    const Box& v = viewport_;
+    const SDL_Rect bars[4] = {{0, 0, target_->w, v.y0},
+                              {0, v.y1, target_->w, target_->h - v.y1},
+                              {0, v.y0, v.x0, v.y1 - v.y0},
+                              {v.x1, v.y0, target_->w - v.x1, v.y1 - v.y0}};
+    for (const SDL_Rect& r : bars)
+        if (r.w > 0 && r.h > 0) SDL_FillRect(target_, &r, c);
+}
+
+// Whether an upright quad (pixel corners) takes in the centre of every pixel of the viewport by
+// at least half a pixel, so that no edge rule or rounding can leave one of them out.
+bool SoftCanvas::coversViewport(const Point c[4]) const {
+    if (clip_.x0 != viewport_.x0 || clip_.y0 != viewport_.y0 || clip_.x1 != viewport_.x1 ||
+        clip_.y1 != viewport_.y1)
+        return false;
+    if (c[0].y != c[1].y || c[0].x != c[3].x || c[2].x != c[1].x || c[2].y != c[3].y) return false;
+    const float x0 = std::min(c[0].x, c[1].x), x1 = std::max(c[0].x, c[1].x);
+    const float y0 = std::min(c[0].y, c[3].y), y1 = std::max(c[0].y, c[3].y);
+    return x0 <= float(viewport_.x0) && y0 <= float(viewport_.y0) && x1 >= float(viewport_.x1) &&
+           y1 >= float(viewport_.y1);
 }
 
 void SoftCanvas::setClip(const Rect* r) {
@@ -448,10 +484,12 @@ void SoftCanvas::quad(const Quad& q) {
         if (q.image && !s) return;
         Source src{};
         if (s) src = {static_cast<const uint8_t*>(s->pixels), s->pitch, s->w, s->h, false, false};
+        settleClear();
         drawShaded(corners, q.u0, q.v0, q.u1, q.v1, s ? &src : nullptr, colors);
         return;
     }
     if (q.image == 0) {
+        settleClear(tint.a == 255 ? corners : nullptr);
         draw(corners, 0, 0, 1, 1, nullptr, tint);
         return;
     }
@@ -462,6 +500,7 @@ void SoftCanvas::quad(const Quad& q) {
         Rgba c = q.gray ? desaturate(img->color) : img->color;
         c = {uint8_t((c.r * tint.r + 127) / 255), uint8_t((c.g * tint.g + 127) / 255),
              uint8_t((c.b * tint.b + 127) / 255), uint8_t((c.a * tint.a + 127) / 255)};
+        settleClear(c.a == 255 ? corners : nullptr);
         draw(corners, 0, 0, 1, 1, nullptr, c);
         return;
     }
@@ -477,12 +516,15 @@ void SoftCanvas::quad(const Quad& q) {
                          uint8_t((r.color.g * tint.g + 127) / 255),
                          uint8_t((r.color.b * tint.b + 127) / 255),
                          uint8_t((r.color.a * tint.a + 127) / 255)};
+            settleClear(c.a == 255 ? corners : nullptr);
             draw(corners, 0, 0, 1, 1, nullptr, c);
             return;
         }
         opaque = r.opaque;
     }
     Source src{static_cast<const uint8_t*>(s->pixels), s->pitch, s->w, s->h, opaque, false};
+    // Opaque texels at full alpha replace every pixel they land on, tinted or not.
+    settleClear(opaque && tint.a == 255 ? corners : nullptr);
     draw(corners, q.u0, q.v0, q.u1, q.v1, &src, tint);
 }
 
@@ -537,6 +579,7 @@ void SoftCanvas::glyph(const Glyph& g, float x, float y, Rgba color) {
     const Point corners[4] = {toPixels({x, y}), toPixels({x + w, y}), toPixels({x + w, y + h}),
                               toPixels({x, y + h})};
     Source src{static_cast<const uint8_t*>(s->pixels), s->pitch, s->w, s->h, false, true};
+    settleClear();
     draw(corners, 0, 0, 1, 1, &src, color);
 }
 

@@ -20,6 +20,8 @@ public:
     void quad(const Quad& q) override;
     void glyph(const Glyph& g, float x, float y, Rgba color) override;
     void setClip(const Rect* r) override;
+    // Fills what a clear still owes (nothing else is left pending).
+    void finish() override;
 
     // The AVX2 spans where the processor has them (the default); off draws with the plain spans,
     // the same pixels, for comparing the two. wideSpans() says whether the wide ones are in use.
@@ -49,6 +51,10 @@ private:
     };
     const Region& region(const Image& img, SDL_Surface* s, bool gray, float u0, float v0, float u1,
                          float v1);
+    // The clear is put off until the first drawing: when that one overwrites every pixel of the
+    // layout (an opaque backdrop), only the bars beside it are cleared.
+    void settleClear(const Point* cover = nullptr);
+    bool coversViewport(const Point corners[4]) const;
     Point toPixels(Point p) const { return {p.x * scale_ + offsetX_, p.y * scale_ + offsetY_}; }
     void draw(const Point corners[4], float u0, float v0, float u1, float v1, const Source* src,
               Rgba tint);
@@ -61,6 +67,8 @@ private:
     float scale_ = 1.0f, offsetX_ = 0.0f, offsetY_ = 0.0f;
     Box viewport_;
     Box clip_;
+    bool clearPending_ = false;
+    Rgba clearColor_{};
     std::vector<Region> regions_;  // a few per picture, found once and kept
 };
 

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <thread>
 
@@ -704,6 +705,65 @@ TEST(SoftwareBackendTest, AFrameBegunButNotDrawnStillReadsAsItsClear) {
     b.endFrame();
     EXPECT_TRUE(near(b.pixel(2, 2), kRed));
     EXPECT_TRUE(near(b.pixel(30, 60), kBlack)) << str(b.pixel(30, 60));
+}
+
+// The clear is left out under a first quad that replaces every pixel of the layout; anything less
+// than that (see through, clipped, turned, smaller) still lands on the clear colour, and so do
+// the bars beside the layout. Each case follows an all-green frame, which a missed clear would
+// leave showing.
+TEST(SoftwareBackendTest, TheClearIsLeftOutOnlyUnderAnOpaqueCoverOfTheWholeLayout) {
+    SoftwareBackend b(Size{1000, 960});  // wider than the layout: bars at both sides
+    DrawList green;
+    green.addRect({-100, -100, 1300, 2200}, kGreen);
+    const Rect all{0, 0, 1080, 1920};
+    struct Case {
+        const char* name;
+        std::function<void(DrawList&)> fill;
+        Rgba centre;  // at the middle of the layout
+        Rgba corner;  // near the layout's top-left corner
+    } cases[] = {
+        {"opaque cover", [&](DrawList& l) { l.addRect(all, kRed); }, kRed, kRed},
+        {"see-through cover",
+         [&](DrawList& l) {
+             l.addRect(all, Rgba{255, 0, 0, 128});
+         },
+         Rgba{128, 0, 127, 255}, Rgba{128, 0, 127, 255}},
+        {"clipped cover",
+         [&](DrawList& l) {
+             l.pushClip({200, 200, 680, 1520});
+             l.addRect(all, kRed);
+             l.popClip();
+         },
+         kRed, kBlue},
+        {"turned cover",
+         [&](DrawList& l) {
+             l.addRotated({540, 960}, 1080, 1920, 2.0f, {0.5f, 0.5f}, 0, kRed);
+         },
+         kRed, kBlue},
+        {"smaller quad first, then a cover",
+         [&](DrawList& l) {
+             l.addRect({500, 900, 80, 80}, kYellow);
+             l.addRect(all, Rgba{255, 0, 0, 128});
+         },
+         Rgba{255, 128, 0, 255}, Rgba{128, 0, 127, 255}},
+    };
+    for (const Case& c : cases) {
+        b.setClearColor(kBlack);
+        b.beginFrame();
+        b.submit(green);
+        b.endFrame();
+        DrawList list;
+        c.fill(list);
+        b.setClearColor(kBlue);
+        b.beginFrame();
+        b.submit(list);
+        b.endFrame();
+        // The layout is 540 x 960 pixels here, from x 230 to 770.
+        EXPECT_TRUE(near(b.pixel(500, 480), c.centre)) << c.name << ": " << str(b.pixel(500, 480));
+        EXPECT_TRUE(near(b.pixel(232, 2), c.corner)) << c.name << ": " << str(b.pixel(232, 2));
+        EXPECT_TRUE(near(b.pixel(100, 480), kBlue)) << c.name << ": " << str(b.pixel(100, 480));
+        EXPECT_TRUE(near(b.pixel(900, 480), kBlue)) << c.name << ": " << str(b.pixel(900, 480));
+    }
 }
 
 // ---- pictures -----------------------------------------------------------------------------------
