@@ -147,7 +147,7 @@ public:
 
     // The frame's pixels; valid after endFrame().
     SDL_Surface* surface() const {
-        settle(true);
+        settle();
         return surface_;
     }
     Rgba pixel(int x, int y) const;
@@ -156,14 +156,12 @@ protected:
     void layoutChanged() override;
 
 private:
-    // A headless run begins many frames it never submits; their clear waits until the pixels are
-    // drawn or read (the canvas itself may put it off further, until its first drawing).
-    void settle(bool forReading = false) const;
+    // The canvas puts a frame's clear off until its first drawing; pixels read before that
+    // still see it.
+    void settle() const;
 
     Size size_;
     SDL_Surface* surface_ = nullptr;
-    mutable bool clearPending_ = false;
-    Rgba pendingClear_{};
     std::unique_ptr<SoftCanvas> canvas_;
     std::unique_ptr<Drawer> drawer_;
 };

@@ -76,30 +76,25 @@ void SoftwareBackend::layoutChanged() {
 void SoftwareBackend::beginFrame() {
     stats_ = {};
     publishPixelScale();
-    clearPending_ = canvas_ != nullptr;
-    pendingClear_ = clearColor();
+    // Only noted: a frame that is never drawn or read (most of a headless run) costs no pixels.
+    if (canvas_) canvas_->clear(clearColor());
 }
 
-void SoftwareBackend::settle(bool forReading) const {
-    if (clearPending_) {
-        clearPending_ = false;
-        canvas_->clear(pendingClear_);
-    }
-    if (forReading && canvas_) canvas_->finish();
+void SoftwareBackend::settle() const {
+    if (canvas_) canvas_->finish();
 }
 
 void SoftwareBackend::submit(const DrawList& list) {
-    settle();
     if (drawer_) drawer_->draw(list, stats_);
 }
 
 bool SoftwareBackend::screenshot(const std::string& pngPath) {
-    settle(true);
+    settle();
     return savePng(surface_, pngPath);
 }
 
 Rgba SoftwareBackend::pixel(int x, int y) const {
-    settle(true);
+    settle();
     if (!surface_ || x < 0 || y < 0 || x >= surface_->w || y >= surface_->h) return kTransparent;
     const auto* row = static_cast<const uint8_t*>(surface_->pixels) + y * surface_->pitch;
     Rgba c;

@@ -165,9 +165,7 @@ Point RectTransform::worldToLocal(Point p) const {
 }
 
 bool RectTransform::containsWorldPoint(Point p) const {
-    const Vec3 s = transform().lossyScale();
-    if (s.x == 0 || s.y == 0) return false;
-    return containsLocalPoint(worldToLocal(p), s);
+    return containsLocalPoint(worldToLocal(p), transform().lossyScale());
 }
 
 bool RectTransform::containsLocalPoint(Point l, Vec3 s) const {
