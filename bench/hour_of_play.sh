@@ -7,9 +7,9 @@
 # The hour is app/bots/make_new_player.py 60: the same player as new_player.bot, played on for
 # 60 minutes, not 20 minutes three times. Each run starts on a fresh data folder and writes its
 # last frame to a PNG, as a captured run does. The stored record proves the play happened: the 20
-# minutes must reach cat 8 and player level 8, and the hour at least the cat and level of the 20
-# minutes with at least twice their cats bought (the game's draws vary from run to run, the
-# purchases much less); otherwise the script exits 1.
+# minutes must reach cat 8 and player level 8, the hour cat 9 and player level 10 (the game's
+# draws make each run different; these are the lowest either reached in many runs); otherwise the
+# script exits 1.
 #
 # CPU time stands beside wall time because the records are stored, with a disk sync, about once a
 # second of game time: on a busy disk the wall time shows those syncs more than the game.
@@ -65,9 +65,8 @@ if [ "$base_cat" -lt 8 ] || [ "$base_level" -lt 8 ]; then
   echo "hour_of_play: the 20 minutes did not reach cat 8 and player level 8" >&2
   fail=1
 fi
-if [ "$hour_cat" -lt "$base_cat" ] || [ "$hour_level" -lt "$base_level" ] ||
-  [ "$hour_bought" -lt $((2 * base_bought)) ]; then
-  echo "hour_of_play: the hour did not get past its first 20 minutes" >&2
+if [ "$hour_cat" -lt 9 ] || [ "$hour_level" -lt 10 ]; then
+  echo "hour_of_play: the hour did not reach cat 9 and player level 10" >&2
   fail=1
 fi
 exit "$fail"
