@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "engine/audio/AudioBackend.h"
 #include "engine/core/Engine.h"
@@ -205,6 +206,14 @@ void AppHost::deliver(const InputEvent& e) {
 bool AppHost::frame() {
     if (s_stopRequested.load()) quit_ = true;
     if (!backend_ || quit_ || (lastFrame_ > 0 && frame_ >= lastFrame_)) return false;
+    if (options_.headless && hold_ && held_ < maxHold_ && hold_()) {
+        // A held frame only lets the game look for the answer: no bot action, no game time.
+        const auto start = std::chrono::steady_clock::now();
+        if (update_) update_(0.0f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        held_ += std::chrono::steady_clock::now() - start;
+        return true;
+    }
     ++frame_;
     float dt = kFixedStep * static_cast<float>(manualClock_ ? options_.timeScale : 1);
     if (manualClock_) manualClock_->advanceSeconds(dt);

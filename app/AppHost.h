@@ -13,6 +13,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -41,6 +42,7 @@ public:
     using UpdateFn = std::function<void(float dt)>;
     using DrawFn = std::function<void(engine::render::DrawList&)>;
     using LayoutFn = std::function<void()>;
+    using HoldFn = std::function<bool()>;
 
     static constexpr float kFixedStep = 1.0f / 60.0f;
 
@@ -61,6 +63,15 @@ public:
     // Headless frames that nothing captures only lay the interface out (pointer hits need it);
     // the frame before a capture is drawn too, as pictures are sized by their previous frame.
     void onLayout(LayoutFn fn) { layout_ = std::move(fn); }
+    // Headless: while this says yes (the start-up waits for a server's answer) frames neither
+    // count nor move game time, so a bot's taps and the frame budget meet the same screens
+    // however long the answer takes on a busy machine. At most kMaxHold of real time in all, so
+    // a server that never answers still meets the game's own time-outs.
+    static constexpr std::chrono::milliseconds kMaxHold{5000};
+    void onHold(HoldFn fn, std::chrono::milliseconds most = kMaxHold) {
+        hold_ = std::move(fn);
+        maxHold_ = most;
+    }
 
     // Runs frames until the last one, a quit (window closed, Escape, bot "quit") or quit().
     // Returns the process exit code: 0, or 1 when a screenshot could not be written.
@@ -105,6 +116,9 @@ private:
     UpdateFn update_;
     DrawFn draw_;
     LayoutFn layout_;
+    HoldFn hold_;
+    std::chrono::milliseconds maxHold_ = kMaxHold;
+    std::chrono::steady_clock::duration held_{};
     int frame_ = 0;
     int lastFrame_ = 0;
     bool quit_ = false;

@@ -456,6 +456,10 @@ void GameBoot::layout() {
     engine::ui::UiSystem::of(*engine_).layout();
 }
 
+bool GameBoot::waitingForServer() const {
+    return UpdateScene::Active && UpdateScene::Active->waitingForServer();
+}
+
 void GameBoot::draw(engine::render::DrawList& list, engine::render::Backend& backend) {
     draw(list);
     const engine::ui::Point size = engine::ui::UiSystem::of(*engine_).layoutSize();

@@ -11,8 +11,8 @@
 // update scene and starts again.
 //
 // The program (app/) calls cats::bootGame(host) with its host; the host is used only through
-// onInput / onUpdate / onDraw and backend() (its output size, and the layout space it shows), so
-// this folder never includes app/.
+// onInput / onUpdate / onDraw / onLayout / onHold and backend() (its output size, and the layout
+// space it shows), so this folder never includes app/.
 #pragma once
 
 #include <filesystem>
@@ -69,6 +69,9 @@ public:
     void draw(engine::render::DrawList& list);
     // Lays the interface out without drawing it (a headless frame nothing captures).
     void layout();
+    // The start-up is waiting for a server's answer (the launch reply, a content download, the
+    // first entry into the game server).
+    bool waitingForServer() const;
     // The same, and the backend is set to show the whole layout space the root canvas's scaler
     // chose for the screen (wider than 1080 x 1920 on a wide window), not a cut-off part of it.
     void draw(engine::render::DrawList& list, engine::render::Backend& backend);
@@ -138,6 +141,7 @@ GameBoot& bootGame(Host& host, BootOptions options = {}) {
     });
     host.onDraw([&host](engine::render::DrawList& list) { game.draw(list, host.backend()); });
     host.onLayout([] { game.layout(); });
+    host.onHold([] { return game.waitingForServer(); });
     return game;
 }
 

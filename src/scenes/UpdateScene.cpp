@@ -39,6 +39,15 @@
 
 namespace {
 
+// Up for as long as it lives: a step's routine ended early still lowers it.
+struct Raised {
+    explicit Raised(bool& flag) : flag_(flag) { flag_ = true; }
+    ~Raised() { flag_ = false; }
+    Raised(const Raised&) = delete;
+    Raised& operator=(const Raised&) = delete;
+    bool& flag_;
+};
+
 double nowMs() {
     using namespace std::chrono;
     return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
@@ -224,7 +233,10 @@ engine::Routine UpdateScene::Launch() {
         const bool stored = !engine::Prefs::getString("verInfo").empty();
         return !stored && (*drops > 0 || WaitTooLong());
     }};
-    co_await answered;
+    {
+        const Raised waiting{m_waitingForServer};
+        co_await answered;
+    }
     NetWait::ShowNetWait(false);
     Mark("launch");
     m_launchAnswered = cats::servers::LaunchFinished();
@@ -260,7 +272,10 @@ engine::Routine UpdateScene::UpdateContent(const GameData& data) {
         update->onProgress = [](float p) {
             if (LoadScene::Active) LoadScene::Active->SetProgress(p);
         };
-        co_await update->StartDowload();
+        {
+            const Raised waiting{m_waitingForServer};
+            co_await update->StartDowload();
+        }
         downloaded = update->m_UpdateCount > 0;
         if (LoadScene::Active) LoadScene::Active->ShowProgress(false);
     }
@@ -302,7 +317,10 @@ engine::Routine UpdateScene::Enter() {
                                     engine::Prefs::getString("account").empty();
         return canPlayOffline && (*drops > 0 || WaitTooLong());
     }};
-    co_await entered;
+    {
+        const Raised waiting{m_waitingForServer};
+        co_await entered;
+    }
     m_recordsLive = true;
     net = NetGameManager::live();
     if (net && !net->inGame()) {

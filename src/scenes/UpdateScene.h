@@ -57,6 +57,9 @@ public:
     bool contentLoaded() const { return m_contentLoaded; }
     // The launch step asked for a new application: dialog 1002 is up and the game never starts.
     bool stoppedForUpdate() const { return m_stopped; }
+    // Between asking a server and its answer (or giving up on it): the launch reply, a content
+    // download, the first entry.
+    bool waitingForServer() const { return m_waitingForServer; }
     bool gameStarted() const { return m_started; }
     // The player's records in memory are the ones to keep (offline, or entered).
     bool recordsLive() const { return m_recordsLive; }
@@ -93,6 +96,7 @@ private:
     std::chrono::steady_clock::time_point m_waitStartReal;
     bool m_contentLoaded = false;
     bool m_stopped = false;
+    bool m_waitingForServer = false;
     bool m_started = false;
     bool m_recordsLive = false;
     bool m_fromPackages = false;

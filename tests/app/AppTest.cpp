@@ -6,9 +6,13 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <tuple>
 #include <utility>
 
 #include "app/AppHost.h"
@@ -300,6 +304,43 @@ TEST(AppHostTest, HeadlessRunDeliversScriptedInputAtItsFramesAndWritesTheLastFra
     EXPECT_EQ(barWidth(shot), 800);
     std::filesystem::remove(shot);
     std::filesystem::remove(early);
+}
+
+TEST(AppHostTest, FramesWaitingForAServerNeitherCountNorMoveTimeAndTheHoldEnds) {
+    AppOptions o;
+    o.headless = true;
+    o.frames = 6;
+    o.botScript = writeFile("bot-hold.txt", "2 click 100 200\n");
+    const auto run = [&](const std::function<bool(int updates)>& waiting) {
+        AppHost host(o);
+        engine::Status started = host.start();
+        EXPECT_TRUE(started) << started.error();
+        int updates = 0, downAt = -1;
+        std::vector<float> steps;
+        host.onInput([&](const InputEvent& e) {
+            if (e.type == Type::PointerDown) downAt = updates;
+        });
+        host.onUpdate([&](float dt) {
+            steps.push_back(dt);
+            ++updates;
+        });
+        host.onHold([&] { return waiting(updates); }, std::chrono::milliseconds(50));
+        EXPECT_EQ(host.run(), 0);
+        EXPECT_EQ(host.frameNumber(), 6);
+        return std::make_tuple(updates, downAt, steps);
+    };
+    // The answer comes after five updates: they move no time, and the tap meant for frame 2
+    // lands on the second counted frame after them.
+    const auto [updates, downAt, steps] = run([](int n) { return n < 5; });
+    EXPECT_EQ(updates, 11);
+    EXPECT_EQ(downAt, 6);
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), 0.0f), 5);
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), 1.0f / 60.0f), 6);
+    // A server that never answers holds for a bounded time only: the run still ends.
+    const auto [held, heldDown, heldSteps] = run([](int) { return true; });
+    EXPECT_GT(held, 6);
+    EXPECT_EQ(std::count(heldSteps.begin(), heldSteps.end(), 1.0f / 60.0f), 6);
+    EXPECT_EQ(heldDown, held - 5);
 }
 
 TEST(AppHostTest, RunEndsAtQuitOrDefaultsAndReportsFailedScreenshots) {
