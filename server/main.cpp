@@ -223,9 +223,12 @@ int Serve(int argc, char** argv) {
             c.dataDir = value();
         else if (a == "--db")
             c.db = value();
-        else if (a == "--threads")
-            c.threads = static_cast<int>(number());
-        else if (a == "--port-file")
+        else if (a == "--threads") {
+            // Checked before it is narrowed: 4294967297 must not wrap to a valid 1.
+            const long long n = number();
+            if (n < 1 || n > 256) return Usage("--threads must be from 1 to 256");
+            c.threads = static_cast<int>(n);
+        } else if (a == "--port-file")
             c.portFile = value();
         else if (a == "--clock-offset")
             c.clockOffsetSeconds = number();

@@ -54,6 +54,7 @@ TEST(CommandLineTest, MailSendAndItsErrors) {
         {"-h", 0, "usage: catserver"},
         {"mail send --help", 0, "catserver mail send"},
         {"--threads 0", 2, "--threads"},
+        {"--threads 4294967297", 2, "--threads must be from 1 to 256"},
         {"--threads many", 1, "--threads needs a whole number, not \"many\""},
         {"--clock-offset 5s", 1, "--clock-offset needs a whole number"},
     };
