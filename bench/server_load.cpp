@@ -1,12 +1,12 @@
 // Load on catserver over loopback with the shared codec. Each client runs
 //   enter -> 10 x SAVEINFO -> SIGNININFO -> SPININFO
 // with exactly `--concurrency` clients in flight until `--clients` are done, against catserver
-// on SQLite, on PostgreSQL (a throwaway cluster) and against a minimal echo server that answers
-// every message with its id on the same codec, so the difference is what rules and storage
-// cost. The CPU is that of every process of the storage (catserver, and the PostgreSQL server's
-// processes); the CPU of a save is the difference between that run and one of the same clients
-// without the saves, over the saves. Then it opens `--idle` connections that never enter and
-// reads the server's memory per held connection. Every phase is bounded by `--time-limit`
+// on SQLite, on PostgreSQL (a throwaway cluster that flushes its commits) and against a minimal
+// echo server that answers every message with its id on the same codec, so the difference is what
+// rules and storage cost. The CPU is that of every process of the storage (catserver, and the
+// PostgreSQL server's processes); the CPU of a save is the difference between that run and one of
+// the same clients without the saves, over the saves. Then it opens `--idle` connections that never
+// enter and reads the server's memory per held connection. Every phase is bounded by `--time-limit`
 // seconds; a run that held fewer clients in flight than asked, or saved nothing, fails (exit 1).
 //
 //   build/bench/server_load [--clients 2000] [--concurrency 64] [--idle 10000]
@@ -649,7 +649,8 @@ int main(int argc, char** argv) {
             }
         }
         if (want("postgresql")) {
-            auto started = PgCluster::Start();
+            // Flushing every commit, as a production server does, like the SQLite rows.
+            auto started = PgCluster::Start(true);
             if (!started) {
                 std::fprintf(stderr, "PostgreSQL skipped: %s\n", started.error().c_str());
             } else {

@@ -71,8 +71,22 @@ engine::Result<Tree> NetSession::DecodeFirst(uint8_t* body, int len) {
     return t;
 }
 
+LaterWork NetSession::DeferWork() {
+    return m_defer ? m_defer() : LaterWork();
+}
+
 LaterReplies NetSession::Defer() {
-    return m_defer ? m_defer() : LaterReplies();
+    LaterWork later = DeferWork();
+    if (!later) return {};
+    return [later = std::move(later)](std::vector<Tree> replies, std::string why) {
+        // Work must be copyable; the replies are not.
+        auto held = std::make_shared<std::vector<Tree>>(std::move(replies));
+        later([held, why = std::move(why)](std::vector<Tree>& out) -> engine::Status {
+            for (Tree& t : *held) out.push_back(std::move(t));
+            if (why.empty()) return {};
+            return engine::Failure{why};
+        });
+    };
 }
 
 EventLoop::Inbox::~Inbox() {
@@ -254,6 +268,11 @@ void EventLoop::OnReadable(Conn& c) {
     while (!c.closed && budget > 0) {
         ssize_t got = read(c.fd, m_scratch.data(), m_scratch.size());
         if (got == 0) {
+            if (c.waiting && !c.in.empty()) {
+                c.peerDone = true;
+                epoll_ctl(m_ep, EPOLL_CTL_DEL, c.fd, nullptr);
+                return;
+            }
             Close(c, "closed by the client", true);
             return;
         }
@@ -316,7 +335,14 @@ void EventLoop::TakeLater() {
         if (it == m_conns.end() || it->second->serial != item.serial) continue;
         Conn& c = *it->second;
         c.waiting = false;
-        if (!Send(c, item.replies, std::move(item.why))) continue;
+        engine::Status handled;
+        try {
+            handled = item.work(m_replies);
+        } catch (const std::exception& e) {
+            Error("{}: request failed: {}", c.session->Describe(), e.what());
+            handled = engine::Failure{std::string("request failed: ") + e.what()};
+        }
+        if (!Send(c, m_replies, handled.error())) continue;
         // What the client sent while it waited.
         if (!c.in.empty()) {
             long used = Consume(c, c.in.data(), c.in.size());
@@ -325,6 +351,7 @@ void EventLoop::TakeLater() {
             if (!KeepInput(c)) continue;
         }
         Flush(c);
+        if (c.peerDone && !c.waiting && !c.closed) Close(c, "closed by the client", true);
     }
 }
 
@@ -387,11 +414,10 @@ bool EventLoop::HandleFrame(Conn& c, uint8_t* body, int len) {
     }
     Metrics::instance().MessageIn(c.port, MessageId(*msg));
     m_replies.clear();
-    c.session->m_defer = [this, &c]() -> LaterReplies {
+    c.session->m_defer = [this, &c]() -> LaterWork {
         c.waiting = true;
-        return [inbox = m_inbox, fd = c.fd, serial = c.serial](std::vector<Tree> replies,
-                                                               std::string reason) {
-            inbox->Post({fd, serial, std::move(replies), std::move(reason)});
+        return [inbox = m_inbox, fd = c.fd, serial = c.serial](LoopWork work) {
+            inbox->Post({fd, serial, std::move(work)});
         };
     };
     engine::Status handled;

@@ -41,10 +41,13 @@ protected:
     // Within OnMessage: the message is answered through the returned function instead of `out`,
     // and the connection's next message is read only once it has been.
     LaterReplies Defer();
+    // The same, answered by work that runs on the connection's loop (and only while the
+    // connection lasts), e.g. to read what another thread has just stored.
+    LaterWork DeferWork();
 
 private:
     friend class EventLoop;
-    std::function<LaterReplies()> m_defer;  // set by the loop while OnMessage runs
+    std::function<LaterWork()> m_defer;  // set by the loop while OnMessage runs
 };
 
 class SessionFactory {
@@ -97,8 +100,7 @@ private:
         struct Item {
             int fd;
             uint64_t serial;
-            std::vector<Tree> replies;
-            std::string why;
+            LoopWork work;
         };
         ~Inbox();
         void Post(Item item);
@@ -119,6 +121,9 @@ private:
         bool writing = false;
         bool closed = false;
         bool waiting = false;  // for replies made later; the next message waits too
+        // The client closed its side with whole messages still waiting their turn: they are
+        // handled (and the connection closed) once the replies they wait for have come.
+        bool peerDone = false;
         uint64_t serial = 0;
         double tokens = 0;
         int64_t tokensAt = 0;  // steady ms

@@ -1,10 +1,12 @@
 // The game server's rules: the dispatch of one message to its family, and what every message
-// shares (the full-disk refusal, the last-seen time). The families live beside it in
-// GameRulesEnter, GameRulesRecords, GameRulesDaily, GameRulesRanks and GameRulesMail.
+// shares (the full-disk refusal, the writes stored by the save writer, the last-seen time). The
+// families live beside it in GameRulesEnter, GameRulesRecords, GameRulesDaily, GameRulesRanks and
+// GameRulesMail.
 
 #include "server/GameRules.h"
 
 #include "server/GameRulesCommon.h"
+#include "server/GroupCommit.h"
 #include "server/Log.h"
 #include "server/Metrics.h"
 #include "server/Random.h"
@@ -33,12 +35,79 @@ engine::Status GameRules::Handle(GameSession& s, JsonData& msg, std::vector<Tree
     }
 }
 
-void GameRules::TouchQuietly(GameSession& s, int64_t now) {
-    try {
-        m_store.Touch(s.account, now);
-    } catch (const StoreFull& e) {
-        CountRefusal(Refusal::DiskFull, s.peer, e.what());
+engine::Status GameRules::Write(GameSession& s, SaveJob job, bool onLoop, Answer answer,
+                                std::vector<Tree>& out) {
+    if (m_settings.saves && (onLoop ? bool(s.deferWork) : bool(s.defer))) {
+        if (onLoop)
+            m_settings.saves->Submit(std::move(job), [later = s.deferWork(),
+                                                      answer = std::move(answer)](SaveJob& done) {
+                later([answer, done](std::vector<Tree>& replies) { return answer(done, replies); });
+            });
+        else
+            m_settings.saves->Submit(
+                std::move(job), [later = s.defer(), answer = std::move(answer)](SaveJob& done) {
+                    std::vector<Tree> replies;
+                    engine::Status answered = answer(done, replies);
+                    later(std::move(replies), answered.error());
+                });
+        return {};
     }
+    m_store.SaveAll({&job});
+    return answer(job, out);
+}
+
+engine::Status GameRules::Stored(const SaveJob& job, int id, const std::string& tag,
+                                 const std::string& peer, std::vector<Tree>& out,
+                                 const std::function<void(std::vector<Tree>&)>& ok) {
+    const bool record = job.op == SaveJob::Op::Record;
+    if (job.error) {
+        try {
+            std::rethrow_exception(job.error);
+        } catch (const StoreFull& e) {
+            // Refused with a code and the connection kept: what is stored stays as it was.
+            CountRefusal(Refusal::DiskFull, peer, e.what());
+            out.push_back(Reply(id, record ? kCodeRecordRefused : kCodeBadRequest));
+            return {};
+        } catch (const std::exception& e) {
+            Error("game client {} (account {}): request failed: {}", peer, tag, e.what());
+            return engine::Failure{std::string("request failed: ") + e.what()};
+        }
+    }
+    if (record && !job.saved) return StaleReply(tag, id, out);
+    ok(out);
+    return {};
+}
+
+GameRules::Answer GameRules::Acknowledge(int id, const GameSession& s) {
+    return [id, tag = s.tag, peer = s.peer](const SaveJob& done, std::vector<Tree>& replies) {
+        return Stored(done, id, tag, peer, replies,
+                      [id](std::vector<Tree>& o) { o.push_back(Reply(id, kCodeOk)); });
+    };
+}
+
+void GameRules::TouchQuietly(GameSession& s, int64_t now) {
+    SaveJob job;
+    job.op = SaveJob::Op::Touch;
+    job.account = s.account;
+    job.now = now;
+    auto noted = [peer = s.peer](const SaveJob& done) {
+        if (!done.error) return;
+        try {
+            std::rethrow_exception(done.error);
+        } catch (const StoreFull& e) {
+            CountRefusal(Refusal::DiskFull, peer, e.what());
+        } catch (const std::exception& e) {
+            Error("game client {}: last-seen time not stored: {}", peer, e.what());
+        }
+    };
+    // Nothing waits for it: no answer depends on it, and later writes of the account queue
+    // behind it.
+    if (m_settings.saves) {
+        m_settings.saves->Submit(std::move(job), noted);
+        return;
+    }
+    m_store.SaveAll({&job});
+    noted(job);
 }
 
 engine::Status GameRules::Dispatch(GameSession& s, JsonData& msg, std::vector<Tree>& out) {
@@ -72,8 +141,18 @@ engine::Status GameRules::Dispatch(GameSession& s, JsonData& msg, std::vector<Tr
             handled = Rank(s, msg, out);
             break;
         case CLEAR:
-            m_store.ClearAccount(s.account);
-            Info("account {} cleared its records", s.tag);
+            handled = Write(
+                s, CallJob([account = s.account](Store& st, SaveJob& j) {
+                    st.ClearAccount(account);
+                    j.saved = true;
+                }),
+                false,
+                [tag = s.tag, peer = s.peer](const SaveJob& done, std::vector<Tree>& replies) {
+                    return Stored(done, CLEAR, tag, peer, replies, [&](std::vector<Tree>&) {
+                        Info("account {} cleared its records", tag);
+                    });
+                },
+                out);
             break;
         case MAILCHECK:
         case MAILREAD:

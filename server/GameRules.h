@@ -46,8 +46,10 @@ struct GameSession {
     int64_t lastTouch = 0;
     int64_t number = 0;  // the account's session number this connection entered with
     // Set by the network side while a message is handled: the message may then be answered
-    // later through what it returns, and the connection reads nothing more until then.
+    // later through what they return, and the connection reads nothing more until then;
+    // `deferWork`'s answer runs on the connection's own thread.
     std::function<LaterReplies()> defer;
+    std::function<LaterWork()> deferWork;
 };
 
 struct RulesSettings {
@@ -59,8 +61,10 @@ struct RulesSettings {
     AddressRate* newAccounts = nullptr;
     // Where the spin draws come from (64 random bits a call); empty: a generator seeded by the OS.
     std::function<uint64_t()> random;
-    // Player records are stored by this writer, in groups, when the session can be answered
-    // later; the answer goes once the record is on disk. Null: stored before Handle returns.
+    // Records, enters, offline claims, sign-ins, spins, mail changes and last-seen times are
+    // stored by this writer, in groups, when the session can be answered later, so the caller
+    // never waits for the disk; the answer goes once the write is on disk. Null: stored before
+    // Handle returns.
     SaveWriter* saves = nullptr;
 };
 
@@ -81,12 +85,29 @@ private:
     engine::Status Dispatch(GameSession& s, JsonData& msg, std::vector<Tree>& out);
     // Last-seen times are worth keeping, not worth failing a request for.
     void TouchQuietly(GameSession& s, int64_t now);
+    // What a stored (or failed) write answers; runs where `Write` says.
+    using Answer = std::function<engine::Status(const SaveJob& job, std::vector<Tree>& out)>;
+    // Stores `job` and answers its message with `answer`: on the writer's thread once the job is
+    // on disk when the session can be answered later (`onLoop`: on the connection's own thread
+    // then, where the rules and the session may be used), else before returning.
+    engine::Status Write(GameSession& s, SaveJob job, bool onLoop, Answer answer,
+                         std::vector<Tree>& out);
+    // The answer to a stored write: a refusal for a full disk or (a record) a replaced
+    // session, a dropped connection for any other failure, else what `ok` adds.
+    static engine::Status Stored(const SaveJob& job, int id, const std::string& tag,
+                                 const std::string& peer, std::vector<Tree>& out,
+                                 const std::function<void(std::vector<Tree>&)>& ok);
+    // The answer of a stored record that is only acknowledged: {"code": 0}.
+    static Answer Acknowledge(int id, const GameSession& s);
     engine::Status Enter(GameSession& s, JsonData& msg, std::vector<Tree>& out);
-    engine::Status Stale(GameSession& s, int id, std::vector<Tree>& out);
+    struct EnterAsk {
+        std::string name;
+        bool isNew = false, base = false, tasks = false, play = false;
+        int64_t now = 0;
+    };
+    engine::Status Entered(GameSession& s, const SaveJob& job, const EnterAsk& ask,
+                           std::vector<Tree>& out);
     static engine::Status StaleReply(const std::string& tag, int id, std::vector<Tree>& out);
-    // The answer to a player record the writer has stored or failed to store.
-    static engine::Status AnswerSave(const SaveJob& job, const std::string& tag,
-                                     const std::string& peer, int64_t now, std::vector<Tree>& out);
     engine::Status Save(GameSession& s, JsonData& msg, std::vector<Tree>& out);
     engine::Status UpdateTask(GameSession& s, JsonData& msg, std::vector<Tree>& out);
     engine::Status PlayInfoUpdate(GameSession& s, JsonData& msg, std::vector<Tree>& out);
@@ -95,8 +116,13 @@ private:
     engine::Status SignIn(GameSession& s, std::vector<Tree>& out);
     engine::Status SpinInfo(GameSession& s, int type, std::vector<Tree>& out);
     engine::Status Spin(GameSession& s, JsonData& msg, std::vector<Tree>& out);
+    // The draw of a spin that was granted.
+    engine::Status Spun(GameSession& s, int type, std::vector<Tree>& out);
     engine::Status Rank(GameSession& s, JsonData& msg, std::vector<Tree>& out);
     engine::Status Mail(GameSession& s, int id, JsonData& msg, std::vector<Tree>& out);
+    // The answer to a mail request once its change is stored.
+    void Mailed(GameSession& s, int id, int64_t mailId, const SaveJob& done,
+                std::vector<Tree>& out);
 
     Tree MailList(int64_t account);
     Tree MailOne(const MailRow& m);

@@ -33,17 +33,26 @@ engine::Status GameRules::SignInInfo(GameSession& s, std::vector<Tree>& out) {
 }
 
 engine::Status GameRules::SignIn(GameSession& s, std::vector<Tree>& out) {
-    int64_t today = m_clock.Day();
-    bool taken = m_store.TakeSignIn(s.account, today);
-    SignInRow row = m_store.GetSignIn(s.account);
-    const auto& days = m_limits.signInDays;
-    int32_t index =
-        days[static_cast<size_t>(std::max(row.count - 1, 0) % static_cast<int32_t>(days.size()))];
-    Tree reply = Reply(SIGNIN, taken ? kCodeOk : kCodeAlreadySignedIn);
-    reply->Set("curIndex", index);
-    out.push_back(std::move(reply));
-    if (taken) Info("account {} signed in for day {} of the cycle", s.tag, index);
-    return {};
+    const int64_t today = m_clock.Day();
+    SaveJob job = CallJob([account = s.account, today](Store& st, SaveJob& j) {
+        j.saved = st.TakeSignIn(account, today);
+    });
+    return Write(
+        s, std::move(job), true,
+        [this, &s](const SaveJob& done, std::vector<Tree>& replies) {
+            return Stored(done, SIGNIN, s.tag, s.peer, replies, [&](std::vector<Tree>& o) {
+                const bool taken = done.saved;
+                SignInRow row = m_store.GetSignIn(s.account);
+                const auto& days = m_limits.signInDays;
+                int32_t index = days[static_cast<size_t>(std::max(row.count - 1, 0) %
+                                                         static_cast<int32_t>(days.size()))];
+                Tree reply = Reply(SIGNIN, taken ? kCodeOk : kCodeAlreadySignedIn);
+                reply->Set("curIndex", index);
+                o.push_back(std::move(reply));
+                if (taken) Info("account {} signed in for day {} of the cycle", s.tag, index);
+            });
+        },
+        out);
 }
 
 engine::Status GameRules::SpinInfo(GameSession& s, int type, std::vector<Tree>& out) {
@@ -70,13 +79,29 @@ engine::Status GameRules::Spin(GameSession& s, JsonData& msg, std::vector<Tree>&
         out.push_back(std::move(reply));
         return {};
     }
-    if (type == 0 && !m_store.UseFreeSpin(s.account, m_clock.Day(), m_limits.freeSpinsPerDay)) {
-        Tree reply = Reply(SPIN, kCodeNoFreeSpin);
-        reply->Set("type", static_cast<int32_t>(type));
-        reply->Set("spinId", 0);
-        out.push_back(std::move(reply));
-        return {};
-    }
+    if (type == 1) return Spun(s, 1, out);
+    SaveJob job =
+        CallJob([account = s.account, today = m_clock.Day(), most = m_limits.freeSpinsPerDay](
+                    Store& st, SaveJob& j) { j.saved = st.UseFreeSpin(account, today, most); });
+    return Write(
+        s, std::move(job), true,
+        [this, &s](const SaveJob& done, std::vector<Tree>& replies) -> engine::Status {
+            if (done.error || done.saved) {
+                engine::Status spun;
+                ENGINE_TRY(Stored(done, SPIN, s.tag, s.peer, replies,
+                                  [&](std::vector<Tree>& o) { spun = Spun(s, 0, o); }));
+                return spun;
+            }
+            Tree reply = Reply(SPIN, kCodeNoFreeSpin);
+            reply->Set("type", 0);
+            reply->Set("spinId", 0);
+            replies.push_back(std::move(reply));
+            return {};
+        },
+        out);
+}
+
+engine::Status GameRules::Spun(GameSession& s, int type, std::vector<Tree>& out) {
     int64_t total = 0;
     for (auto& [id, w] : m_limits.spinWeights) total += std::max(w, 0);
     int32_t pick = m_limits.spinWeights.front().first;
@@ -92,7 +117,7 @@ engine::Status GameRules::Spin(GameSession& s, JsonData& msg, std::vector<Tree>&
         }
     }
     Tree reply = Reply(SPIN, kCodeOk);
-    reply->Set("type", static_cast<int32_t>(type));
+    reply->Set("type", type);
     reply->Set("spinId", pick);
     out.push_back(std::move(reply));
     return SpinInfo(s, 0, out);

@@ -1,5 +1,5 @@
-// The game server's enter: the account found or made, a new session, and the stored records
-// pushed as the client asked.
+// The game server's enter: the account found or made, a new session stored by the save writer,
+// and then the stored records pushed as the client asked.
 
 #include "server/GameRules.h"
 
@@ -58,11 +58,19 @@ engine::Status GameRules::Enter(GameSession& s, JsonData& msg, std::vector<Tree>
         }
     }
 
-    int64_t now = m_clock.Now();
-    bool isNew = false;
+    EnterAsk ask;
+    ask.now = m_clock.Now();
+    ask.base = baseinfo != 0;
+    ask.tasks = taskinfo != 0;
+    ask.play = playinfo != 0;
     std::optional<int64_t> id;
     if (!name.empty() && name.size() <= kMaxAccountLen) id = m_store.FindAccount(HashHex(name));
-    if (!id) {
+    SaveJob job;
+    job.op = SaveJob::Op::Enter;
+    job.now = ask.now;
+    if (id) {
+        job.account = *id;
+    } else {
         if (m_settings.newAccounts &&
             !m_settings.newAccounts->Allow(AddressOf(s.peer), SteadyMs())) {
             CountRefusal(Refusal::AccountRate, s.peer);
@@ -72,24 +80,49 @@ engine::Status GameRules::Enter(GameSession& s, JsonData& msg, std::vector<Tree>
         if (!name.empty())
             Info("unknown account {} from {}: a new one is made", AccountTag(name), s.peer);
         name = NewAccountName();
-        id = m_store.CreateAccount(HashHex(name), now);
-        isNew = true;
+        job.hash = HashHex(name);
+        ask.isNew = true;
     }
-    try {
-        s.number = m_store.Enter(*id, now, std::string(ShortId(name)));
-    } catch (const StoreFull& e) {
-        // An existing account still enters on a full disk, in its latest session.
-        CountRefusal(Refusal::DiskFull, s.peer, e.what());
-        s.number = m_store.SessionOf(*id);
+    job.tag = std::string(ShortId(name));
+    ask.name = std::move(name);
+    // The records are read once the enter is stored, on this connection's thread: a save of a
+    // replaced connection queued before it is then in them, and any after it is refused.
+    return Write(
+        s, std::move(job), true,
+        [this, &s, ask = std::move(ask)](const SaveJob& done, std::vector<Tree>& replies) {
+            return Entered(s, done, ask, replies);
+        },
+        out);
+}
+
+engine::Status GameRules::Entered(GameSession& s, const SaveJob& job, const EnterAsk& ask,
+                                  std::vector<Tree>& out) {
+    const bool isNew = ask.isNew;
+    s.number = job.session;
+    if (job.error) {
+        try {
+            std::rethrow_exception(job.error);
+        } catch (const StoreFull& e) {
+            CountRefusal(Refusal::DiskFull, s.peer, e.what());
+            if (isNew) {
+                out.push_back(Reply(ENTER_GAME, kCodeBadRequest));
+                return {};
+            }
+            // An existing account still enters on a full disk, in its latest session.
+            s.number = m_store.SessionOf(job.account);
+        } catch (const std::exception& e) {
+            Error("game client {}: enter failed: {}", s.peer, e.what());
+            return engine::Failure{std::string("request failed: ") + e.what()};
+        }
     }
-    s.account = *id;
-    s.tag = AccountTag(name);
-    s.lastTouch = now;
+    s.account = job.account;
+    s.tag = AccountTag(ask.name);
+    s.lastTouch = ask.now;
     Info("account {} entered from {}{}", s.tag, s.peer, isNew ? " (new)" : "");
 
     // A new account has no records to push, but one that asks for its tasks is told it has none
     // (an empty list), from which the client starts every task fresh.
-    if (baseinfo && !isNew) {
+    if (ask.base && !isNew) {
         if (Tree rec = LoadTree(s.account, RecordKind::AllInfo)) {
             // The game reads "name" in every base record; one never named gets an empty name.
             if (rec->IsObject() && !rec->Contains("name")) rec->Set("name", "");
@@ -98,13 +131,13 @@ engine::Status GameRules::Enter(GameSession& s, JsonData& msg, std::vector<Tree>
             out.push_back(std::move(push));
         }
     }
-    if (taskinfo) {
+    if (ask.tasks) {
         Tree list = isNew ? nullptr : LoadTree(s.account, RecordKind::Tasks);
         Tree push = NewMessage(TASKINFO);
         push->Set("AchievementTaskList", list && list->IsArray() ? std::move(list) : NewArray());
         out.push_back(std::move(push));
     }
-    if (playinfo && !isNew) {
+    if (ask.play && !isNew) {
         if (Tree rec = LoadTree(s.account, RecordKind::PlayInfo)) {
             Tree push = NewMessage(PLAYINFO);
             push->Set("playInfo", std::move(rec));
@@ -119,7 +152,7 @@ engine::Status GameRules::Enter(GameSession& s, JsonData& msg, std::vector<Tree>
     }
     Tree reply = Reply(ENTER_GAME, kCodeOk);
     reply->Set("isnew", isNew ? 1 : 0);
-    if (isNew) reply->Set("acc", name);
+    if (isNew) reply->Set("acc", ask.name);
     // The player's public number (settings, rank lists); the account name stays secret.
     reply->Set("gid", s.account);
     out.push_back(std::move(reply));

@@ -1,5 +1,5 @@
 // The game server's mail: the list, reading, receiving (credited to the stored player record)
-// and deleting.
+// and deleting, each change stored by the save writer before it is answered.
 
 #include "server/GameRules.h"
 
@@ -53,62 +53,92 @@ Tree GameRules::MailList(int64_t account) {
 }
 
 engine::Status GameRules::Mail(GameSession& s, int id, JsonData& msg, std::vector<Tree>& out) {
-    auto pushOne = [&](int64_t mailId) {
-        if (auto m = m_store.GetMail(s.account, mailId)) {
-            Tree push = NewMessage(MAILONE);
-            push->Set("mailInfo", MailOne(*m));
-            out.push_back(std::move(push));
-        }
-    };
     int64_t mailId = 0;
     if (id == MAILREAD || id == MAILRECEIVE || id == MAILDEL) {
         engine::Result<int64_t> named = NeedInt(msg, "mailId");
         ENGINE_TRY(named);
         mailId = *named;
     }
+    if (id == MAILCHECK) {
+        out.push_back(MailList(s.account));
+        out.push_back(NewMessage(MAILCHECK));
+        return {};
+    }
+    SaveJob job = CallJob([id, account = s.account, mailId](Store& st, SaveJob& j) {
+        j.saved = true;
+        switch (id) {
+            case MAILREAD:
+                st.MarkMailRead(account, mailId);
+                break;
+            case MAILRECEIVE:
+                if (std::optional<MailRow> m = st.ReceiveMail(account, mailId, CreditRecord))
+                    j.mails.push_back(std::move(*m));
+                break;
+            case MAILDEL:
+                j.saved = st.DeleteMail(account, mailId);
+                break;
+            case MAILALLREC:
+                j.mails = st.ReceiveAllMail(account, CreditRecord);
+                break;
+            case MAILALLDEL:
+                j.result = st.DeleteAllMail(account);
+                break;
+        }
+    });
+    return Write(
+        s, std::move(job), true,
+        [this, &s, id, mailId](const SaveJob& done, std::vector<Tree>& replies) {
+            return Stored(done, id, s.tag, s.peer, replies,
+                          [&](std::vector<Tree>& o) { Mailed(s, id, mailId, done, o); });
+        },
+        out);
+}
+
+void GameRules::Mailed(GameSession& s, int id, int64_t mailId, const SaveJob& done,
+                       std::vector<Tree>& out) {
+    auto pushOne = [&](int64_t one) {
+        if (auto m = m_store.GetMail(s.account, one)) {
+            Tree push = NewMessage(MAILONE);
+            push->Set("mailInfo", MailOne(*m));
+            out.push_back(std::move(push));
+        }
+    };
     switch (id) {
-        case MAILCHECK:
-            out.push_back(MailList(s.account));
-            out.push_back(NewMessage(MAILCHECK));
-            return {};
         case MAILREAD: {
-            m_store.MarkMailRead(s.account, mailId);
             bool exists = m_store.GetMail(s.account, mailId).has_value();
             out.push_back(Reply(MAILREAD, exists ? kCodeOk : kCodeNoSuchMail));
             if (exists) pushOne(mailId);
-            return {};
+            return;
         }
         case MAILRECEIVE: {
-            std::optional<MailRow> got = m_store.ReceiveMail(s.account, mailId, CreditRecord);
-            if (!got) {
+            if (done.mails.empty()) {
                 bool exists = m_store.GetMail(s.account, mailId).has_value();
                 Tree reply = Reply(MAILRECEIVE, exists ? kCodeMailReceived : kCodeNoSuchMail);
                 reply->Set("diamond", 0);
                 reply->Set("gold", "");
                 out.push_back(std::move(reply));
-                return {};
+                return;
             }
-            Info("account {} received mail {}: gold {} diamonds {}", s.tag, got->id,
-                 got->gold.empty() ? "0" : got->gold, got->diamond);
+            const MailRow& got = done.mails.front();
+            Info("account {} received mail {}: gold {} diamonds {}", s.tag, got.id,
+                 got.gold.empty() ? "0" : got.gold, got.diamond);
             Tree reply = Reply(MAILRECEIVE, kCodeOk);
-            reply->Set("diamond", got->diamond);
-            reply->Set("gold", got->gold);
+            reply->Set("diamond", got.diamond);
+            reply->Set("gold", got.gold);
             out.push_back(std::move(reply));
             pushOne(mailId);
-            return {};
+            return;
         }
         case MAILDEL: {
-            bool gone = m_store.DeleteMail(s.account, mailId);
-            Tree reply = Reply(MAILDEL, gone ? kCodeOk : kCodeNoSuchMail);
+            Tree reply = Reply(MAILDEL, done.saved ? kCodeOk : kCodeNoSuchMail);
             reply->Set("mailId", mailId);
             out.push_back(std::move(reply));
-            return {};
+            return;
         }
         case MAILALLREC: {
-            std::vector<MailRow> got = m_store.ReceiveAllMail(s.account, CreditRecord);
             std::string gold;
             int64_t diamond = 0;
-            for (const MailRow& m : got) {
+            for (const MailRow& m : done.mails) {
                 if (!m.gold.empty()) gold = AddGold(gold, m.gold);
                 diamond += m.diamond;
             }
@@ -117,15 +147,13 @@ engine::Status GameRules::Mail(GameSession& s, int id, JsonData& msg, std::vecto
             reply->Set("gold", gold);
             out.push_back(std::move(reply));
             out.push_back(MailList(s.account));
-            return {};
+            return;
         }
         case MAILALLDEL:
-            m_store.DeleteAllMail(s.account);
             out.push_back(NewMessage(MAILALLDEL));
             out.push_back(MailList(s.account));
-            return {};
+            return;
     }
-    return {};
 }
 
 }  // namespace catsrv

@@ -1,5 +1,5 @@
 // The game server's records: the player record, the task list and the run-map record checked
-// and stored in the entered session, and the offline gold.
+// and stored (by the save writer) in the entered session, and the offline gold.
 
 #include "server/GameRules.h"
 
@@ -11,10 +11,6 @@
 #include "server/Metrics.h"
 
 namespace catsrv {
-
-engine::Status GameRules::Stale(GameSession& s, int id, std::vector<Tree>& out) {
-    return StaleReply(s.tag, id, out);
-}
 
 engine::Status GameRules::StaleReply(const std::string& tag, int id, std::vector<Tree>& out) {
     Refused("stale_session");
@@ -39,43 +35,17 @@ engine::Status GameRules::Save(GameSession& s, JsonData& msg, std::vector<Tree>&
     JsonData* nameField = nullptr;
     std::optional<std::string> name;
     if (rec->TryGetValue("name", nameField) && nameField) name = nameField->StringValue();
-    if (m_settings.saves && s.defer) {
-        SaveJob job{s.account, RecordKind::AllInfo, rec->toJson(), std::move(name), s.number};
-        m_settings.saves->Submit(
-            std::move(job), [later = s.defer(), tag = s.tag, peer = s.peer, now](SaveJob& done) {
-                std::vector<Tree> replies;
-                engine::Status answered = AnswerSave(done, tag, peer, now, replies);
-                later(std::move(replies), answered.error());
+    SaveJob job{s.account, RecordKind::AllInfo, rec->toJson(), std::move(name), s.number};
+    return Write(
+        s, std::move(job), false,
+        [tag = s.tag, peer = s.peer, now](const SaveJob& done, std::vector<Tree>& replies) {
+            return Stored(done, SAVEINFO, tag, peer, replies, [now](std::vector<Tree>& o) {
+                Tree reply = NewMessage(SAVEINFO);
+                reply->Set("SaveTime", now);
+                o.push_back(std::move(reply));
             });
-        return {};
-    }
-    if (!m_store.SaveRecord(s.account, RecordKind::AllInfo, rec->toJson(), s.number, name))
-        return Stale(s, SAVEINFO, out);
-    Tree reply = NewMessage(SAVEINFO);
-    reply->Set("SaveTime", now);
-    out.push_back(std::move(reply));
-    return {};
-}
-
-engine::Status GameRules::AnswerSave(const SaveJob& job, const std::string& tag,
-                                     const std::string& peer, int64_t now, std::vector<Tree>& out) {
-    if (job.error) {
-        try {
-            std::rethrow_exception(job.error);
-        } catch (const StoreFull& e) {
-            CountRefusal(Refusal::DiskFull, peer, e.what());
-            out.push_back(Reply(SAVEINFO, kCodeRecordRefused));
-            return {};
-        } catch (const std::exception& e) {
-            Error("game client {} (account {}): request failed: {}", peer, tag, e.what());
-            return engine::Failure{std::string("request failed: ") + e.what()};
-        }
-    }
-    if (!job.saved) return StaleReply(tag, SAVEINFO, out);
-    Tree reply = NewMessage(SAVEINFO);
-    reply->Set("SaveTime", now);
-    out.push_back(std::move(reply));
-    return {};
+        },
+        out);
 }
 
 engine::Status GameRules::UpdateTask(GameSession& s, JsonData& msg, std::vector<Tree>& out) {
@@ -90,10 +60,8 @@ engine::Status GameRules::UpdateTask(GameSession& s, JsonData& msg, std::vector<
         out.push_back(Reply(UPDATETASK, kCodeRecordRefused));
         return {};
     }
-    if (!m_store.SaveRecord(s.account, RecordKind::Tasks, list->toJson(), s.number))
-        return Stale(s, UPDATETASK, out);
-    out.push_back(Reply(UPDATETASK, kCodeOk));
-    return {};
+    SaveJob job{s.account, RecordKind::Tasks, list->toJson(), std::nullopt, s.number};
+    return Write(s, std::move(job), false, Acknowledge(UPDATETASK, s), out);
 }
 
 engine::Status GameRules::PlayInfoUpdate(GameSession& s, JsonData& msg, std::vector<Tree>& out) {
@@ -108,17 +76,14 @@ engine::Status GameRules::PlayInfoUpdate(GameSession& s, JsonData& msg, std::vec
         out.push_back(Reply(PLAYINFOUPDATE, kCodeRecordRefused));
         return {};
     }
-    if (!m_store.SaveRecord(s.account, RecordKind::PlayInfo, rec->toJson(), s.number))
-        return Stale(s, PLAYINFOUPDATE, out);
     JsonData& p = *rec->Get("parkour");
     int32_t best = 0;
     for (const JsonData* m : p.Get("maplist")->Elements())
         best = std::max(best, m->Members()[0].second->IntValue());
-    m_store.SetRank(s.account, 1, best, 0);
-    m_store.SetRank(s.account, 3, p.Get("challengenLv")->IntValue(),
-                    p.Get("challengenCp")->IntValue());
-    out.push_back(Reply(PLAYINFOUPDATE, kCodeOk));
-    return {};
+    SaveJob job{s.account, RecordKind::PlayInfo, rec->toJson(), std::nullopt, s.number};
+    // Stored with the record, so the ranks never run ahead of a record that was refused.
+    job.ranks = {best, p.Get("challengenLv")->IntValue(), p.Get("challengenCp")->IntValue()};
+    return Write(s, std::move(job), false, Acknowledge(PLAYINFOUPDATE, s), out);
 }
 
 engine::Status GameRules::Offline(GameSession& s, JsonData& msg, std::vector<Tree>& out) {
@@ -147,16 +112,27 @@ engine::Status GameRules::Offline(GameSession& s, JsonData& msg, std::vector<Tre
         }
         perSecond += m_limits.goldPerSecond[static_cast<size_t>(cat)];
     }
-    int64_t now = m_clock.Now();
-    int64_t away = m_store.ClaimOffline(s.account, now);
-    s.lastTouch = now;
-    int64_t paid = std::min(away, m_limits.offlineCapSeconds);
-    Tree reply = NewMessage(OFFLINEPROFIT);
-    reply->Set("code", static_cast<int32_t>(kCodeOk));
-    reply->Set("allgold", MulGold(std::to_string(perSecond), std::max<int64_t>(paid, 0)));
-    reply->Set("checktime", away);
-    out.push_back(std::move(reply));
-    return {};
+    SaveJob job;
+    job.op = SaveJob::Op::ClaimOffline;
+    job.account = s.account;
+    job.now = m_clock.Now();
+    s.lastTouch = job.now;
+    return Write(
+        s, std::move(job), false,
+        [tag = s.tag, peer = s.peer, perSecond, cap = m_limits.offlineCapSeconds](
+            const SaveJob& done, std::vector<Tree>& replies) {
+            return Stored(done, OFFLINEPROFIT, tag, peer, replies, [&](std::vector<Tree>& o) {
+                const int64_t away = done.result;
+                const int64_t paid = std::min(away, cap);
+                Tree reply = NewMessage(OFFLINEPROFIT);
+                reply->Set("code", static_cast<int32_t>(kCodeOk));
+                reply->Set("allgold",
+                           MulGold(std::to_string(perSecond), std::max<int64_t>(paid, 0)));
+                reply->Set("checktime", away);
+                o.push_back(std::move(reply));
+            });
+        },
+        out);
 }
 
 }  // namespace catsrv

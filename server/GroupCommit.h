@@ -45,9 +45,9 @@ private:
 // The group of one database (a SQLite file, a PostgreSQL URL), shared by the process's stores.
 GroupCommit& GroupCommitFor(const std::string& database);
 
-// Saves that must not hold up their caller (the network loops): a thread of its own commits
-// whatever is queued in one transaction on its own store and then calls each save's `done`,
-// on that thread, once the save is on disk or has failed.
+// Writes that must not hold up their caller (the network loops): a thread of its own commits
+// whatever is queued in one transaction on its own store, in the order queued, and then calls
+// each write's `done`, on that thread, once the write is on disk or has failed.
 class SaveWriter {
 public:
     using Done = std::function<void(SaveJob& job)>;

@@ -1,8 +1,10 @@
 #include "server/Launch.h"
 
 #include <charconv>
+#include <memory>
 
 #include "engine/core/Hex.h"
+#include "server/GroupCommit.h"
 #include "server/Log.h"
 #include "server/Metrics.h"
 #include "server/Random.h"
@@ -51,8 +53,32 @@ std::optional<KeyBytes> FromHexPair(const KeyPair& p) {
 }
 
 LaunchRules::LaunchRules(Store& store, KeyRegistry& keys, const ServerConfig& config,
-                         ServerClock& clock, AddressRate* versionRate)
-    : m_store(store), m_keys(keys), m_config(config), m_clock(clock), m_versionRate(versionRate) {}
+                         ServerClock& clock, AddressRate* versionRate, SaveWriter* saves)
+    : m_store(store),
+      m_keys(keys),
+      m_config(config),
+      m_clock(clock),
+      m_versionRate(versionRate),
+      m_saves(saves) {}
+
+namespace {
+
+// What a stored key pair or report leaves to say: a full disk is counted and served on (a pair
+// then holds in memory until this process stops); any other failure drops the connection.
+engine::Status Noted(const SaveJob& done, const std::string& peer) {
+    if (!done.error) return {};
+    try {
+        std::rethrow_exception(done.error);
+    } catch (const StoreFull& e) {
+        CountRefusal(Refusal::DiskFull, peer, e.what());
+    } catch (const std::exception& e) {
+        Error("launch client {}: request failed: {}", peer, e.what());
+        return engine::Failure{std::string("request failed: ") + e.what()};
+    }
+    return {};
+}
+
+}  // namespace
 
 int LaunchRules::CompareVersions(std::string_view a, std::string_view b) {
     auto next = [](std::string_view& s) -> int64_t {
@@ -109,12 +135,6 @@ engine::Status LaunchRules::Handle(LaunchSession& s, JsonData& msg, std::vector<
         OsRandom(k.sa1.data(), 16);
         OsRandom(k.sa2.data(), 16);
         m_keys.Add(k);
-        try {
-            m_store.AddKeys(ToHexPair(k), k.sa1[0], m_clock.Now());
-        } catch (const StoreFull& e) {
-            // Served from memory: the pair holds until this process stops.
-            CountRefusal(Refusal::DiskFull, s.peer, e.what());
-        }
         reply->Set("code", 0);
         Tree sa1 = NewArray(), sa2 = NewArray();
         for (int i = 0; i < 16; ++i) {
@@ -131,8 +151,24 @@ engine::Status LaunchRules::Handle(LaunchSession& s, JsonData& msg, std::vector<
         reply->Set("reviewlv", m_config.reviewLevel);
         reply->Set("update", m_config.update);
         reply->Set("conf", std::move(conf));
+        SaveJob job = CallJob(
+            [pair = ToHexPair(k), first = k.sa1[0], now = m_clock.Now()](Store& st, SaveJob& j) {
+                st.AddKeys(pair, first, now);
+                j.saved = true;
+            });
+        if (m_saves && s.defer) {
+            auto held = std::make_shared<Tree>(std::move(reply));
+            m_saves->Submit(std::move(job),
+                            [later = s.defer(), held, peer = s.peer](SaveJob& done) {
+                                std::vector<Tree> replies;
+                                replies.push_back(std::move(*held));
+                                later(std::move(replies), Noted(done, peer).error());
+                            });
+            return {};
+        }
+        m_store.SaveAll({&job});
         out.push_back(std::move(reply));
-        return {};
+        return Noted(job, s.peer);
     }
     if (id == LOG) {
         int64_t now = m_clock.Now();
@@ -155,12 +191,18 @@ engine::Status LaunchRules::Handle(LaunchSession& s, JsonData& msg, std::vector<
         if (msg.TryGetValue("cid", cid) && cid &&
             (cid->Type() == JsonType::Int || cid->Type() == JsonType::Long))
             row.cid = cid->ToInt();
-        try {
-            m_store.AddLaunchLog(row, now);
-        } catch (const StoreFull& e) {
-            CountRefusal(Refusal::DiskFull, s.peer, e.what());
+        SaveJob job = CallJob([row = std::move(row), now](Store& st, SaveJob& j) {
+            st.AddLaunchLog(row, now);
+            j.saved = true;
+        });
+        // No answer waits for a report.
+        if (m_saves) {
+            m_saves->Submit(std::move(job),
+                            [peer = s.peer](SaveJob& done) { (void)Noted(done, peer); });
+            return {};
         }
-        return {};
+        m_store.SaveAll({&job});
+        return Noted(job, s.peer);
     }
     return engine::Failure{"launch message with id " + std::to_string(id)};
 }

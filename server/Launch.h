@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -18,6 +19,8 @@
 #include "server/Wire.h"
 
 namespace catsrv {
+
+class SaveWriter;
 
 enum LaunchMsg : int { VERSION = 1, LOG = 2 };
 
@@ -48,14 +51,17 @@ struct LaunchSession {
     double logTokens = 3;
     int64_t lastLogAt = 0;
     int dropped = 0;
+    // As GameSession::defer: set by the network side while a message is handled.
+    std::function<LaterReplies()> defer;
 };
 
 class LaunchRules {
 public:
     // `versionRate` (shared by the server's threads; null: none) limits version replies per
-    // client address.
+    // client address. With `saves`, key pairs and reports are stored by that writer and a
+    // version reply goes once its pair is on disk (where other processes look for it).
     LaunchRules(Store& store, KeyRegistry& keys, const ServerConfig& config, ServerClock& clock,
-                AddressRate* versionRate = nullptr);
+                AddressRate* versionRate = nullptr, SaveWriter* saves = nullptr);
     // Fails with why the connection must go.
     engine::Status Handle(LaunchSession& s, JsonData& msg, std::vector<Tree>& out);
 
@@ -68,6 +74,7 @@ private:
     const ServerConfig& m_config;
     ServerClock& m_clock;
     AddressRate* m_versionRate;
+    SaveWriter* m_saves;
 };
 
 }  // namespace catsrv

@@ -15,14 +15,14 @@ int Run(const std::string& cmd) {
 }
 }  // namespace
 
-engine::Result<std::unique_ptr<PgCluster>> PgCluster::Start() {
+engine::Result<std::unique_ptr<PgCluster>> PgCluster::Start(bool durable) {
     // Whatever a failed start left behind goes with the object.
     std::unique_ptr<PgCluster> cluster(new PgCluster());
-    ENGINE_TRY(cluster->Boot());
+    ENGINE_TRY(cluster->Boot(durable));
     return cluster;
 }
 
-engine::Status PgCluster::Boot() {
+engine::Status PgCluster::Boot(bool durable) {
     m_bin = "/usr/lib/postgresql/15/bin";
     if (!std::filesystem::exists(m_bin + "/initdb") ||
         !std::filesystem::exists(m_bin + "/pg_ctl")) {
@@ -50,9 +50,9 @@ engine::Status PgCluster::Boot() {
             "/data -A trust -U cats -E UTF8 --no-sync") != 0) {
         return engine::Failure{"initdb failed in " + m_dir};
     }
-    std::string opts =
-        "-k " + m_dir + " -p " + std::to_string(port) +
-        " -c listen_addresses='' -c fsync=off -c max_connections=300 -c shared_buffers=128MB";
+    std::string opts = "-k " + m_dir + " -p " + std::to_string(port) +
+                       " -c listen_addresses='' -c max_connections=300 -c shared_buffers=128MB" +
+                       (durable ? "" : " -c fsync=off");
     if (Run(m_prefix + m_bin + "/pg_ctl -D " + m_dir + "/data -l " + m_dir + "/log -w -t 60 -o \"" +
             opts + "\" start") != 0) {
         return engine::Failure{"pg_ctl start failed; see " + m_dir + "/log"};

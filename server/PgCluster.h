@@ -12,8 +12,9 @@ namespace catsrv {
 
 class PgCluster {
 public:
-    // The running cluster, or what is missing for one (the binaries, a user to run them).
-    static engine::Result<std::unique_ptr<PgCluster>> Start();
+    // The running cluster, or what is missing for one (the binaries, a user to run them). Tests
+    // run it without flushing to disk; `durable` flushes every commit as a real server does.
+    static engine::Result<std::unique_ptr<PgCluster>> Start(bool durable = false);
     ~PgCluster();
     PgCluster(const PgCluster&) = delete;
     PgCluster& operator=(const PgCluster&) = delete;
@@ -24,7 +25,7 @@ public:
 
 private:
     PgCluster() = default;
-    engine::Status Boot();
+    engine::Status Boot(bool durable);
 
     std::string m_dir, m_bin, m_url, m_prefix;
 };

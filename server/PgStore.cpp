@@ -89,42 +89,42 @@ public:
         if (r.Rows() == 0 || !ConstantTimeEquals(r.Text(0, 1), nameHash)) return std::nullopt;
         return r.Int(0, 0);
     }
+    // The small writes of a player share the commits of the saves instead of flushing alone.
     int64_t CreateAccount(const std::string& nameHash, int64_t now) override {
-        Result r = Run(
-            "INSERT INTO accounts (acc_hash, created, last_seen) VALUES ($1, $2, $2) RETURNING id",
-            {nameHash, S(now)});
-        return r.Int(0, 0);
+        SaveJob job;
+        job.op = SaveJob::Op::NewAccount;
+        job.hash = nameHash;
+        job.now = now;
+        Grouped(job);
+        return job.result;
     }
     int64_t Enter(int64_t account, int64_t now, const std::string& tag) override {
-        Result r =
-            Run("UPDATE accounts SET offline_pending = offline_pending + GREATEST(0, $1::bigint - "
-                "last_seen), "
-                "last_seen = GREATEST(last_seen, $1::bigint), session = session + 1, "
-                "tag = CASE WHEN tag = '' THEN $3 ELSE tag END WHERE id = $2 "
-                "RETURNING session",
-                {S(now), S(account), tag});
-        return r.Rows() ? r.Int(0, 0) : 0;
+        SaveJob job;
+        job.op = SaveJob::Op::Enter;
+        job.account = account;
+        job.now = now;
+        job.tag = tag;
+        Grouped(job);
+        return job.session;
     }
     int64_t SessionOf(int64_t account) override {
         Result r = Run("SELECT session FROM accounts WHERE id = $1", {S(account)});
         return r.Rows() ? r.Int(0, 0) : 0;
     }
     void Touch(int64_t account, int64_t now) override {
-        Run("UPDATE accounts SET last_seen = GREATEST(last_seen, $1::bigint) WHERE id = $2",
-            {S(now), S(account)});
+        SaveJob job;
+        job.op = SaveJob::Op::Touch;
+        job.account = account;
+        job.now = now;
+        Grouped(job);
     }
     int64_t ClaimOffline(int64_t account, int64_t now) override {
-        Txn t(*this);
-        Result r =
-            Run("SELECT offline_pending + GREATEST(0, $1::bigint - last_seen) FROM accounts WHERE "
-                "id = $2 FOR UPDATE",
-                {S(now), S(account)});
-        int64_t claimed = r.Rows() ? r.Int(0, 0) : 0;
-        Run("UPDATE accounts SET offline_pending = 0, last_seen = GREATEST(last_seen, $1::bigint) "
-            "WHERE id = $2",
-            {S(now), S(account)});
-        t.Commit();
-        return claimed;
+        SaveJob job;
+        job.op = SaveJob::Op::ClaimOffline;
+        job.account = account;
+        job.now = now;
+        Grouped(job);
+        return job.result;
     }
     std::vector<int64_t> AllAccounts() override {
         Result r = Run("SELECT id FROM accounts ORDER BY id", {});
@@ -142,7 +142,7 @@ public:
     bool SaveRecord(int64_t account, RecordKind kind, const std::string& json, int64_t session,
                     const std::optional<std::string>& name) override {
         SaveJob job{account, kind, json, name, session};
-        return m_saves.Save(job, [this](const std::vector<SaveJob*>& group) { SaveAll(group); });
+        return Grouped(job);
     }
     void SetName(int64_t account, const std::string& name) override {
         Run("UPDATE accounts SET name = $1 WHERE id = $2 AND name <> $1", {name, S(account)});
@@ -331,17 +331,21 @@ public:
     }
 
 private:
+    // Inside a group commit the write is already in a transaction (and a savepoint of its own).
     struct Txn {
-        explicit Txn(PgStore& st) : s(st) { s.Run("BEGIN", {}); }
+        explicit Txn(PgStore& st) : s(st), done(st.m_grouped) {
+            if (!done) s.Run("BEGIN", {});
+        }
         ~Txn() {
             if (!done) PQclear(PQexec(s.m_c, "ROLLBACK"));
         }
         void Commit() {
+            if (done) return;
             s.Run("COMMIT", {});
             done = true;
         }
         PgStore& s;
-        bool done = false;
+        bool done;
     };
 
     static std::string S(int64_t v) { return std::to_string(v); }
@@ -356,6 +360,12 @@ private:
     // One transaction for a group of saves (one flush of the log for all of them). A save that
     // fails alone is rolled back to its savepoint; a failed commit fails them all.
     void SaveAll(const std::vector<SaveJob*>& group) override {
+        m_grouped = true;
+        struct Ungroup {
+            bool& flag;
+            ~Ungroup() { flag = false; }
+        } ungroup{m_grouped};
+        if (Pipelined(group)) return;
         std::exception_ptr failed;
         try {
             Simple("BEGIN");
@@ -383,20 +393,148 @@ private:
         }
     }
 
-    bool RunSave(const SaveJob& j) {
-        if (j.write) {
-            j.write(*this);
-            return true;
+    // Runs `job` in the transaction of the next group commit; rethrows its error.
+    bool Grouped(SaveJob& job) {
+        return m_saves.Save(job, [this](const std::vector<SaveJob*>& group) { SaveAll(group); });
+    }
+
+    // A statement of a write, and what its result tells the write.
+    struct Step {
+        std::string sql;
+        P params;
+        void (*take)(SaveJob& job, const Result& r);
+    };
+    static std::vector<Step> StepsOf(const SaveJob& j) {
+        switch (j.op) {
+            case SaveJob::Op::Record: {
+                P params{j.json, S(j.account), S(j.session)};
+                std::string sql =
+                    std::string("UPDATE accounts SET ") + RecordColumn(j.kind) + " = $1";
+                if (j.kind == RecordKind::AllInfo) sql += ", allinfo_ver = allinfo_ver + 1";
+                if (j.kind == RecordKind::AllInfo && j.name) {
+                    params.push_back(*j.name);
+                    sql += ", name = $4";
+                }
+                if (j.ranks) {
+                    const char* columns[] = {"rank_map", "rank_cg", "rank_cgcp"};
+                    for (size_t i = 0; i < 3; ++i) {
+                        params.push_back(S((*j.ranks)[i]));
+                        sql +=
+                            std::string(", ") + columns[i] + " = $" + std::to_string(params.size());
+                    }
+                }
+                sql += " WHERE id = $2 AND ($3::bigint = 0 OR session = $3::bigint)";
+                return {{std::move(sql), std::move(params),
+                         [](SaveJob& job, const Result& r) { job.saved = r.Changed() == 1; }}};
+            }
+            case SaveJob::Op::NewAccount:
+                return {
+                    {"INSERT INTO accounts (acc_hash, created, last_seen) VALUES ($1, $2, $2) "
+                     "RETURNING id",
+                     {j.hash, S(j.now)},
+                     [](SaveJob& job, const Result& r) {
+                         job.result = r.Int(0, 0);
+                         job.saved = true;
+                     }}};
+            case SaveJob::Op::Enter:
+                // A new account is entered as it is made: seen now, in its first session.
+                if (j.account == 0)
+                    return {
+                        {"INSERT INTO accounts (acc_hash, created, last_seen, session, tag) "
+                         "VALUES ($1, $2, $2, 1, $3) RETURNING id, session",
+                         {j.hash, S(j.now), j.tag},
+                         [](SaveJob& job, const Result& r) {
+                             job.account = r.Int(0, 0);
+                             job.session = r.Int(0, 1);
+                             job.saved = true;
+                         }}};
+                return {
+                    {"UPDATE accounts SET offline_pending = offline_pending + GREATEST(0, "
+                     "$1::bigint - last_seen), last_seen = GREATEST(last_seen, $1::bigint), "
+                     "session = session + 1, tag = CASE WHEN tag = '' THEN $3 ELSE tag END "
+                     "WHERE id = $2 RETURNING session",
+                     {S(j.now), S(j.account), j.tag},
+                     [](SaveJob& job, const Result& r) {
+                         job.saved = r.Rows() > 0;
+                         job.session = job.saved ? r.Int(0, 0) : 0;
+                     }}};
+            case SaveJob::Op::Touch:
+                return {
+                    {"UPDATE accounts SET last_seen = GREATEST(last_seen, $1::bigint) WHERE "
+                     "id = $2",
+                     {S(j.now), S(j.account)},
+                     [](SaveJob& job, const Result& r) { job.saved = r.Changed() == 1; }}};
+            case SaveJob::Op::ClaimOffline:
+                return {{"SELECT offline_pending + GREATEST(0, $1::bigint - last_seen) FROM "
+                         "accounts WHERE id = $2 FOR UPDATE",
+                         {S(j.now), S(j.account)},
+                         [](SaveJob& job, const Result& r) {
+                             job.result = r.Rows() ? r.Int(0, 0) : 0;
+                         }},
+                        {"UPDATE accounts SET offline_pending = 0, last_seen = GREATEST(last_seen, "
+                         "$1::bigint) WHERE id = $2",
+                         {S(j.now), S(j.account)},
+                         [](SaveJob& job, const Result&) { job.saved = true; }}};
+            case SaveJob::Op::Call:
+                break;
         }
-        const bool named = j.kind == RecordKind::AllInfo && j.name.has_value();
-        P params{j.json, S(j.account), S(j.session)};
-        if (named) params.push_back(*j.name);
-        return Run(std::string("UPDATE accounts SET ") + RecordColumn(j.kind) + " = $1" +
-                       (j.kind == RecordKind::AllInfo ? ", allinfo_ver = allinfo_ver + 1" : "") +
-                       (named ? ", name = $4" : "") +
-                       " WHERE id = $2 AND ($3::bigint = 0 OR session = $3::bigint)",
-                   params)
-                   .Changed() == 1;
+        return {};
+    }
+
+    bool RunSave(SaveJob& j) {
+        if (j.op == SaveJob::Op::Call) {
+            j.call(*this, j);
+            return j.saved;
+        }
+        for (const Step& step : StepsOf(j)) step.take(j, Run(step.sql, step.params));
+        return j.saved;
+    }
+
+    // The whole group in one round trip: every statement is sent at once and the results read
+    // after. False, with nothing stored or set, when one failed (the savepoint path then finds
+    // which write it was), the group holds a call, or the connection takes no pipeline.
+    bool Pipelined(const std::vector<SaveJob*>& group) {
+        std::vector<std::pair<SaveJob*, Step>> steps;
+        for (SaveJob* j : group) {
+            if (j->op == SaveJob::Op::Call) return false;
+            for (Step& step : StepsOf(*j)) steps.emplace_back(j, std::move(step));
+        }
+        // Prepared first: nothing inside the pipeline waits for an answer.
+        std::vector<const std::string*> names;
+        for (const auto& [job, step] : steps)
+            names.push_back(&Prepared(step.sql, static_cast<int>(step.params.size())));
+        if (!PQenterPipelineMode(m_c)) return false;
+        bool ok = PQsendQueryParams(m_c, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0);
+        std::vector<const char*> values;
+        for (size_t i = 0; ok && i < steps.size(); ++i) {
+            values.clear();
+            for (const std::string& v : steps[i].second.params) values.push_back(v.c_str());
+            ok = PQsendQueryPrepared(m_c, names[i]->c_str(), static_cast<int>(values.size()),
+                                     values.data(), nullptr, nullptr, 0);
+        }
+        ok = ok && PQsendQueryParams(m_c, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0);
+        ok = ok && PQpipelineSync(m_c);
+        std::vector<Result> results;
+        if (ok) {
+            // BEGIN, the steps and COMMIT: a result each, then a null; then the sync's.
+            for (size_t i = 0; i < steps.size() + 2; ++i) {
+                Result r(PQgetResult(m_c));
+                const ExecStatusType st = r.r ? PQresultStatus(r.r) : PGRES_FATAL_ERROR;
+                ok = ok && (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK);
+                results.push_back(std::move(r));
+                while (PGresult* more = PQgetResult(m_c)) PQclear(more);
+            }
+            Result sync(PQgetResult(m_c));
+            ok = ok && sync.r && PQresultStatus(sync.r) == PGRES_PIPELINE_SYNC;
+        }
+        PQexitPipelineMode(m_c);
+        if (!ok) {
+            PQclear(PQexec(m_c, "ROLLBACK"));
+            return false;
+        }
+        for (size_t i = 0; i < steps.size(); ++i)
+            steps[i].second.take(*steps[i].first, results[i + 1]);
+        return true;
     }
 
     void Credit(int64_t account, const std::string& gold, int32_t diamond, const CreditFn& credit) {
@@ -437,21 +575,26 @@ private:
         }
     }
 
-    Result Run(const std::string& sql, const P& params) {
+    // The name of the statement, prepared on first use.
+    const std::string& Prepared(const std::string& sql, int params) {
         auto it = m_prepared.find(sql);
         if (it == m_prepared.end()) {
             std::string name = "s" + std::to_string(m_prepared.size());
-            Result p(PQprepare(m_c, name.c_str(), sql.c_str(), static_cast<int>(params.size()),
-                               nullptr));
+            Result p(PQprepare(m_c, name.c_str(), sql.c_str(), params, nullptr));
             if (PQresultStatus(p.r) != PGRES_COMMAND_OK)
                 throw StoreError(std::string("postgresql prepare: ") + PQerrorMessage(m_c));
             it = m_prepared.emplace(sql, name).first;
         }
+        return it->second;
+    }
+
+    Result Run(const std::string& sql, const P& params) {
+        const std::string& name = Prepared(sql, static_cast<int>(params.size()));
         std::vector<const char*> values;
         values.reserve(params.size());
         for (const std::string& p : params) values.push_back(p.c_str());
-        Result r(PQexecPrepared(m_c, it->second.c_str(), static_cast<int>(params.size()),
-                                values.data(), nullptr, nullptr, 0));
+        Result r(PQexecPrepared(m_c, name.c_str(), static_cast<int>(params.size()), values.data(),
+                                nullptr, nullptr, 0));
         ExecStatusType st = PQresultStatus(r.r);
         if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
             Metrics::instance().StorageFailed();
@@ -466,6 +609,7 @@ private:
     GroupCommit& m_saves;
     PGconn* m_c = nullptr;
     std::unordered_map<std::string, std::string> m_prepared;
+    bool m_grouped = false;  // while this connection commits a group
 };
 
 }  // namespace

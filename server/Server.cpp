@@ -29,7 +29,10 @@ public:
         m_s.peer = std::move(peer);
     }
     engine::Status OnMessage(JsonData& msg, std::vector<Tree>& out) override {
-        return m_rules.Handle(m_s, msg, out);
+        m_s.defer = [this] { return Defer(); };
+        engine::Status handled = m_rules.Handle(m_s, msg, out);
+        m_s.defer = nullptr;
+        return handled;
     }
     std::string Describe() const override { return "launch client " + m_s.peer; }
 
@@ -82,23 +85,32 @@ public:
             "first frame is no enter request under the newest key pairs kept for its first byte"};
     }
     engine::Status OnMessage(JsonData& msg, std::vector<Tree>& out) override {
-        if (MessageId(msg) != SAVEINFO) return m_rules.Handle(m_s, msg, out);
-        // A save's time runs until its answer goes, also when that waits for its group's commit.
-        const auto start = std::chrono::steady_clock::now();
-        auto seconds = [start] {
-            return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        };
-        bool deferred = false;
-        m_s.defer = [&]() -> LaterReplies {
-            deferred = true;
-            return [send = Defer(), seconds](std::vector<Tree> replies, std::string why) {
-                Metrics::instance().SaveSeconds(seconds());
-                send(std::move(replies), std::move(why));
+        // Writes are answered once stored, later, so that this loop never waits for the disk.
+        m_s.defer = [this] { return Defer(); };
+        m_s.deferWork = [this] { return DeferWork(); };
+        engine::Status handled;
+        if (MessageId(msg) != SAVEINFO) {
+            handled = m_rules.Handle(m_s, msg, out);
+        } else {
+            // A save's time runs until its answer goes, also when that waits for its commit.
+            const auto start = std::chrono::steady_clock::now();
+            auto seconds = [start] {
+                return std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+                    .count();
             };
-        };
-        engine::Status handled = m_rules.Handle(m_s, msg, out);
+            bool deferred = false;
+            m_s.defer = [&]() -> LaterReplies {
+                deferred = true;
+                return [send = Defer(), seconds](std::vector<Tree> replies, std::string why) {
+                    Metrics::instance().SaveSeconds(seconds());
+                    send(std::move(replies), std::move(why));
+                };
+            };
+            handled = m_rules.Handle(m_s, msg, out);
+            if (!deferred) Metrics::instance().SaveSeconds(seconds());
+        }
         m_s.defer = nullptr;
-        if (!deferred) Metrics::instance().SaveSeconds(seconds());
+        m_s.deferWork = nullptr;
         return handled;
     }
     void OnClose() override { m_rules.Closed(m_s); }
@@ -205,8 +217,8 @@ void CatServer::Start() {
         auto w = std::make_unique<Worker>();
         w->store = OpenStore(m_storeAddress);
         w->game = std::make_unique<GameRules>(*w->store, m_limits, m_clock, settings);
-        w->launch =
-            std::make_unique<LaunchRules>(*w->store, m_keys, m_config, m_clock, &m_versionRate);
+        w->launch = std::make_unique<LaunchRules>(*w->store, m_keys, m_config, m_clock,
+                                                  &m_versionRate, m_saves.get());
         Worker* wp = w.get();
         w->gameFactory =
             MakeFactory([this, wp](const std::string& peer) -> std::unique_ptr<NetSession> {

@@ -229,29 +229,21 @@ public:
     }
     // The small writes of a player share the commits of the saves instead of syncing alone.
     int64_t CreateAccount(const std::string& nameHash, int64_t now) override {
-        int64_t id = 0;
-        Grouped([&](SqliteStore& st) {
-            st.Prep("INSERT INTO accounts (acc_hash, created, last_seen) VALUES (?, ?, ?)")
-                .Bind(nameHash)
-                .Bind(now)
-                .Bind(now)
-                .Run();
-            id = sqlite3_last_insert_rowid(st.m_db);
-        });
-        return id;
+        SaveJob job;
+        job.op = SaveJob::Op::NewAccount;
+        job.hash = nameHash;
+        job.now = now;
+        Grouped(job);
+        return job.result;
     }
     int64_t Enter(int64_t account, int64_t now, const std::string& tag) override {
-        int64_t session = 0;
-        Grouped([&](SqliteStore& st) {
-            Stmt s = st.Prep(
-                "UPDATE accounts SET offline_pending = offline_pending + MAX(0, ? - last_seen), "
-                "last_seen = MAX(last_seen, ?), session = session + 1, "
-                "tag = CASE WHEN tag = '' THEN ? ELSE tag END WHERE id = ? RETURNING session");
-            s.Bind(now).Bind(now).Bind(tag).Bind(account);
-            session = s.Step() ? s.Int(0) : 0;
-            s.Run();
-        });
-        return session;
+        SaveJob job;
+        job.op = SaveJob::Op::Enter;
+        job.account = account;
+        job.now = now;
+        job.tag = tag;
+        Grouped(job);
+        return job.session;
     }
     int64_t SessionOf(int64_t account) override {
         Stmt s = Prep("SELECT session FROM accounts WHERE id = ?");
@@ -259,29 +251,19 @@ public:
         return s.Step() ? s.Int(0) : 0;
     }
     void Touch(int64_t account, int64_t now) override {
-        Grouped([&](SqliteStore& st) {
-            st.Prep("UPDATE accounts SET last_seen = MAX(last_seen, ?) WHERE id = ?")
-                .Bind(now)
-                .Bind(account)
-                .Run();
-        });
+        SaveJob job;
+        job.op = SaveJob::Op::Touch;
+        job.account = account;
+        job.now = now;
+        Grouped(job);
     }
     int64_t ClaimOffline(int64_t account, int64_t now) override {
-        std::lock_guard lock(m_write);
-        Txn txn(*this);
-        int64_t claimed = 0;
-        {
-            Stmt s =
-                Prep("SELECT offline_pending + MAX(0, ? - last_seen) FROM accounts WHERE id = ?");
-            s.Bind(now).Bind(account);
-            if (s.Step()) claimed = s.Int(0);
-        }
-        Prep("UPDATE accounts SET offline_pending = 0, last_seen = MAX(last_seen, ?) WHERE id = ?")
-            .Bind(now)
-            .Bind(account)
-            .Run();
-        txn.Commit();
-        return claimed;
+        SaveJob job;
+        job.op = SaveJob::Op::ClaimOffline;
+        job.account = account;
+        job.now = now;
+        Grouped(job);
+        return job.result;
     }
     std::vector<int64_t> AllAccounts() override {
         std::vector<int64_t> out;
@@ -305,7 +287,7 @@ public:
         m_writers.saves.SaveMany(group, [this](const std::vector<SaveJob*>& g) { Commit(g); });
     }
     void SetName(int64_t account, const std::string& name) override {
-        std::lock_guard lock(m_write);
+        auto lock = WriteLock();
         Prep("UPDATE accounts SET name = ? WHERE id = ? AND name <> ?")
             .Bind(name)
             .Bind(account)
@@ -313,7 +295,7 @@ public:
             .Run();
     }
     void SetRank(int64_t account, int type, int32_t num, int32_t cgCp) override {
-        std::lock_guard lock(m_write);
+        auto lock = WriteLock();
         if (type == 1)
             Prep("UPDATE accounts SET rank_map = ? WHERE id = ?").Bind(num).Bind(account).Run();
         else
@@ -359,7 +341,7 @@ public:
         return s.Step() ? s.Text(0) : std::string();
     }
     void ClearAccount(int64_t account) override {
-        std::lock_guard lock(m_write);
+        auto lock = WriteLock();
         Prep(
             "UPDATE accounts SET allinfo = NULL, allinfo_ver = allinfo_ver + 1, tasks = NULL, "
             "playinfo = NULL, name = '', rank_map = 0, rank_cg = 0, rank_cgcp = 0, "
@@ -375,7 +357,7 @@ public:
         return {static_cast<int32_t>(s.Int(0)), s.Int(1)};
     }
     bool TakeSignIn(int64_t account, int64_t today) override {
-        std::lock_guard lock(m_write);
+        auto lock = WriteLock();
         Stmt s = Prep(
             "UPDATE accounts SET signin_count = signin_count + 1, signin_day = ? "
             "WHERE id = ? AND signin_day <> ?");
@@ -389,7 +371,7 @@ public:
         return {s.Int(0), static_cast<int32_t>(s.Int(1))};
     }
     bool UseFreeSpin(int64_t account, int64_t today, int32_t maxFree) override {
-        std::lock_guard lock(m_write);
+        auto lock = WriteLock();
         Stmt s = Prep(
             "UPDATE accounts SET spin_used = CASE WHEN spin_day = ? THEN spin_used + 1 ELSE 1 END, "
             "spin_day = ? WHERE id = ? AND (spin_day <> ? OR spin_used < ?) AND ? > 0");
@@ -415,14 +397,14 @@ public:
         return Row(s);
     }
     bool MarkMailRead(int64_t account, int64_t mailId) override {
-        std::lock_guard lock(m_write);
+        auto lock = WriteLock();
         Stmt s = Prep("UPDATE mail SET state = 1 WHERE account = ? AND id = ? AND state = 0");
         s.Bind(account).Bind(mailId).Run();
         return s.Changes() == 1;
     }
     std::optional<MailRow> ReceiveMail(int64_t account, int64_t mailId,
                                        const CreditFn& credit) override {
-        std::lock_guard lock(m_write);
+        auto lock = WriteLock();
         Txn txn(*this);
         std::optional<MailRow> mail = GetMail(account, mailId);
         if (!mail || mail->state >= 2) return std::nullopt;
@@ -433,7 +415,7 @@ public:
         return mail;
     }
     std::vector<MailRow> ReceiveAllMail(int64_t account, const CreditFn& credit) override {
-        std::lock_guard lock(m_write);
+        auto lock = WriteLock();
         Txn txn(*this);
         std::vector<MailRow> got;
         {
@@ -452,20 +434,20 @@ public:
         return got;
     }
     bool DeleteMail(int64_t account, int64_t mailId) override {
-        std::lock_guard lock(m_write);
+        auto lock = WriteLock();
         Stmt s = Prep("DELETE FROM mail WHERE account = ? AND id = ?");
         s.Bind(account).Bind(mailId).Run();
         return s.Changes() == 1;
     }
     int DeleteAllMail(int64_t account) override {
-        std::lock_guard lock(m_write);
+        auto lock = WriteLock();
         Stmt s = Prep(
             "DELETE FROM mail WHERE account = ? AND (state = 2 OR (gold = '' AND diamond = 0))");
         s.Bind(account).Run();
         return s.Changes();
     }
     int64_t SendMail(int64_t account, const MailRow& m) override {
-        std::lock_guard lock(m_write);
+        auto lock = WriteLock();
         Prep(
             "INSERT INTO mail (account, created, state, gold, diamond, title, body) VALUES (?, ?, "
             "0, ?, ?, ?, ?)")
@@ -480,7 +462,7 @@ public:
     }
 
     void AddKeys(const KeyPair& keys, int first, int64_t now) override {
-        std::lock_guard lock(m_write);
+        auto lock = WriteLock();
         Prep("INSERT INTO conn_keys (first, sa1, sa2, issued) VALUES (?, ?, ?, ?)")
             .Bind(first)
             .Bind(keys.sa1)
@@ -496,13 +478,13 @@ public:
         return out;
     }
     int64_t PruneKeys(int64_t before) override {
-        std::lock_guard lock(m_write);
+        auto lock = WriteLock();
         Stmt s = Prep("DELETE FROM conn_keys WHERE issued < ?");
         s.Bind(before).Run();
         return s.Changes();
     }
     void AddLaunchLog(const LaunchLogRow& r, int64_t now) override {
-        std::lock_guard lock(m_write);
+        auto lock = WriteLock();
         Prep(
             "INSERT INTO launch_log (at, ver, cid, device, name, stack, peer) VALUES (?, ?, ?, ?, "
             "?, ?, ?)")
@@ -516,7 +498,7 @@ public:
             .Run();
     }
     void AddStat(const StatRow& r, int64_t now) override {
-        std::lock_guard lock(m_write);
+        auto lock = WriteLock();
         Prep("INSERT INTO stat (at, event, did, os, other, peer) VALUES (?, ?, ?, ?, ?, ?)")
             .Bind(now)
             .Bind(r.event)
@@ -562,23 +544,29 @@ public:
     }
 
 private:
+    // Inside a group commit the write is already in a transaction (and a savepoint of its own),
+    // under the write lock.
     struct Txn {
-        explicit Txn(SqliteStore& st) : s(st) { s.Exec("BEGIN IMMEDIATE"); }
+        explicit Txn(SqliteStore& st) : s(st), done(st.m_grouped) {
+            if (!done) s.Exec("BEGIN IMMEDIATE");
+        }
         ~Txn() {
             if (!done) sqlite3_exec(s.m_db, "ROLLBACK", nullptr, nullptr, nullptr);
         }
         void Commit() {
+            if (done) return;
             s.Exec("COMMIT");
             done = true;
         }
         SqliteStore& s;
-        bool done = false;
+        bool done;
     };
+    std::unique_lock<std::mutex> WriteLock() {
+        return m_grouped ? std::unique_lock<std::mutex>() : std::unique_lock<std::mutex>(m_write);
+    }
 
-    // Runs `write` in the transaction of the next group commit; rethrows its error.
-    void Grouped(const std::function<void(SqliteStore&)>& write) {
-        SaveJob job;
-        job.write = [&write](Store& st) { write(static_cast<SqliteStore&>(st)); };
+    // Runs `job` in the transaction of the next group commit; rethrows its error.
+    void Grouped(SaveJob& job) {
         m_writers.saves.Save(job, [this](const std::vector<SaveJob*>& g) { Commit(g); });
     }
 
@@ -586,6 +574,11 @@ private:
     // savepoint and the others still commit; a failed commit fails them all.
     void Commit(const std::vector<SaveJob*>& group) {
         std::lock_guard lock(m_write);
+        m_grouped = true;
+        struct Ungroup {
+            bool& flag;
+            ~Ungroup() { flag = false; }
+        } ungroup{m_grouped};
         try {
             Prep("BEGIN IMMEDIATE").Run();
         } catch (...) {
@@ -630,11 +623,63 @@ private:
         }
     }
 
-    bool RunSave(const SaveJob& j) {
-        if (j.write) {
-            j.write(*this);
-            return true;
+    bool RunSave(SaveJob& j) {
+        switch (j.op) {
+            case SaveJob::Op::Record:
+                return SaveRow(j);
+            case SaveJob::Op::Call:
+                j.call(*this, j);
+                return j.saved;
+            case SaveJob::Op::NewAccount:
+                j.result = Insert(j.hash, j.now);
+                return true;
+            case SaveJob::Op::Enter: {
+                if (j.account == 0) j.account = Insert(j.hash, j.now);
+                Stmt s = Prep(
+                    "UPDATE accounts SET offline_pending = offline_pending + MAX(0, ? - "
+                    "last_seen), last_seen = MAX(last_seen, ?), session = session + 1, "
+                    "tag = CASE WHEN tag = '' THEN ? ELSE tag END WHERE id = ? RETURNING session");
+                s.Bind(j.now).Bind(j.now).Bind(j.tag).Bind(j.account);
+                const bool found = s.Step();
+                j.session = found ? s.Int(0) : 0;
+                s.Run();
+                return found;
+            }
+            case SaveJob::Op::Touch: {
+                Stmt s = Prep("UPDATE accounts SET last_seen = MAX(last_seen, ?) WHERE id = ?");
+                s.Bind(j.now).Bind(j.account).Run();
+                return s.Changes() == 1;
+            }
+            case SaveJob::Op::ClaimOffline: {
+                {
+                    Stmt s = Prep(
+                        "SELECT offline_pending + MAX(0, ? - last_seen) FROM accounts WHERE id = "
+                        "?");
+                    s.Bind(j.now).Bind(j.account);
+                    j.result = s.Step() ? s.Int(0) : 0;
+                }
+                Prep(
+                    "UPDATE accounts SET offline_pending = 0, last_seen = MAX(last_seen, ?) "
+                    "WHERE id = ?")
+                    .Bind(j.now)
+                    .Bind(j.account)
+                    .Run();
+                return true;
+            }
         }
+        return false;
+    }
+
+    int64_t Insert(const std::string& hash, int64_t now) {
+        Prep("INSERT INTO accounts (acc_hash, created, last_seen) VALUES (?, ?, ?)")
+            .Bind(hash)
+            .Bind(now)
+            .Bind(now)
+            .Run();
+        return sqlite3_last_insert_rowid(m_db);
+    }
+
+    bool SaveRow(const SaveJob& j) {
         const bool named = j.kind == RecordKind::AllInfo && j.name.has_value();
         std::string sql = std::string("UPDATE accounts SET ") + RecordColumn(j.kind) + " = ?" +
                           (j.kind == RecordKind::AllInfo ? ", allinfo_ver = allinfo_ver + 1" : "") +
@@ -643,7 +688,15 @@ private:
         s.Bind(j.json);
         if (named) s.Bind(*j.name);
         s.Bind(j.account).Bind(j.session).Bind(j.session).Run();
-        return s.Changes() == 1;
+        if (s.Changes() != 1) return false;
+        if (j.ranks)
+            Prep("UPDATE accounts SET rank_map = ?, rank_cg = ?, rank_cgcp = ? WHERE id = ?")
+                .Bind((*j.ranks)[0])
+                .Bind((*j.ranks)[1])
+                .Bind((*j.ranks)[2])
+                .Bind(j.account)
+                .Run();
+        return true;
     }
 
     void Credit(int64_t account, const std::string& gold, int32_t diamond, const CreditFn& credit) {
@@ -736,6 +789,7 @@ private:
     sqlite3* m_db = nullptr;
     std::shared_ptr<Checkpointer> m_checkpointer;  // after m_db: it goes once the connection has
     std::unordered_map<std::string, sqlite3_stmt*> m_stmts;
+    bool m_grouped = false;  // while this connection commits a group
 };
 
 }  // namespace

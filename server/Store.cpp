@@ -4,6 +4,13 @@
 
 namespace catsrv {
 
+SaveJob CallJob(std::function<void(Store& committing, SaveJob& job)> call) {
+    SaveJob job;
+    job.op = SaveJob::Op::Call;
+    job.call = std::move(call);
+    return job;
+}
+
 std::unique_ptr<Store> OpenStore(const std::string& address) {
     if (address.rfind("postgresql://", 0) == 0 || address.rfind("postgres://", 0) == 0)
         return OpenPgStore(address);

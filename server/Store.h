@@ -5,6 +5,7 @@
 // database stay correct. Each thread uses its own Store object.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -91,20 +92,36 @@ struct StoreFull : StoreError {
 
 class Store;
 
-// One save of a record, as the stores' group commits take it.
+// One write of the stores' group commits: a record, or one of the small writes of a player that
+// share the records' commits (a new account, an enter, the last-seen time, an offline claim, or
+// any other through `call`).
 struct SaveJob {
+    enum class Op { Record, NewAccount, Enter, Touch, ClaimOffline, Call };
+    // Record: its account; Enter: 0 makes the account named by `hash` first (and sets it here).
     int64_t account = 0;
     RecordKind kind = RecordKind::AllInfo;
     std::string json;
     std::optional<std::string> name;  // AllInfo only: the rank lists' name
-    int64_t session = 0;
-    // Instead of a record, a small write of the store's own that shares the group's transaction
-    // (a new account, an enter, the last-seen time); it runs on the committing connection.
-    std::function<void(Store& committing)> write;
-    // Set by the store: whether the row took the save, or why it failed.
+    int64_t session = 0;  // Record: the session it belongs to (0: any); Enter: the one started
+    Op op = Op::Record;
+    int64_t now = 0;        // every write but a record
+    std::string hash, tag;  // NewAccount and Enter: the name's hash; Enter: the short id
+    // PlayInfo records: the ranks they set (highest map, challenge level and stage), stored with
+    // the record only when the row takes it.
+    std::optional<std::array<int32_t, 3>> ranks;
+    // Call: any other write, through the committing store's methods (not those above, which
+    // group themselves); it sets `saved` and what it answers.
+    std::function<void(Store& committing, SaveJob& job)> call;
+    // Set by the store: whether the row took the write, what it answered (NewAccount: the
+    // account; ClaimOffline: the seconds claimed), or why it failed.
     bool saved = false;
+    int64_t result = 0;
+    std::vector<MailRow> mails;  // the mail a Call received
     std::exception_ptr error;
 };
+
+// A write through the committing store's own methods (Op::Call).
+SaveJob CallJob(std::function<void(Store& committing, SaveJob& job)> call);
 
 class Store {
 public:

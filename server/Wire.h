@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Result.h"
 #include "src/net/BsonMsg.h"
 #include "src/net/JsonData.h"
 #include "src/net/NetJsonMsg.h"
@@ -20,6 +21,10 @@ using Tree = JsonPtr;
 // Replies that come after their request was handled, from any thread and once; a `why` that is
 // not empty drops the connection after them.
 using LaterReplies = std::function<void(std::vector<Tree> replies, std::string why)>;
+// Work that finishes a message on its connection's own thread: appends the replies, and fails
+// with why when the connection must go. Handed over from any thread, once.
+using LoopWork = std::function<engine::Status(std::vector<Tree>& out)>;
+using LaterWork = std::function<void(LoopWork work)>;
 
 // A message object with its "_id".
 Tree NewMessage(int id);

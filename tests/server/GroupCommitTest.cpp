@@ -1,19 +1,25 @@
 // Tests server/GroupCommit.h and the saves of the SQLite store that go through it: saves of
 // many threads share commits, every acknowledged save is stored, each account keeps the order
 // of its saves, and what was acknowledged survives a power cut at any point (with a negative
-// control that weakens the store's sync and must be caught).
+// control that weakens the store's sync and must be caught). Then the server's writer: enters
+// and saves that wait for a commit hold up no other connection.
 #include "server/GroupCommit.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "server/GameRules.h"
 #include "server/Log.h"
+#include "server/Metrics.h"
 #include "server/Random.h"
 #include "server/Store.h"
 #include "src/net/JsonExt.h"
@@ -221,6 +227,130 @@ TEST_F(StorePowerCutTest, CatchesTheLossWithTheWeakerSync) {
     ForcedPragma weaker("synchronous", "PRAGMA synchronous=NORMAL");
     CutOutcome out = CutRounds(vfs, (dir.path / "cut.sqlite").string(), 300, 20270103);
     EXPECT_NE(out.failure, "") << "300 cuts with synchronous=NORMAL found no loss";
+}
+
+// ---- a commit that waits ----
+
+// How many messages of `id` the game port has read so far.
+int64_t Received(int id) {
+    const std::string text = Metrics::instance().Render(-1);
+    const std::string key =
+        "catserver_messages_received_total{port=\"game\",id=\"" + std::to_string(id) + "\"} ";
+    const size_t at = text.find(key);
+    return at == std::string::npos ? 0 : std::stoll(text.substr(at + key.size()));
+}
+
+// Another connection holds the database's write lock (as a backup or an operator's mail may),
+// so every commit of the server waits behind it.
+class HeldCommitTest : public ServerFixture {
+protected:
+    void Hold() {
+        ASSERT_EQ(sqlite3_open(DbPath().c_str(), &holder), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    void Release() {
+        sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(holder);
+        holder = nullptr;
+    }
+    void TearDown() override {
+        if (holder) Release();
+        ServerFixture::TearDown();
+    }
+    sqlite3* holder = nullptr;
+};
+
+// New players' enters and a save queue behind the lock, unanswered, while a player already in
+// is served; once the lock goes, every enter and save answered is stored, and the save's time
+// counts its wait.
+TEST_F(HeldCommitTest, WaitingEntersAndSavesHoldUpNoOtherConnection) {
+    WireClient reader, saver;
+    EnterNew(reader);
+    const std::string saverAcc = EnterNew(saver);
+    const Metrics::Snapshot before = Metrics::instance().snapshot();
+    const int64_t enters = Received(ENTER_GAME), saves = Received(SAVEINFO);
+    Hold();
+
+    constexpr int kNew = 3;
+    std::vector<std::unique_ptr<WireClient>> newcomers;
+    for (int i = 0; i < kNew; ++i) {
+        newcomers.push_back(std::make_unique<WireClient>());
+        ASSERT_TRUE(newcomers.back()->Connect("127.0.0.1", keys.port));
+        newcomers.back()->UseKeys(keys);
+        ASSERT_TRUE(newcomers.back()->Send(*EnterRequest("")));
+    }
+    Tree save = NewMessage(SAVEINFO);
+    save->Set("allInfo", SampleAllInfo("4242", {1, 2}));
+    ASSERT_TRUE(saver.Send(*save));
+    const auto sent = std::chrono::steady_clock::now();
+    // The loop has taken every one of them in before the reader asks.
+    for (int i = 0;
+         i < 2000 && (Received(ENTER_GAME) < enters + kNew || Received(SAVEINFO) < saves + 1); ++i)
+        usleep(1000);
+    ASSERT_EQ(Received(ENTER_GAME), enters + kNew);
+    ASSERT_EQ(Received(SAVEINFO), saves + 1);
+
+    for (int n = 0; n < 3; ++n) EXPECT_TRUE(Call(reader, SIGNININFO)) << "the loop is held up";
+    // Nothing is answered before it is stored.
+    EXPECT_FALSE(saver.Receive(20));
+    for (auto& c : newcomers) EXPECT_FALSE(c->Receive(1));
+
+    const double held =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+    Release();
+    Tree saved = saver.Receive();
+    ASSERT_TRUE(saved);
+    EXPECT_TRUE(saved->Contains("SaveTime"));
+    auto db = OpenSqliteStore(DbPath());
+    for (auto& c : newcomers) {
+        Tree entered;
+        while ((entered = c->Receive()) && MessageId(*entered) != ENTER_GAME) {
+        }
+        ASSERT_TRUE(entered);
+        ASSERT_EQ(entered->Get("code")->ToInt(), 0);
+        const std::optional<int64_t> id = db->FindAccount(HashHex(entered->Get("acc")->ToString()));
+        ASSERT_TRUE(id);
+        EXPECT_EQ(entered->Get("gid")->ToLong(), *id);
+        EXPECT_EQ(db->SessionOf(*id), 1);
+        // The entered connection is served: its save is stored.
+        Tree rec = NewMessage(SAVEINFO);
+        rec->Set("allInfo", SampleAllInfo("7", {1}));
+        Tree ack = c->Call(*rec, SAVEINFO);
+        ASSERT_TRUE(ack);
+        EXPECT_TRUE(ack->Contains("SaveTime"));
+        EXPECT_EQ(Held(*db, *id), 7);
+    }
+    EXPECT_EQ(Held(*db, *db->FindAccount(HashHex(saverAcc))), 4242);
+    const Metrics::Snapshot after = Metrics::instance().snapshot();
+    EXPECT_EQ(after.saves - before.saves, 1 + kNew);
+    // The held save was timed from its arrival to its answer, which came after the lock went.
+    EXPECT_GE(after.saveSecondsSum - before.saveSecondsSum, held);
+    EXPECT_EQ(after.storageErrors, before.storageErrors);
+}
+
+// A client that sends a save and its task list and leaves at once, while the save waits for its
+// commit: the task list that waited its turn is stored too, and the connection is then let go.
+TEST_F(HeldCommitTest, WritesSentRightBeforeTheClientLeavesAreAllStored) {
+    WireClient c;
+    const std::string acc = EnterNew(c);
+    const int64_t saves = Received(SAVEINFO);
+    Hold();
+    Tree save = NewMessage(SAVEINFO);
+    save->Set("allInfo", SampleAllInfo("31", {1}));
+    ASSERT_TRUE(c.Send(*save));
+    Tree tasks = NewMessage(UPDATETASK);
+    tasks->Set("AchievementTaskList", NewArray());
+    ASSERT_TRUE(c.Send(*tasks));
+    for (int i = 0; i < 2000 && Received(SAVEINFO) == saves; ++i) usleep(1000);
+    c.Close();
+    Release();
+    auto db = OpenSqliteStore(DbPath());
+    const int64_t id = *db->FindAccount(HashHex(acc));
+    for (int i = 0; i < 2000 && !db->LoadRecord(id, RecordKind::Tasks); ++i) usleep(1000);
+    EXPECT_EQ(db->LoadRecord(id, RecordKind::Tasks), "[]");
+    EXPECT_EQ(Held(*db, id), 31);
+    for (int i = 0; i < 2000 && server->openConnections() > 0; ++i) usleep(1000);
+    EXPECT_EQ(server->openConnections(), 0);
 }
 
 }  // namespace

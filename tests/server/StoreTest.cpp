@@ -159,6 +159,56 @@ TEST_P(StoreTest, OfflineTimeIsClaimedOnce) {
     EXPECT_EQ(total.load(), 3000);
 }
 
+// The writes of one group, as the server's writer hands them over: one that fails (a name's hash
+// that is taken) loses nothing of the others, each gets its own answer, and a run-map record of a
+// replaced session moves no rank.
+TEST_P(StoreTest, AGroupKeepsEveryWriteButTheOneThatFails) {
+    const std::string taken = HashHex(NewAccountName()), fresh = HashHex(NewAccountName());
+    const int64_t a = store->CreateAccount(taken, 1000);
+    const int64_t old = store->Enter(a, 1000, "aaaaaa");
+    const int64_t b = NewAccount(1000);
+    auto job = [](SaveJob::Op op, int64_t account, int64_t now) {
+        SaveJob j;
+        j.op = op;
+        j.account = account;
+        j.now = now;
+        return j;
+    };
+    SaveJob enterNew = job(SaveJob::Op::Enter, 0, 1500);
+    enterNew.hash = fresh;
+    enterNew.tag = "ffffff";
+    SaveJob enterA = job(SaveJob::Op::Enter, a, 1100);
+    enterA.tag = "aaaaaa";
+    SaveJob duplicate = job(SaveJob::Op::NewAccount, 0, 1500);
+    duplicate.hash = taken;
+    SaveJob staleRun{a, RecordKind::PlayInfo, R"({"parkour":{}})", std::nullopt, old};
+    staleRun.ranks = {{7, 3, 2}};
+    SaveJob run{b, RecordKind::PlayInfo, R"({"parkour":{"n":1}})", std::nullopt, 0};
+    run.ranks = {{5, 2, 1}};
+    SaveJob save{b, RecordKind::AllInfo, R"({"gold":"9"})", "Tom", 0};
+    SaveJob touch = job(SaveJob::Op::Touch, b, 1300);
+    SaveJob claim = job(SaveJob::Op::ClaimOffline, b, 1400);
+    store->SaveAll({&enterNew, &enterA, &duplicate, &staleRun, &run, &save, &touch, &claim});
+
+    EXPECT_TRUE(duplicate.error);
+    for (SaveJob* j : {&enterNew, &enterA, &staleRun, &run, &save, &touch, &claim})
+        EXPECT_FALSE(j->error);
+    EXPECT_EQ(store->FindAccount(fresh), enterNew.account);
+    EXPECT_EQ(enterNew.session, 1);
+    EXPECT_EQ(store->SessionOf(enterNew.account), 1);
+    EXPECT_EQ(enterA.session, old + 1);
+    EXPECT_FALSE(staleRun.saved);
+    EXPECT_FALSE(store->LoadRecord(a, RecordKind::PlayInfo));
+    EXPECT_EQ(store->RankOf(a, 1)->first, 0);
+    EXPECT_TRUE(run.saved && save.saved && touch.saved);
+    EXPECT_EQ(store->RankOf(b, 1)->second.num, 5);
+    EXPECT_EQ(store->RankOf(b, 3)->second.cgCp, 1);
+    EXPECT_EQ(store->NameOf(b), "Tom");
+    EXPECT_EQ(claim.result, 100);  // since the touch before it in the group
+    EXPECT_EQ(store->ClaimOffline(b, 1400), 0);
+    EXPECT_EQ(store->CountRows("accounts"), 3);
+}
+
 // ---- daily features and mail --------------------------------------------------------------------
 
 TEST_P(StoreTest, SignInIsTakenOncePerDayEvenWhenRacing) {
