@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;  // the network layer drops such a connection before the rules see it
     }
     if (!msg || !msg->IsObject()) return 0;
-    if (!CheckTree(*msg, 20000).empty()) return 0;  // likewise
+    if (!CheckTree(*msg, 20000)) return 0;  // likewise
     msg->Set("_id", id);
 
     // A second enter on the entered session is refused; enters are tried on a fresh one.

@@ -406,10 +406,9 @@ bool EventLoop::HandleFrame(Conn& c, uint8_t* body, int len) {
         Close(c, "message is not an object");
         return false;
     }
-    std::string why = CheckTree(*msg, m_limits.maxNodesPerMessage);
-    if (!why.empty()) {
+    if (engine::Status fits = CheckTree(*msg, m_limits.maxNodesPerMessage); !fits) {
         Refused("message_size");
-        Close(c, why);
+        Close(c, fits.error());
         return false;
     }
     Metrics::instance().MessageIn(c.port, MessageId(*msg));

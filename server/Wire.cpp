@@ -88,11 +88,12 @@ bool Walk(const JsonData& t, int& budget, std::string& why, int depth) {
 }
 }  // namespace
 
-std::string CheckTree(const JsonData& tree, int maxNodes) {
+engine::Status CheckTree(const JsonData& tree, int maxNodes) {
     std::string why;
     int budget = maxNodes;
     Walk(tree, budget, why, 0);
-    return why;
+    if (!why.empty()) return engine::Failure{why};
+    return {};
 }
 
 int MessageId(const JsonData& msg) {

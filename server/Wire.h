@@ -37,9 +37,8 @@ void EncodeFrame(const JsonData& msg, NetSpecial& crypto, std::vector<uint8_t>& 
 // Decodes an unscrambled body with this thread's decoder.
 Tree DecodeBody(const uint8_t* body, int len);
 
-// Every text in the tree is valid UTF-8 and the tree has at most `maxNodes` nodes.
-// Returns an empty text, or why not.
-std::string CheckTree(const JsonData& tree, int maxNodes);
+// Every text in the tree is valid UTF-8 and the tree has at most `maxNodes` nodes, or why not.
+engine::Status CheckTree(const JsonData& tree, int maxNodes);
 
 // "_id" of a message as 0..65535, or -1 when it is missing or not an integer.
 int MessageId(const JsonData& msg);
