@@ -43,11 +43,11 @@ const std::string kPgRankCounts =
 
 // ---- results ------------------------------------------------------------------------------------
 
-struct Result {
+struct PgResult {
     PGresult* r = nullptr;
-    explicit Result(PGresult* p) : r(p) {}
-    Result(Result&& o) noexcept : r(o.r) { o.r = nullptr; }
-    ~Result() {
+    explicit PgResult(PGresult* p) : r(p) {}
+    PgResult(PgResult&& o) noexcept : r(o.r) { o.r = nullptr; }
+    ~PgResult() {
         if (r) PQclear(r);
     }
     int Rows() const { return PQntuples(r); }
@@ -85,7 +85,7 @@ public:
     }
 
     std::optional<int64_t> FindAccount(const std::string& nameHash) override {
-        Result r = Run("SELECT id, acc_hash FROM accounts WHERE acc_hash = $1", {nameHash});
+        PgResult r = Run("SELECT id, acc_hash FROM accounts WHERE acc_hash = $1", {nameHash});
         if (r.Rows() == 0 || !ConstantTimeEquals(r.Text(0, 1), nameHash)) return std::nullopt;
         return r.Int(0, 0);
     }
@@ -108,7 +108,7 @@ public:
         return job.session;
     }
     int64_t SessionOf(int64_t account) override {
-        Result r = Run("SELECT session FROM accounts WHERE id = $1", {S(account)});
+        PgResult r = Run("SELECT session FROM accounts WHERE id = $1", {S(account)});
         return r.Rows() ? r.Int(0, 0) : 0;
     }
     void Touch(int64_t account, int64_t now) override {
@@ -127,15 +127,16 @@ public:
         return job.result;
     }
     std::vector<int64_t> AllAccounts() override {
-        Result r = Run("SELECT id FROM accounts ORDER BY id", {});
+        PgResult r = Run("SELECT id FROM accounts ORDER BY id", {});
         std::vector<int64_t> out;
         for (int i = 0; i < r.Rows(); ++i) out.push_back(r.Int(i, 0));
         return out;
     }
 
     std::optional<std::string> LoadRecord(int64_t account, RecordKind kind) override {
-        Result r = Run(std::string("SELECT ") + RecordColumn(kind) + " FROM accounts WHERE id = $1",
-                       {S(account)});
+        PgResult r =
+            Run(std::string("SELECT ") + RecordColumn(kind) + " FROM accounts WHERE id = $1",
+                {S(account)});
         if (r.Rows() == 0 || r.IsNull(0, 0)) return std::nullopt;
         return r.Text(0, 0);
     }
@@ -155,7 +156,7 @@ public:
                 {S(num), S(cgCp), S(account)});
     }
     std::vector<RankRow> TopRanks(int type, int limit) override {
-        Result r =
+        PgResult r =
             Run(type == 1 ? "SELECT id, name, rank_map, 0 FROM accounts WHERE rank_map > 0 "
                             "ORDER BY rank_map DESC, id LIMIT $1"
                           : "SELECT id, name, rank_cg, rank_cgcp FROM accounts WHERE rank_cg > 0 "
@@ -168,21 +169,21 @@ public:
         return out;
     }
     std::optional<std::pair<int32_t, RankRow>> RankOf(int64_t account, int type) override {
-        Result r = Run("SELECT name, rank_map, rank_cg, rank_cgcp FROM accounts WHERE id = $1",
-                       {S(account)});
+        PgResult r = Run("SELECT name, rank_map, rank_cg, rank_cgcp FROM accounts WHERE id = $1",
+                         {S(account)});
         if (r.Rows() == 0) return std::nullopt;
         RankRow row{account, r.Text(0, 0),
                     static_cast<int32_t>(type == 1 ? r.Int(0, 1) : r.Int(0, 2)),
                     static_cast<int32_t>(type == 1 ? 0 : r.Int(0, 3))};
         if (row.num <= 0) return std::make_pair(0, row);
-        Result c = Run(
+        PgResult c = Run(
             "SELECT COALESCE(SUM(players), 0) FROM rank_counts WHERE list = $1 AND (num > $2 OR "
             "(num = $2 AND cgcp > $3))",
             {S(type), S(row.num), S(row.cgCp)});
         return std::make_pair(static_cast<int32_t>(c.Int(0, 0) + 1), row);
     }
     std::string NameOf(int64_t account) override {
-        Result r = Run("SELECT name FROM accounts WHERE id = $1", {S(account)});
+        PgResult r = Run("SELECT name FROM accounts WHERE id = $1", {S(account)});
         return r.Rows() ? r.Text(0, 0) : std::string();
     }
     void ClearAccount(int64_t account) override {
@@ -194,24 +195,25 @@ public:
     }
 
     SignInRow GetSignIn(int64_t account) override {
-        Result r = Run("SELECT signin_count, signin_day FROM accounts WHERE id = $1", {S(account)});
+        PgResult r =
+            Run("SELECT signin_count, signin_day FROM accounts WHERE id = $1", {S(account)});
         if (r.Rows() == 0) return {};
         return {static_cast<int32_t>(r.Int(0, 0)), r.Int(0, 1)};
     }
     bool TakeSignIn(int64_t account, int64_t today) override {
-        Result r =
+        PgResult r =
             Run("UPDATE accounts SET signin_count = signin_count + 1, signin_day = $1 "
                 "WHERE id = $2 AND signin_day <> $1",
                 {S(today), S(account)});
         return r.Changed() == 1;
     }
     SpinRow GetSpin(int64_t account) override {
-        Result r = Run("SELECT spin_day, spin_used FROM accounts WHERE id = $1", {S(account)});
+        PgResult r = Run("SELECT spin_day, spin_used FROM accounts WHERE id = $1", {S(account)});
         if (r.Rows() == 0) return {};
         return {r.Int(0, 0), static_cast<int32_t>(r.Int(0, 1))};
     }
     bool UseFreeSpin(int64_t account, int64_t today, int32_t maxFree) override {
-        Result r = Run(
+        PgResult r = Run(
             "UPDATE accounts SET spin_used = CASE WHEN spin_day = $1 THEN spin_used + 1 ELSE 1 "
             "END, "
             "spin_day = $1 WHERE id = $2 AND (spin_day <> $1 OR spin_used < $3) AND $3::int > 0",
@@ -271,7 +273,7 @@ public:
             .Changed();
     }
     int64_t SendMail(int64_t account, const MailRow& m) override {
-        Result r =
+        PgResult r =
             Run("INSERT INTO mail (account, created, state, gold, diamond, title, body) "
                 "VALUES ($1, $2, 0, $3, $4, $5, $6) RETURNING id",
                 {S(account), S(m.createTime), m.gold, S(m.diamond), m.title, m.text});
@@ -283,8 +285,9 @@ public:
             {S(first), keys.sa1, keys.sa2, S(now)});
     }
     std::vector<KeyPair> FindKeys(int first, int limit) override {
-        Result r = Run("SELECT sa1, sa2 FROM conn_keys WHERE first = $1 ORDER BY id DESC LIMIT $2",
-                       {S(first), S(limit)});
+        PgResult r =
+            Run("SELECT sa1, sa2 FROM conn_keys WHERE first = $1 ORDER BY id DESC LIMIT $2",
+                {S(first), S(limit)});
         std::vector<KeyPair> out;
         for (int i = 0; i < r.Rows(); ++i) out.push_back({r.Text(i, 0), r.Text(i, 1)});
         return out;
@@ -302,19 +305,19 @@ public:
             {S(now), row.event, row.did, row.os, row.other, row.peer});
     }
     std::vector<AccountRow> FindByTag(const std::string& tag, int limit) override {
-        Result r =
+        PgResult r =
             Run(std::string(kAccountRow) + " WHERE tag = $1 ORDER BY id LIMIT $2", {tag, S(limit)});
         std::vector<AccountRow> out;
         for (int i = 0; i < r.Rows(); ++i) out.push_back(ReadAccount(r, i));
         return out;
     }
     std::optional<AccountRow> GetAccount(int64_t account) override {
-        Result r = Run(std::string(kAccountRow) + " WHERE id = $1", {S(account)});
+        PgResult r = Run(std::string(kAccountRow) + " WHERE id = $1", {S(account)});
         if (r.Rows() == 0) return std::nullopt;
         return ReadAccount(r, 0);
     }
     std::vector<StatCount> StatCounts(int64_t since, int64_t bucketSeconds) override {
-        Result r = Run(
+        PgResult r = Run(
             "SELECT event, (at / $1::bigint) * $1::bigint AS b, COUNT(*) FROM stat WHERE at >= $2 "
             "GROUP BY event, b ORDER BY b, event LIMIT 5000",
             {S(bucketSeconds), S(since)});
@@ -351,7 +354,7 @@ private:
     static std::string S(int64_t v) { return std::to_string(v); }
     static constexpr const char* kAccountRow =
         "SELECT id, tag, name, created, last_seen, signin_count, signin_day FROM accounts";
-    static AccountRow ReadAccount(const Result& r, int i) {
+    static AccountRow ReadAccount(const PgResult& r, int i) {
         return {r.Int(i, 0), r.Text(i, 1), r.Text(i, 2),
                 r.Int(i, 3), r.Int(i, 4),  static_cast<int32_t>(r.Int(i, 5)),
                 r.Int(i, 6)};
@@ -402,7 +405,7 @@ private:
     struct Step {
         std::string sql;
         P params;
-        void (*take)(SaveJob& job, const Result& r);
+        void (*take)(SaveJob& job, const PgResult& r);
     };
     static std::vector<Step> StepsOf(const SaveJob& j) {
         switch (j.op) {
@@ -425,14 +428,14 @@ private:
                 }
                 sql += " WHERE id = $2 AND ($3::bigint = 0 OR session = $3::bigint)";
                 return {{std::move(sql), std::move(params),
-                         [](SaveJob& job, const Result& r) { job.saved = r.Changed() == 1; }}};
+                         [](SaveJob& job, const PgResult& r) { job.saved = r.Changed() == 1; }}};
             }
             case SaveJob::Op::NewAccount:
                 return {
                     {"INSERT INTO accounts (acc_hash, created, last_seen) VALUES ($1, $2, $2) "
                      "RETURNING id",
                      {j.hash, S(j.now)},
-                     [](SaveJob& job, const Result& r) {
+                     [](SaveJob& job, const PgResult& r) {
                          job.result = r.Int(0, 0);
                          job.saved = true;
                      }}};
@@ -443,7 +446,7 @@ private:
                         {"INSERT INTO accounts (acc_hash, created, last_seen, session, tag) "
                          "VALUES ($1, $2, $2, 1, $3) RETURNING id, session",
                          {j.hash, S(j.now), j.tag},
-                         [](SaveJob& job, const Result& r) {
+                         [](SaveJob& job, const PgResult& r) {
                              job.account = r.Int(0, 0);
                              job.session = r.Int(0, 1);
                              job.saved = true;
@@ -454,7 +457,7 @@ private:
                      "session = session + 1, tag = CASE WHEN tag = '' THEN $3 ELSE tag END "
                      "WHERE id = $2 RETURNING session",
                      {S(j.now), S(j.account), j.tag},
-                     [](SaveJob& job, const Result& r) {
+                     [](SaveJob& job, const PgResult& r) {
                          job.saved = r.Rows() > 0;
                          job.session = job.saved ? r.Int(0, 0) : 0;
                      }}};
@@ -463,18 +466,18 @@ private:
                     {"UPDATE accounts SET last_seen = GREATEST(last_seen, $1::bigint) WHERE "
                      "id = $2",
                      {S(j.now), S(j.account)},
-                     [](SaveJob& job, const Result& r) { job.saved = r.Changed() == 1; }}};
+                     [](SaveJob& job, const PgResult& r) { job.saved = r.Changed() == 1; }}};
             case SaveJob::Op::ClaimOffline:
                 return {{"SELECT offline_pending + GREATEST(0, $1::bigint - last_seen) FROM "
                          "accounts WHERE id = $2 FOR UPDATE",
                          {S(j.now), S(j.account)},
-                         [](SaveJob& job, const Result& r) {
+                         [](SaveJob& job, const PgResult& r) {
                              job.result = r.Rows() ? r.Int(0, 0) : 0;
                          }},
                         {"UPDATE accounts SET offline_pending = 0, last_seen = GREATEST(last_seen, "
                          "$1::bigint) WHERE id = $2",
                          {S(j.now), S(j.account)},
-                         [](SaveJob& job, const Result&) { job.saved = true; }}};
+                         [](SaveJob& job, const PgResult&) { job.saved = true; }}};
             case SaveJob::Op::Call:
                 break;
         }
@@ -514,17 +517,17 @@ private:
         }
         ok = ok && PQsendQueryParams(m_c, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0);
         ok = ok && PQpipelineSync(m_c);
-        std::vector<Result> results;
+        std::vector<PgResult> results;
         if (ok) {
             // BEGIN, the steps and COMMIT: a result each, then a null; then the sync's.
             for (size_t i = 0; i < steps.size() + 2; ++i) {
-                Result r(PQgetResult(m_c));
+                PgResult r(PQgetResult(m_c));
                 const ExecStatusType st = r.r ? PQresultStatus(r.r) : PGRES_FATAL_ERROR;
                 ok = ok && (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK);
                 results.push_back(std::move(r));
                 while (PGresult* more = PQgetResult(m_c)) PQclear(more);
             }
-            Result sync(PQgetResult(m_c));
+            PgResult sync(PQgetResult(m_c));
             ok = ok && sync.r && PQresultStatus(sync.r) == PGRES_PIPELINE_SYNC;
         }
         PQexitPipelineMode(m_c);
@@ -539,7 +542,7 @@ private:
 
     void Credit(int64_t account, const std::string& gold, int32_t diamond, const CreditFn& credit) {
         if ((gold.empty() && diamond == 0) || !credit) return;
-        Result r = Run("SELECT allinfo FROM accounts WHERE id = $1 FOR UPDATE", {S(account)});
+        PgResult r = Run("SELECT allinfo FROM accounts WHERE id = $1 FOR UPDATE", {S(account)});
         if (r.Rows() == 0 || r.IsNull(0, 0)) return;
         std::optional<std::string> next = credit(r.Text(0, 0), gold, diamond);
         if (!next) return;
@@ -547,7 +550,7 @@ private:
             {*next, S(account)});
     }
 
-    static std::vector<MailRow> Rows(const Result& r) {
+    static std::vector<MailRow> Rows(const PgResult& r) {
         std::vector<MailRow> out;
         for (int i = 0; i < r.Rows(); ++i) {
             MailRow m;
@@ -564,7 +567,7 @@ private:
     }
 
     void Simple(const char* sql) {
-        Result r(PQexec(m_c, sql));
+        PgResult r(PQexec(m_c, sql));
         ExecStatusType st = PQresultStatus(r.r);
         if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
             Metrics::instance().StorageFailed();
@@ -580,7 +583,7 @@ private:
         auto it = m_prepared.find(sql);
         if (it == m_prepared.end()) {
             std::string name = "s" + std::to_string(m_prepared.size());
-            Result p(PQprepare(m_c, name.c_str(), sql.c_str(), params, nullptr));
+            PgResult p(PQprepare(m_c, name.c_str(), sql.c_str(), params, nullptr));
             if (PQresultStatus(p.r) != PGRES_COMMAND_OK)
                 throw StoreError(std::string("postgresql prepare: ") + PQerrorMessage(m_c));
             it = m_prepared.emplace(sql, name).first;
@@ -588,13 +591,13 @@ private:
         return it->second;
     }
 
-    Result Run(const std::string& sql, const P& params) {
+    PgResult Run(const std::string& sql, const P& params) {
         const std::string& name = Prepared(sql, static_cast<int>(params.size()));
         std::vector<const char*> values;
         values.reserve(params.size());
         for (const std::string& p : params) values.push_back(p.c_str());
-        Result r(PQexecPrepared(m_c, name.c_str(), static_cast<int>(params.size()), values.data(),
-                                nullptr, nullptr, 0));
+        PgResult r(PQexecPrepared(m_c, name.c_str(), static_cast<int>(params.size()), values.data(),
+                                  nullptr, nullptr, 0));
         ExecStatusType st = PQresultStatus(r.r);
         if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
             Metrics::instance().StorageFailed();
