@@ -47,7 +47,7 @@ std::string LevelText(const catData& row) {
     return "Lv" + std::to_string(row.Lv);
 }
 
-void ShowCat(const catData& row, engine::GameObject* model, engine::ui::Image* icon) {
+void showCat(const catData& row, engine::GameObject* model, engine::ui::Image* icon) {
     const bool reached = Reached(row);
     if (model) {
         model->setActive(reached);

@@ -25,7 +25,7 @@ std::string LevelText(const catData& row);
 
 // The card's picture: the cat itself when reached, else its silhouette. `model` holds the
 // picture of a reached cat, `icon` shows the silhouette.
-void ShowCat(const catData& row, engine::GameObject* model, engine::ui::Image* icon);
+void showCat(const catData& row, engine::GameObject* model, engine::ui::Image* icon);
 void SetScale(engine::GameObject* content, float scale);
 
 // Enabled: the coloured button; disabled: grey, and it ignores presses.

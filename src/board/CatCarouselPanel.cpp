@@ -13,12 +13,12 @@
 
 ENGINE_UI_REFS(CatCarouselItem, m_CatIcon, m_Model, m_Obj, m_LvText);
 
-void CatCarouselItem::ShowContent(bool show) {
+void CatCarouselItem::showContent(bool show) {
     if (m_Obj) m_Obj->setActive(show);
 }
 
-void CatCarouselItem::ShowCat(const catData& row) {
-    CatCarousel::ShowCat(row, m_Model, m_CatIcon);
+void CatCarouselItem::showCat(const catData& row) {
+    CatCarousel::showCat(row, m_Model, m_CatIcon);
     CatCarousel::SetText(m_LvText, CatCarousel::LevelText(row));
 }
 

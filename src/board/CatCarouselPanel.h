@@ -19,9 +19,9 @@ public:
     void describeRefs(engine::ui::RefBinder& b) override;
 
     // A card without a row to show (past the last one): nothing on it.
-    void ShowContent(bool show);
+    void showContent(bool show);
     // The cat's picture or silhouette, and its level.
-    void ShowCat(const catData& row);
+    void showCat(const catData& row);
 
     engine::GameObject* m_Model = nullptr;
     engine::GameObject* m_Obj = nullptr;  // what grows in the middle

@@ -5,5 +5,5 @@
 void UI_SelectCatItem::Fill(const catData* row) {
     m_catdata = row;
     if (!row || row->ID <= 0) return;
-    ShowCat(*row);
+    showCat(*row);
 }

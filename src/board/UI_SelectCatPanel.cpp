@@ -49,7 +49,7 @@ void UI_SelectCatPanel::RenderItem(engine::GameObject& go, int32_t position) {
     if (!item) return;
     item->Value = position + 1;
     const bool isCat = position >= 0 && position < static_cast<int32_t>(SelectCatData.size());
-    item->ShowContent(isCat);
+    item->showContent(isCat);
     if (!isCat) return;
     const catData* row = SelectCatData[static_cast<size_t>(position)];
     item->Fill(row);

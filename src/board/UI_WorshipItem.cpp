@@ -22,7 +22,7 @@ bool UI_WorshipItem::Fill(int32_t worshipId) {
     if (!cat) return false;
     m_CatId = row->CatID;
     m_mycatdata = cat;
-    ShowCat(*cat);
+    showCat(*cat);
     m_EffectDes = Reached() ? GameText::GetString(row->Description) : CatCarousel::kLockedName;
     CatCarousel::SetText(m_EffectText, m_EffectDes);
     return true;

@@ -56,7 +56,7 @@ void UI_WorshipPanel::RenderItem(engine::GameObject& go, int32_t position) {
     go.setName(std::to_string(position));
     const bool isRow = position >= 0 && position < static_cast<int32_t>(worshipDataList.size());
     const bool shown = isRow && item->Fill(worshipDataList[static_cast<size_t>(position)]->ID);
-    item->ShowContent(shown);
+    item->showContent(shown);
     if (!shown) return;
     const bool target = m_Snapped ? position == m_SnapPosition
                                   : item->m_CatId == GameManager::PlayerData().worshipCatid;
