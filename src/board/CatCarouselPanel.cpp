@@ -37,9 +37,9 @@ void CatCarouselPanel::Wire(int32_t title) {
     m_List->setItemRenderer([this](engine::GameObject& go, int index) { RenderItem(go, index); });
 }
 
-void CatCarouselPanel::ShowCards(int32_t count, int32_t at, int32_t target) {
-    m_Snapped = false;
-    m_SnapPosition = -1;
+void CatCarouselPanel::showCards(int32_t count, int32_t at, int32_t target) {
+    snapped_ = false;
+    snapPosition_ = -1;
     m_TargetCatid = target;
     if (m_List) {
         m_List->setItemCount(count);
@@ -49,9 +49,9 @@ void CatCarouselPanel::ShowCards(int32_t count, int32_t at, int32_t target) {
     if (at < 0) OnSnap(0);
 }
 
-void CatCarouselPanel::MarkSnap(int32_t position) {
-    m_Snapped = true;
-    m_SnapPosition = position;
+void CatCarouselPanel::markSnap(int32_t position) {
+    snapped_ = true;
+    snapPosition_ = position;
     if (!m_List) return;
     const auto range = m_List->visibleRange();
     for (int i = range.first; i <= range.last; ++i)

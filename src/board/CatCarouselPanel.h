@@ -37,7 +37,7 @@ public:
     // The carousel came to rest on the card at this position.
     virtual void OnSnap(int32_t position) = 0;
     void ClickCloseBtn();
-    bool snapped() const { return m_Snapped; }
+    bool snapped() const { return snapped_; }
 
     // The cat the panel's button acts on: the middle card's once the carousel moved.
     int32_t m_TargetCatid = 0;
@@ -52,11 +52,11 @@ protected:
     // `count` cards with the one at `at` in the middle and `target` on offer, before any snap.
     // A target not among the cards (at < 0): the first card is on offer, as if the carousel
     // rested there.
-    void ShowCards(int32_t count, int32_t at, int32_t target);
+    void showCards(int32_t count, int32_t at, int32_t target);
     // A snap: every card in sight at its size, the one at `position` enlarged.
-    void MarkSnap(int32_t position);
+    void markSnap(int32_t position);
     virtual void RenderItem(engine::GameObject& go, int32_t position) = 0;
 
-    bool m_Snapped = false;
-    int32_t m_SnapPosition = -1;
+    bool snapped_ = false;
+    int32_t snapPosition_ = -1;
 };

@@ -41,7 +41,7 @@ void UI_SelectCatPanel::ShowList() {
         if (SelectCatData[i]->ID == current) at = static_cast<int32_t>(i);
     // Until the player moves the carousel, the current cat's card leads.
     SetButton(false, kInUse);
-    ShowCards(static_cast<int32_t>(SelectCatData.size()), at, current);
+    showCards(static_cast<int32_t>(SelectCatData.size()), at, current);
 }
 
 void UI_SelectCatPanel::RenderItem(engine::GameObject& go, int32_t position) {
@@ -53,9 +53,9 @@ void UI_SelectCatPanel::RenderItem(engine::GameObject& go, int32_t position) {
     if (!isCat) return;
     const catData* row = SelectCatData[static_cast<size_t>(position)];
     item->Fill(row);
-    if (m_Snapped) {
-        CatCarousel::SetScale(item->m_Obj, position == m_SnapPosition ? CatCarousel::kTargetScale
-                                                                      : CatCarousel::kOtherScale);
+    if (snapped_) {
+        CatCarousel::SetScale(item->m_Obj, position == snapPosition_ ? CatCarousel::kTargetScale
+                                                                     : CatCarousel::kOtherScale);
         return;
     }
     const bool current = row->ID == GameManager::PlayerData().CurCatid();
@@ -89,7 +89,7 @@ void UI_SelectCatPanel::SetButton(bool enabled, int32_t caption) {
 
 void UI_SelectCatPanel::OnSnap(int32_t position) {
     if (position < 0 || position >= static_cast<int32_t>(SelectCatData.size())) return;
-    MarkSnap(position);
+    markSnap(position);
     const catData& row = *SelectCatData[static_cast<size_t>(position)];
     m_TargetCatid = row.ID;
     CatCarousel::SetText(m_CurrentLv, CatCarousel::LevelText(row));

@@ -47,7 +47,7 @@ void UI_WorshipPanel::ShowList() {
     SetButton(false, kWorshipped);
     CatCarousel::SetText(m_EffectDes, "");
     // No cat worshipped yet: the first card is the one on offer.
-    ShowCards(static_cast<int32_t>(worshipDataList.size()), at, worshipped);
+    showCards(static_cast<int32_t>(worshipDataList.size()), at, worshipped);
 }
 
 void UI_WorshipPanel::RenderItem(engine::GameObject& go, int32_t position) {
@@ -58,11 +58,11 @@ void UI_WorshipPanel::RenderItem(engine::GameObject& go, int32_t position) {
     const bool shown = isRow && item->Fill(worshipDataList[static_cast<size_t>(position)]->ID);
     item->showContent(shown);
     if (!shown) return;
-    const bool target = m_Snapped ? position == m_SnapPosition
-                                  : item->m_CatId == GameManager::PlayerData().worshipCatid;
+    const bool target = snapped_ ? position == snapPosition_
+                                 : item->m_CatId == GameManager::PlayerData().worshipCatid;
     CatCarousel::SetScale(item->m_Obj,
                           target ? CatCarousel::kTargetScale : CatCarousel::kOtherScale);
-    if (!m_Snapped && target) {
+    if (!snapped_ && target) {
         // The worshipped cat leads until the player moves the carousel.
         CatCarousel::SetText(m_EffectDes, item->m_EffectDes);
         SetButton(false, kWorshipped);
@@ -76,7 +76,7 @@ void UI_WorshipPanel::SetButton(bool enabled, int32_t caption) {
 
 void UI_WorshipPanel::OnSnap(int32_t position) {
     if (position < 0 || position >= static_cast<int32_t>(worshipDataList.size())) return;
-    MarkSnap(position);
+    markSnap(position);
     SetButton(false, kWorshipped);
     const worshipData& row = *worshipDataList[static_cast<size_t>(position)];
     const catData* cat = Board::CatRow(row.CatID);
