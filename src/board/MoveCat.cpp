@@ -43,8 +43,8 @@ void MoveCat::onBeginDrag(engine::ui::PointerEventData& e) {
     // A cat sliding for auto merge (or otherwise away from its cell) is not the player's now.
     engine::GameObject* cell = board->Cell(rec->Index);
     if (!cell || transform().parent() != &cell->transform()) return;
-    m_BeginCell = engine::Handle<engine::GameObject>(cell);
-    m_Pointer = e.pointerId;
+    beginCell_ = engine::Handle<engine::GameObject>(cell);
+    pointer_ = e.pointerId;
     m_Active = true;
     active() = engine::Handle<MoveCat>(this);
     offset = transform().position() - engine::Vec3(e.position.x, e.position.y, 0);
@@ -56,13 +56,13 @@ void MoveCat::onBeginDrag(engine::ui::PointerEventData& e) {
 }
 
 void MoveCat::onDrag(engine::ui::PointerEventData& e) {
-    if (!m_Active || e.pointerId != m_Pointer) return;
+    if (!m_Active || e.pointerId != pointer_) return;
     m_OnDrag().invoke(m_Cat);
     if (!m_Active) return;  // a listener ended it
     transform().setPosition(engine::Vec3(e.position.x, e.position.y, 0) + offset);
     if (auto* ray = m_Cat->RayCatcher()) ray->setRaycastTarget(false);
     if (!isDrag) {
-        engine::GameObject* cell = m_BeginCell.get();
+        engine::GameObject* cell = beginCell_.get();
         GameManager::PlayerData().OnDragName = cell ? cell->name() : "";
         // Above every cell: under the grid's parent, after the grid.
         engine::Transform* grid = cell ? cell->transform().parent() : nullptr;
@@ -73,9 +73,9 @@ void MoveCat::onDrag(engine::ui::PointerEventData& e) {
 }
 
 void MoveCat::onEndDrag(engine::ui::PointerEventData& e) {
-    if (!m_Active || e.pointerId != m_Pointer) return;
+    if (!m_Active || e.pointerId != pointer_) return;
     engine::GameObject* under = e.pointerEnter;
-    engine::GameObject* begin = m_BeginCell.get();
+    engine::GameObject* begin = beginCell_.get();
     UI_CatItem* cat = m_Cat;
     // The drop may destroy this view (a rebuild); the drag is over either way.
     Finish();
@@ -89,7 +89,7 @@ void MoveCat::onEndDrag(engine::ui::PointerEventData& e) {
 
 void MoveCat::Finish() {
     m_Active = false;
-    m_Pointer = -1;
+    pointer_ = -1;
     isDrag = false;
     if (active().get() == this) active().reset();
     GameManager::PlayerData().OnDragName.clear();

@@ -51,8 +51,8 @@ private:
     void Finish();
 
     UI_CatItem* m_Cat = nullptr;
-    engine::Handle<engine::GameObject> m_BeginCell;
+    engine::Handle<engine::GameObject> beginCell_;
     engine::Vec3 offset{};
-    int m_Pointer = -1;
+    int pointer_ = -1;
     bool m_Active = false;
 };
