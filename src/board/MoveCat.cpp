@@ -107,5 +107,5 @@ void MoveCat::onDisable() {
 void MoveCat::Cancel() {
     Finish();
     if (auto* ray = m_Cat ? m_Cat->RayCatcher() : nullptr) ray->setRaycastTarget(true);
-    if (UI_CatControl* control = UI_CatControl::mInstance) control->DragCancelled();
+    if (UI_CatControl* control = UI_CatControl::mInstance) control->dragCancelled();
 }

@@ -29,8 +29,8 @@ bool taggedDelete(engine::GameObject* go) {
 
 void UI_CatControl::awake() {
     if (!isLive()) return;
-    m_DragId = MoveCat::m_OnDrag().addListener([this](UI_CatItem* cat) { MoveCat_OnDrag(cat); });
-    m_EndId = MoveCat::m_OnEndDrag().addListener(
+    dragId_ = MoveCat::m_OnDrag().addListener([this](UI_CatItem* cat) { MoveCat_OnDrag(cat); });
+    endId_ = MoveCat::m_OnEndDrag().addListener(
         [this](UI_CatItem* cat, engine::GameObject* under, engine::GameObject* begin) {
             MoveCat_OnEndDrag(cat, under, begin);
         });
@@ -38,8 +38,8 @@ void UI_CatControl::awake() {
 
 void UI_CatControl::onDestroy() {
     if (!isLive()) return;
-    MoveCat::m_OnDrag().removeListener(m_DragId);
-    MoveCat::m_OnEndDrag().removeListener(m_EndId);
+    MoveCat::m_OnDrag().removeListener(dragId_);
+    MoveCat::m_OnEndDrag().removeListener(endId_);
 }
 
 UI_GridPanel* UI_CatControl::Grid() const {
@@ -72,11 +72,11 @@ void UI_CatControl::MoveCat_OnEndDrag(UI_CatItem* cat, engine::GameObject* under
     UI_GridPanel* grid = Grid();
     scaleDeleteArea(grid, {1, 1, 1});
     if (!grid || !cat || cat->gameObject().isDestroyed()) return;
-    if (!under) return PutBack(cat, begin);
+    if (!under) return putBack(cat, begin);
 
     if (under->compareTag("Grid")) {
         const int32_t index = grid->CellIndex(under);
-        if (index < 0 || grid->RecordAt(index)) return PutBack(cat, begin);
+        if (index < 0 || grid->RecordAt(index)) return putBack(cat, begin);
         SetPosAndParent(cat->transform(), under);
         if (auto* ray = cat->RayCatcher()) ray->setRaycastTarget(true);
         RefreshPos(cat, under);
@@ -88,7 +88,7 @@ void UI_CatControl::MoveCat_OnEndDrag(UI_CatItem* cat, engine::GameObject* under
         const Player::CatAllData* other =
             target ? UI_GridPanel::FindRecord(target->Guid()) : nullptr;
         if (!target || target == cat || !own || !other || target->IsBox())
-            return PutBack(cat, begin);
+            return putBack(cat, begin);
         SetPosAndParent(cat->transform(), grid->Cell(other->Index));
         SetPosAndParent(target->transform(), begin);
         if (auto* ray = cat->RayCatcher()) ray->setRaycastTarget(true);
@@ -103,10 +103,10 @@ void UI_CatControl::MoveCat_OnEndDrag(UI_CatItem* cat, engine::GameObject* under
         return;
     }
     if (taggedDelete(under)) return DelectCatCell(cat);
-    PutBack(cat, begin);
+    putBack(cat, begin);
 }
 
-void UI_CatControl::PutBack(UI_CatItem* cat, engine::GameObject* begin) {
+void UI_CatControl::putBack(UI_CatItem* cat, engine::GameObject* begin) {
     UI_GridPanel* grid = Grid();
     if (begin && !begin->isDestroyed()) {
         SetPosAndParent(cat->transform(), begin);
@@ -176,7 +176,7 @@ void UI_CatControl::SetPosAndParent(engine::Transform& t, engine::GameObject* pa
     ResetPos();
 }
 
-void UI_CatControl::DragCancelled() {
+void UI_CatControl::dragCancelled() {
     scaleDeleteArea(Grid(), {1, 1, 1});
     ResetPos();
 }

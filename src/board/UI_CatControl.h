@@ -40,7 +40,7 @@ public:
     // Into the cell at local (0, 0, 0), highlights off.
     void SetPosAndParent(engine::Transform& t, engine::GameObject* parent);
     // A drag ended without a drop (its view went away or was hidden).
-    void DragCancelled();
+    void dragCancelled();
 
 protected:
     void awake() override;
@@ -48,8 +48,8 @@ protected:
 
 private:
     UI_GridPanel* Grid() const;
-    void PutBack(UI_CatItem* cat, engine::GameObject* begin);
+    void putBack(UI_CatItem* cat, engine::GameObject* begin);
 
-    engine::ui::Signal<UI_CatItem*>::Id m_DragId = 0;
-    engine::ui::Signal<UI_CatItem*, engine::GameObject*, engine::GameObject*>::Id m_EndId = 0;
+    engine::ui::Signal<UI_CatItem*>::Id dragId_ = 0;
+    engine::ui::Signal<UI_CatItem*, engine::GameObject*, engine::GameObject*>::Id endId_ = 0;
 };
