@@ -80,7 +80,7 @@ void AutoMerge::slide(int32_t fromIndex, int32_t toIndex) {
         main_.isAuto = false;
         return;
     }
-    if (auto* canvas = moving->OwnCanvas()) canvas->setSortingOrder(3);
+    if (auto* canvas = moving->ownCanvas()) canvas->setSortingOrder(3);
     // Above every cell while it slides.
     if (engine::Transform* up =
             from->transform().parent() ? from->transform().parent()->parent() : nullptr)

@@ -49,7 +49,7 @@ void MoveCat::onBeginDrag(engine::ui::PointerEventData& e) {
     active() = engine::Handle<MoveCat>(this);
     offset = transform().position() - engine::Vec3(e.position.x, e.position.y, 0);
     m_Cat->Lift(true);
-    if (auto* canvas = m_Cat->OwnCanvas()) {
+    if (auto* canvas = m_Cat->ownCanvas()) {
         canvas->setOverrideSorting(true);
         canvas->setSortingOrder(kDragOrder);
     }
@@ -60,7 +60,7 @@ void MoveCat::onDrag(engine::ui::PointerEventData& e) {
     m_OnDrag().invoke(m_Cat);
     if (!m_Active) return;  // a listener ended it
     transform().setPosition(engine::Vec3(e.position.x, e.position.y, 0) + offset);
-    if (auto* ray = m_Cat->RayCatcher()) ray->setRaycastTarget(false);
+    if (auto* ray = m_Cat->rayCatcher()) ray->setRaycastTarget(false);
     if (!isDrag) {
         engine::GameObject* cell = beginCell_.get();
         GameManager::PlayerData().OnDragName = cell ? cell->name() : "";
@@ -94,7 +94,7 @@ void MoveCat::Finish() {
     if (active().get() == this) active().reset();
     GameManager::PlayerData().OnDragName.clear();
     if (m_Cat) m_Cat->Lift(false);
-    if (auto* canvas = m_Cat ? m_Cat->OwnCanvas() : nullptr) {
+    if (auto* canvas = m_Cat ? m_Cat->ownCanvas() : nullptr) {
         canvas->setSortingOrder(kRestOrder);
         canvas->setOverrideSorting(false);
     }
@@ -106,6 +106,6 @@ void MoveCat::onDisable() {
 
 void MoveCat::Cancel() {
     Finish();
-    if (auto* ray = m_Cat ? m_Cat->RayCatcher() : nullptr) ray->setRaycastTarget(true);
+    if (auto* ray = m_Cat ? m_Cat->rayCatcher() : nullptr) ray->setRaycastTarget(true);
     if (UI_CatControl* control = UI_CatControl::mInstance) control->dragCancelled();
 }

@@ -78,7 +78,7 @@ void UI_CatControl::MoveCat_OnEndDrag(UI_CatItem* cat, engine::GameObject* under
         const int32_t index = grid->CellIndex(under);
         if (index < 0 || grid->RecordAt(index)) return putBack(cat, begin);
         SetPosAndParent(cat->transform(), under);
-        if (auto* ray = cat->RayCatcher()) ray->setRaycastTarget(true);
+        if (auto* ray = cat->rayCatcher()) ray->setRaycastTarget(true);
         RefreshPos(cat, under);
         return;
     }
@@ -91,7 +91,7 @@ void UI_CatControl::MoveCat_OnEndDrag(UI_CatItem* cat, engine::GameObject* under
             return putBack(cat, begin);
         SetPosAndParent(cat->transform(), grid->Cell(other->Index));
         SetPosAndParent(target->transform(), begin);
-        if (auto* ray = cat->RayCatcher()) ray->setRaycastTarget(true);
+        if (auto* ray = cat->rayCatcher()) ray->setRaycastTarget(true);
         if (own->CatId == other->CatId) {
             if (own->CatId != GameConfigData::maxCatLv)
                 Compound(cat, target);
@@ -110,7 +110,7 @@ void UI_CatControl::putBack(UI_CatItem* cat, engine::GameObject* begin) {
     UI_GridPanel* grid = Grid();
     if (begin && !begin->isDestroyed()) {
         SetPosAndParent(cat->transform(), begin);
-        if (auto* ray = cat->RayCatcher()) ray->setRaycastTarget(true);
+        if (auto* ray = cat->rayCatcher()) ray->setRaycastTarget(true);
     }
     // Wherever the begin cell went, the record says where the cat belongs.
     if (grid) {

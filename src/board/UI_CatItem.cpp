@@ -32,7 +32,7 @@ constexpr float kPopFadeSeconds = 0.3f;
 constexpr float kPopRestSeconds = 1.0f;
 }  // namespace
 
-int64_t UI_CatItem::BoxTimerId(int64_t guid) {
+int64_t UI_CatItem::boxTimerId(int64_t guid) {
     return static_cast<int64_t>(static_cast<uint64_t>(guid) +
                                 static_cast<uint64_t>(kBoxTimerOffset));
 }
@@ -44,22 +44,22 @@ void UI_CatItem::awake() {
     m_Drag = gameObject().getComponent<MoveCat>();
     for (auto* g : gameObject().getComponents<engine::ui::Graphic>()) {
         // The transparent catcher, not a picture that may sit on the same object.
-        if (!dynamic_cast<engine::ui::Image*>(g) && !dynamic_cast<engine::ui::Text*>(g)) m_Ray = g;
+        if (!dynamic_cast<engine::ui::Image*>(g) && !dynamic_cast<engine::ui::Text*>(g)) ray_ = g;
     }
     m_Canvas = gameObject().getComponent<engine::ui::Canvas>();
-    if (m_CatObj) m_Motion = m_CatObj->addComponent<CatMotion>();
+    if (m_CatObj) motion_ = m_CatObj->addComponent<CatMotion>();
     if (m_BoxObj) m_BoxObj->onClick().addListener([this] { SetBoxState(); });
-    BuildPop();
+    buildPop();
 }
 
 void UI_CatItem::onDestroy() {
     if (m_Registered) {
-        if (UI_GridPanel* board = m_Board.get())
+        if (UI_GridPanel* board = board_.get())
             board->ForgetView(mcat.Guid, this);
         else if (UI_GridPanel::mInstance)
             UI_GridPanel::mInstance->ForgetView(mcat.Guid, this);
     }
-    if (m_Pop.valid()) m_Pop.kill();
+    if (pop_.valid()) pop_.kill();
     BasePanel::onDestroy();
 }
 
@@ -67,24 +67,24 @@ bool UI_CatItem::IsBox() const {
     return m_BoxObj && m_BoxObj->gameObject().activeSelf();
 }
 
-void UI_CatItem::BuildPop() {
+void UI_CatItem::buildPop() {
     if (!m_ProduceGold) return;
     engine::Transform& t = m_ProduceGold->transform();
     t.setLocalPosition(kPopStart);
     m_ProduceGold->setAlpha(0);
-    m_Pop = engine::tween::sequence();
-    m_Pop.append(engine::tween::localMoveY(t, kPopStart.y - kPopRise, kPopRiseSeconds))
+    pop_ = engine::tween::sequence();
+    pop_.append(engine::tween::localMoveY(t, kPopStart.y - kPopRise, kPopRiseSeconds))
         .join(engine::tween::fade(*m_ProduceGold, 1.0f, kPopFadeSeconds))
         .appendInterval(kPopRestSeconds)
         .insert(kPopRiseSeconds, engine::tween::fade(*m_ProduceGold, 0.0f, kPopFadeSeconds));
-    m_Pop.setAutoKill(false).setUnscaled(true).setLink(&gameObject());
-    m_Pop.pause();
+    pop_.setAutoKill(false).setUnscaled(true).setLink(&gameObject());
+    pop_.pause();
 }
 
 void UI_CatItem::StartAnimation() {
-    if (!m_ProduceGold || !m_Pop.valid() || IsBox()) return;
+    if (!m_ProduceGold || !pop_.valid() || IsBox()) return;
     m_ProduceGold->transform().setLocalPosition(kPopStart);
-    m_Pop.restart();
+    pop_.restart();
 }
 
 void UI_CatItem::ShowCatUI(int32_t index, const Player::CatAllData& data, int32_t boxType) {
@@ -92,10 +92,10 @@ void UI_CatItem::ShowCatUI(int32_t index, const Player::CatAllData& data, int32_
     m_CatData = Board::CatRow(data.CatId);
     if (!m_CatData || m_CatData->ID <= 0) return;
     m_Index = index;
-    if (m_Motion) m_Motion->setCat(index, m_CatData->Lv);
-    UI_GridPanel* board = m_Board.get() ? m_Board.get() : UI_GridPanel::mInstance;
+    if (motion_) motion_->setCat(index, m_CatData->Lv);
+    UI_GridPanel* board = board_.get() ? board_.get() : UI_GridPanel::mInstance;
     if (board) {
-        m_Board = engine::Handle<UI_GridPanel>(board);
+        board_ = engine::Handle<UI_GridPanel>(board);
         board->RegisterView(mcat.Guid, this);
         m_Registered = true;
     }
@@ -123,7 +123,7 @@ void UI_CatItem::ShowCatUI(int32_t index, const Player::CatAllData& data, int32_
         if (m_Drag) m_Drag->setEnabled(false);
         if (pd.AutoAllTime <= 0) {
             if (timers) {
-                const int64_t id = BoxTimerId(mcat.Guid);
+                const int64_t id = boxTimerId(mcat.Guid);
                 // Also when the flag says started but this run never started it.
                 if (!mcat.IsSetfreeRoleBoxShowTime || !timers->countdown(id)) {
                     timers->SetTimer(id, static_cast<int64_t>(GameConfigData::freeRoleBoxShowTime),
@@ -152,32 +152,32 @@ void UI_CatItem::ShowCatUI(int32_t index, const Player::CatAllData& data, int32_
     }
 }
 
-std::string UI_CatItem::VoiceClip(int32_t level) {
+std::string UI_CatItem::voiceClip(int32_t level) {
     const int32_t tier = std::clamp((level - 1) / kLevelsPerVoice + 1, 1, kVoices);
     return "cat_voice" + std::to_string(tier);
 }
 
 void UI_CatItem::Voice() const {
     if (SoundManager::Active && m_CatData)
-        SoundManager::Active->PlaySoundEffect(VoiceClip(m_CatData->Lv));
+        SoundManager::Active->PlaySoundEffect(voiceClip(m_CatData->Lv));
 }
 
 void UI_CatItem::Arrive() {
-    if (!m_Motion || IsBox()) return;
-    m_Motion->arrive();
+    if (!motion_ || IsBox()) return;
+    motion_->arrive();
     Voice();
 }
 
 void UI_CatItem::Celebrate() {
-    if (!m_Motion || IsBox()) return;
-    m_Motion->celebrate();
+    if (!motion_ || IsBox()) return;
+    motion_->celebrate();
     Voice();
 }
 
 void UI_CatItem::Lift(bool held) {
-    if (!m_Motion) return;
-    if (held && !m_Motion->held()) Voice();
-    m_Motion->lift(held);
+    if (!motion_) return;
+    if (held && !motion_->held()) Voice();
+    motion_->lift(held);
 }
 
 void UI_CatItem::ShowTime(int64_t time, int64_t) {

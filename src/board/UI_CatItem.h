@@ -47,18 +47,18 @@ public:
     // Each tier of five levels has its own voice: "cat_voice1" .. "cat_voice8".
     static constexpr int32_t kLevelsPerVoice = 5;
     static constexpr int32_t kVoices = 8;
-    static std::string VoiceClip(int32_t level);
-    CatMotion* Motion() const { return m_Motion; }
+    static std::string voiceClip(int32_t level);
+    CatMotion* Motion() const { return motion_; }
 
     int64_t Guid() const { return mcat.Guid; }
     bool IsBox() const;
     MoveCat* Drag() const { return m_Drag; }
-    engine::ui::Graphic* RayCatcher() const { return m_Ray; }
-    engine::ui::Canvas* OwnCanvas() const { return m_Canvas; }
-    UI_GridPanel* Board() const { return m_Board.get(); }
-    void SetBoard(UI_GridPanel* board) { m_Board = engine::Handle<UI_GridPanel>(board); }
+    engine::ui::Graphic* rayCatcher() const { return ray_; }
+    engine::ui::Canvas* ownCanvas() const { return m_Canvas; }
+    UI_GridPanel* Board() const { return board_.get(); }
+    void SetBoard(UI_GridPanel* board) { board_ = engine::Handle<UI_GridPanel>(board); }
     // Box countdown id of a record: Guid + 10000, wrapping instead of overflowing.
-    static int64_t BoxTimerId(int64_t guid);
+    static int64_t boxTimerId(int64_t guid);
 
     void describeRefs(engine::ui::RefBinder& b) override;
 
@@ -79,15 +79,15 @@ protected:
 private:
     void ChangeBox();
     void LoadBoxModel(const std::string& path);
-    void BuildPop();
+    void buildPop();
     void Voice() const;
 
     const boxData* m_BoxData = nullptr;
     MoveCat* m_Drag = nullptr;
-    CatMotion* m_Motion = nullptr;
-    engine::ui::Graphic* m_Ray = nullptr;
+    CatMotion* motion_ = nullptr;
+    engine::ui::Graphic* ray_ = nullptr;
     engine::ui::Canvas* m_Canvas = nullptr;
-    engine::Handle<UI_GridPanel> m_Board;
-    engine::Sequence m_Pop;
+    engine::Handle<UI_GridPanel> board_;
+    engine::Sequence pop_;
     bool m_Registered = false;
 };

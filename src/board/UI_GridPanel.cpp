@@ -526,8 +526,8 @@ void UI_GridPanel::RestoreCell(int32_t index) {
         view->transform().setLocalPosition({0, 0, 0});
         view->transform().setLocalScale({1.2f, 1.2f, 1.0f});
     }
-    if (auto* ray = view->RayCatcher()) ray->setRaycastTarget(true);
-    if (auto* canvas = view->OwnCanvas()) {
+    if (auto* ray = view->rayCatcher()) ray->setRaycastTarget(true);
+    if (auto* canvas = view->ownCanvas()) {
         canvas->setSortingOrder(MoveCat::kRestOrder);
         canvas->setOverrideSorting(false);
     }

@@ -97,7 +97,7 @@ TEST_F(BoardTest, ABoxCountsOnThroughARebuildAndAFullCountdownAfterARestart) {
     setBoard({{2, 3, true, 0}});
     grid->RefreshCatData();
     run(static_cast<float>(whole) - 2.0f);
-    const int64_t id = UI_CatItem::BoxTimerId(at(2)->Guid);
+    const int64_t id = UI_CatItem::boxTimerId(at(2)->Guid);
     const int64_t left = timers.countdown(id)->curTime;
     EXPECT_LE(left, 3);
     EXPECT_TRUE(at(2)->IsBox);
@@ -116,7 +116,7 @@ TEST_F(BoardTest, ABoxCountsOnThroughARebuildAndAFullCountdownAfterARestart) {
     UI_GridPanel::SetTimers(&fresh);
     Global::ResetCatBoxShowTime();
     grid->RefreshCatData();
-    EXPECT_EQ(fresh.countdown(UI_CatItem::BoxTimerId(77))->curTime, whole);
+    EXPECT_EQ(fresh.countdown(UI_CatItem::boxTimerId(77))->curTime, whole);
     UI_GridPanel::SetTimers(&timers);
 }
 

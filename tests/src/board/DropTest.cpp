@@ -149,9 +149,9 @@ TEST_F(BoardTest, ADragLiftsTheCatAboveTheCellsAndLightsItsPartners) {
     moveTo({from.x, from.y + 20}, {from.x + 120, from.y + 220});
     EXPECT_EQ(pd().OnDragName, "0");
     EXPECT_EQ(cat->transform().parent(), grid->transform().parent());
-    EXPECT_EQ(cat->OwnCanvas()->sortingOrder(), MoveCat::kDragOrder);
-    EXPECT_TRUE(cat->OwnCanvas()->overrideSorting());
-    EXPECT_FALSE(cat->RayCatcher()->raycastTarget());
+    EXPECT_EQ(cat->ownCanvas()->sortingOrder(), MoveCat::kDragOrder);
+    EXPECT_TRUE(cat->ownCanvas()->overrideSorting());
+    EXPECT_FALSE(cat->rayCatcher()->raycastTarget());
     EXPECT_EQ(deleteArea->transform().localScale().x, 1.2f);
     auto lit = [&](int32_t i) {
         return grid->Cell(i)
@@ -172,8 +172,8 @@ TEST_F(BoardTest, ADragLiftsTheCatAboveTheCellsAndLightsItsPartners) {
 
     release({5, 5});
     EXPECT_EQ(cat->transform().parent(), &grid->Cell(0)->transform());
-    EXPECT_EQ(cat->OwnCanvas()->sortingOrder(), MoveCat::kRestOrder);
-    EXPECT_TRUE(cat->RayCatcher()->raycastTarget());
+    EXPECT_EQ(cat->ownCanvas()->sortingOrder(), MoveCat::kRestOrder);
+    EXPECT_TRUE(cat->rayCatcher()->raycastTarget());
     EXPECT_EQ(deleteArea->transform().localScale().x, 1.0f);
     EXPECT_FALSE(lit(4));
     EXPECT_TRUE(pd().OnDragName.empty());
