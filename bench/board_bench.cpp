@@ -92,7 +92,7 @@ struct BoardScene {
         GameConfigData::freeRoleBoxShowTime = 1e6f;  // the boxes count down the whole run
         engine::ui::Screen::setResolution(1080, 1920);
         engine = std::make_unique<engine::Engine>();
-        UI_GridPanel::SetTimers(&timers);
+        UI_GridPanel::setTimers(&timers);
 
         auto* canvas = engine::GameObject::create("Canvas");
         engine::ui::ensureRect(*canvas);
@@ -110,9 +110,9 @@ struct BoardScene {
             for (int round = 0; round < 3600; ++round) {
                 GameManager::CreateCatCell(&grid->gameObject(), 1);
                 GameManager::CreateCatCell(&grid->gameObject(), 1);
-                grid->MergePair(0, 1);
+                grid->mergePair(0, 1);
                 for (int i = 0; i < 30; ++i) simulate();
-                if (const auto* merged = grid->RecordAt(1)) grid->SellRecord(merged->Guid);
+                if (const auto* merged = grid->recordAt(1)) grid->sellRecord(merged->Guid);
             }
         }
         if (full) {
@@ -126,7 +126,7 @@ struct BoardScene {
     }
     ~BoardScene() {
         engine.reset();
-        UI_GridPanel::SetTimers(nullptr);
+        UI_GridPanel::setTimers(nullptr);
         Player::PlayerRecords::SetCurrent(nullptr);
         engine::Prefs::close();
         engine::setClock(nullptr);

@@ -160,7 +160,7 @@ struct Game {
         for (const auto& r : GameManager::PlayerData().CatAllDataList)
             if (!r.IsBox) cats.emplace_back(r.CatId, r.Guid);
         std::sort(cats.begin(), cats.end());
-        for (size_t i = 0; i < cats.size() && i < 3; ++i) grid->SellRecord(cats[i].second);
+        for (size_t i = 0; i < cats.size() && i < 3; ++i) grid->sellRecord(cats[i].second);
         return false;
     }
 };

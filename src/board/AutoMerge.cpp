@@ -59,8 +59,8 @@ engine::Routine AutoMerge::run(float wait) {
     if (!GameConfigData::stopAuto && !main_.isAuto) {
         if (auto pair = nextPair()) {
             auto* grid = main_.Grid();
-            if (grid && grid->ViewAt(pair->first) && grid->ViewAt(pair->second) &&
-                grid->CanMergePair(pair->first, pair->second)) {
+            if (grid && grid->viewAt(pair->first) && grid->viewAt(pair->second) &&
+                grid->canMergePair(pair->first, pair->second)) {
                 main_.isAuto = true;
                 slide(pair->first, pair->second);
                 slid = true;
@@ -73,7 +73,7 @@ engine::Routine AutoMerge::run(float wait) {
 
 void AutoMerge::slide(int32_t fromIndex, int32_t toIndex) {
     auto* grid = main_.Grid();
-    UI_CatItem* moving = grid->ViewAt(fromIndex);
+    UI_CatItem* moving = grid->viewAt(fromIndex);
     engine::GameObject* target = grid->Cell(toIndex);
     engine::GameObject* from = grid->Cell(fromIndex);
     if (!moving || !target || !from) {
@@ -97,8 +97,8 @@ void AutoMerge::slide(int32_t fromIndex, int32_t toIndex) {
             // The board checks the pair again and puts the views back when it refuses.
             if (!main_.Compound(fromIndex, toIndex)) {
                 if (auto* g = main_.Grid()) {
-                    g->RestoreCell(fromIndex);
-                    g->RestoreCell(toIndex);
+                    g->restoreCell(fromIndex);
+                    g->restoreCell(toIndex);
                 }
             }
             main_.isAuto = false;

@@ -167,10 +167,10 @@ engine::Routine MergePresentation(engine::Handle<UI_GridPanel> board,
                                   engine::Handle<engine::GameObject> animation, int32_t index,
                                   int64_t guid, int32_t boxType) {
     co_await engine::WaitForSeconds{kMergeSeconds};
-    if (UI_GridPanel* b = board.get()) b->RemovePending(guid);
+    if (UI_GridPanel* b = board.get()) b->removePending(guid);
     engine::GameObject* c = cell.get();
     if (animation) Board::Discard(animation.get());
-    const Player::CatAllData* rec = UI_GridPanel::FindRecord(guid);
+    const Player::CatAllData* rec = UI_GridPanel::findRecord(guid);
     // A rebuild meanwhile took the cell and has shown the result already.
     if (c && board && rec && rec->Index == index) {
         if (engine::Transform* pos = c->transform().find("Pos"))
@@ -214,7 +214,7 @@ bool placeRecord(engine::GameObject* obj, Player::CatAllData rec, int32_t boxTyp
     auto& pd = GameManager::PlayerData();
     pd.CatAllDataList.push_back(rec);
     GameManager::CreateNewCatCell(cell, rec, boxType);
-    if (UI_CatItem* view = board->ViewAt(rec.Index)) view->Arrive();
+    if (UI_CatItem* view = board->viewAt(rec.Index)) view->Arrive();
     JsonHelper::Save(CacheKey::PlayerData, pd);
     return true;
 }
@@ -257,7 +257,7 @@ void GameManager::CreateNewCatCell(engine::GameObject* parent, const Player::Cat
     const int32_t index = board ? board->CellIndex(parent) : -1;
     if (index >= 0 && index == GameConfigData::mNewCatIndex && board) {
         engine::GameObject* animation = CreateAnimatorEffect(parent, UIPrefab::CompoundAnimator);
-        board->AddPending(index, catalldata.Guid, parent);
+        board->addPending(index, catalldata.Guid, parent);
         presentationRunner(*board).startRoutine(MergePresentation(
             engine::Handle<UI_GridPanel>(board), engine::Handle<engine::GameObject>(parent),
             engine::Handle<engine::GameObject>(animation), index, catalldata.Guid, boxType));
@@ -293,7 +293,7 @@ engine::GameObject* GameManager::CreateAnimatorEffect(engine::GameObject* parent
 void GameManager::ShowGetCatPanel() {
     GameConfigData::mIsGetNewCat = false;
     UI_GridPanel* board = UI_GridPanel::mInstance;
-    if (board) board->RefreshLeaveButtons();
+    if (board) board->refreshLeaveButtons();
     pushPanel(UIPanelType::GETCATPANEL);
     if (panelShows(UIPanelType::GETCATPANEL)) return;
     // No get-cat panel (yet): what its closing would do.
@@ -307,7 +307,7 @@ void GameManager::ShowLevelUp() {
     UI_GridPanel* board = UI_GridPanel::mInstance;
     // A second presentation of the same level-up finds it done.
     if (!Board::LevelUpDue()) {
-        if (board) board->RefreshLeaveButtons();
+        if (board) board->refreshLeaveButtons();
         return;
     }
     auto& pd = PlayerData();
@@ -319,7 +319,7 @@ void GameManager::ShowLevelUp() {
     if (!panelExists(UIPanelType::PLAYERLVLPANEL)) hooks.pushPanel = nullptr;
     PlayerControl::LevelUp();
     if (!hooks.pushPanel) hooks.pushPanel = std::move(push);
-    if (board) board->RefreshLeaveButtons();
+    if (board) board->refreshLeaveButtons();
     if (panelShows(UIPanelType::PLAYERLVLPANEL)) return;
     // No level-up panel (yet): what its plain "get" would do, so the reward and the wider board
     // are not lost.

@@ -38,7 +38,7 @@ void MoveCat::onBeginDrag(engine::ui::PointerEventData& e) {
     if (m_Active || !m_Cat || m_Cat->IsBox()) return;
     if (MoveCat* other = active().get(); other && other->m_Active) return;  // one at a time
     UI_GridPanel* board = m_Cat->Board();
-    const Player::CatAllData* rec = UI_GridPanel::FindRecord(m_Cat->Guid());
+    const Player::CatAllData* rec = UI_GridPanel::findRecord(m_Cat->Guid());
     if (!board || !rec || rec->IsBox) return;
     // A cat sliding for auto merge (or otherwise away from its cell) is not the player's now.
     engine::GameObject* cell = board->Cell(rec->Index);
@@ -82,8 +82,8 @@ void MoveCat::onEndDrag(engine::ui::PointerEventData& e) {
     if (UI_CatControl::mInstance) {
         m_OnEndDrag().invoke(cat, under, begin);
     } else if (UI_GridPanel* board = cat->Board(); board && !gameObject().isDestroyed()) {
-        if (const Player::CatAllData* rec = UI_GridPanel::FindRecord(cat->Guid()))
-            board->RestoreCell(rec->Index);
+        if (const Player::CatAllData* rec = UI_GridPanel::findRecord(cat->Guid()))
+            board->restoreCell(rec->Index);
     }
 }
 

@@ -76,7 +76,7 @@ void UI_CatControl::MoveCat_OnEndDrag(UI_CatItem* cat, engine::GameObject* under
 
     if (under->compareTag("Grid")) {
         const int32_t index = grid->CellIndex(under);
-        if (index < 0 || grid->RecordAt(index)) return putBack(cat, begin);
+        if (index < 0 || grid->recordAt(index)) return putBack(cat, begin);
         SetPosAndParent(cat->transform(), under);
         if (auto* ray = cat->rayCatcher()) ray->setRaycastTarget(true);
         RefreshPos(cat, under);
@@ -84,9 +84,9 @@ void UI_CatControl::MoveCat_OnEndDrag(UI_CatItem* cat, engine::GameObject* under
     }
     if (under->compareTag("Cat")) {
         UI_CatItem* target = under->getComponent<UI_CatItem>();
-        const Player::CatAllData* own = UI_GridPanel::FindRecord(cat->Guid());
+        const Player::CatAllData* own = UI_GridPanel::findRecord(cat->Guid());
         const Player::CatAllData* other =
-            target ? UI_GridPanel::FindRecord(target->Guid()) : nullptr;
+            target ? UI_GridPanel::findRecord(target->Guid()) : nullptr;
         if (!target || target == cat || !own || !other || target->IsBox())
             return putBack(cat, begin);
         SetPosAndParent(cat->transform(), grid->Cell(other->Index));
@@ -114,8 +114,8 @@ void UI_CatControl::putBack(UI_CatItem* cat, engine::GameObject* begin) {
     }
     // Wherever the begin cell went, the record says where the cat belongs.
     if (grid) {
-        if (const Player::CatAllData* rec = UI_GridPanel::FindRecord(cat->Guid()))
-            grid->RestoreCell(rec->Index);
+        if (const Player::CatAllData* rec = UI_GridPanel::findRecord(cat->Guid()))
+            grid->restoreCell(rec->Index);
     }
     ResetPos();
 }
@@ -123,41 +123,41 @@ void UI_CatControl::putBack(UI_CatItem* cat, engine::GameObject* begin) {
 void UI_CatControl::RefreshPos(UI_CatItem* currentObj, engine::GameObject* targetObj) {
     UI_GridPanel* grid = Grid();
     if (!grid || !currentObj) return;
-    const Player::CatAllData* rec = UI_GridPanel::FindRecord(currentObj->Guid());
+    const Player::CatAllData* rec = UI_GridPanel::findRecord(currentObj->Guid());
     const int32_t from = rec ? rec->Index : -1;
-    if (!grid->MoveRecord(currentObj->Guid(), grid->CellIndex(targetObj))) grid->RestoreCell(from);
+    if (!grid->moveRecord(currentObj->Guid(), grid->CellIndex(targetObj))) grid->restoreCell(from);
 }
 
 void UI_CatControl::Exchange(UI_CatItem* currentObj, UI_CatItem* targetObj, bool IsMaxLv) {
     UI_GridPanel* grid = Grid();
     if (!grid || !currentObj || !targetObj) return;
-    const Player::CatAllData* a = UI_GridPanel::FindRecord(currentObj->Guid());
-    const Player::CatAllData* b = UI_GridPanel::FindRecord(targetObj->Guid());
+    const Player::CatAllData* a = UI_GridPanel::findRecord(currentObj->Guid());
+    const Player::CatAllData* b = UI_GridPanel::findRecord(targetObj->Guid());
     const int32_t ia = a ? a->Index : -1, ib = b ? b->Index : -1;
-    if (!grid->SwapRecords(currentObj->Guid(), targetObj->Guid(), IsMaxLv)) {
-        grid->RestoreCell(ia);
-        grid->RestoreCell(ib);
+    if (!grid->swapRecords(currentObj->Guid(), targetObj->Guid(), IsMaxLv)) {
+        grid->restoreCell(ia);
+        grid->restoreCell(ib);
     }
 }
 
 void UI_CatControl::Compound(UI_CatItem* currentObj, UI_CatItem* targetObj) {
     UI_GridPanel* grid = Grid();
     if (!grid || !currentObj || !targetObj) return;
-    const Player::CatAllData* a = UI_GridPanel::FindRecord(currentObj->Guid());
-    const Player::CatAllData* b = UI_GridPanel::FindRecord(targetObj->Guid());
+    const Player::CatAllData* a = UI_GridPanel::findRecord(currentObj->Guid());
+    const Player::CatAllData* b = UI_GridPanel::findRecord(targetObj->Guid());
     const int32_t ia = a ? a->Index : -1, ib = b ? b->Index : -1;
-    if (!grid->MergeRecords(currentObj->Guid(), targetObj->Guid())) {
-        grid->RestoreCell(ia);
-        grid->RestoreCell(ib);
+    if (!grid->mergeRecords(currentObj->Guid(), targetObj->Guid())) {
+        grid->restoreCell(ia);
+        grid->restoreCell(ib);
     }
 }
 
 void UI_CatControl::DelectCatCell(UI_CatItem* obj) {
     UI_GridPanel* grid = Grid();
     if (grid && obj) {
-        const Player::CatAllData* rec = UI_GridPanel::FindRecord(obj->Guid());
+        const Player::CatAllData* rec = UI_GridPanel::findRecord(obj->Guid());
         const int32_t from = rec ? rec->Index : -1;
-        if (!grid->SellRecord(obj->Guid())) grid->RestoreCell(from);
+        if (!grid->sellRecord(obj->Guid())) grid->restoreCell(from);
     }
     ResetPos();
     if (grid) grid->GenerateNewCat();

@@ -55,9 +55,9 @@ void UI_CatItem::awake() {
 void UI_CatItem::onDestroy() {
     if (m_Registered) {
         if (UI_GridPanel* board = board_.get())
-            board->ForgetView(mcat.Guid, this);
+            board->forgetView(mcat.Guid, this);
         else if (UI_GridPanel::mInstance)
-            UI_GridPanel::mInstance->ForgetView(mcat.Guid, this);
+            UI_GridPanel::mInstance->forgetView(mcat.Guid, this);
     }
     if (pop_.valid()) pop_.kill();
     BasePanel::onDestroy();
@@ -96,7 +96,7 @@ void UI_CatItem::ShowCatUI(int32_t index, const Player::CatAllData& data, int32_
     UI_GridPanel* board = board_.get() ? board_.get() : UI_GridPanel::mInstance;
     if (board) {
         board_ = engine::Handle<UI_GridPanel>(board);
-        board->RegisterView(mcat.Guid, this);
+        board->registerView(mcat.Guid, this);
         m_Registered = true;
     }
     auto& pd = GameManager::PlayerData();
@@ -108,7 +108,7 @@ void UI_CatItem::ShowCatUI(int32_t index, const Player::CatAllData& data, int32_
     if (data.IsBox) {
         const auto* boxes = TableWrapper<boxData>::Instance;
         m_BoxData = boxes ? boxes->GetData(boxType) : nullptr;
-        Player::CatAllData* rec = UI_GridPanel::FindRecord(mcat.Guid);
+        Player::CatAllData* rec = UI_GridPanel::findRecord(mcat.Guid);
         if (m_BoxData) {
             if (mcat.IsChangeBox) {
                 LoadBoxModel(m_BoxData->IdleModel);
@@ -186,7 +186,7 @@ void UI_CatItem::ShowTime(int64_t time, int64_t) {
 
 void UI_CatItem::SetBoxState() {
     if (!m_BoxObj || !m_BoxObj->gameObject().activeSelf()) return;
-    Player::CatAllData* rec = UI_GridPanel::FindRecord(mcat.Guid);
+    Player::CatAllData* rec = UI_GridPanel::findRecord(mcat.Guid);
     // A view whose record went away shows nothing new.
     if (!rec) return;
     Board::PlaySound(m_BoxObj->gameObject().getComponent<engine::ui::SoundPlayer>());

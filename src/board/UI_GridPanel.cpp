@@ -105,7 +105,7 @@ int64_t NewGuid() {
         const int64_t id = Global::GenerateId();
         // Negative ids of this size name the global panel timers.
         if (id >= -100 && id <= 0) continue;
-        if (!UI_GridPanel::FindRecord(id)) return id;
+        if (!UI_GridPanel::findRecord(id)) return id;
     }
 }
 
@@ -120,7 +120,7 @@ bool LevelUpDue() {
 
 // ---- life -----------------------------------------------------------------------------------
 
-void UI_GridPanel::SetTimers(MyTimer::TimerManager* timers) {
+void UI_GridPanel::setTimers(MyTimer::TimerManager* timers) {
     g_timers = timers;
 }
 
@@ -135,8 +135,8 @@ void UI_GridPanel::awake() {
         };
     }
     if (!UI_CatControl::mInstance) gameObject().addComponent<UI_CatControl>();
-    m_CellNames.reserve(kMaxCells);
-    for (int32_t i = 0; i < kMaxCells; ++i) m_CellNames.push_back(std::to_string(i));
+    cellNames_.reserve(kMaxCells);
+    for (int32_t i = 0; i < kMaxCells; ++i) cellNames_.push_back(std::to_string(i));
 }
 
 void UI_GridPanel::onDestroy() {
@@ -157,7 +157,7 @@ void UI_GridPanel::CreatePos(int32_t m_count) {
     for (int32_t i = 0; i < m_count; ++i) {
         engine::GameObject* cell = tpl ? tpl->instantiate(&transform()) : bareCell(&transform());
         if (!cell) cell = bareCell(&transform());
-        cell->setName(m_CellNames[static_cast<size_t>(i)]);
+        cell->setName(cellNames_[static_cast<size_t>(i)]);
         cell->transform().setLocalScale({1, 1, 1});
         Grids.push_back(cell);
     }
@@ -180,18 +180,18 @@ engine::GameObject* UI_GridPanel::GetEmptyGrid() const {
     for (size_t i = 0; i < Grids.size(); ++i) {
         engine::GameObject* cell = Cell(static_cast<int32_t>(i));
         if (!cell || Board::LiveChildCount(cell->transform()) != 1) continue;
-        if (!RecordAt(static_cast<int32_t>(i))) return cell;
+        if (!recordAt(static_cast<int32_t>(i))) return cell;
     }
     return nullptr;
 }
 
-bool UI_GridPanel::ValidCatCell(int32_t index) const {
+bool UI_GridPanel::validCatCell(int32_t index) const {
     return Cell(index) != nullptr;
 }
 
 // ---- records to views -----------------------------------------------------------------------
 
-bool UI_GridPanel::MendRecords(int32_t cells) {
+bool UI_GridPanel::mendRecords(int32_t cells) {
     auto& pd = player();
     auto& list = pd.CatAllDataList;
     bool changed = false;
@@ -265,12 +265,12 @@ void UI_GridPanel::RefreshCatData() {
     CreatePos(cells);
     GameConfigData::currentSpaceNum = cells;
     // Without the tables nothing can be judged; the records stay as they are.
-    if (row && TableWrapper<catData>::Instance && MendRecords(cells))
+    if (row && TableWrapper<catData>::Instance && mendRecords(cells))
         JsonHelper::Save(CacheKey::PlayerData, pd);
     // By position: showing a box may open it, which touches the list's flags (never its size).
     for (size_t i = 0; i < pd.CatAllDataList.size(); ++i) {
         const Player::CatAllData rec = pd.CatAllDataList[i];
-        ShowRecord(rec, rec.BoxType);
+        showRecord(rec, rec.BoxType);
         if (const catData* cat = Board::CatRow(rec.CatId);
             cat && cat->ID > 0 && cat->Lv > pd.CurrentMaxLv) {
             pd.CurrentMaxLv = cat->Lv;
@@ -278,7 +278,7 @@ void UI_GridPanel::RefreshCatData() {
         }
     }
     GenerateNewCat();
-    if (m_Screen.onRebuilt) m_Screen.onRebuilt();
+    if (screen_.onRebuilt) screen_.onRebuilt();
 }
 
 void UI_GridPanel::GenerateNewCat() {
@@ -298,60 +298,60 @@ void UI_GridPanel::GenerateNewCat() {
     }
 }
 
-void UI_GridPanel::ShowRecord(const Player::CatAllData& record, int32_t boxType) {
+void UI_GridPanel::showRecord(const Player::CatAllData& record, int32_t boxType) {
     GameManager::CreateNewCatCell(Cell(record.Index), record, boxType);
 }
 
-void UI_GridPanel::StoreRecords(bool rebuild) {
+void UI_GridPanel::storeRecords(bool rebuild) {
     Global::SaveDataAndRefreshUI(false);
     if (rebuild) RefreshCatData();
 }
 
 // ---- operations ------------------------------------------------------------------------------
 
-bool UI_GridPanel::MoveRecord(int64_t guid, int32_t targetIndex) {
-    Player::CatAllData* rec = FindRecord(guid);
-    if (!rec || rec->IsBox || !ValidCatCell(targetIndex) || RecordAt(targetIndex)) return false;
+bool UI_GridPanel::moveRecord(int64_t guid, int32_t targetIndex) {
+    Player::CatAllData* rec = findRecord(guid);
+    if (!rec || rec->IsBox || !validCatCell(targetIndex) || recordAt(targetIndex)) return false;
     rec->Index = targetIndex;
     const catData* row = Board::CatRow(rec->CatId);
     if (row && row->Lv == GameConfigData::maxCatLv) {
-        StoreRecords(true);
+        storeRecords(true);
         return true;
     }
     const Player::CatAllData copy = *rec;
-    DiscardView(guid);
-    ShowRecord(copy, 1);
-    StoreRecords(false);
+    discardView(guid);
+    showRecord(copy, 1);
+    storeRecords(false);
     GenerateNewCat();
     return true;
 }
 
-bool UI_GridPanel::SwapRecords(int64_t draggedGuid, int64_t targetGuid, bool isMaxLv) {
-    Player::CatAllData* a = FindRecord(draggedGuid);
-    Player::CatAllData* b = FindRecord(targetGuid);
+bool UI_GridPanel::swapRecords(int64_t draggedGuid, int64_t targetGuid, bool isMaxLv) {
+    Player::CatAllData* a = findRecord(draggedGuid);
+    Player::CatAllData* b = findRecord(targetGuid);
     if (!a || !b || a == b || a->IsBox || b->IsBox || a->Index == b->Index) return false;
-    if (PresentationPending(a->Index) || PresentationPending(b->Index)) return false;
+    if (presentationPending(a->Index) || presentationPending(b->Index)) return false;
     std::swap(a->Index, b->Index);
     if (isMaxLv) {
-        StoreRecords(true);
+        storeRecords(true);
         return true;
     }
     const Player::CatAllData ca = *a, cb = *b;
-    DiscardView(draggedGuid);
-    DiscardView(targetGuid);
-    ShowRecord(ca, 1);
-    ShowRecord(cb, 1);
-    StoreRecords(false);
+    discardView(draggedGuid);
+    discardView(targetGuid);
+    showRecord(ca, 1);
+    showRecord(cb, 1);
+    storeRecords(false);
     GenerateNewCat();
     return true;
 }
 
-bool UI_GridPanel::MergeRecords(int64_t draggedGuid, int64_t targetGuid) {
+bool UI_GridPanel::mergeRecords(int64_t draggedGuid, int64_t targetGuid) {
     auto& pd = player();
-    const Player::CatAllData* a = FindRecord(draggedGuid);
-    const Player::CatAllData* b = FindRecord(targetGuid);
+    const Player::CatAllData* a = findRecord(draggedGuid);
+    const Player::CatAllData* b = findRecord(targetGuid);
     if (!a || !b || a == b || a->IsBox || b->IsBox || a->CatId != b->CatId) return false;
-    if (PresentationPending(a->Index) || PresentationPending(b->Index)) return false;
+    if (presentationPending(a->Index) || presentationPending(b->Index)) return false;
     const catData* row = Board::CatRow(a->CatId);
     if (!row || row->ID == GameConfigData::maxCatLv) return false;
     const catData* next = Board::CatRow(row->NextCatID);
@@ -365,7 +365,7 @@ bool UI_GridPanel::MergeRecords(int64_t draggedGuid, int64_t targetGuid) {
     pd.guide = 1;
     Tutorial::OnMerge();
     engine::Log::guard(&Global::SaveInfo);
-    if (auto* change = m_Screen.changeBtn1.get(); change && !change->interactable())
+    if (auto* change = screen_.changeBtn1.get(); change && !change->interactable())
         change->setInteractable(true);
 
     Player::CatAllData result;
@@ -380,28 +380,28 @@ bool UI_GridPanel::MergeRecords(int64_t draggedGuid, int64_t targetGuid) {
         pd.CurrentMaxLv = next->Lv;
         pd.SetCurCatid(next->Lv);
         GameConfigData::mIsGetNewCat = true;
-        if (m_Screen.onNewTopLevel) m_Screen.onNewTopLevel();
+        if (screen_.onNewTopLevel) screen_.onNewTopLevel();
     }
     GameConfigData::mNewCatIndex = target;
     GameConfigData::mCompoundCatId = catId;
-    DiscardView(draggedGuid);
-    DiscardView(targetGuid);
-    ShowRecord(result, 1);
+    discardView(draggedGuid);
+    discardView(targetGuid);
+    showRecord(result, 1);
     // Consumed by the presentation; cleared here too should the cell be missing.
     GameConfigData::mNewCatIndex = -1;
     GameConfigData::mCompoundCatId = 0;
 
     pd.Exp += row->Exp;
-    RefreshLeaveButtons();
+    refreshLeaveButtons();
     engine::Log::guard([&] { Global::SetAchievementState(next->Lv); });
     engine::Log::guard([] { Global::SetTaskState(1); });
-    StoreRecords(false);
+    storeRecords(false);
     ResetPos();
     return true;
 }
 
-bool UI_GridPanel::SellRecord(int64_t guid) {
-    const Player::CatAllData* rec = FindRecord(guid);
+bool UI_GridPanel::sellRecord(int64_t guid) {
+    const Player::CatAllData* rec = findRecord(guid);
     if (!rec || rec->IsBox) return false;
     const catData* row = Board::CatRow(rec->CatId);
     if (!row) return false;
@@ -414,110 +414,110 @@ bool UI_GridPanel::SellRecord(int64_t guid) {
         return false;
     }
     eraseRecord(guid);
-    DiscardView(guid);
-    if (m_Screen.exists()) {
-        Board::PlaySound(m_Screen.deleteSound.get());
-        if (auto* holder = m_Screen.deleteEffects.get()) {
+    discardView(guid);
+    if (screen_.exists()) {
+        Board::PlaySound(screen_.deleteSound.get());
+        if (auto* holder = screen_.deleteEffects.get()) {
             GameManager::CreateEffect(holder, UIPrefab::Destroy);
             if (engine::Transform* first = holder->transform().child(0))
                 engine::destroy(&first->gameObject(), kDeleteEffectSeconds);
         }
     }
     Global::AddGold(gold);
-    if (m_Screen.exists() && m_Screen.onSold) m_Screen.onSold();
-    StoreRecords(false);
+    if (screen_.exists() && screen_.onSold) screen_.onSold();
+    storeRecords(false);
     ResetPos();
     GenerateNewCat();
     return true;
 }
 
-bool UI_GridPanel::CanMergePair(int32_t fromIndex, int32_t toIndex) const {
-    if (fromIndex == toIndex || !ValidCatCell(fromIndex) || !ValidCatCell(toIndex)) return false;
-    const Player::CatAllData* a = RecordAt(fromIndex);
-    const Player::CatAllData* b = RecordAt(toIndex);
+bool UI_GridPanel::canMergePair(int32_t fromIndex, int32_t toIndex) const {
+    if (fromIndex == toIndex || !validCatCell(fromIndex) || !validCatCell(toIndex)) return false;
+    const Player::CatAllData* a = recordAt(fromIndex);
+    const Player::CatAllData* b = recordAt(toIndex);
     if (!a || !b || a->IsBox || b->IsBox || a->CatId != b->CatId) return false;
     const catData* row = Board::CatRow(a->CatId);
     if (!row || row->ID == GameConfigData::maxCatLv || !Board::CatRow(row->NextCatID)) return false;
-    if (PresentationPending(fromIndex) || PresentationPending(toIndex)) return false;
+    if (presentationPending(fromIndex) || presentationPending(toIndex)) return false;
     const std::string& dragging = player().OnDragName;
     for (const Player::CatAllData* r : {a, b}) {
         UI_CatItem* view = View(r->Guid);
         if (!view || (view->Drag() && view->Drag()->IsDragging())) return false;
-        if (!dragging.empty() && dragging == m_CellNames[static_cast<size_t>(r->Index)])
+        if (!dragging.empty() && dragging == cellNames_[static_cast<size_t>(r->Index)])
             return false;
     }
     return true;
 }
 
-bool UI_GridPanel::MergePair(int32_t fromIndex, int32_t toIndex) {
-    if (!CanMergePair(fromIndex, toIndex)) {
-        RestoreCell(fromIndex);
-        RestoreCell(toIndex);
+bool UI_GridPanel::mergePair(int32_t fromIndex, int32_t toIndex) {
+    if (!canMergePair(fromIndex, toIndex)) {
+        restoreCell(fromIndex);
+        restoreCell(toIndex);
         return false;
     }
-    return MergeRecords(RecordAt(fromIndex)->Guid, RecordAt(toIndex)->Guid);
+    return mergeRecords(recordAt(fromIndex)->Guid, recordAt(toIndex)->Guid);
 }
 
 // ---- views and state --------------------------------------------------------------------------
 
-Player::CatAllData* UI_GridPanel::FindRecord(int64_t guid) {
+Player::CatAllData* UI_GridPanel::findRecord(int64_t guid) {
     for (auto& r : records())
         if (r.Guid == guid) return &r;
     return nullptr;
 }
 
-Player::CatAllData* UI_GridPanel::RecordAt(int32_t index) const {
+Player::CatAllData* UI_GridPanel::recordAt(int32_t index) const {
     for (auto& r : records())
         if (r.Index == index) return &r;
     return nullptr;
 }
 
 UI_CatItem* UI_GridPanel::View(int64_t guid) const {
-    auto it = m_Views.find(guid);
-    return it == m_Views.end() ? nullptr : it->second.get();
+    auto it = views_.find(guid);
+    return it == views_.end() ? nullptr : it->second.get();
 }
 
-UI_CatItem* UI_GridPanel::ViewAt(int32_t index) const {
-    const Player::CatAllData* rec = RecordAt(index);
+UI_CatItem* UI_GridPanel::viewAt(int32_t index) const {
+    const Player::CatAllData* rec = recordAt(index);
     return rec ? View(rec->Guid) : nullptr;
 }
 
-bool UI_GridPanel::PresentationPending(int32_t index) const {
+bool UI_GridPanel::presentationPending(int32_t index) const {
     for (const Pending& p : m_Pending)
         if (p.index == index && p.cell.alive()) return true;
     return false;
 }
 
-void UI_GridPanel::AddPending(int32_t index, int64_t guid, engine::GameObject* cell) {
+void UI_GridPanel::addPending(int32_t index, int64_t guid, engine::GameObject* cell) {
     m_Pending.push_back({index, guid, engine::Handle<engine::GameObject>(cell)});
 }
 
-void UI_GridPanel::RemovePending(int64_t guid) {
+void UI_GridPanel::removePending(int64_t guid) {
     std::erase_if(m_Pending, [&](const Pending& p) { return p.guid == guid; });
 }
 
-void UI_GridPanel::RegisterView(int64_t guid, UI_CatItem* view) {
-    auto& slot = m_Views[guid];
+void UI_GridPanel::registerView(int64_t guid, UI_CatItem* view) {
+    auto& slot = views_[guid];
     if (UI_CatItem* old = slot.get(); old && old != view) Board::Discard(&old->gameObject());
     slot = engine::Handle<UI_CatItem>(view);
 }
 
-void UI_GridPanel::ForgetView(int64_t guid, const UI_CatItem* view) {
-    auto it = m_Views.find(guid);
-    if (it != m_Views.end() && it->second.rawUnchecked() == view) m_Views.erase(it);
+void UI_GridPanel::forgetView(int64_t guid, const UI_CatItem* view) {
+    auto it = views_.find(guid);
+    if (it != views_.end() && it->second.rawUnchecked() == view) views_.erase(it);
 }
 
-void UI_GridPanel::DiscardView(int64_t guid) {
+void UI_GridPanel::discardView(int64_t guid) {
     if (UI_CatItem* view = View(guid)) Board::Discard(&view->gameObject());
 }
 
-void UI_GridPanel::RestoreCell(int32_t index) {
+void UI_GridPanel::restoreCell(int32_t index) {
     engine::GameObject* cell = Cell(index);
-    const Player::CatAllData* rec = RecordAt(index);
-    if (!cell || !rec || PresentationPending(index)) return;
+    const Player::CatAllData* rec = recordAt(index);
+    if (!cell || !rec || presentationPending(index)) return;
     UI_CatItem* view = View(rec->Guid);
     if (!view) {
-        ShowRecord(*rec, rec->BoxType);
+        showRecord(*rec, rec->BoxType);
         return;
     }
     if (view->Drag() && view->Drag()->IsDragging()) return;
@@ -541,15 +541,15 @@ void UI_GridPanel::ResetPos() {
     }
 }
 
-void UI_GridPanel::RefreshLeaveButtons() {
+void UI_GridPanel::refreshLeaveButtons() {
     const bool free = !GameConfigData::mIsGetNewCat && !Board::LevelUpDue();
-    setButton(m_Screen.startGameBtn, free);
-    setButton(m_Screen.challengeBtn, free);
+    setButton(screen_.startGameBtn, free);
+    setButton(screen_.challengeBtn, free);
 }
 
 void UI_GridPanel::onEnable() {
     // A cat that was in the air when the screen went away lands in its cell again.
     for (size_t i = 0; i < Grids.size(); ++i) {
-        if (ViewAt(static_cast<int32_t>(i))) RestoreCell(static_cast<int32_t>(i));
+        if (viewAt(static_cast<int32_t>(i))) restoreCell(static_cast<int32_t>(i));
     }
 }

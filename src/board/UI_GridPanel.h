@@ -63,10 +63,10 @@ class UI_GridPanel : public engine::Behaviour,
 public:
     static inline UI_GridPanel* const& mInstance = live_;
     // The panel timers every cat view registers with: these, else the game manager's.
-    static void SetTimers(MyTimer::TimerManager* timers);
+    static void setTimers(MyTimer::TimerManager* timers);
     static MyTimer::TimerManager* Timers();
 
-    BoardScreen& screen() { return m_Screen; }
+    BoardScreen& screen() { return screen_; }
 
     // ---- cells ----
     std::vector<engine::GameObject*> Grids;
@@ -87,43 +87,43 @@ public:
     void GenerateNewCat();
 
     // ---- operations (false: refused, nothing changed) ----
-    bool MoveRecord(int64_t guid, int32_t targetIndex);
-    bool SwapRecords(int64_t draggedGuid, int64_t targetGuid, bool isMaxLv);
+    bool moveRecord(int64_t guid, int32_t targetIndex);
+    bool swapRecords(int64_t draggedGuid, int64_t targetGuid, bool isMaxLv);
     // The result stands in the target's cell.
-    bool MergeRecords(int64_t draggedGuid, int64_t targetGuid);
-    bool SellRecord(int64_t guid);
+    bool mergeRecords(int64_t draggedGuid, int64_t targetGuid);
+    bool sellRecord(int64_t guid);
     // Auto merge: the cats in two cells, the result in toIndex. Refused for a dragged cat, a cat
     // whose view is not there (a merge presentation), a box, different cats or the top level;
     // a refused pair gets its views back into their cells.
-    bool MergePair(int32_t fromIndex, int32_t toIndex);
-    bool CanMergePair(int32_t fromIndex, int32_t toIndex) const;
+    bool mergePair(int32_t fromIndex, int32_t toIndex);
+    bool canMergePair(int32_t fromIndex, int32_t toIndex) const;
 
     // ---- views and state ----
     UI_CatItem* View(int64_t guid) const;
     // The view of the record in this cell (null while none shows it).
-    UI_CatItem* ViewAt(int32_t index) const;
-    Player::CatAllData* RecordAt(int32_t index) const;
-    static Player::CatAllData* FindRecord(int64_t guid);
+    UI_CatItem* viewAt(int32_t index) const;
+    Player::CatAllData* recordAt(int32_t index) const;
+    static Player::CatAllData* findRecord(int64_t guid);
     // A merge result waits for its presentation to end in this cell.
-    bool PresentationPending(int32_t index) const;
-    size_t PendingPresentations() const { return m_Pending.size(); }
+    bool presentationPending(int32_t index) const;
+    size_t pendingPresentations() const { return m_Pending.size(); }
     // The record's view back in its cell, or made again; a dragged one is left alone.
-    void RestoreCell(int32_t index);
+    void restoreCell(int32_t index);
     // Highlights off in every cell.
     void ResetPos();
     // Shows the record in its cell (a fresh view, or the merge presentation).
-    void ShowRecord(const Player::CatAllData& record, int32_t boxType);
+    void showRecord(const Player::CatAllData& record, int32_t boxType);
     // Drops the record's view (whichever object it hangs under).
-    void DiscardView(int64_t guid);
+    void discardView(int64_t guid);
 
     // Bookkeeping used by the views and the presentation.
-    void RegisterView(int64_t guid, UI_CatItem* view);
-    void ForgetView(int64_t guid, const UI_CatItem* view);
-    void AddPending(int32_t index, int64_t guid, engine::GameObject* cell);
-    void RemovePending(int64_t guid);
+    void registerView(int64_t guid, UI_CatItem* view);
+    void forgetView(int64_t guid, const UI_CatItem* view);
+    void addPending(int32_t index, int64_t guid, engine::GameObject* cell);
+    void removePending(int64_t guid);
     int32_t SpaceNum() const { return static_cast<int32_t>(Grids.size()); }
     // The start-game and challenge buttons stay off while a get-cat or level-up hand-off is due.
-    void RefreshLeaveButtons();
+    void refreshLeaveButtons();
 
     static constexpr const char* kStrokePath = "Pos/Stroke";
 
@@ -139,14 +139,14 @@ private:
         engine::Handle<engine::GameObject> cell;
     };
     // Records outside the board, doubled in a cell, unknown or with a repeated Guid.
-    bool MendRecords(int32_t cells);
-    bool ValidCatCell(int32_t index) const;
-    void StoreRecords(bool rebuild);
+    bool mendRecords(int32_t cells);
+    bool validCatCell(int32_t index) const;
+    void storeRecords(bool rebuild);
 
-    BoardScreen m_Screen;
-    std::unordered_map<int64_t, engine::Handle<UI_CatItem>> m_Views;
+    BoardScreen screen_;
+    std::unordered_map<int64_t, engine::Handle<UI_CatItem>> views_;
     std::vector<Pending> m_Pending;
-    std::vector<std::string> m_CellNames;  // "0", "1", ... made once
+    std::vector<std::string> cellNames_;  // "0", "1", ... made once
 };
 
 // ---- shared helpers -----------------------------------------------------------------------------

@@ -122,7 +122,7 @@ void UI_Main::GenerateNewCat() {
 
 bool UI_Main::Compound(int32_t fromIndex, int32_t toIndex) {
     auto* grid = Grid();
-    if (!grid || !grid->MergePair(fromIndex, toIndex)) return false;
+    if (!grid || !grid->mergePair(fromIndex, toIndex)) return false;
     invoke([this] { GenerateNewCat(); }, kBoxesAfterMerge);
     return true;
 }
@@ -749,7 +749,7 @@ void UI_Main::start() {
     if (m_Ufo) m_Ufo->makeFlight();
 
     LinkBoard();
-    UI_GridPanel::SetTimers(Timers());
+    UI_GridPanel::setTimers(Timers());
     SetActive();
     RefreshCatData();
     ShowOneKeyBuyCatdata(true);

@@ -214,7 +214,7 @@ engine::Status GameBoot::startSteps() {
     GameManager* gm = GameManager::Manager();
     if (!gm) return engine::Failure{"the game manager could not be made"};
     gm->SetTimerManager(&timers_);
-    UI_GridPanel::SetTimers(&timers_);
+    UI_GridPanel::setTimers(&timers_);
     Global::GetLanguageSetting();
     Global::GetNotationSetting();
 

@@ -90,7 +90,7 @@ protected:
         Global::SetconfigData();
         engine::ui::Screen::setResolution(1080, 1920);
         eng = std::make_unique<engine::Engine>();
-        UI_GridPanel::SetTimers(&timers);
+        UI_GridPanel::setTimers(&timers);
         engine::ui::TemplateLibrary::instance().add("Test/BoardScreen", kScreen);
         canvas = engine::GameObject::create("Canvas");
         engine::ui::ensureRect(*canvas);
@@ -109,7 +109,7 @@ protected:
 
     void TearDown() override {
         eng.reset();
-        UI_GridPanel::SetTimers(nullptr);
+        UI_GridPanel::setTimers(nullptr);
         GameHooks::instance() = GameHooks{};
         GameConfigData::ResetRunState();
         Player::PlayerRecords::SetCurrent(nullptr);
@@ -132,7 +132,7 @@ protected:
             pd().CatAllDataList.push_back(r);
         }
     }
-    const Player::CatAllData* at(int32_t index) { return grid->RecordAt(index); }
+    const Player::CatAllData* at(int32_t index) { return grid->recordAt(index); }
     int32_t catAt(int32_t index) {
         const auto* r = at(index);
         return r ? r->CatId : 0;
@@ -221,7 +221,7 @@ protected:
         size_t expectedViews = 0;
         for (const auto& r : list) {
             const auto views = viewsIn(r.Index);
-            if (grid->PresentationPending(r.Index)) {
+            if (grid->presentationPending(r.Index)) {
                 if (!views.empty())
                     return ::testing::AssertionFailure()
                            << "cell " << r.Index << " shows a cat during its merge";
@@ -245,7 +245,7 @@ protected:
             return ::testing::AssertionFailure()
                    << views.size() << " views for " << expectedViews << " shown records";
         for (int32_t i = 0; i < grid->SpaceNum(); ++i) {
-            if (!grid->RecordAt(i) && !viewsIn(i).empty())
+            if (!grid->recordAt(i) && !viewsIn(i).empty())
                 return ::testing::AssertionFailure() << "a view in empty cell " << i;
         }
         return ::testing::AssertionSuccess();

@@ -113,11 +113,11 @@ TEST_F(BoardTest, ABoxCountsOnThroughARebuildAndAFullCountdownAfterARestart) {
     pd().CatAllDataList[0].IsSetfreeRoleBoxShowTime = true;
     pd().CatAllDataList[0].Guid = 77;
     MyTimer::TimerManager fresh;
-    UI_GridPanel::SetTimers(&fresh);
+    UI_GridPanel::setTimers(&fresh);
     Global::ResetCatBoxShowTime();
     grid->RefreshCatData();
     EXPECT_EQ(fresh.countdown(UI_CatItem::boxTimerId(77))->curTime, whole);
-    UI_GridPanel::SetTimers(&timers);
+    UI_GridPanel::setTimers(&timers);
 }
 
 TEST_F(BoardTest, ABoxShownWhileAutoMergeRunsOpensAtOnce) {
@@ -308,31 +308,31 @@ TEST_F(BoardTest, MergePairRefusesWhatAutoMergeMustNotTouch) {
     setBoard({{0, 2}, {1, 2}, {2, 5}, {3, 5, true}, {4, top}, {5, top}, {6, 3}, {7, 3}});
     grid->RefreshCatData();
     frame();
-    EXPECT_FALSE(grid->MergePair(2, 3));  // a box
-    EXPECT_FALSE(grid->MergePair(4, 5));  // the top level
-    EXPECT_FALSE(grid->MergePair(0, 2));  // different cats
-    EXPECT_FALSE(grid->MergePair(0, 0));
+    EXPECT_FALSE(grid->mergePair(2, 3));  // a box
+    EXPECT_FALSE(grid->mergePair(4, 5));  // the top level
+    EXPECT_FALSE(grid->mergePair(0, 2));  // different cats
+    EXPECT_FALSE(grid->mergePair(0, 0));
 
     // The player holds one of the pair.
     const auto from = cellCentre(6);
     press(from);
     moveTo(from, {from.x, from.y + 120});
-    EXPECT_FALSE(grid->CanMergePair(6, 7));
-    EXPECT_FALSE(grid->MergePair(7, 6));
+    EXPECT_FALSE(grid->canMergePair(6, 7));
+    EXPECT_FALSE(grid->mergePair(7, 6));
     EXPECT_TRUE(agree());
     release({5, 5});
 
     // A slid view comes back when refused, and merges when the pair is fine.
-    UI_CatItem* slid = grid->ViewAt(0);
+    UI_CatItem* slid = grid->viewAt(0);
     slid->transform().setParent(grid->transform().parent(), true);
-    ASSERT_TRUE(grid->MergePair(0, 1));
+    ASSERT_TRUE(grid->mergePair(0, 1));
     EXPECT_EQ(catAt(1), 3);
     EXPECT_EQ(at(0), nullptr);
     // The result is being presented: it cannot be merged again yet.
-    EXPECT_FALSE(grid->MergePair(6, 1));
+    EXPECT_FALSE(grid->mergePair(6, 1));
     EXPECT_EQ(catAt(6), 3);
     run(0.5f);
-    EXPECT_TRUE(grid->MergePair(6, 1));
+    EXPECT_TRUE(grid->mergePair(6, 1));
     EXPECT_EQ(catAt(1), 4);
     run(1.0f);
     EXPECT_TRUE(agree());

@@ -99,7 +99,7 @@ TEST_F(BoardTest, MergeResultStandsWhereDroppedAfterThePresentation) {
     EXPECT_EQ(at(1), nullptr);
     EXPECT_EQ(pd().Exp, expBefore + row(4).Exp);
     EXPECT_EQ(pd().guide, 1);
-    EXPECT_TRUE(grid->PresentationPending(6));
+    EXPECT_TRUE(grid->presentationPending(6));
     EXPECT_TRUE(viewsIn(6).empty());
     EXPECT_NE(grid->Cell(6)->transform().find("CompoundAnimator"), nullptr);
     EXPECT_TRUE(agree());

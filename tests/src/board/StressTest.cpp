@@ -41,7 +41,7 @@ protected:
     void meanwhile() {
         switch (pick(7)) {
             case 0:
-                grid->MergePair(pick(grid->SpaceNum()), pick(grid->SpaceNum()));
+                grid->mergePair(pick(grid->SpaceNum()), pick(grid->SpaceNum()));
                 break;
             case 1:
                 grid->RefreshCatData();
@@ -100,7 +100,7 @@ TEST_F(BoardStress, RandomPlayNeverDuplicatesOrLosesACat) {
             if (total() != expected) {
                 // Only a sale of the held cat may take a cat away, and it pays its price.
                 ASSERT_NE(heldGuid, 0) << "step " << step;
-                ASSERT_EQ(UI_GridPanel::FindRecord(heldGuid), nullptr) << "step " << step;
+                ASSERT_EQ(UI_GridPanel::findRecord(heldGuid), nullptr) << "step " << step;
                 delta = -weight(heldCat);
                 ASSERT_EQ(earned.toString(), row(heldCat).RecoverGold) << "step " << step;
                 ++sales;
@@ -132,16 +132,16 @@ TEST_F(BoardStress, RandomPlayNeverDuplicatesOrLosesACat) {
         } else if (op < 18) {
             // Auto merge as the main screen does it: the first cat slides out of its cell first.
             const int32_t a = pick(grid->SpaceNum()), b = pick(grid->SpaceNum());
-            UI_CatItem* slid = grid->ViewAt(a);
+            UI_CatItem* slid = grid->viewAt(a);
             if (slid && pick(2) == 0) slid->transform().setParent(grid->transform().parent(), true);
             if (pick(2) == 0) run(0.2f);
-            if (grid->MergePair(a, b)) ++merges;
+            if (grid->mergePair(a, b)) ++merges;
         } else if (op == 18) {
             grid->RefreshCatData();
         } else {
             // A drop onto a cell whose merge is being shown.
             for (int32_t i = 0; i < grid->SpaceNum(); ++i) {
-                if (grid->PresentationPending(i)) {
+                if (grid->presentationPending(i)) {
                     dragCell(pick(grid->SpaceNum()), i);
                     break;
                 }
@@ -153,7 +153,7 @@ TEST_F(BoardStress, RandomPlayNeverDuplicatesOrLosesACat) {
         ASSERT_TRUE(pd().OnDragName.empty()) << "step " << step;
     }
     run(3.0f);
-    EXPECT_EQ(grid->PendingPresentations(), 0u);
+    EXPECT_EQ(grid->pendingPresentations(), 0u);
     EXPECT_TRUE(agree());
     EXPECT_EQ(total(), expected);
     // The run did what it was meant to.

@@ -141,7 +141,7 @@ TEST_F(MainScreenTest, ANewPlayerGetsTheFirstCatAndAHundredGoldAndNoPopUps) {
     EXPECT_EQ(pd.CurGoldString, "100");
     EXPECT_EQ(main.m_GoldNum->text(), "100");
     ASSERT_NE(main.Grid(), nullptr);
-    EXPECT_NE(main.Grid()->ViewAt(0), nullptr);
+    EXPECT_NE(main.Grid()->viewAt(0), nullptr);
     // The offer is cat 1 at its table price.
     ASSERT_NE(main.oneKeyBuyCatdata, nullptr);
     EXPECT_EQ(main.oneKeyBuyCatdata->ID, 1);
@@ -216,7 +216,7 @@ TEST_F(MainScreenTest, ASalesCoinsFlyFromTheDeleteAreaToTheGoldCounter) {
     const engine::ui::Point bin = worldOf(*main.m_DeleteObj);
     const engine::ui::Point counter = worldOf(*burst->target);
 
-    ASSERT_TRUE(main.Grid()->SellRecord(main.Grid()->RecordAt(0)->Guid));
+    ASSERT_TRUE(main.Grid()->sellRecord(main.Grid()->recordAt(0)->Guid));
     ASSERT_TRUE(burst->isPlaying());
     engine::GameObject* holder = burst->holder();
     ASSERT_TRUE(holder);
@@ -468,7 +468,7 @@ TEST_F(MainScreenTest, AutoMergeNeedsItsTimeAndASlidingCatCannotBeGrabbed) {
     for (int f = 0; f < 600 && !sliding; ++f) {
         frames(1);
         for (int32_t i : {0, 1}) {
-            UI_CatItem* v = grid->ViewAt(i);
+            UI_CatItem* v = grid->viewAt(i);
             if (v && v->transform().parent() != &grid->Cell(i)->transform()) sliding = v;
         }
     }
