@@ -21,7 +21,7 @@ ENGINE_UI_REFS_DERIVED(UI_SelectCatPanel, CatCarouselPanel, m_CurrentLv, m_Curre
 void UI_SelectCatPanel::awake() {
     BasePanel::awake();
     Wire(kTitle);
-    if (m_SelectBtn) m_SelectBtn->onClick().addListener([this] { ClickSelectBtn(); });
+    if (m_SelectBtn) m_SelectBtn->onClick().addListener([this] { clickSelectBtn(); });
 }
 
 void UI_SelectCatPanel::OnEnter() {
@@ -63,12 +63,12 @@ void UI_SelectCatPanel::RenderItem(engine::GameObject& go, int32_t position) {
                           current ? CatCarousel::kTargetScale : CatCarousel::kOtherScale);
     if (current) {
         CatCarousel::SetText(m_CurrentLv, CatCarousel::LevelText(*row));
-        ShowDetails(*row);
+        showDetails(*row);
         SetButton(false, kInUse);
     }
 }
 
-void UI_SelectCatPanel::ShowDetails(const catData& row) {
+void UI_SelectCatPanel::showDetails(const catData& row) {
     if (!CatCarousel::Reached(row)) {
         CatCarousel::SetText(m_CurrentName, CatCarousel::kLockedName);
         CatCarousel::SetText(m_CurrentSkillDes, "");
@@ -93,7 +93,7 @@ void UI_SelectCatPanel::OnSnap(int32_t position) {
     const catData& row = *SelectCatData[static_cast<size_t>(position)];
     m_TargetCatid = row.ID;
     CatCarousel::SetText(m_CurrentLv, CatCarousel::LevelText(row));
-    ShowDetails(row);
+    showDetails(row);
     if (!CatCarousel::Reached(row))
         SetButton(false, kChoose);
     else if (row.ID == GameManager::PlayerData().CurCatid())
@@ -102,7 +102,7 @@ void UI_SelectCatPanel::OnSnap(int32_t position) {
         SetButton(true, kChoose);
 }
 
-void UI_SelectCatPanel::ClickSelectBtn() {
+void UI_SelectCatPanel::clickSelectBtn() {
     // The button is disabled for these; a press that still arrives changes nothing.
     const catData* row = nullptr;
     for (const catData* r : SelectCatData)

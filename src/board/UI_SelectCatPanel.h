@@ -28,7 +28,7 @@ public:
     void OnEnter() override;
 
     void OnSnap(int32_t position) override;
-    void ClickSelectBtn();
+    void clickSelectBtn();
 
     // The cat rows with ID > 0 in table order, filled once.
     std::vector<const catData*> SelectCatData;
@@ -43,6 +43,6 @@ protected:
 private:
     void ShowList();
     void RenderItem(engine::GameObject& go, int32_t position) override;
-    void ShowDetails(const catData& row);
+    void showDetails(const catData& row);
     void SetButton(bool enabled, int32_t caption);
 };

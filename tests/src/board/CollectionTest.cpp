@@ -190,7 +190,7 @@ TEST_F(CollectionTest, TheCollectionOpensOnTheCurrentCatSnapsToCardsAndChoosesOn
     swipe(list, 3.0f);
     ASSERT_EQ(panel->m_TargetCatid, 6);
     tap(&panel->m_SelectBtn->gameObject());
-    panel->ClickSelectBtn();
+    panel->clickSelectBtn();
     EXPECT_EQ(GameManager::PlayerData().CurCatid(), 3);
     EXPECT_EQ(stored().CurCatid(), 3);
     EXPECT_EQ(UIManager::Instance().current(), panel);
