@@ -115,10 +115,10 @@ void UI_WorshipPanel::ClickWorshipBtn() {
         }
         BoardArt::LoadModel(m_TargetCatid, &m_WorshipCatModel->transform());
     }
-    const int bow = ++m_BowId;
+    const int bow = ++bowId_;
     invoke(
         [this, bow] {
-            if (bow == m_BowId && m_WorshipCatObj) m_WorshipCatObj->setActive(false);
+            if (bow == bowId_ && m_WorshipCatObj) m_WorshipCatObj->setActive(false);
         },
         kBowSeconds);
 }

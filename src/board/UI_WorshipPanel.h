@@ -45,5 +45,5 @@ private:
     void RenderItem(engine::GameObject& go, int32_t position) override;
     void SetButton(bool enabled, int32_t caption);
 
-    int m_BowId = 0;  // the latest bow; an older one's end does not hide a newer one
+    int bowId_ = 0;  // the latest bow; an older one's end does not hide a newer one
 };
