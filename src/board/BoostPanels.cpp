@@ -198,7 +198,7 @@ void UI_AutoPanel::OnEnter() {
 void UI_AutoPanel::ShowTime(int64_t time) {
     ShowRunning(m_Slider, m_Time, time);
     setText(m_Time, Global::ShowTimeBySecond(static_cast<double>(time)));
-    const int64_t cap = CapSeconds();
+    const int64_t cap = capSeconds();
     if (m_Slider) m_Slider->setValue(cap > 0 ? std::min(1.0f, float(time) / float(cap)) : 0.0f);
     auto& pd = Pd();
     const bool ended = time <= 0 && pd.AutoAllTime > 0;
@@ -209,13 +209,13 @@ void UI_AutoPanel::ShowTime(int64_t time) {
     }
 }
 
-int64_t UI_AutoPanel::CapSeconds() {
+int64_t UI_AutoPanel::capSeconds() {
     return static_cast<int64_t>(GameConfigData::automaticMergeTime *
                                 GameConfigData::automaticMergeLimit * 60.0f);
 }
 
 bool UI_AutoPanel::Full(const Player::PlayerData& pd) {
-    return pd.AutoAllTime >= CapSeconds();
+    return pd.AutoAllTime >= capSeconds();
 }
 
 bool UI_AutoPanel::Apply(Player::PlayerData& pd, int64_t now) {
@@ -233,7 +233,7 @@ void UI_AutoPanel::AfterGrant() {
     Global::SaveInfo();
 }
 
-void UI_AutoPanel::ResumeAtStart(BasePanel* owner) {
+void UI_AutoPanel::resumeAtStart(BasePanel* owner) {
     auto& pd = Pd();
     const int64_t now = Global::Now();
     if (pd.FinishAutoTime > now) {

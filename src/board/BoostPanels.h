@@ -98,7 +98,7 @@ public:
     void ShowTime(int64_t time);
 
     // Seconds of auto merge that fit (limit × minutes per purchase).
-    static int64_t CapSeconds();
+    static int64_t capSeconds();
     static bool Full(const Player::PlayerData& pd);
     // One purchase on the records at `now` (Unix seconds); false at the cap (nothing changed).
     static bool Apply(Player::PlayerData& pd, int64_t now);
@@ -106,7 +106,7 @@ public:
     // At start-up: an end still ahead gives the remaining seconds and the countdown; an end
     // passed clears both. `owner` keeps the record following the countdown until this panel
     // first opens.
-    static void ResumeAtStart(BasePanel* owner);
+    static void resumeAtStart(BasePanel* owner);
 
 protected:
     void awake() override;

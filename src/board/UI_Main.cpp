@@ -714,7 +714,7 @@ void UI_Main::start() {
     if (m_Started) return;
     m_Started = true;
     // Auto merge bought in an earlier run goes on until its stored end.
-    if (isLive()) UI_AutoPanel::ResumeAtStart(this);
+    if (isLive()) UI_AutoPanel::resumeAtStart(this);
     Bind(m_BuyBtn, &UI_Main::ClickBuyBtn);
     Bind(m_EarningsSpeedUpBtn, &UI_Main::ClickSpeedUpBtn);
     Bind(m_ShopBtn, &UI_Main::ClickShopBtn);

@@ -177,12 +177,12 @@ TEST_F(BoostPanelsTest, AutoMergeAtItsCapRefusesWithoutTakingDiamonds) {
 
 TEST_F(BoostPanelsTest, AutoMergeResumesFromItsStoredEnd) {
     pd().FinishAutoTime = Global::Now() + 90;
-    UI_AutoPanel::ResumeAtStart(UIManager::Instance().pooled(UIPanelType::MAINPANEL));
+    UI_AutoPanel::resumeAtStart(UIManager::Instance().pooled(UIPanelType::MAINPANEL));
     EXPECT_EQ(pd().AutoAllTime, 90);
     seconds(10);
     EXPECT_NEAR(static_cast<double>(pd().AutoAllTime), 80, 1);
     pd().FinishAutoTime = Global::Now() - 5;
-    UI_AutoPanel::ResumeAtStart(UIManager::Instance().pooled(UIPanelType::MAINPANEL));
+    UI_AutoPanel::resumeAtStart(UIManager::Instance().pooled(UIPanelType::MAINPANEL));
     EXPECT_EQ(pd().AutoAllTime, 0);
     EXPECT_EQ(pd().FinishAutoTime, 0);
 }
