@@ -433,8 +433,8 @@ void UI_OfflineRevenuePanel::awake() {
     setText(m_Des, uiText(kDes));
     setText(m_ButtonText1, uiText(kTriple));
     setText(m_ButtonText2, uiText(kDouble));
-    bindClick(m_IncomeBtn, &UI_OfflineRevenuePanel::ClickIncomeBtn);
-    bindClick(m_DoubleIncomeBtn, &UI_OfflineRevenuePanel::ClickDoubleIncomeBtn);
+    bindClick(m_IncomeBtn, &UI_OfflineRevenuePanel::clickIncomeBtn);
+    bindClick(m_DoubleIncomeBtn, &UI_OfflineRevenuePanel::clickDoubleIncomeBtn);
     bindClick(m_CloseBtn, &UI_OfflineRevenuePanel::ClickCloseBtn);
 }
 
@@ -443,16 +443,16 @@ void UI_OfflineRevenuePanel::OnEnter() {
     setBusy(false);
     // The amount belongs to this opening; the reply's record is emptied once it is paid.
     m_AllGold = GameManager::OfflineProfit().m_AllGold;
-    m_Paid = !PayableGold(m_AllGold);
-    if (!m_Paid) Rewards::OweOfflineGold(m_AllGold);
-    if (!m_AllGold.empty() && !m_Paid)
+    paid_ = !PayableGold(m_AllGold);
+    if (!paid_) Rewards::OweOfflineGold(m_AllGold);
+    if (!m_AllGold.empty() && !paid_)
         setText(m_Gold, Global::SetCurrencyShow(m_AllGold));
     else
         setText(m_Gold, "0");
 }
 
 bool UI_OfflineRevenuePanel::credit(int factor, int32_t price) {
-    if (m_Paid) return price == 0;
+    if (paid_) return price == 0;
     const BigGold amount = BigGold::parse(m_AllGold) * BigGold(factor);
     const auto pay = [&amount](Player::PlayerData& pd) {
         pd.SetCurGold(pd.CurGold() + amount);
@@ -462,8 +462,8 @@ bool UI_OfflineRevenuePanel::credit(int factor, int32_t price) {
     };
     if (price > 0 && Pd().CurDiamond < price) return false;
     if (!Rewards::Purchase(price, pay)) return false;
-    m_Paid = true;
-    m_BurstDue = true;
+    paid_ = true;
+    burstDue_ = true;
     auto& reply = GameManager::OfflineProfit();
     if (reply.m_AllGold == m_AllGold) reply.m_AllGold.clear();
     return true;
@@ -474,14 +474,14 @@ void UI_OfflineRevenuePanel::finish() {
     if (UIManager::_Instance) UIManager::_Instance->PushPanel(UIPanelType::MAINPANEL, true);
     // The payout lands on the counter as the main screen's gold burst, once the screen is back
     // (coming back stops any burst in flight).
-    if (m_BurstDue) {
-        m_BurstDue = false;
+    if (burstDue_) {
+        burstDue_ = false;
         if (auto& burst = GameHooks::instance().goldBurst) burst();
     }
 }
 
-void UI_OfflineRevenuePanel::ClickIncomeBtn() {
-    if (m_Paid) {
+void UI_OfflineRevenuePanel::clickIncomeBtn() {
+    if (paid_) {
         finish();
         return;
     }
@@ -493,8 +493,8 @@ void UI_OfflineRevenuePanel::ClickIncomeBtn() {
     finish();
 }
 
-void UI_OfflineRevenuePanel::ClickDoubleIncomeBtn() {
-    if (m_Paid) {
+void UI_OfflineRevenuePanel::clickDoubleIncomeBtn() {
+    if (paid_) {
         finish();
         return;
     }
@@ -506,7 +506,7 @@ void UI_OfflineRevenuePanel::ClickDoubleIncomeBtn() {
         AdType::OfflineRevenue,
         [self, amount] {
             UI_OfflineRevenuePanel* p = self.get();
-            if (p && p->m_AllGold == amount && !p->m_Paid) {
+            if (p && p->m_AllGold == amount && !p->paid_) {
                 p->credit(2, 0);
                 p->finish();
                 return;
@@ -528,7 +528,7 @@ void UI_OfflineRevenuePanel::ClickCloseBtn() {
     finish();
 }
 
-void UI_OfflineRevenuePanel::OpenOrCredit() {
+void UI_OfflineRevenuePanel::openOrCredit() {
     const auto* forms = TableWrapper<UIFormData>::Instance;
     const UIFormData* row =
         forms ? forms->GetData(static_cast<int32_t>(UIPanelType::OFFLINEREVENUEPANEL)) : nullptr;
@@ -556,6 +556,6 @@ void registerBoostPanels() {
     // The panels' adverts need the advert object; a game without server links has not made it.
     if (!CSJAdSDK::Instance) CSJAdSDK::Create();
     ServerUiHooks::instance().openOfflineRevenuePanel = [] {
-        UI_OfflineRevenuePanel::OpenOrCredit();
+        UI_OfflineRevenuePanel::openOrCredit();
     };
 }

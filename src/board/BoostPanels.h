@@ -154,12 +154,12 @@ public:
     void describeRefs(engine::ui::RefBinder& b) override;
     void OnEnter() override;
 
-    void ClickIncomeBtn();
-    void ClickDoubleIncomeBtn();
+    void clickIncomeBtn();
+    void clickDoubleIncomeBtn();
     void ClickCloseBtn();
 
     // The reply's hook: the panel, or the gold at once when it cannot open.
-    static void OpenOrCredit();
+    static void openOrCredit();
 
 protected:
     void awake() override;
@@ -170,8 +170,8 @@ private:
     void finish();
 
     std::string m_AllGold;  // the amount this opening pays out
-    bool m_Paid = true;
-    bool m_BurstDue = false;  // paid since the last finish: the coins are still to fly
+    bool paid_ = true;
+    bool burstDue_ = false;  // paid since the last finish: the coins are still to fly
 };
 
 // ---- registration ----
