@@ -55,7 +55,7 @@ void UI_GetCatPanel::awake() {
     setText(m_ExitText, uiText(kExit));
     setText(m_FreeText, uiText(kFree));
     bindClick(m_CloseBtn, &UI_GetCatPanel::ClickCloseBtn);
-    bindClick(m_ExitBtn, &UI_GetCatPanel::ClickExitBtn);
+    bindClick(m_ExitBtn, &UI_GetCatPanel::clickExitBtn);
     bindClick(m_FreeBtn, &UI_GetCatPanel::ClickFreeBtn);
     m_Counters.attach(m_GoldNum, m_DiamondNum);
 }
@@ -89,7 +89,7 @@ void UI_GetCatPanel::ClickCloseBtn() {
         0.0f);
 }
 
-void UI_GetCatPanel::ClickExitBtn() {
+void UI_GetCatPanel::clickExitBtn() {
     Close();
 }
 

@@ -31,7 +31,7 @@ public:
     void OnEnter() override;
 
     void ClickCloseBtn();
-    void ClickExitBtn();
+    void clickExitBtn();
     void ClickFreeBtn();
     void Close();
 

@@ -71,7 +71,7 @@ protected:
         if (levelOpen)
             static_cast<UI_PlayerLvlPanel*>(ui.pooled(UIPanelType::PLAYERLVLPANEL))->ClickGetBtn();
         else if (catOpen)
-            static_cast<UI_GetCatPanel*>(ui.pooled(UIPanelType::GETCATPANEL))->ClickExitBtn();
+            static_cast<UI_GetCatPanel*>(ui.pooled(UIPanelType::GETCATPANEL))->clickExitBtn();
     }
 
     std::filesystem::path dir;
