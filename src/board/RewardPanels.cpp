@@ -157,13 +157,13 @@ void UI_PlayerLvlPanel::OnEnter() {
     if (SoundManager::Active) SoundManager::Active->PlaySoundEffect(std::string(kSound));
 }
 
-int32_t UI_PlayerLvlPanel::ShownLevel() {
+int32_t UI_PlayerLvlPanel::shownLevel() {
     return std::max(2, Pd().Level());
 }
 
 void UI_PlayerLvlPanel::Show() {
-    const int32_t level = ShownLevel();
-    m_Preview = level > Pd().Level();
+    const int32_t level = shownLevel();
+    preview_ = level > Pd().Level();
     setText(m_Lvl, std::to_string(level));
     const auto* levels = TableWrapper<playerData>::Instance;
     m_Data = levels ? levels->GetData(level) : nullptr;
@@ -193,7 +193,7 @@ void UI_PlayerLvlPanel::Pay(int64_t gold, int32_t diamond, int factor) {
 }
 
 void UI_PlayerLvlPanel::ClickGetBtn() {
-    if (m_Data && !m_Preview && !*m_Claimed) {
+    if (m_Data && !preview_ && !*m_Claimed) {
         *m_Claimed = true;
         Pay(m_Data->RewardGold, m_Data->RewardDiamond, 1);
         Rewards::Commit();
@@ -204,8 +204,8 @@ void UI_PlayerLvlPanel::ClickGetBtn() {
 void UI_PlayerLvlPanel::ClickFreeBtn() {
     if (!m_Data || *m_Claimed) return;
     setBusy(true);
-    const int64_t gold = m_Preview ? 0 : m_Data->RewardGold;
-    const int32_t diamond = m_Preview ? 0 : m_Data->RewardDiamond;
+    const int64_t gold = preview_ ? 0 : m_Data->RewardGold;
+    const int32_t diamond = preview_ ? 0 : m_Data->RewardDiamond;
     std::shared_ptr<bool> claim = m_Claimed;
     engine::Handle<UI_PlayerLvlPanel> self(this);
     Rewards::Advert(

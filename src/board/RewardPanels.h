@@ -62,8 +62,8 @@ public:
     void Show();
     // The level reached; opened at level 1, where no level-up leads, the first one (to level 2)
     // is shown as it will look, and its buttons pay nothing.
-    static int32_t ShownLevel();
-    bool preview() const { return m_Preview; }
+    static int32_t shownLevel();
+    bool preview() const { return preview_; }
 
     void ClickGetBtn();
     void ClickFreeBtn();
@@ -77,7 +77,7 @@ protected:
 
 private:
     std::shared_ptr<bool> m_Claimed;
-    bool m_Preview = false;
+    bool preview_ = false;
 };
 
 class UI_FreeUpgradePanel

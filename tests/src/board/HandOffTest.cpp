@@ -59,7 +59,7 @@ protected:
             const bool level = open(UIPanelType::PLAYERLVLPANEL);
             if (cat && !catOpen) shown.push_back("new cat");
             if (level && !levelOpen)
-                shown.push_back("level " + std::to_string(UI_PlayerLvlPanel::ShownLevel()));
+                shown.push_back("level " + std::to_string(UI_PlayerLvlPanel::shownLevel()));
             both = both || (cat && level);
             catOpen = cat;
             levelOpen = level;
