@@ -13,7 +13,7 @@
 class ABLoadOperation : public engine::AsyncOperation {
 public:
     // The waitable-object protocol: advance answers "still running".
-    virtual bool MoveNext() { return !IsDone(); }
+    virtual bool moveNext() { return !IsDone(); }
     virtual const void* Current() const { return nullptr; }
     virtual void Reset() {}
     // True while the operation still waits for its package.
