@@ -54,7 +54,7 @@ const engine::assets::AssetEntry* findScene(const engine::assets::Package& packa
 }  // namespace
 
 bool ABLoadSceneOperation::Update() {
-    if (m_SceneLoaded || m_ForceDone) return false;
+    if (sceneLoaded_ || m_ForceDone) return false;
     if (!m_Request) {
         LoadedAB* ab =
             ABManager::Active ? ABManager::Active->GetFinishedAB(m_AssetBundleName) : nullptr;
@@ -71,9 +71,9 @@ bool ABLoadSceneOperation::Update() {
         return true;
     }
     if (!m_Request->isDone()) return true;
-    m_SceneLoaded = true;
-    m_Succeeded = engine::assets::loadSceneAsset(m_Request->asset(), m_SceneName, m_IsAdditive);
-    if (!m_Succeeded)
+    sceneLoaded_ = true;
+    succeeded_ = engine::assets::loadSceneAsset(m_Request->asset(), m_SceneName, m_IsAdditive);
+    if (!succeeded_)
         engine::Log::errorf("scene {} could not be loaded: {}", m_SceneName, m_Request->error());
     return false;
 }

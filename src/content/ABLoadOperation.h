@@ -58,11 +58,11 @@ public:
           m_IsAdditive(isAdditive) {}
 
     bool Update() override;
-    bool IsDone() const override { return m_ForceDone || m_SceneLoaded; }
+    bool IsDone() const override { return m_ForceDone || sceneLoaded_; }
     void Dispose() override { m_ForceDone = true; }
     float Progress() const override { return IsDone() ? 1.0f : 0.0f; }
     // Whether the scene was found and made.
-    bool succeeded() const { return m_Succeeded; }
+    bool succeeded() const { return succeeded_; }
 
     std::string m_AssetBundleName;
     std::string m_SceneName;
@@ -71,8 +71,8 @@ public:
     bool m_ForceDone = false;
 
 private:
-    bool m_SceneLoaded = false;
-    bool m_Succeeded = false;
+    bool sceneLoaded_ = false;
+    bool succeeded_ = false;
 };
 
 class ABPreLoadAssetOperation : public ABLoadOperation {
