@@ -143,11 +143,11 @@ void ABManager::LoadAssetBundle(const std::string& name) {
 bool ABManager::LoadAssetBundleInternal(const std::string& name) {
     if (m_LoadedAssetBundles.count(name) || m_DownloadingWWWs.count(name)) return true;
     if (s_beforeLoad) s_beforeLoad(name);
-    StartLoad(name, true);
+    startLoad(name, true);
     return false;
 }
 
-void ABManager::StartLoad(const std::string& name, bool allowDownload) {
+void ABManager::startLoad(const std::string& name, bool allowDownload) {
     const std::filesystem::path downloaded = std::filesystem::path(DownloadPath) / name;
     PendingLoad pending;
     if (allowDownload && ManifestData::isSafeName(name) && isFile(downloaded)) {
@@ -171,14 +171,14 @@ void ABManager::LoadDependencies(const std::string& name) {
     for (const std::string& d : deps) LoadAssetBundleInternal(d);
 }
 
-void ABManager::RecordLoaded(const std::string& name, std::shared_ptr<Package> package) {
+void ABManager::recordLoaded(const std::string& name, std::shared_ptr<Package> package) {
     auto ab = std::make_shared<LoadedAB>();
     ab->m_AssetBundle = std::move(package);
     ab->m_Name = name;
     m_LoadedAssetBundles[name] = std::move(ab);
 }
 
-void ABManager::ReportFailure(const std::string& name, const std::string& error) {
+void ABManager::reportFailure(const std::string& name, const std::string& error) {
     // A copy: a listener may add or remove listeners.
     auto listeners = onLoadFailed;
     for (auto& fn : listeners)
@@ -246,18 +246,18 @@ void ABManager::update() {
         m_DownloadingWWWs.erase(name);
         const auto& request = *pending.request;
         if (request.package()) {
-            RecordLoaded(name, request.package());
+            recordLoaded(name, request.package());
             continue;
         }
         const std::string error =
             request.notAPackage() ? "is not a valid asset bundle." : request.error();
         if (request.notAPackage()) engine::Log::warningf("package {}: {}", name, request.error());
-        ReportFailure(name, error);
+        reportFailure(name, error);
         const bool builtinExists = isFile(std::filesystem::path(StreamingPath) / name);
         if (pending.fromDownload && builtinExists) {
-            StartLoad(name, false);  // the built-in copy instead of the broken download
+            startLoad(name, false);  // the built-in copy instead of the broken download
         } else {
-            RecordLoaded(name, nullptr);
+            recordLoaded(name, nullptr);
         }
     }
 

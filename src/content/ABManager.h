@@ -104,9 +104,9 @@ protected:
 private:
     bool LoadAssetBundleInternal(const std::string& name);
     void LoadDependencies(const std::string& name);
-    void StartLoad(const std::string& name, bool allowDownload);
-    void RecordLoaded(const std::string& name, std::shared_ptr<engine::assets::Package> package);
-    void ReportFailure(const std::string& name, const std::string& error);
+    void startLoad(const std::string& name, bool allowDownload);
+    void recordLoaded(const std::string& name, std::shared_ptr<engine::assets::Package> package);
+    void reportFailure(const std::string& name, const std::string& error);
     void Release(const std::string& name);
 
     std::vector<std::string> m_retainAB, m_releaseAB, m_forceReleaseAB, m_keysToRemove;
