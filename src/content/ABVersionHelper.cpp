@@ -58,13 +58,13 @@ void ABVersionHelper::SetFolders(fs::path builtin, fs::path download) {
     g_download = std::move(download);
 }
 
-fs::path ABVersionHelper::StreamingFolder() {
+fs::path ABVersionHelper::streamingFolder() {
     if (!g_streaming.empty()) return g_streaming;
     if (!ABManager::StreamingPath.empty()) return ABManager::StreamingPath;
     return engine::Device::contentFolder();
 }
 
-fs::path ABVersionHelper::DownloadFolder() {
+fs::path ABVersionHelper::downloadFolder() {
     if (!g_download.empty()) return g_download;
     if (!ABManager::DownloadPath.empty()) return ABManager::DownloadPath;
     return engine::Device::dataFolder();
@@ -95,17 +95,17 @@ void ABVersionHelper::encodeByte(std::span<uint8_t> data, bool isBase) {
 // ---- new application ----------------------------------------------------------------------------
 
 engine::Routine ABVersionHelper::CheckNewPackage() {
-    std::shared_ptr<const Manifest> manifest = CheckNewPackageNow();
+    std::shared_ptr<const Manifest> manifest = checkNewPackageNow();
     if (manifest) co_yield manifest;
 }
 
-std::shared_ptr<const Manifest> ABVersionHelper::CheckNewPackageNow() {
+std::shared_ptr<const Manifest> ABVersionHelper::checkNewPackageNow() {
     if (checkNew) return nullptr;
     checkNew = true;
     const std::string stored = engine::Prefs::getString(md5Key);
     std::vector<uint8_t> bytes;
     try {
-        bytes = engine::assets::readWholeFile(StreamingFolder() / ABManager::manifest);
+        bytes = engine::assets::readWholeFile(streamingFolder() / ABManager::manifest);
     } catch (const std::exception& e) {
         engine::Log::error(std::string("CheckNewPackage load ab error : ") + e.what());
         return nullptr;
@@ -130,7 +130,7 @@ std::shared_ptr<const Manifest> ABVersionHelper::CheckNewPackageNow() {
         return nullptr;
     }
     engine::assets::AssetLoader::instance().cache().clear();
-    const fs::path data = DownloadFolder();
+    const fs::path data = downloadFolder();
     std::error_code ec;
     for (const std::string& name : manifest->GetAllAssetBundles()) {
         if (!Manifest::isSafeName(name)) continue;
@@ -152,11 +152,11 @@ std::shared_ptr<const Manifest> ABVersionHelper::CheckNewPackageNow() {
 // ---- version tables -----------------------------------------------------------------------------
 
 engine::Routine ABVersionHelper::Init() {
-    InitNow();
+    initNow();
     co_return;
 }
 
-void ABVersionHelper::InitNow() {
+void ABVersionHelper::initNow() {
     if (ABManager::Active && g_listening != ABManager::Active) {
         g_listening = ABManager::Active;
         ABManager::Active->onLoadFailed.push_back(&ABVersionHelper::OnLoadFailed);
@@ -165,7 +165,7 @@ void ABVersionHelper::InitNow() {
     init = true;
     const std::string file = std::string(verFile).substr(1);
 
-    const fs::path builtin = StreamingFolder() / file;
+    const fs::path builtin = streamingFolder() / file;
     if (isFile(builtin)) {
         try {
             const auto bytes = readScrambled(builtin);
@@ -178,7 +178,7 @@ void ABVersionHelper::InitNow() {
         }
     }
 
-    const fs::path downloaded = DownloadFolder() / file;
+    const fs::path downloaded = downloadFolder() / file;
     if (isFile(downloaded)) {
         try {
             const auto bytes = readScrambled(downloaded);
@@ -227,7 +227,7 @@ bool ABVersionHelper::SaveDownload() {
     const std::string text = engine::json::serialize(s_abv);
     std::vector<uint8_t> bytes(text.begin(), text.end());
     encodeByte(bytes, false);
-    return Global::SaveFile((DownloadFolder() / std::string(verFile).substr(1)).string(), bytes);
+    return Global::SaveFile((downloadFolder() / std::string(verFile).substr(1)).string(), bytes);
 }
 
 void ABVersionHelper::RemoveFromDownload(const std::string& name) {
@@ -235,7 +235,7 @@ void ABVersionHelper::RemoveFromDownload(const std::string& name) {
     s_downloadVer.erase(name);
     if (Manifest::isSafeName(name)) {
         std::error_code ec;
-        if (fs::remove(DownloadFolder() / name, ec); ec)
+        if (fs::remove(downloadFolder() / name, ec); ec)
             engine::Log::warning("delete file failed : " + name);
     }
     auto it = std::find_if(s_abv.gds.begin(), s_abv.gds.end(),
@@ -246,12 +246,12 @@ void ABVersionHelper::RemoveFromDownload(const std::string& name) {
 
 // ---- special package build ----------------------------------------------------------------------
 
-void ABVersionHelper::UseSpecialPackage(bool on) {
+void ABVersionHelper::useSpecialPackage(bool on) {
     g_special = on;
     ABManager::s_beforeLoad = on ? &ABVersionHelper::DoSpecialBundle : nullptr;
 }
 
-bool ABVersionHelper::IsSpecialPackage() {
+bool ABVersionHelper::isSpecialPackage() {
     return g_special;
 }
 
@@ -263,9 +263,9 @@ bool ABVersionHelper::ReadData(std::istream& file, uint8_t* data, int32_t len) {
     return true;
 }
 
-bool ABVersionHelper::ReadIndex() {
+bool ABVersionHelper::readIndex() {
     findex_dic.clear();
-    std::ifstream in(StreamingFolder() / namefile, std::ios::binary);
+    std::ifstream in(streamingFolder() / namefile, std::ios::binary);
     if (!in) {
         engine::Log::warning(std::string("special package index ") + namefile + " missing");
         return false;
@@ -304,14 +304,14 @@ bool ABVersionHelper::ReadIndex() {
 void ABVersionHelper::DoSpecialBundle(const std::string& name) {
     if (!g_indexRead) {
         g_indexRead = true;
-        ReadIndex();
-        g_df.open(StreamingFolder() / datafile, std::ios::binary);
+        readIndex();
+        g_df.open(streamingFolder() / datafile, std::ios::binary);
         g_fdata.assign(static_cast<size_t>(maxlen), 0);
     }
     auto it = findex_dic.find(name);
     if (it == findex_dic.end()) return;
     const finfo info = it->second;
-    const fs::path target = DownloadFolder() / name;
+    const fs::path target = downloadFolder() / name;
     uintmax_t have = 0;
     if ((isFile(target, &have) && have == static_cast<uintmax_t>(info.len)) ||
         s_downloadVer.count(name))

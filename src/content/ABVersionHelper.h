@@ -58,8 +58,8 @@ public:
     // The built-in content folder and the data folder. Also hands them to ABManager, so one
     // call sets both; without it they are ABManager's (or the device's) folders.
     static void SetFolders(std::filesystem::path builtin, std::filesystem::path download);
-    static std::filesystem::path StreamingFolder();
-    static std::filesystem::path DownloadFolder();
+    static std::filesystem::path streamingFolder();
+    static std::filesystem::path downloadFolder();
 
     // The new-application check, at most once per run. A routine that co_yields the new
     // built-in manifest (std::shared_ptr<const engine::assets::Manifest>) when the application
@@ -70,12 +70,12 @@ public:
     //   co_await ABManager::Init(check.Result(), 30, 10);   // null: Init loads "ab" itself
     static engine::Routine CheckNewPackage();
     // The same check done at once; null when nothing is new or it cannot tell.
-    static std::shared_ptr<const engine::assets::Manifest> CheckNewPackageNow();
+    static std::shared_ptr<const engine::assets::Manifest> checkNewPackageNow();
 
     // Reads both version tables once per run and listens to ABManager::Active's load failures
     // (when it exists). A routine for the start-up sequence; InitNow does the same at once.
     static engine::Routine Init();
-    static void InitNow();
+    static void initNow();
 
     static bool CheckUpdate(const std::string& name, const std::string& md5);
     static void Save(const std::string& name, const std::string& md5);
@@ -85,8 +85,8 @@ public:
     // Before a package load in the special package build (ABManager::s_beforeLoad).
     static void DoSpecialBundle(const std::string& name);
     // Sets or clears ABManager::s_beforeLoad (the channel layer's m_specialPackage).
-    static void UseSpecialPackage(bool on);
-    static bool IsSpecialPackage();
+    static void useSpecialPackage(bool on);
+    static bool isSpecialPackage();
 
     // XOR with the 2-byte key (base or non-base); the same call restores.
     static void encodeByte(std::span<uint8_t> data, bool isBase);
@@ -100,5 +100,5 @@ public:
 
 private:
     static void OnLoadFailed(const std::string& name, const std::string& error);
-    static bool ReadIndex();
+    static bool readIndex();
 };

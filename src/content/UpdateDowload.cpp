@@ -67,7 +67,7 @@ engine::Routine UpdateDowload::StartDowload() {
     std::vector<uint8_t> manifestBytes;  // the package, unscrambled
     // The fetched manifest is scrambled with the base key, except for a special package build
     // run as a test version.
-    const bool isBase = !(ABVersionHelper::IsSpecialPackage() && GameManager::isTestVersion());
+    const bool isBase = !(ABVersionHelper::isSpecialPackage() && GameManager::isTestVersion());
     while (!manifest) {
         auto req = Request(ABManager::manifest);
         co_await req;
@@ -116,7 +116,7 @@ engine::Routine UpdateDowload::StartDowload() {
 
     ShowProgress(1.0f);
     ABVersionHelper::encodeByte(manifestBytes, false);
-    Global::SaveFile((ABVersionHelper::DownloadFolder() / ABManager::manifest).string(),
+    Global::SaveFile((ABVersionHelper::downloadFolder() / ABManager::manifest).string(),
                      manifestBytes);
     ABManager::UpdateManifest(manifest);
     m_installed = std::move(manifest);
@@ -169,7 +169,7 @@ void UpdateDowload::Finished(int slot) {
         Retry(slot, "content hash mismatch");
         return;
     }
-    const std::string path = (ABVersionHelper::DownloadFolder() / ab.m_name).string();
+    const std::string path = (ABVersionHelper::downloadFolder() / ab.m_name).string();
     if (Global::SaveFile(path, body))
         ABVersionHelper::Save(ab.m_name, ab.m_md5);
     else

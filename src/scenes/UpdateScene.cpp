@@ -116,7 +116,7 @@ engine::Routine UpdateScene::LoadContent() {
             fresh = check.Result();
         }
         co_await ABManager::Init(fresh, 30, 10);
-        if (SDK::current) ABVersionHelper::UseSpecialPackage(SDK::current->m_specialPackage);
+        if (SDK::current) ABVersionHelper::useSpecialPackage(SDK::current->m_specialPackage);
         Mark("package manager");
         m_fromPackages = ABManager::Active && ABManager::Active->Manifest();
         if (!m_fromPackages)

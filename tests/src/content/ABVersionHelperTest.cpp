@@ -34,7 +34,7 @@ TEST_F(ABVersionHelperTest, TheDownloadDecisionFollowsBothTables) {
     writeVersions(download_, {{{"ui/common", h2}, {"cats", h2}}});
     put(download_ / "ui/common", "old download");
     put(download_ / "cats", "download");
-    ABVersionHelper::InitNow();
+    ABVersionHelper::initNow();
 
     struct Case {
         const char* name;
@@ -58,14 +58,14 @@ TEST_F(ABVersionHelperTest, TheDownloadDecisionFollowsBothTables) {
     // What is on disk says the same after a restart.
     ABVersionHelper::Reset();
     ABVersionHelper::SetFolders(builtin_, download_);
-    ABVersionHelper::InitNow();
+    ABVersionHelper::initNow();
     ASSERT_EQ(ABVersionHelper::s_abv.gds.size(), 1u);
     EXPECT_EQ(ABVersionHelper::s_abv.gds[0]._name, "cats");
     EXPECT_TRUE(ABVersionHelper::CheckUpdate("ui/common", h2));
 }
 
 TEST_F(ABVersionHelperTest, SaveUpdatesOrAppendsAndSurvivesARestart) {
-    ABVersionHelper::InitNow();  // no files at all: empty tables
+    ABVersionHelper::initNow();  // no files at all: empty tables
     EXPECT_TRUE(ABVersionHelper::s_streamingVer.empty());
     ABVersionHelper::Save("table", h1);
     ABVersionHelper::Save("cats", h1);
@@ -78,7 +78,7 @@ TEST_F(ABVersionHelperTest, SaveUpdatesOrAppendsAndSurvivesARestart) {
 
     ABVersionHelper::Reset();
     ABVersionHelper::SetFolders(builtin_, download_);
-    ABVersionHelper::InitNow();
+    ABVersionHelper::initNow();
     EXPECT_EQ(ABVersionHelper::s_downloadVer["table"]._md5, h2);
     EXPECT_EQ(ABVersionHelper::s_downloadVer["cats"]._md5, h1);
     EXPECT_FALSE(ABVersionHelper::CheckUpdate("table", h2));
@@ -87,7 +87,7 @@ TEST_F(ABVersionHelperTest, SaveUpdatesOrAppendsAndSurvivesARestart) {
 TEST_F(ABVersionHelperTest, ADamagedOrHostileVersionFileIsIgnored) {
     put(download_ / "catVer", "\x01\x02 not json");
     put(builtin_ / "catVer", "also not json");
-    ABVersionHelper::InitNow();
+    ABVersionHelper::initNow();
     EXPECT_TRUE(ABVersionHelper::s_downloadVer.empty());
     EXPECT_TRUE(ABVersionHelper::CheckUpdate("table", h1));
 
@@ -97,7 +97,7 @@ TEST_F(ABVersionHelperTest, ADamagedOrHostileVersionFileIsIgnored) {
     put(dir_ / "victim", "keep me");
     writeVersions(download_, {{{"../victim", h1}, {"table", h1}}});
     writeVersions(builtin_, {{{"../victim", h2}}});
-    ABVersionHelper::InitNow();
+    ABVersionHelper::initNow();
     EXPECT_FALSE(ABVersionHelper::s_downloadVer.count("../victim"));
     ABVersionHelper::RemoveFromDownload("../victim");
     EXPECT_TRUE(fs::exists(dir_ / "victim"));
@@ -109,7 +109,7 @@ TEST_F(ABVersionHelperTest, AFailedLoadOfADownloadDeletesIt) {
     put(download_ / "ui/common", "not a package");
     writeVersions(download_, {{{"ui/common", h2}}});
     init(manifest);
-    ABVersionHelper::InitNow();  // listens to the manager's failures
+    ABVersionHelper::initNow();  // listens to the manager's failures
     auto op =
         ab().LoadAssetAsync("ui/common", "Assets/ArtRes/ui/common/white.svg", AssetKind::Sprite);
     waitFor(op);
@@ -130,9 +130,9 @@ TEST_F(ABVersionHelperTest, ANewBuiltInManifestThrowsTheDownloadsAwayOnce) {
     put(download_ / "cats", "not in the new manifest");
     put(download_ / "ab", "downloaded manifest");
     writeVersions(download_, {{{"table", h1}, {"ui/common", h1}}});
-    ABVersionHelper::InitNow();  // tables read before the check must not bring them back
+    ABVersionHelper::initNow();  // tables read before the check must not bring them back
 
-    auto got = ABVersionHelper::CheckNewPackageNow();
+    auto got = ABVersionHelper::checkNewPackageNow();
     ASSERT_TRUE(got);
     EXPECT_EQ(got->GetAllAssetBundles(), manifest->GetAllAssetBundles());
     for (const char* gone : {"table", "ui/common", "ab", "catVer"})
@@ -144,11 +144,11 @@ TEST_F(ABVersionHelperTest, ANewBuiltInManifestThrowsTheDownloadsAwayOnce) {
     EXPECT_TRUE(ABVersionHelper::CheckUpdate("table", h1));
 
     // Once per run; and the next run, with the digest stored, keeps its downloads.
-    EXPECT_FALSE(ABVersionHelper::CheckNewPackageNow());
+    EXPECT_FALSE(ABVersionHelper::checkNewPackageNow());
     ABVersionHelper::Reset();
     ABVersionHelper::SetFolders(builtin_, download_);
     put(download_ / "table", "downloaded again");
-    EXPECT_FALSE(ABVersionHelper::CheckNewPackageNow());
+    EXPECT_FALSE(ABVersionHelper::checkNewPackageNow());
     EXPECT_TRUE(fs::exists(download_ / "table"));
 }
 
@@ -167,11 +167,11 @@ TEST_F(ABVersionHelperTest, TheNewApplicationCheckAsARoutineYieldsTheManifest) {
 
 TEST_F(ABVersionHelperTest, AMissingOrBrokenBuiltInManifestChangesNothing) {
     put(download_ / "table", "downloaded");
-    EXPECT_FALSE(ABVersionHelper::CheckNewPackageNow());  // no "ab"
+    EXPECT_FALSE(ABVersionHelper::checkNewPackageNow());  // no "ab"
     ABVersionHelper::Reset();
     ABVersionHelper::SetFolders(builtin_, download_);
     put(builtin_ / "ab", "not a package");
-    EXPECT_FALSE(ABVersionHelper::CheckNewPackageNow());
+    EXPECT_FALSE(ABVersionHelper::checkNewPackageNow());
     EXPECT_TRUE(fs::exists(download_ / "table"));
     EXPECT_EQ(engine::Prefs::getString("abMD5"), "");
 }
@@ -190,7 +190,7 @@ TEST_F(ABVersionHelperTest, TheSpecialBuildExtractsEachPackageOnceFromCatpacksFi
     const fs::path special = o.out / "builtin";
     ABVersionHelper::Reset();
     ABVersionHelper::SetFolders(special, download_);
-    ABVersionHelper::InitNow();
+    ABVersionHelper::initNow();
 
     ABVersionHelper::DoSpecialBundle("ui/common");
     ABVersionHelper::DoSpecialBundle("cats");
@@ -215,7 +215,7 @@ TEST_F(ABVersionHelperTest, TheSpecialBuildExtractsEachPackageOnceFromCatpacksFi
     // Switched on, the package manager extracts before it loads.
     std::error_code ec;
     fs::remove(special / "table", ec);  // the special build ships only cat_data
-    ABVersionHelper::UseSpecialPackage(true);
+    ABVersionHelper::useSpecialPackage(true);
     run(ABManager::Init(nullptr, 30, 10));
     ASSERT_TRUE(ABManager::Active && ab().Manifest());
     auto op = ab().LoadAssetAsync("table", "Assets/Table/cat.bytes", AssetKind::Text);

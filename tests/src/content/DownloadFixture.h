@@ -30,7 +30,7 @@ protected:
         ABVersionHelper::SetFolders(builtin_, download_);
     }
     void TearDown() override {
-        ABVersionHelper::UseSpecialPackage(false);
+        ABVersionHelper::useSpecialPackage(false);
         ABVersionHelper::Reset();
         ContentFixture::TearDown();
         engine::Prefs::close();

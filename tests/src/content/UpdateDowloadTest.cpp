@@ -189,7 +189,7 @@ TEST_F(UpdateDowloadTest, NothingChangedEndsAtOnceWithoutStoringTheManifest) {
     // Both already downloaded under these hashes.
     for (const auto& e : m->entries()) {
         engine::assets::writeFileAtomically(download_ / e.name, good_[e.name]);
-        ABVersionHelper::InitNow();
+        ABVersionHelper::initNow();
         ABVersionHelper::Save(e.name, e.hash);
     }
     init(m);
