@@ -44,7 +44,7 @@ Built& built() {
 
 void BM_SpriteFromLoadedPackage(benchmark::State& state) {
     const auto& package = *built().cats;
-    const std::string name = LoadManager::AssetPathOf(kSprite);
+    const std::string name = LoadManager::assetPathOf(kSprite);
     std::vector<uint8_t> out;
     for (auto _ : state) {
         if (!package.read(name, out)) state.SkipWithError("sprite missing");

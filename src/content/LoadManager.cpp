@@ -56,7 +56,7 @@ std::string LoadManager::GetBundleName(std::string_view path) {
     return upToLastSlash(rest);
 }
 
-std::string LoadManager::AssetPathOf(std::string_view name) {
+std::string LoadManager::assetPathOf(std::string_view name) {
     const std::string ext = extensionOf(name);
     if (name.starts_with("tables/"))
         return ext == ".bytes" ? "Assets/Table/" + std::string(name.substr(7)) : std::string();
@@ -73,7 +73,7 @@ std::string LoadManager::AssetPathOf(std::string_view name) {
     return {};
 }
 
-AssetKind LoadManager::KindOf(std::string_view assetPath) {
+AssetKind LoadManager::kindOf(std::string_view assetPath) {
     const std::string ext = extensionOf(assetPath);
     if (ext == ".prefab") return AssetKind::Template;
     if (ext == ".scene") return AssetKind::Scene;
@@ -99,7 +99,7 @@ std::shared_ptr<const Asset> takeFrom(const engine::assets::Package& package,
 
 }  // namespace
 
-std::shared_ptr<const Asset> LoadManager::TakeNow(const std::string& path, AssetKind type) {
+std::shared_ptr<const Asset> LoadManager::takeNow(const std::string& path, AssetKind type) {
     if (!ABManager::Active) return nullptr;
     auto package = ABManager::Active->GetABSync(GetBundleName(path));
     return package ? takeFrom(*package, path, type) : nullptr;
@@ -117,7 +117,7 @@ engine::Routine LoadManager::LoadAsset(std::string path, AssetKind type, AssetCa
         co_await op;
         asset = op->GetAsset(type);
         if (!asset && type == AssetKind::Sprite && endsWith(path, ".png"))
-            asset = TakeNow(path, type);
+            asset = takeNow(path, type);
     }
     if (result) result->finish(asset);
     if (cb) cb(asset);
@@ -192,7 +192,7 @@ void LoadManager::SetImageMaterial(engine::ui::Image* image, const std::string& 
 
 engine::GameObject* LoadManager::Place(const std::string& templatePath, engine::Transform* parent,
                                        engine::Vec3 position, engine::Vec3 scale) {
-    auto asset = TakeNow("Assets/" + templatePath + ".prefab", AssetKind::Template);
+    auto asset = takeNow("Assets/" + templatePath + ".prefab", AssetKind::Template);
     auto tpl = asset ? asset->asTemplate() : nullptr;
     if (!tpl) {
         engine::Log::errorf("model {} is not loaded", templatePath);
@@ -244,7 +244,7 @@ engine::GameObject* LoadManager::LoadUIImage(engine::Transform* parent, const st
                                              float pos_x, float pos_y, float pos_z,
                                              float ZoomInFactor, float Transparency, float Speed,
                                              float angle) {
-    auto asset = TakeNow("Assets/" + path + ".prefab", AssetKind::Template);
+    auto asset = takeNow("Assets/" + path + ".prefab", AssetKind::Template);
     auto tpl = asset ? asset->asTemplate() : nullptr;
     if (!tpl) return nullptr;
     engine::GameObject* go = engine::ui::addChildUI(*tpl, parent);
@@ -280,9 +280,9 @@ class PackageSource final : public engine::render::IAssetSource {
 public:
     bool read(std::string_view name, std::vector<uint8_t>& out) const override {
         const std::string path =
-            name.starts_with("Assets/") ? std::string(name) : LoadManager::AssetPathOf(name);
+            name.starts_with("Assets/") ? std::string(name) : LoadManager::assetPathOf(name);
         if (path.empty()) return false;
-        auto asset = LoadManager::TakeNow(path, AssetKind::Any);
+        auto asset = LoadManager::takeNow(path, AssetKind::Any);
         if (!asset) return false;
         out = asset->bytes();
         if (asset->kind() == AssetKind::Text && path.starts_with("Assets/Table/"))
@@ -321,7 +321,7 @@ engine::render::IAssetSource& LoadManager::AssetSource() {
     return source;
 }
 
-ITableTextLoader& LoadManager::TableLoader() {
+ITableTextLoader& LoadManager::tableLoader() {
     static PackageTableLoader loader;
     return loader;
 }

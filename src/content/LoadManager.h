@@ -46,8 +46,8 @@ public:
     static std::string GetAssetName(std::string_view path) { return std::string(path); }
     // A name of the source content folder as an asset path; empty for files that are not
     // content (notes, scripts).
-    static std::string AssetPathOf(std::string_view contentName);
-    static engine::assets::AssetKind KindOf(std::string_view assetPath);
+    static std::string assetPathOf(std::string_view contentName);
+    static engine::assets::AssetKind kindOf(std::string_view assetPath);
 
     static engine::Routine LoadAsset(std::string path, engine::assets::AssetKind type,
                                      AssetCallback cb,
@@ -85,10 +85,10 @@ public:
     // "Prefabs/UI/MainPanel.json") or asset paths from the handed-out packages.
     static engine::render::IAssetSource& AssetSource();
     // Table texts through LoadTable, for TableManager::SetLoader.
-    static ITableTextLoader& TableLoader();
+    static ITableTextLoader& tableLoader();
 
     // The asset when its package is handed out already, else null; never starts a load.
-    static std::shared_ptr<const engine::assets::Asset> TakeNow(const std::string& path,
+    static std::shared_ptr<const engine::assets::Asset> takeNow(const std::string& path,
                                                                 engine::assets::AssetKind type);
 
 private:

@@ -125,7 +125,7 @@ engine::Routine UpdateScene::LoadContent() {
                 m_packages.string(), engine::Device::contentFolder().string());
     }
     if (m_fromPackages) {
-        TableManager::SetLoader(&LoadManager::TableLoader());
+        TableManager::SetLoader(&LoadManager::tableLoader());
         GameHooks::instance().releaseContentCache = [] {
             if (ABManager::Active) ABManager::Active->ReleaseCache();
         };

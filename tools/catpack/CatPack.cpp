@@ -123,10 +123,10 @@ Summary build(const Options& o) {
     std::vector<Source> sources;
     std::map<std::string, std::string> packageOfName;  // content name -> package
     for (const auto& [name, file] : files) {
-        const std::string assetPath = LoadManager::AssetPathOf(name);
+        const std::string assetPath = LoadManager::assetPathOf(name);
         if (assetPath.empty()) continue;  // notes and scripts
         Source s{file, name, assetPath, lower(LoadManager::GetBundleName(assetPath)),
-                 LoadManager::KindOf(assetPath)};
+                 LoadManager::kindOf(assetPath)};
         if (!engine::assets::Manifest::isSafeName(s.package))
             throw PackError(name + ": gives the package name '" + s.package +
                             "', which is not a usable file name");

@@ -9,7 +9,7 @@
 //   <out>/cdn/ab              the manifest package, scrambled with the base key
 //
 // Each asset's package comes from its path by LoadManager::GetBundleName, the asset path from
-// the source name by LoadManager::AssetPathOf. Design tables are stored scrambled with the
+// the source name by LoadManager::assetPathOf. Design tables are stored scrambled with the
 // table key. Files whose bytes did not change are left alone, so a rebuild touches nothing.
 #pragma once
 

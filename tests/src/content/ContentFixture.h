@@ -53,7 +53,7 @@ protected:
 
     static std::vector<uint8_t> bytesOf(const Pack& pack) {
         engine::assets::PackageWriter w;
-        for (const auto& [path, text] : pack.assets) w.add(path, LoadManager::KindOf(path), text);
+        for (const auto& [path, text] : pack.assets) w.add(path, LoadManager::kindOf(path), text);
         return w.bytes();
     }
     // Writes each package into `folder` and returns the manifest of them all.

@@ -43,9 +43,9 @@ TEST(LoadManagerPathTest, SourceContentNamesMapToAssetPathsAndKinds) {
         {"tables/notes.txt", "", AssetKind::Text},
     };
     for (const auto& [name, path, kind] : cases) {
-        EXPECT_EQ(LoadManager::AssetPathOf(name), path) << name;
+        EXPECT_EQ(LoadManager::assetPathOf(name), path) << name;
         if (!path.empty()) {
-            EXPECT_EQ(LoadManager::KindOf(path), kind) << name;
+            EXPECT_EQ(LoadManager::kindOf(path), kind) << name;
         }
     }
 }
@@ -85,8 +85,8 @@ TEST_F(LoadManagerTest, TablesArriveUnscrambledAndAMissingTableCallsNothing) {
     EXPECT_EQ(calls, 1);
 
     // The loader TableManager takes answers the same way.
-    auto request = LoadManager::TableLoader().LoadTable("Table/cat");
-    auto missing = LoadManager::TableLoader().LoadTable("Table/dog");
+    auto request = LoadManager::tableLoader().LoadTable("Table/cat");
+    auto missing = LoadManager::tableLoader().LoadTable("Table/dog");
     frames(5);
     ASSERT_TRUE(request->isDone());
     EXPECT_EQ(request->result().valueOr(""), "{\"rows\": 1}");
