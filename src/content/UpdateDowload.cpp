@@ -22,13 +22,13 @@ bool isReservedName(std::string_view name) {
 
 }  // namespace
 
-void UpdateDowload::SetServer(std::string url, int32_t version) {
+void UpdateDowload::setServer(std::string url, int32_t version) {
     m_downloadurl = std::move(url);
     m_downloadversion = version;
 }
 
-void UpdateDowload::SetServer(const GameData& data) {
-    SetServer(data.m_downloadurl, data.m_downloadversion);
+void UpdateDowload::setServer(const GameData& data) {
+    setServer(data.m_downloadurl, data.m_downloadversion);
 }
 
 std::string UpdateDowload::geturl(const std::string& name) const {
@@ -106,13 +106,13 @@ engine::Routine UpdateDowload::StartDowload() {
     m_UpdateCount = static_cast<int32_t>(m_updateList.size());
     m_curindex = 0;
     m_finishCount = 0;
-    m_failCount = 0;
+    failCount_ = 0;
     m_curProgress = 0;
     for (auto& slot : m_webReq) slot.reset();
     if (onShowProgress) onShowProgress(kProgressTip);
-    m_downloading = true;
-    while (m_finishCount + m_failCount < m_UpdateCount) co_await engine::NextFrame{};
-    m_downloading = false;
+    downloading_ = true;
+    while (m_finishCount + failCount_ < m_UpdateCount) co_await engine::NextFrame{};
+    downloading_ = false;
 
     ShowProgress(1.0f);
     ABVersionHelper::encodeByte(manifestBytes, false);
@@ -123,7 +123,7 @@ engine::Routine UpdateDowload::StartDowload() {
 }
 
 void UpdateDowload::update() {
-    if (!m_downloading || m_finishCount + m_failCount >= m_UpdateCount) return;
+    if (!downloading_ || m_finishCount + failCount_ >= m_UpdateCount) return;
     for (int slot = GetEmptyWWW(); slot >= 0 && m_curindex < m_UpdateCount; slot = GetEmptyWWW()) {
         const UpdateAB& next = m_updateList[static_cast<size_t>(m_curindex++)];
         m_webReq[slot] = std::make_unique<UpdateAB>(UpdateAB{next.m_name, next.m_md5, 0, nullptr});
@@ -150,7 +150,7 @@ void UpdateDowload::Retry(int slot, std::string why) {
     if (ab.m_retry >= retryTimes) {
         engine::Log::error("download asset " + ab.m_name + " failed : " + why);
         m_webReq[slot].reset();
-        ++m_failCount;
+        ++failCount_;
         return;
     }
     ++ab.m_retry;

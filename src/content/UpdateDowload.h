@@ -8,7 +8,7 @@
 //
 // Usage from a scene routine (the object lives on the update scene's object):
 //   auto* up = go->addComponent<UpdateDowload>();
-//   up->SetServer(gameData.m_downloadurl, gameData.m_downloadversion);
+//   up->setServer(gameData.m_downloadurl, gameData.m_downloadversion);
 //   up->onShowProgress = [](int32_t tipId) { /* show the bar with tip tipId (1003) */ };
 //   up->onProgress = [](float p) { LoadScene::SetProgress(p); };   // never decreases
 //   co_await up->startRoutine(up->StartDowload());   // ends with the object, never outlives it
@@ -46,13 +46,13 @@ public:
     std::vector<UpdateAB> m_updateList;
     int32_t m_curindex = 0;
     int32_t m_finishCount = 0;
-    int32_t m_failCount = 0;  // given up after retryTimes (never, in practice)
+    int32_t failCount_ = 0;  // given up after retryTimes (never, in practice)
     std::array<std::unique_ptr<UpdateAB>, maxWWWCount> m_webReq;
     float m_curProgress = 0;
 
     // Where packages come from: the version reply's "url" and "ver".
-    void SetServer(std::string url, int32_t version);
-    void SetServer(const GameData& data);
+    void setServer(std::string url, int32_t version);
+    void setServer(const GameData& data);
     // url + "/" + name, then "?v=" + version when the version is above 0.
     std::string geturl(const std::string& name) const;
     int GetEmptyWWW() const;
@@ -69,7 +69,7 @@ public:
     std::function<void(float)> onProgress;
 
     // The client requests go through (HttpClient::instance() unless set; tests).
-    void SetClient(engine::http::HttpClient* client) { m_client = client; }
+    void setClient(engine::http::HttpClient* client) { m_client = client; }
 
 protected:
     void update() override;
@@ -84,5 +84,5 @@ private:
     std::string m_downloadurl;
     int32_t m_downloadversion = 0;
     engine::http::HttpClient* m_client = nullptr;
-    bool m_downloading = false;
+    bool downloading_ = false;
 };

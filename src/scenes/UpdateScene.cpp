@@ -263,7 +263,7 @@ engine::Routine UpdateScene::UpdateContent(const GameData& data) {
     bool downloaded = false;
     if (m_launched && !data.m_skip_update && m_fromPackages) {
         auto* update = gameObject().addComponent<UpdateDowload>();
-        update->SetServer(data);
+        update->setServer(data);
         update->onShowProgress = [](int32_t tip) {
             if (!LoadScene::Active) return;
             LoadScene::Active->SetTips(tip, false);

@@ -18,7 +18,7 @@ protected:
     void SetUp() override {
         DownloadFixture::SetUp();
         up_ = engine::GameObject::create("Update")->addComponent<UpdateDowload>();
-        up_->SetClient(&client_);
+        up_->setClient(&client_);
         up_->onShowProgress = [this](int32_t tip) { tips_.push_back(tip); };
         up_->onProgress = [this](float p) { progress_.push_back(p); };
     }
@@ -63,7 +63,7 @@ protected:
         }
         auto m = std::make_shared<engine::assets::Manifest>(std::move(entries), 2);
         cdn_.put("ab", manifestBytes(*m, true));
-        up_->SetServer(cdn_.url(), 2);
+        up_->setServer(cdn_.url(), 2);
         return m;
     }
     void expectRisingToOne() {
@@ -96,7 +96,7 @@ TEST_F(UpdateDowloadTest, TheDownloadAddressCarriesTheVersionOnlyAboveZero) {
         {"http://h:1/cdn", 1, "a b?#", "http://h:1/cdn/a%20b%3F%23?v=1"},
     };
     for (const Case& c : cases) {
-        up_->SetServer(c.url, c.version);
+        up_->setServer(c.url, c.version);
         EXPECT_EQ(up_->geturl(c.name), c.want) << c.url << " " << c.name;
     }
 }
@@ -135,7 +135,7 @@ TEST_F(UpdateDowloadTest, ASecondContentVersionFetchesTheChangedPackagesOnly) {
     run(ABManager::Init(nullptr, 30, 10));  // reads the built-in "ab"
     ASSERT_TRUE(ABManager::Active && ab().Manifest());
     ASSERT_EQ(ab().Manifest()->version(), 1);
-    up_->SetServer("http://127.0.0.1:" + std::to_string(server.port()) + "/", 2);
+    up_->setServer("http://127.0.0.1:" + std::to_string(server.port()) + "/", 2);
 
     runUpdate();
     EXPECT_EQ(up_->m_UpdateCount, 2);
@@ -173,8 +173,8 @@ TEST_F(UpdateDowloadTest, ASecondContentVersionFetchesTheChangedPackagesOnly) {
     ABVersionHelper::SetFolders(o.out.parent_path() / "v1" / "builtin", download_);
     const auto abTime = fs::last_write_time(download_ / "ab");
     auto* again = engine::GameObject::create("Update2")->addComponent<UpdateDowload>();
-    again->SetClient(&client_);
-    again->SetServer("http://127.0.0.1:" + std::to_string(server.port()), 2);
+    again->setClient(&client_);
+    again->setServer("http://127.0.0.1:" + std::to_string(server.port()), 2);
     auto h = run(again->StartDowload());
     for (int i = 0; i < 100 && !h.isDone(); ++i) step();
     ASSERT_TRUE(h.isDone());
@@ -260,7 +260,7 @@ TEST_F(UpdateDowloadTest, APackageFailingTenTimesIsStillFetchedAndInstalled) {
     runUpdate(800);
     EXPECT_EQ(cdn_.requests("pack1"), 11);
     EXPECT_EQ(up_->m_finishCount, 2);
-    EXPECT_EQ(up_->m_failCount, 0);
+    EXPECT_EQ(up_->failCount_, 0);
     EXPECT_EQ(engine::assets::readWholeFile(download_ / "pack1"), good_["pack1"]);
     EXPECT_TRUE(damaged_.empty());
     ASSERT_TRUE(up_->m_installed);
@@ -291,7 +291,7 @@ TEST_F(UpdateDowloadTest, AManifestThatCannotBeHadIsAskedForEverySecondWhileFram
     auto m = serve(1);
     init(m);
     cdn_.fail("ab", {Fault::ServerError, Fault::CutConnection, Fault::ShortBody});
-    up_->SetServer(cdn_.url(), 2);
+    up_->setServer(cdn_.url(), 2);
     auto h = run(up_->StartDowload());
     int frames = 0;
     for (; frames < 25 && !h.isDone(); ++frames) step();  // 2.5 s
@@ -305,8 +305,8 @@ TEST_F(UpdateDowloadTest, AManifestThatCannotBeHadIsAskedForEverySecondWhileFram
 
     // Nobody listening at all: still no wait inside a frame.
     auto* down = engine::GameObject::create("Down")->addComponent<UpdateDowload>();
-    down->SetClient(&client_);
-    down->SetServer("http://127.0.0.1:1", 0);
+    down->setClient(&client_);
+    down->setServer("http://127.0.0.1:1", 0);
     auto h2 = run(down->StartDowload());
     for (int i = 0; i < 15; ++i) step();
     EXPECT_FALSE(h2.isDone());
