@@ -576,7 +576,7 @@ void UI_Main::ClickChallengeBtn() {
 void UI_Main::ClickClearBtn() {
     auto wipe = [] {
         Global::ResetLocalProgress();
-        GameManager::QuitApplication();
+        GameManager::quitApplication();
     };
     SysDialog::ShowMsgBox2(
         kResetQuestion,

@@ -47,7 +47,7 @@ void forwardLog(const engine::LogMessage& m) {
         m.kind != engine::LogKind::Exception) {
         return;
     }
-    if (GameManager* gm = GameManager::s_running) gm->SendException(m.text, m.stackTrace);
+    if (GameManager* gm = GameManager::running_) gm->SendException(m.text, m.stackTrace);
 }
 
 }  // namespace
@@ -58,7 +58,7 @@ int32_t GameManager::RandomSeed(const engine::LocalDateTime& t, int32_t millisec
     return ((t.day % 15) * 86400 + t.hour * 3600 + t.minute * 60 + t.second) * 1000 + millisecond;
 }
 
-void GameManager::EnsureProcessSetUp() {
+void GameManager::ensureProcessSetUp() {
     static const bool done = [] {
         engine::Clock& clock = engine::clock();
         const int64_t nowMs = clock.nowMs();
@@ -68,7 +68,7 @@ void GameManager::EnsureProcessSetUp() {
         engine::Log::subscribe(forwardLog);
         TableManager::SetLanguageSuffixSource(&Global::GetLangTableExt);
         m_starttime = nowMs;
-        LoadSoundFlags();
+        loadSoundFlags();
         SoundManager::flags().enableMusic = [] { return _enableMusic; };
         SoundManager::flags().enableSF = [] { return _enableSF; };
         return true;
@@ -77,45 +77,45 @@ void GameManager::EnsureProcessSetUp() {
 }
 
 void GameManager::Create() {
-    EnsureProcessSetUp();
-    if (s_running) {
+    ensureProcessSetUp();
+    if (running_) {
         engine::Log::error("GameManager instance != null");
         return;
     }
     engine::GameObject* go = engine::GameObject::create("_GameManager");
-    s_running = go->addComponent<GameManager>();
+    running_ = go->addComponent<GameManager>();
     engine::dontDestroyOnLoad(go);
 }
 
-void GameManager::LoadSoundFlags() {
+void GameManager::loadSoundFlags() {
     _enableMusic = readFlag("enableMusic");
     _enableSF = readFlag("enableSF");
 }
 
 bool GameManager::enableMusic() {
-    EnsureProcessSetUp();
+    ensureProcessSetUp();
     return _enableMusic;
 }
 
 void GameManager::setEnableMusic(bool on) {
-    EnsureProcessSetUp();
+    ensureProcessSetUp();
     _enableMusic = on;
     engine::Prefs::setInt("enableMusic", on ? 1 : 0);
 }
 
 bool GameManager::enableSF() {
-    EnsureProcessSetUp();
+    ensureProcessSetUp();
     return _enableSF;
 }
 
 void GameManager::setEnableSF(bool on) {
-    EnsureProcessSetUp();
+    ensureProcessSetUp();
     _enableSF = on;
     engine::Prefs::setInt("enableSF", on ? 1 : 0);
 }
 
 void GameManager::awake() {
-    EnsureProcessSetUp();
+    ensureProcessSetUp();
     // The runner outlives scenes but not its engine; a new engine (a test, a restart of the
     // engine) gets a new one here.
     Utility::Create();
@@ -125,7 +125,7 @@ void GameManager::awake() {
     m_gamedata = std::make_unique<::GameData>();
     Player::PlayerRecords::SetCurrent(&m_records);
     m_logtime = kNeverReported;
-    m_sceneLoadedSubscription = gameObject().engine().scenes().subscribeSceneLoaded(
+    sceneLoadedSubscription_ = gameObject().engine().scenes().subscribeSceneLoaded(
         [eng = &gameObject().engine()](engine::Scene& scene, engine::LoadSceneMode) {
             // A press must travel about a millimetre before it drags, whatever the density.
             if (auto* ui = eng->findService<engine::ui::UiSystem>()) {
@@ -137,10 +137,10 @@ void GameManager::awake() {
 }
 
 void GameManager::onDestroy() {
-    gameObject().engine().scenes().unsubscribeSceneLoaded(m_sceneLoadedSubscription);
+    gameObject().engine().scenes().unsubscribeSceneLoaded(sceneLoadedSubscription_);
     if (&Player::PlayerRecords::instance() == &m_records)
         Player::PlayerRecords::SetCurrent(nullptr);
-    if (s_running == this) s_running = nullptr;
+    if (running_ == this) running_ = nullptr;
 }
 
 // ---- records ------------------------------------------------------------------------------------
@@ -220,7 +220,7 @@ void GameManager::GotoUpdate() {
     if (m_launch) m_launch->Disconnect();
     engine::Engine& eng = gameObject().engine();
     engine::destroy(&gameObject());
-    if (s_running == this) s_running = nullptr;
+    if (running_ == this) running_ = nullptr;
     if (SoundManager::Active) SoundManager::Active->StopAll(true);
     eng.scenes().loadScene("Update");
 }
@@ -243,7 +243,7 @@ void GameManager::SendException(const std::string& name, const std::string& stac
 }
 
 bool GameManager::isTestVersion() {
-    GameManager* gm = s_running;
+    GameManager* gm = running_;
     if (!gm || !gm->m_gamedata) return false;
     const auto& conf = gm->m_gamedata->m_conf;
     if (!conf.is_object()) return false;
@@ -280,15 +280,15 @@ std::function<void()>& quitHandler() {
 }
 }  // namespace
 
-void GameManager::SetQuitHandler(std::function<void()> quit) {
+void GameManager::setQuitHandler(std::function<void()> quit) {
     quitHandler() = std::move(quit);
 }
 
-void GameManager::QuitApplication() {
+void GameManager::quitApplication() {
     if (auto& quit = quitHandler()) quit();
 }
 
-void GameManager::StoreAllRecords() {
+void GameManager::storeAllRecords() {
     auto& r = Records();
     JsonHelper::Save(CacheKey::PlayerData, r.PlayerData());
     JsonHelper::Save(CacheKey::MissionAndAchievement, r.MissionAndAchievement());
@@ -299,7 +299,7 @@ void GameManager::StoreAllRecords() {
 
 // ---- reconnect handlers -------------------------------------------------------------------------
 
-GameManager::HandlerId GameManager::AddReconnectHandler(reconnectDelegate handler) {
+GameManager::HandlerId GameManager::addReconnectHandler(reconnectDelegate handler) {
     const HandlerId id = m_nextHandler.fetch_add(1);
     std::shared_ptr<const HandlerList> old = m_reconnectEvent.load();
     std::shared_ptr<const HandlerList> next;
@@ -311,7 +311,7 @@ GameManager::HandlerId GameManager::AddReconnectHandler(reconnectDelegate handle
     return id;
 }
 
-void GameManager::RemoveReconnectHandler(HandlerId id) {
+void GameManager::removeReconnectHandler(HandlerId id) {
     std::shared_ptr<const HandlerList> old = m_reconnectEvent.load();
     std::shared_ptr<const HandlerList> next;
     do {
@@ -321,7 +321,7 @@ void GameManager::RemoveReconnectHandler(HandlerId id) {
     } while (!m_reconnectEvent.compare_exchange_weak(old, next));
 }
 
-size_t GameManager::ReconnectHandlerCount() const {
+size_t GameManager::reconnectHandlerCount() const {
     return m_reconnectEvent.load()->size();
 }
 
@@ -347,7 +347,7 @@ void GameManager::OnApplicationQuit() {
     if (m_launch) m_launch->Disconnect();
 }
 
-void GameManager::OnLowMemory() {
+void GameManager::onLowMemory() {
     if (auto& release = GameHooks::instance().releaseContentCache) release();
 }
 
@@ -360,9 +360,9 @@ void GameManager::update() {
     if (m_gamenet) engine::Log::guard([this] { m_gamenet->Tick(); });
     if (m_launch) engine::Log::guard([this] { m_launch->Tick(); });
     const int64_t now = engine::clock().nowMs();
-    FlushStore(now);
+    flushStore(now);
     const bool inGame = m_gamenet && m_gamenet->IsInGame();
-    if (!inGame && !m_offline) return;
+    if (!inGame && !offline_) return;
 
     const int64_t e = now - m_starttime;
     if (e >= 0 && static_cast<double>(e) <= timeinterval) return;
@@ -376,15 +376,15 @@ void GameManager::update() {
     }
 }
 
-void GameManager::FlushStore(int64_t nowMs) {
+void GameManager::flushStore(int64_t nowMs) {
     if (!engine::Prefs::store().hasUnsavedChanges()) {
-        m_unsavedSince.reset();
+        unsavedSince_.reset();
         return;
     }
-    if (!m_unsavedSince) m_unsavedSince = nowMs;
-    if (nowMs - *m_unsavedSince < kStoreDelayMs) return;
+    if (!unsavedSince_) unsavedSince_ = nowMs;
+    if (nowMs - *unsavedSince_ < kStoreDelayMs) return;
     // A failed write keeps its changes pending; the next try comes one delay later.
-    m_unsavedSince.reset();
+    unsavedSince_.reset();
     engine::Prefs::save();
 }
 

@@ -41,9 +41,9 @@ public:
     // Two objects, most often the same one. The running game's manager is the one Create made,
     // until GotoUpdate hands the game back or it is destroyed; every static accessor goes through
     // it. live() is the manager that woke last, which may be one added without Create.
-    static inline GameManager* s_running = nullptr;
-    static GameManager* running() { return s_running; }
-    static inline GameManager*& s_instance = s_running;
+    static inline GameManager* running_ = nullptr;
+    static GameManager* running() { return running_; }
+    static inline GameManager*& s_instance = running_;
     static GameManager* Manager() { return running(); }
     static inline GameManager* const& _Instance = live_;
     static GameManager* Instance() { return live(); }
@@ -53,10 +53,10 @@ public:
     // ((day of month mod 15) × 86400 + h × 3600 + m × 60 + s) × 1000 + ms.
     static int32_t RandomSeed(const engine::LocalDateTime& local, int32_t millisecond);
     // Runs once per process, on first use of the class.
-    static void EnsureProcessSetUp();
+    static void ensureProcessSetUp();
 
     // The music and sound flags from the store; a flag never stored is on (and stored as 1).
-    static void LoadSoundFlags();
+    static void loadSoundFlags();
     static bool enableMusic();
     static void setEnableMusic(bool on);
     static bool enableSF();
@@ -81,11 +81,9 @@ public:
     // The panel timers. The interface layer owns them and hands them over at start (the timers
     // live with the interface, which this layer does not link); null until then.
     MyTimer::TimerManager* TimerManager() { return m_TimerManager; }
-    void SetTimerManager(MyTimer::TimerManager* timers) { m_TimerManager = timers; }
+    void setTimerManager(MyTimer::TimerManager* timers) { m_TimerManager = timers; }
     // The live object's timers, or null.
-    static MyTimer::TimerManager* Timers() {
-        return s_running ? s_running->m_TimerManager : nullptr;
-    }
+    static MyTimer::TimerManager* Timers() { return running_ ? running_->m_TimerManager : nullptr; }
 
     // ---- game phase ----
     void StartGame();
@@ -99,11 +97,11 @@ public:
     // Offline continuation: no server to enter (or none reachable), the local record is the
     // truth. Seconds of play still count and the periodic save still flushes the store; the
     // messages it would send go nowhere until a connection is installed.
-    void ContinueOffline(bool on) { m_offline = on; }
-    bool IsOffline() const { return m_offline; }
+    void continueOffline(bool on) { offline_ = on; }
+    bool isOffline() const { return offline_; }
     // Every record that is kept, written to the store and flushed to disk (closing the window,
     // SIGTERM).
-    static void StoreAllRecords();
+    static void storeAllRecords();
 
     // ---- board cells (src/board/GameManagerBoard.cpp, library game_board) ----
     // A cat / a closed box in the lowest empty cell of the board on `obj` (null: the live
@@ -120,20 +118,20 @@ public:
     static void ShowGetCatPanel();
     static void ShowLevelUp();
     // Ends the program after this frame (the reset dialog); the program sets how.
-    static void QuitApplication();
-    static void SetQuitHandler(std::function<void()> quit);
+    static void quitApplication();
+    static void setQuitHandler(std::function<void()> quit);
 
     // ---- reconnect handlers (safe to change from any thread) ----
     using reconnectDelegate = std::function<void()>;
     using HandlerId = uint64_t;
-    HandlerId AddReconnectHandler(reconnectDelegate handler);
-    void RemoveReconnectHandler(HandlerId id);
-    size_t ReconnectHandlerCount() const;
+    HandlerId addReconnectHandler(reconnectDelegate handler);
+    void removeReconnectHandler(HandlerId id);
+    size_t reconnectHandlerCount() const;
 
     // ---- application events (reported by the platform layer) ----
     void OnApplicationPause(bool paused);
     void OnApplicationQuit();
-    static void OnLowMemory();
+    static void onLowMemory();
 
     // ---- frame tick state ----
     int32_t savetime = 0;        // ticks since the last save to the server
@@ -148,7 +146,7 @@ public:
 protected:
     void awake() override;
     // Writes the store once its oldest unwritten change is kStoreDelayMs old.
-    void FlushStore(int64_t nowMs);
+    void flushStore(int64_t nowMs);
     void update() override;
     void onDestroy() override;
     // The engine reports the application's pause, resume and quit here.
@@ -172,10 +170,10 @@ private:
     std::atomic<std::shared_ptr<const HandlerList>> m_reconnectEvent{
         std::make_shared<const HandlerList>()};
     std::atomic<HandlerId> m_nextHandler{1};
-    uint64_t m_sceneLoadedSubscription = 0;
+    uint64_t sceneLoadedSubscription_ = 0;
     bool m_sending = false;
-    bool m_offline = false;
-    std::optional<int64_t> m_unsavedSince;  // wall-clock ms when unwritten changes were seen
+    bool offline_ = false;
+    std::optional<int64_t> unsavedSince_;  // wall-clock ms when unwritten changes were seen
     MyTimer::TimerManager* m_TimerManager = nullptr;
 };
 

@@ -213,7 +213,7 @@ engine::Status GameBoot::startSteps() {
     GameManager::Create();
     GameManager* gm = GameManager::Manager();
     if (!gm) return engine::Failure{"the game manager could not be made"};
-    gm->SetTimerManager(&timers_);
+    gm->setTimerManager(&timers_);
     UI_GridPanel::setTimers(&timers_);
     Global::GetLanguageSetting();
     Global::GetNotationSetting();
@@ -320,7 +320,7 @@ void GameBoot::restartFirstScene() {
         engine::Log::error("boot: the game manager could not be made again");
         return;
     }
-    gm->SetTimerManager(&timers_);
+    gm->setTimerManager(&timers_);
     Global::GetLanguageSetting();
     Global::GetNotationSetting();
     TableWrapper<languageData>::Unload();
@@ -408,10 +408,10 @@ void GameBoot::openMainScene() {
     if (!mainOpened_) {
         fail("the main screen did not open (is its template missing from " +
              engine::Device::contentFolder().string() + "?)");
-        GameManager::QuitApplication();
+        GameManager::quitApplication();
         return;
     }
-    if (!options_.panel.empty() && !openPanel(options_.panel)) GameManager::QuitApplication();
+    if (!options_.panel.empty() && !openPanel(options_.panel)) GameManager::quitApplication();
 }
 
 // ---- end and frame ------------------------------------------------------------------------------
@@ -429,7 +429,7 @@ void GameBoot::shutdown() {
     if (GameManager* gm = GameManager::Manager()) gm->OnApplicationQuit();
     // Records are only in memory once the game started; before that the stored ones stand.
     const bool started = mainOpened_ || (UpdateScene::Active && UpdateScene::Active->recordsLive());
-    if (started && GameManager::Manager()) GameManager::StoreAllRecords();
+    if (started && GameManager::Manager()) GameManager::storeAllRecords();
 }
 
 void GameBoot::input(const engine::render::InputEvent& e) {

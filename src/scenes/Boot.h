@@ -131,7 +131,7 @@ GameBoot& bootGame(Host& host, BootOptions options = {}) {
     const auto size = host.backend().outputSize();
     game.setScreen(size.w, size.h);
     // The reset dialog ends the program like a closed window, as does a start that fails later.
-    GameManager::SetQuitHandler([&host] { host.quit(); });
+    GameManager::setQuitHandler([&host] { host.quit(); });
     if (!game.start()) return game;
     host.onInput([](const engine::render::InputEvent& e) { game.input(e); });
     host.onUpdate([&host](float dt) {

@@ -297,7 +297,7 @@ void UpdateScene::BeginGame(GameManager& gm) {
 
 void UpdateScene::PlayOffline(GameManager& gm) {
     m_recordsLive = true;
-    gm.ContinueOffline(true);
+    gm.continueOffline(true);
     gm.FinishGame();
 }
 

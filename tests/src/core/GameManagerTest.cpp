@@ -149,7 +149,7 @@ TEST_F(GameManagerTest, SecondCreateIsRefusedAndKeepsTheLiveObject) {
 TEST_F(GameManagerTest, SoundFlagsDefaultToOnAndReadOnlyOneAsOn) {
     engine::Prefs::deleteKey("enableMusic");
     engine::Prefs::deleteKey("enableSF");
-    GameManager::LoadSoundFlags();
+    GameManager::loadSoundFlags();
     EXPECT_TRUE(GameManager::enableMusic());
     EXPECT_TRUE(GameManager::enableSF());
     EXPECT_EQ(engine::Prefs::getInt("enableMusic"), 1);
@@ -157,7 +157,7 @@ TEST_F(GameManagerTest, SoundFlagsDefaultToOnAndReadOnlyOneAsOn) {
 
     engine::Prefs::setInt("enableMusic", 2);
     engine::Prefs::setInt("enableSF", 0);
-    GameManager::LoadSoundFlags();
+    GameManager::loadSoundFlags();
     EXPECT_FALSE(GameManager::enableMusic());
     EXPECT_FALSE(GameManager::enableSF());
 
@@ -384,10 +384,10 @@ TEST_F(GameManagerTest, ErrorsAreReportedAtMostOncePerHundredSeconds) {
 
 TEST_F(GameManagerTest, ReconnectHandlersCanChangeFromAnyThread) {
     int a = 0, b = 0;
-    const auto ha = gm().AddReconnectHandler([&] { ++a; });
-    gm().AddReconnectHandler([&] { ++b; });
+    const auto ha = gm().addReconnectHandler([&] { ++a; });
+    gm().addReconnectHandler([&] { ++b; });
     gm().TriggerReconnect();
-    gm().RemoveReconnectHandler(ha);
+    gm().removeReconnectHandler(ha);
     gm().TriggerReconnect();
     EXPECT_EQ(a, 1);
     EXPECT_EQ(b, 2);
@@ -396,13 +396,13 @@ TEST_F(GameManagerTest, ReconnectHandlersCanChangeFromAnyThread) {
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([this] {
             for (int i = 0; i < 300; ++i) {
-                const auto id = gm().AddReconnectHandler([] {});
-                if (i % 2 == 0) gm().RemoveReconnectHandler(id);
+                const auto id = gm().addReconnectHandler([] {});
+                if (i % 2 == 0) gm().removeReconnectHandler(id);
             }
         });
     }
     for (auto& t : threads) t.join();
-    EXPECT_EQ(gm().ReconnectHandlerCount(), 1u + 4 * 150);
+    EXPECT_EQ(gm().reconnectHandlerCount(), 1u + 4 * 150);
 }
 
 // ---- application events and scenes --------------------------------------------------------------

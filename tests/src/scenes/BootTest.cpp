@@ -75,7 +75,7 @@ TEST_F(BootTest, ReadsTheStoredRecordsOpensTheMainScreenAndGreetsNobody) {
     ASSERT_TRUE(game.start()) << game.error();
     frames(game, 30);
     ASSERT_NE(GameManager::Manager(), nullptr);
-    EXPECT_TRUE(GameManager::Manager()->IsOffline());
+    EXPECT_TRUE(GameManager::Manager()->isOffline());
     EXPECT_EQ(GameManager::PlayerData().CurGoldString.substr(0, 3), "123");
 
     auto* main = UIManager::Instance().current();

@@ -506,7 +506,7 @@ TEST_F(MainScreenTest, TheSpeedUpCountsDownThroughRestartsAndEndsAtZero) {
 
 TEST_F(MainScreenTest, OfflineEverySecondOfPlayCounts) {
     boot();
-    ASSERT_TRUE(GameManager::Manager()->IsOffline());
+    ASSERT_TRUE(GameManager::Manager()->isOffline());
     const int64_t before = GameManager::OfflineProfitData().m_Time;
     seconds(3.05);
     EXPECT_EQ(GameManager::OfflineProfitData().m_Time - before, 3);
@@ -537,7 +537,7 @@ TEST_F(MainScreenTest, ResetWipesTheProgressAndQuitsWithEitherButton) {
         engine::Prefs::setInt("enableMusic", 1);
         UI_Main& main = boot();
         int quits = 0, told = 0;
-        GameManager::SetQuitHandler([&] { ++quits; });
+        GameManager::setQuitHandler([&] { ++quits; });
         UI_Main::sendClear = [&] { ++told; };
         main.ClickClearBtn();
         SysDialog* dialog = SysDialog::mInstance;
@@ -548,7 +548,7 @@ TEST_F(MainScreenTest, ResetWipesTheProgressAndQuitsWithEitherButton) {
         EXPECT_EQ(told, confirm ? 1 : 0);
         EXPECT_FALSE(engine::Prefs::hasKey("PlayerData"));
         EXPECT_TRUE(engine::Prefs::hasKey("enableMusic"));
-        GameManager::SetQuitHandler(nullptr);
+        GameManager::setQuitHandler(nullptr);
         UI_Main::sendClear = nullptr;
         game_.reset();
     }

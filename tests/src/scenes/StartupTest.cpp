@@ -219,7 +219,7 @@ TEST_F(StartupTest, GoingBackToTheUpdateSceneRunsTheSequenceAgainToANewMainScree
     UI_Main* firstMain = UI_Main::mInstance;
     ASSERT_NE(firstMain, nullptr);
     GameManager::PlayerData().CurDiamond = 5;
-    GameManager::StoreAllRecords();
+    GameManager::storeAllRecords();
     first->GotoUpdate();  // a language change does this
     seconds(1.0);
     ASSERT_NE(GameManager::Manager(), nullptr);

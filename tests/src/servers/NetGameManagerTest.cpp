@@ -98,7 +98,7 @@ TEST_F(NetGameTest, MessagesWhileDisconnectedShareOneEnterAndGoOutInOrder) {
     ASSERT_TRUE(pump([&] { return !net().client().connected(); }, 1));
     game.got.clear();
     int reconnects = 0;
-    gm().AddReconnectHandler([&] { ++reconnects; });
+    gm().addReconnectHandler([&] { ++reconnects; });
     JsonPtr a = Msg(0);
     a->Set("mailId", int64_t{7});
     net().sendmsg(GAME_MSG_ID::MAILREAD, std::move(a));

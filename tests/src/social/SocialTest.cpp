@@ -149,7 +149,7 @@ TEST_F(SocialTest, TheSoundSwitchStopsMusicAndEffectsAtOnceAndStaysOffAfterARest
     // A new start reads the switch from the store.
     engine::Prefs::close();
     engine::Prefs::open(dir_ / "prefs.db");
-    GameManager::LoadSoundFlags();
+    GameManager::loadSoundFlags();
     EXPECT_FALSE(GameManager::enableMusic());
     EXPECT_FALSE(GameManager::enableSF());
     // The panel shows the face of the music flag each time it opens, and turns both back on.
