@@ -5,7 +5,7 @@ std::mt19937& GameRandom::engine() {
     return gen;
 }
 
-void GameRandom::InitState(int32_t seed) {
+void GameRandom::initState(int32_t seed) {
     engine().seed(static_cast<uint32_t>(seed));
 }
 

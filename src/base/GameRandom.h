@@ -8,7 +8,7 @@
 
 class GameRandom {
 public:
-    static void InitState(int32_t seed);
+    static void initState(int32_t seed);
     // Uniform in [minInclusive, maxExclusive); minInclusive when the range is empty.
     static int32_t Range(int32_t minInclusive, int32_t maxExclusive);
     // Uniform in [0, 1).

@@ -63,7 +63,7 @@ void GameManager::ensureProcessSetUp() {
         engine::Clock& clock = engine::clock();
         const int64_t nowMs = clock.nowMs();
         const int32_t ms = static_cast<int32_t>(((nowMs % 1000) + 1000) % 1000);
-        GameRandom::InitState(RandomSeed(clock.toLocal(clock.unixSeconds()), ms));
+        GameRandom::initState(RandomSeed(clock.toLocal(clock.unixSeconds()), ms));
         Utility::Create();
         engine::Log::subscribe(forwardLog);
         TableManager::SetLanguageSuffixSource(&Global::GetLangTableExt);

@@ -33,7 +33,7 @@ class GlobalTest : public spine_test::SpineTest {
 protected:
     void SetUp() override {
         SpineTest::SetUp();
-        GameRandom::InitState(12345);
+        GameRandom::initState(12345);
         installTable<functionCardData>(R"([{"ID":1,"Lv":1,"Type":2,"Value":10}])");
     }
 

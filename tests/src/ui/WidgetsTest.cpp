@@ -41,7 +41,7 @@ class WidgetsTest : public testsupport::EngineOnClock {
 protected:
     void SetUp() override {
         EngineOnClock::SetUp();
-        GameRandom::InitState(1234);
+        GameRandom::initState(1234);
         std::vector<MyAudioClip> clips;
         for (const char* n : {"a", "b", "c", "d", "e", "f", "bgm"})
             clips.push_back({AudioClip::silent(n, 5.0), "", 1.0f});
@@ -145,7 +145,7 @@ class CurrencyTest : public testsupport::EngineOnClock {
 protected:
     void SetUp() override {
         EngineOnClock::SetUp();
-        GameRandom::InitState(99);
+        GameRandom::initState(99);
         panel_ = engine::GameObject::create("Panel");
         engine::ui::ensureRect(*panel_);
         counter_ = engine::GameObject::create("GoldCounter", &panel_->transform());
