@@ -209,7 +209,7 @@ void UI_Main::ShowOneKeyBuyCatdata(bool m_IsRefreshOneBuyCat) {
     if (m_IsRefreshOneBuyCat) oneKeyBuyCatdata = Global::GetBuyCatData();
     if (!oneKeyBuyCatdata) return;
     // The price follows the purchases so far and the owned price reduction.
-    m_OneKeyBuyCatPrice = Global::GetCatPrice(*oneKeyBuyCatdata).toString();
+    m_OneKeyBuyCatPrice = Global::getCatPrice(*oneKeyBuyCatdata).toString();
     setText(m_BuyCatGold, Global::SetCurrencyShow(m_OneKeyBuyCatPrice));
     ShowModel(m_BuyCatModel, oneKeyBuyCatdata->ID);
 }

@@ -111,18 +111,18 @@ void Global::StoreLanguageSetting(Language lang) {
     engine::Prefs::setInt("language", static_cast<int32_t>(lang));
 }
 
-void Global::StoreNotationSetting(GoldMath::Notation notation) {
+void Global::storeNotationSetting(GoldMath::Notation notation) {
     GoldMath::SetNotation(notation);
     engine::Prefs::setInt("numberNotation", static_cast<int32_t>(notation));
 }
 
-void Global::GetNotationSetting() {
+void Global::getNotationSetting() {
     GoldMath::SetNotation(engine::Prefs::getInt("numberNotation", 0) == 1
                               ? GoldMath::Notation::Scientific
                               : GoldMath::Notation::Units);
 }
 
-Language Global::LanguageFromSystem(std::string_view locale) {
+Language Global::languageFromSystem(std::string_view locale) {
     // POSIX locale names: language[_TERRITORY][.codeset][@modifier].
     auto cut = locale.find_first_of(".@");
     if (cut != std::string_view::npos) locale = locale.substr(0, cut);
@@ -153,7 +153,7 @@ void Global::GetLanguageSetting() {
         locale = std::getenv(var);
         if (locale && *locale) break;
     }
-    StoreLanguageSetting(LanguageFromSystem(locale ? locale : ""));
+    StoreLanguageSetting(languageFromSystem(locale ? locale : ""));
 }
 
 // ---- design values ------------------------------------------------------------------------------
@@ -173,7 +173,7 @@ BigGold Global::Calculationresults(const BigGold& value, double coefficient) {
     return GoldMath::Scale(value, coefficient);
 }
 
-BigGold Global::GetCatPrice(const catData& row) {
+BigGold Global::getCatPrice(const catData& row) {
     const auto& bought = records().PlayerData().ShopBuyNumList;
     const size_t slot = static_cast<size_t>(row.ID) - 1;
     const int32_t n = (row.ID >= 1 && slot < bought.size()) ? bought[slot] : 0;
@@ -216,7 +216,7 @@ const catData* Global::GetBuyCatData() {
         if (c->ID < 1 || static_cast<size_t>(c->ID) > player.ShopBuyNumList.size()) continue;
         BigGold price;
         try {
-            price = GetCatPrice(*c);
+            price = getCatPrice(*c);
         } catch (const std::domain_error& e) {
             // Its price grew past what a double holds: only this cat cannot be offered.
             engine::Log::warningf("one-click offer: cat {} has no price ({})", c->ID, e.what());

@@ -43,10 +43,10 @@ public:
     static void GetLanguageSetting();
     // The device language name as the platform reports it ("Chinese", "ChineseTraditional",
     // "Korean" ...); the platform layer fills it, English when nobody does.
-    static Language LanguageFromSystem(std::string_view systemLanguage);
+    static Language languageFromSystem(std::string_view systemLanguage);
     // The number notation of every gold text, kept in the local settings ("numberNotation").
-    static void StoreNotationSetting(GoldMath::Notation notation);
-    static void GetNotationSetting();
+    static void storeNotationSetting(GoldMath::Notation notation);
+    static void getNotationSetting();
 
     // ---- design values ----
     static void SetconfigData();
@@ -54,7 +54,7 @@ public:
     // ---- prices and draws ----
     static BigGold Calculationresults(const BigGold& value, double coefficient);
     // Gold price of a cat after its purchases so far and the owned price reduction.
-    static BigGold GetCatPrice(const catData& row);
+    static BigGold getCatPrice(const catData& row);
     static const catData* GetBuyCatData();
     static int32_t GetFreeCatLevel(int32_t curLevel);
     static const airdropData* GetAirdropData();

@@ -216,7 +216,7 @@ engine::Status GameBoot::startSteps() {
     gm->setTimerManager(&timers_);
     UI_GridPanel::setTimers(&timers_);
     Global::GetLanguageSetting();
-    Global::GetNotationSetting();
+    Global::getNotationSetting();
 
     // Every start loads the texts of the language chosen now (a language change starts again).
     TableWrapper<languageData>::Unload();
@@ -322,7 +322,7 @@ void GameBoot::restartFirstScene() {
     }
     gm->setTimerManager(&timers_);
     Global::GetLanguageSetting();
-    Global::GetNotationSetting();
+    Global::getNotationSetting();
     TableWrapper<languageData>::Unload();
     TableWrapper<tipsData>::Unload();
     if (engine::Status settings = loadSettings(); !settings) {

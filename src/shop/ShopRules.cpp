@@ -103,7 +103,7 @@ ShopPayType ShopRules::PayType(const catData& row) {
 
 std::optional<BigGold> ShopRules::CurrentPrice(const catData& row) {
     try {
-        return Global::GetCatPrice(row);
+        return Global::getCatPrice(row);
     } catch (const std::exception& e) {
         engine::Log::warningf("shop: cat {} has no price ({})", row.ID, e.what());
         return std::nullopt;

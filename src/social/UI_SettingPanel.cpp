@@ -142,7 +142,7 @@ void UI_SettingPanel::ClickLanguageBtn(Language lang) {
 
 void UI_SettingPanel::ClickNotationBtn(GoldMath::Notation notation) {
     if (notation == GoldMath::CurrentNotation()) return;
-    Global::StoreNotationSetting(notation);
+    Global::storeNotationSetting(notation);
     engine::Prefs::save();
     ShowChoices();
     if (auto& redraw = SocialHooks::instance().redrawTexts) redraw();

@@ -61,14 +61,14 @@ TEST_F(GlobalTest, CatPriceGrowsWithPurchasesAndFallsWithTheReduction) {
     const catData& big = *TableWrapper<catData>::Instance->GetData(2);
     auto& player = records.PlayerData();
 
-    EXPECT_EQ(Global::GetCatPrice(first), BigGold(100));  // never bought: the base price
-    EXPECT_EQ(Global::GetCatPrice(big).toString(), "123456789012345678901234567890");
+    EXPECT_EQ(Global::getCatPrice(first), BigGold(100));  // never bought: the base price
+    EXPECT_EQ(Global::getCatPrice(big).toString(), "123456789012345678901234567890");
     player.ShopBuyNumList = {2, 1};
-    EXPECT_EQ(Global::GetCatPrice(first), BigGold(225));
-    EXPECT_EQ(Global::GetCatPrice(big).toString(), "132098764243209876424320987642");  // ×1.070
+    EXPECT_EQ(Global::getCatPrice(first), BigGold(225));
+    EXPECT_EQ(Global::getCatPrice(big).toString(), "132098764243209876424320987642");  // ×1.070
 
     player.PriceReductionIdList = {1};  // a 10 % card
-    EXPECT_EQ(Global::GetCatPrice(first), BigGold(202));
+    EXPECT_EQ(Global::getCatPrice(first), BigGold(202));
 }
 
 TEST_F(GlobalTest, OneClickOfferSkipsTheDearestWeight) {
@@ -289,7 +289,7 @@ TEST_F(GlobalTest, LanguageSetting) {
         {"C", Language::English},
         {"", Language::English}};
     for (const auto& [locale, lang] : locales) {
-        EXPECT_EQ(Global::LanguageFromSystem(locale), lang) << locale;
+        EXPECT_EQ(Global::languageFromSystem(locale), lang) << locale;
     }
 
     engine::Prefs::setInt("language", 7);

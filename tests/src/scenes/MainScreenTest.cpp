@@ -252,7 +252,7 @@ TEST_F(MainScreenTest, TheOfferAndTheSpeedUpBonusFollowTheChangesThatMoveThem) {
 
     // The same cat bought in the Shop: the button shows the raised price at once, and charges it.
     ASSERT_EQ(ShopRules::BuyCat(row), ShopBuyResult::Bought);
-    const std::string raised = Global::GetCatPrice(row).toString();
+    const std::string raised = Global::getCatPrice(row).toString();
     EXPECT_NE(Global::SetCurrencyShow(raised), before);
     EXPECT_EQ(main.m_BuyCatGold->text(), Global::SetCurrencyShow(raised));
     const BigGold gold = pd.CurGold();

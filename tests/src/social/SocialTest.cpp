@@ -178,7 +178,7 @@ TEST_F(SocialTest, TheNotationChoiceRewritesEveryGoldTextAndIsKept) {
     EXPECT_EQ(shop->m_GoldNum->text(), "1.23e11");
 
     GoldMath::SetNotation(GoldMath::Notation::Units);
-    Global::GetNotationSetting();  // as a start reads it
+    Global::getNotationSetting();  // as a start reads it
     EXPECT_EQ(GoldMath::CurrentNotation(), GoldMath::Notation::Scientific);
     struct Case {
         const char* gold;
