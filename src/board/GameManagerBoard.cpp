@@ -96,7 +96,7 @@ engine::GameObject* makeCatView(UI_GridPanel* board, engine::GameObject* cell, i
 
 engine::Behaviour& presentationRunner(UI_GridPanel& board) {
     if (GameManager* gm = GameManager::Manager()) return *gm;
-    if (Utility::HasRunner()) return Utility::Runner();
+    if (Utility::hasRunner()) return Utility::Runner();
     return board;
 }
 
@@ -153,7 +153,7 @@ void queueHandOff(HandOff kind, UI_GridPanel* board) {
         runner = &presentationRunner(*board);
     else if (GameManager* gm = GameManager::Manager())
         runner = gm;
-    else if (Utility::HasRunner())
+    else if (Utility::hasRunner())
         runner = &Utility::Runner();
     if (!runner) return;
     q.showing = true;

@@ -13,7 +13,7 @@ void Utility::Create() {
     s_runner = engine::Handle<UtilityRunner>(go->addComponent<UtilityRunner>());
 }
 
-bool Utility::HasRunner() {
+bool Utility::hasRunner() {
     return s_runner.alive();
 }
 

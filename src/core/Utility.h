@@ -75,7 +75,7 @@ public:
     static void Create();
     // The runner component (made on demand).
     static UtilityRunner& Runner();
-    static bool HasRunner();
+    static bool hasRunner();
 
     static engine::RoutineHandle StartRoutine(engine::Routine routine);
 

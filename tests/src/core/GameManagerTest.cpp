@@ -143,7 +143,7 @@ TEST_F(GameManagerTest, SecondCreateIsRefusedAndKeepsTheLiveObject) {
     EXPECT_EQ(GameManager::Instance(), first);
     EXPECT_EQ(first->gameObject().name(), "_GameManager");
     EXPECT_EQ(first->gameObject().scene(), &engine_->scenes().dontDestroyOnLoadScene());
-    EXPECT_TRUE(Utility::HasRunner());  // the general routine runner came with it
+    EXPECT_TRUE(Utility::hasRunner());  // the general routine runner came with it
 }
 
 TEST_F(GameManagerTest, SoundFlagsDefaultToOnAndReadOnlyOneAsOn) {
