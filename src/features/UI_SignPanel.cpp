@@ -44,16 +44,16 @@ void UI_SignPanel::awake() {
     BasePanel::awake();
     if (isLive()) {
         ServerUiHooks::instance().signInReward = [](int32_t type) {
-            if (mInstance) mInstance->OnSignInReply(type);
+            if (mInstance) mInstance->onSignInReply(type);
         };
         ServerUiHooks::instance().signInRefused = [] {
-            if (mInstance) mInstance->OnSignInRefused();
+            if (mInstance) mInstance->onSignInRefused();
         };
     }
     if (m_CloseBtn) m_CloseBtn->onClick().addListener([this] { ClickCloseBtn(); });
-    if (m_SignBtn) m_SignBtn->onClick().addListener([this] { ClickSignBtn(); });
+    if (m_SignBtn) m_SignBtn->onClick().addListener([this] { clickSignBtn(); });
     if (m_DoubleRewardBtn)
-        m_DoubleRewardBtn->onClick().addListener([this] { ClickDoubleRewardBtn(); });
+        m_DoubleRewardBtn->onClick().addListener([this] { clickDoubleRewardBtn(); });
     m_Counters.attach(m_GoldNum, m_DiamondNum);
     ShowUI();
 }
@@ -77,7 +77,7 @@ void UI_SignPanel::OnEnter() {
     panelview::setGrayButton(m_DoubleRewardBtn, true);
 }
 
-void UI_SignPanel::OnSignInRefused() {
+void UI_SignPanel::onSignInRefused() {
     m_Type = 0;
     panelview::setGrayButton(m_SignBtn, true);
     panelview::setGrayButton(m_DoubleRewardBtn, true);
@@ -132,12 +132,12 @@ void UI_SignPanel::Send(int32_t type) {
     }
 }
 
-void UI_SignPanel::ClickSignBtn() {
+void UI_SignPanel::clickSignBtn() {
     if (m_Type != 0) return;  // a take is already on its way
     Send(1);
 }
 
-void UI_SignPanel::ClickDoubleRewardBtn() {
+void UI_SignPanel::clickDoubleRewardBtn() {
     if (m_Type != 0) return;
     engine::Handle<UI_SignPanel> self(this);
     CSJAdSDK::Show(
@@ -148,7 +148,7 @@ void UI_SignPanel::ClickDoubleRewardBtn() {
         CSJAdSDK::adFail);
 }
 
-void UI_SignPanel::OnSignInReply(int32_t) {
+void UI_SignPanel::onSignInReply(int32_t) {
     if (m_Type == 0) {
         engine::Log::warning("sign-in: a reply no take waits for; nothing credited");
         return;

@@ -46,12 +46,12 @@ public:
     void ShowUI();
     void GetDiamond();
     void GetDoubleDiamond();
-    void ClickSignBtn();
-    void ClickDoubleRewardBtn();
+    void clickSignBtn();
+    void clickDoubleRewardBtn();
     void ClickCloseBtn();
     // The server's answer to a take: credits by the take in flight and redraws.
-    void OnSignInReply(int32_t type);
-    void OnSignInRefused();
+    void onSignInReply(int32_t type);
+    void onSignInRefused();
 
 protected:
     void awake() override;

@@ -59,7 +59,7 @@ TEST_F(FeatureServerTest, ThreeServerDaysGiveTheThreeDaysRewardsAndOneTakeADay) 
         EXPECT_TRUE(panel.m_SignGrid[day - 1]->m_GetObj->activeSelf());
 
         // A second take the same day: the server refuses it and nothing is credited.
-        panel.ClickSignBtn();
+        panel.clickSignBtn();
         const size_t before = game->received().size();
         ASSERT_TRUE(until([&] { return game->received().size() > before; }));
         game->settle(10);
