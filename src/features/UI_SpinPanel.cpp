@@ -134,16 +134,16 @@ void UI_SpinPanel::OnEnter() {
     ShowUI();
 }
 
-int32_t UI_SpinPanel::FreeLeft() const {
+int32_t UI_SpinPanel::freeLeft() const {
     return std::max(0, GameConfigData::m_spinfree - GameConfigData::m_freecount);
 }
 
 void UI_SpinPanel::ShowUI() {
     BtnState(true);
-    setText(m_FreeCount, "(" + std::to_string(FreeLeft()) + "/" +
+    setText(m_FreeCount, "(" + std::to_string(freeLeft()) + "/" +
                              std::to_string(GameConfigData::m_spinfree) + ")");
     // A countdown to the next free spin means nothing while free spins are left.
-    show(m_TimeLine, FreeLeft() == 0);
+    show(m_TimeLine, freeLeft() == 0);
     if (auto* timers = GameManager::Timers()) {
         timers->SetTimer(GameConfigData::mSpinTime, GameConfigData::m_freetime,
                          MyTimer::CountdownCallback(this, [this](int64_t left, int64_t) {
@@ -159,15 +159,15 @@ void UI_SpinPanel::BtnState(bool enabled) {
     const bool on = enabled && !turning && !m_waiting;
     for (auto* b : {m_DiamondBtn, m_WeightBtn, m_CloseBtn})
         if (b) b->setInteractable(on);
-    panelview::setGrayButton(m_FreeBtn, on && FreeLeft() > 0);
-    if (m_FreeBtn && !on && FreeLeft() > 0) {
+    panelview::setGrayButton(m_FreeBtn, on && freeLeft() > 0);
+    if (m_FreeBtn && !on && freeLeft() > 0) {
         // Busy, not spent: the free button keeps its colour while it waits.
         if (auto* img = m_FreeBtn->gameObject().getComponent<engine::ui::Image>())
             img->setGray(false);
     }
 }
 
-void UI_SpinPanel::SendSpin(int32_t type) {
+void UI_SpinPanel::sendSpin(int32_t type) {
     JsonPtr body = JsonData::Create();
     body->Set("type", type);
     m_waiting = true;
@@ -184,16 +184,16 @@ void UI_SpinPanel::ClickDiamondBtn() {
         TopTips::ShowTopTips(features::kNotEnoughDiamonds);
         return;
     }
-    SendSpin(1);
+    sendSpin(1);
 }
 
 void UI_SpinPanel::ClickFreeBtn() {
-    if (m_waiting || (m_Turn && m_Turn->IsMove) || FreeLeft() <= 0) return;
+    if (m_waiting || (m_Turn && m_Turn->IsMove) || freeLeft() <= 0) return;
     engine::Handle<UI_SpinPanel> self(this);
     CSJAdSDK::Show(
         AdType::Spin,
         [self] {
-            if (self.alive() && !self->m_waiting) self->SendSpin(0);
+            if (self.alive() && !self->m_waiting) self->sendSpin(0);
         },
         CSJAdSDK::adFail);
 }

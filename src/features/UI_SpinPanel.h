@@ -72,13 +72,13 @@ public:
     void StartWheel(int32_t targetIndex);
     void ShowAwardItemInfo();
     void GetRewardType(int32_t id);
-    int32_t FreeLeft() const;
+    int32_t freeLeft() const;
 
 protected:
     void awake() override;
     void onDestroy() override;
 
 private:
-    void SendSpin(int32_t type);
+    void sendSpin(int32_t type);
     CurrencyCounters m_Counters;
 };
