@@ -203,7 +203,7 @@ void UI_TaskItem::Progress(int32_t done, int32_t goal) {
     setText(m_Text, std::to_string(done) + "/" + std::to_string(goal));
 }
 
-void UI_TaskItem::ShowState(int32_t state) {
+void UI_TaskItem::showState(int32_t state) {
     show(m_GetObj, true);
     show(m_AlreadyReceiveIcon, false);
     panelview::setGrayButton(m_GetBtn, true);
@@ -242,7 +242,7 @@ void UI_TaskItem::ShowItem(const Player::missionAndAchievement& _data) {
         setText(m_Text, "");
         setText(m_CostNum, "");
     }
-    ShowState(_data.State);
+    showState(_data.State);
 }
 
 void UI_TaskItem::ClickGetBtn() {
@@ -262,7 +262,7 @@ void UI_AchievementItem::ShowItem(const Player::missionAndAchievement& _data) {
     m_Currencytype = 1;
     m_CurrencyNum = row->Diamond;
     setText(m_CostNum, std::to_string(row->Diamond));
-    ShowState(_data.State);
+    showState(_data.State);
 }
 
 void UI_AchievementItem::ClickGetBtn() {

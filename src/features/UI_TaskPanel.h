@@ -79,7 +79,7 @@ public:
 
 protected:
     void awake() override;
-    void ShowState(int32_t state);
+    void showState(int32_t state);
     void Progress(int32_t done, int32_t goal);
 };
 
