@@ -124,7 +124,7 @@ void UI_TaskPanel::Redisplay(std::vector<Player::missionAndAchievement>& list,
 }
 
 void UI_TaskPanel::UpdateScrollData() {
-    Redisplay(m_DailyTask, m_List1, m_Inited1, 1);
+    Redisplay(m_DailyTask, m_List1, inited1_, 1);
     show(m_TogRedpoint1, CheckMissionRedPoint());
 }
 
@@ -141,11 +141,11 @@ bool UI_TaskPanel::CheckAchievementRedPoint() const {
     return AnyWaiting(static_cast<int32_t>(enumTaskType::Achievement));
 }
 
-void UI_TaskPanel::SaveLater() {
+void UI_TaskPanel::saveLater() {
     invoke([] { Global::SaveDataAndRefreshUI(true); }, kSaveDelay);
 }
 
-bool UI_TaskPanel::TakeReward(int32_t id, int32_t type) {
+bool UI_TaskPanel::takeReward(int32_t id, int32_t type) {
     // Only a finished record pays, once: a second press, or a row whose record went away,
     // finds nothing waiting.
     auto& list = GameManager::MissionAndAchievement().missionAndAchievementList;
@@ -174,7 +174,7 @@ bool UI_TaskPanel::TakeReward(int32_t id, int32_t type) {
     else
         UpdateScrollData1();
     if (auto& dots = ServerUiHooks::instance().refreshRedDots) dots();
-    SaveLater();
+    saveLater();
     return true;
 }
 
@@ -246,7 +246,7 @@ void UI_TaskItem::ShowItem(const Player::missionAndAchievement& _data) {
 }
 
 void UI_TaskItem::ClickGetBtn() {
-    if (UI_TaskPanel::mInstance) UI_TaskPanel::mInstance->TakeReward(m_Id, 1);
+    if (UI_TaskPanel::mInstance) UI_TaskPanel::mInstance->takeReward(m_Id, 1);
 }
 
 void UI_AchievementItem::ShowItem(const Player::missionAndAchievement& _data) {
@@ -266,5 +266,5 @@ void UI_AchievementItem::ShowItem(const Player::missionAndAchievement& _data) {
 }
 
 void UI_AchievementItem::ClickGetBtn() {
-    if (UI_TaskPanel::mInstance) UI_TaskPanel::mInstance->TakeReward(m_Id, 2);
+    if (UI_TaskPanel::mInstance) UI_TaskPanel::mInstance->takeReward(m_Id, 2);
 }

@@ -43,7 +43,7 @@ public:
 
     // Takes the reward of a finished record of the kind (1 daily, 2 achievement); false when no
     // record with that id is waiting (already taken, a repeated press), and nothing is paid.
-    bool TakeReward(int32_t id, int32_t type);
+    bool takeReward(int32_t id, int32_t type);
     void ClickCloseBtn();
 
 protected:
@@ -54,8 +54,8 @@ private:
     void Split();
     void Redisplay(std::vector<Player::missionAndAchievement>& list, engine::ui::ListView* view,
                    bool& inited, int32_t type);
-    void SaveLater();
-    bool m_Inited1 = false, m_Inited2 = false;
+    void saveLater();
+    bool inited1_ = false, m_Inited2 = false;
     CurrencyCounters m_Counters;
 };
 

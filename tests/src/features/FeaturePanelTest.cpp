@@ -140,9 +140,9 @@ TEST_F(FeaturePanelTest, TasksShowWaitingThenInProgressThenTakenAndPayOnce) {
     EXPECT_TRUE(row->m_GetBtn->isInteractable());
 
     const int32_t gold = TableWrapper<missionAndAchievementData>::Instance->GetData(2)->Gold;
-    EXPECT_TRUE(panel.TakeReward(2, 1));
-    EXPECT_FALSE(panel.TakeReward(2, 1));  // a second press pays nothing
-    EXPECT_FALSE(panel.TakeReward(3, 1));  // in progress
+    EXPECT_TRUE(panel.takeReward(2, 1));
+    EXPECT_FALSE(panel.takeReward(2, 1));  // a second press pays nothing
+    EXPECT_FALSE(panel.takeReward(3, 1));  // in progress
     EXPECT_EQ(pd().CurGold(), BigGold::parse(std::to_string(gold)));
     order.clear();
     for (const auto& m : panel.m_DailyTask) order.push_back(m.ID);
@@ -150,7 +150,7 @@ TEST_F(FeaturePanelTest, TasksShowWaitingThenInProgressThenTakenAndPayOnce) {
     EXPECT_TRUE(panel.m_TogRedpoint1->activeSelf());
 
     const int32_t diamonds = TableWrapper<missionAndAchievementData>::Instance->GetData(4)->Diamond;
-    EXPECT_TRUE(panel.TakeReward(4, 1));
+    EXPECT_TRUE(panel.takeReward(4, 1));
     EXPECT_EQ(pd().CurDiamond, diamonds);
     EXPECT_FALSE(panel.m_TogRedpoint1->activeSelf());
     EXPECT_TRUE(panel.m_TogRedpoint2->activeSelf());
@@ -159,8 +159,8 @@ TEST_F(FeaturePanelTest, TasksShowWaitingThenInProgressThenTakenAndPayOnce) {
     panel.m_Tog2->setIsOn(true);
     EXPECT_FALSE(panel.m_Item1->activeSelf());
     EXPECT_TRUE(panel.m_Item2->activeSelf());
-    EXPECT_TRUE(panel.TakeReward(7, 2));
-    EXPECT_FALSE(panel.TakeReward(7, 2));
+    EXPECT_TRUE(panel.takeReward(7, 2));
+    EXPECT_FALSE(panel.takeReward(7, 2));
     EXPECT_EQ(pd().CurDiamond,
               diamonds + TableWrapper<missionAndAchievementData>::Instance->GetData(7)->Diamond);
     EXPECT_FALSE(panel.m_TogRedpoint2->activeSelf());
