@@ -200,7 +200,7 @@ void UI_SpinPanel::ClickFreeBtn() {
 
 void UI_SpinPanel::StartWheel(int32_t targetIndex) {
     if (m_Turn) {
-        m_Turn->StartTurn(targetIndex);
+        m_Turn->startTurn(targetIndex);
         BtnState(false);
     } else {
         ShowAwardItemInfo();

@@ -16,7 +16,7 @@ void UI_TurnControl::readTemplate(const nlohmann::json& props, engine::ui::Insta
     isHaveIndex = props.value("isHaveIndex", isHaveIndex);
 }
 
-void UI_TurnControl::StartTurn(int32_t targetIndex) {
+void UI_TurnControl::startTurn(int32_t targetIndex) {
     Index = targetIndex;
     IsMove = true;
     value = 0;
@@ -33,11 +33,11 @@ void UI_TurnControl::update() {
     carry_ += gameObject().engine().time().unscaledDeltaTime();
     while (IsMove && carry_ >= kFixedStep) {
         carry_ -= kFixedStep;
-        FixedStep();
+        fixedStep();
     }
 }
 
-void UI_TurnControl::FixedStep() {
+void UI_TurnControl::fixedStep() {
     if (!IsMove) {
         value = Speed = Progress = 0;
         return;

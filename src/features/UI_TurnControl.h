@@ -43,9 +43,9 @@ public:
 
     void readTemplate(const nlohmann::json& props, engine::ui::InstantiateContext& ctx) override;
     // Starts turning onto slice -index (the target index as the spin reply gives it).
-    void StartTurn(int32_t targetIndex);
+    void startTurn(int32_t targetIndex);
     // One fixed step; exposed so tests can walk the turn exactly.
-    void FixedStep();
+    void fixedStep();
     // The total angle the current spin covers (degrees), known from its first step on.
     float totalAngle() const { return total_; }
 

@@ -177,10 +177,10 @@ TEST_F(FeaturePanelTest, TasksShowWaitingThenInProgressThenTakenAndPayOnce) {
 
 float Turn(UI_TurnControl& t, int32_t slice) {
     const float before = t.transform().localRotationZ();
-    t.StartTurn(-slice);
+    t.startTurn(-slice);
     int steps = 0;
     while (t.IsMove && steps < 100000) {
-        t.FixedStep();
+        t.fixedStep();
         ++steps;
     }
     EXPECT_NEAR(steps * UI_TurnControl::kFixedStep, t.AllTime, 0.05f);
