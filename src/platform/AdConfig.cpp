@@ -53,7 +53,7 @@ AdConfig AdConfig::Load() {
     }
 }
 
-std::unique_ptr<AdProvider> AdConfig::MakeProvider() const {
+std::unique_ptr<AdProvider> AdConfig::makeProvider() const {
     if (provider != "test") return std::make_unique<HouseAdProvider>();
     auto test = std::make_unique<TestAdProvider>();
     using Play = TestAdProvider::PlayResult;

@@ -27,7 +27,7 @@ struct AdConfig {
     // Parses the file's text; throws AdConfigError (or engine::JsonError for bad JSON) naming
     // the bad key.
     static AdConfig Parse(const std::string& text);
-    std::unique_ptr<AdProvider> MakeProvider() const;
+    std::unique_ptr<AdProvider> makeProvider() const;
 };
 
 }  // namespace ads

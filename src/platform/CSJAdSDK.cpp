@@ -90,7 +90,7 @@ CSJAdSDK& CSJAdSDK::Create() {
     leaveStaleEngine();
     if (Instance) return *Instance;
     const ads::AdConfig config = ads::AdConfig::Load();
-    CSJAdSDK& made = Create(config.MakeProvider());
+    CSJAdSDK& made = Create(config.makeProvider());
     made.slot_code = config.slot;
     return made;
 }

@@ -239,8 +239,8 @@ TEST(AdConfigTest, ReadsTheNetworkAndRefusesWhatItDoesNotKnow) {
     const auto house = ads::AdConfig::Parse(R"({"slot": "s-9"})");
     EXPECT_EQ(house.provider, "house");
     EXPECT_EQ(house.slot, "s-9");
-    EXPECT_STREQ(house.MakeProvider()->name(), "house");
-    EXPECT_STREQ(ads::AdConfig::Parse(R"({"provider": "test"})").MakeProvider()->name(), "test");
+    EXPECT_STREQ(house.makeProvider()->name(), "house");
+    EXPECT_STREQ(ads::AdConfig::Parse(R"({"provider": "test"})").makeProvider()->name(), "test");
 
     for (const char* bad : {R"({"provider": "elsewhere"})", R"({"provider": 3})",
                             R"({"test_outcome": "maybe"})", R"({"slot": ""})", "[]", "{"}) {
