@@ -5,11 +5,11 @@
 #include "src/platform/CSJAdSDK.h"
 #include "src/platform/Vemo.h"
 
-std::unique_ptr<SDK> SDK::s_owned;
+std::unique_ptr<SDK> SDK::owned_;
 
 SDK& SDK::create() {
     if (current) return *current;
-    s_owned = std::make_unique<Vemo>();
+    owned_ = std::make_unique<Vemo>();
     current->_Init();
     CSJAdSDK::Create();
     return *current;
@@ -17,7 +17,7 @@ SDK& SDK::create() {
 
 void SDK::destroy() {
     CSJAdSDK::Destroy();
-    s_owned.reset();
+    owned_.reset();
 }
 
 void SDK::Review() {

@@ -36,5 +36,5 @@ public:
     void WatchVideo() {}
 
 private:
-    static std::unique_ptr<SDK> s_owned;
+    static std::unique_ptr<SDK> owned_;
 };
