@@ -60,7 +60,7 @@ std::vector<std::unique_ptr<VemoStatSend>>& Sends() {
 
 }  // namespace
 
-std::optional<VemoStat::Endpoint> VemoStat::LoadEndpoint() {
+std::optional<VemoStat::Endpoint> VemoStat::loadEndpoint() {
     auto text = GameData::ReadBuiltinResource("StatConfig");
     if (!text) {
         engine::Log::error("StatConfig resource missing: statistics are off");
@@ -81,12 +81,12 @@ std::optional<VemoStat::Endpoint> VemoStat::LoadEndpoint() {
     }
 }
 
-void VemoStat::SetEndpoint(std::optional<Endpoint> endpoint) {
+void VemoStat::setEndpoint(std::optional<Endpoint> endpoint) {
     state().endpoint = std::move(endpoint);
     state().endpointLoaded = true;
 }
 
-void VemoStat::SetHttpClient(engine::http::HttpClient* client) {
+void VemoStat::setHttpClient(engine::http::HttpClient* client) {
     state().client = client;
 }
 
@@ -99,9 +99,9 @@ const std::string& VemoStat::did() {
     return *s.did;
 }
 
-std::string VemoStat::BuildUrl(const std::string& e, const std::optional<std::string>& other) {
+std::string VemoStat::buildUrl(const std::string& e, const std::optional<std::string>& other) {
     auto& s = state();
-    if (!s.endpointLoaded) SetEndpoint(LoadEndpoint());
+    if (!s.endpointLoaded) setEndpoint(loadEndpoint());
     if (!s.endpoint) return {};
     using engine::http::HttpClient;
     const int channel = SDK::current ? SDK::current->m_channel : 0;
@@ -122,9 +122,9 @@ void VemoStat::StatAd(int type) {
 }
 
 void VemoStat::Stat(const std::string& e, const std::optional<std::string>& other) {
-    std::string url = BuildUrl(e, other);
+    std::string url = buildUrl(e, other);
     if (url.empty()) return;
-    EnsureRunner();
+    ensureRunner();
     auto send = std::make_unique<VemoStatSend>();
     send->url = std::move(url);
     send->request = Client().get(send->url);
@@ -158,7 +158,7 @@ void VemoStat::Tick() {
     std::erase_if(sends, [](const auto& s) { return !s; });
 }
 
-size_t VemoStat::PendingCount() {
+size_t VemoStat::pendingCount() {
     return Sends().size();
 }
 
@@ -170,7 +170,7 @@ void VemoStat::Reset() {
     s.endpointLoaded = false;
 }
 
-void VemoStat::EnsureRunner() {
+void VemoStat::ensureRunner() {
     auto& s = state();
     if (s.runner.alive()) return;
     engine::GameObject* go = engine::GameObject::create(kObjectName);

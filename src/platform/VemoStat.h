@@ -28,9 +28,9 @@ public:
         std::string host;
         int port = 0;
     };
-    static std::optional<Endpoint> LoadEndpoint();
+    static std::optional<Endpoint> loadEndpoint();
     // Tests and the program may set it directly; nothing means "no statistics".
-    static void SetEndpoint(std::optional<Endpoint> endpoint);
+    static void setEndpoint(std::optional<Endpoint> endpoint);
 
     static void StatLogin();
     static void StatAd(int type);
@@ -40,17 +40,17 @@ public:
     // The device id: the vendor's, else the engine's device id; looked up once per run.
     static const std::string& did();
     // The address a send of this event would fetch.
-    static std::string BuildUrl(const std::string& e, const std::optional<std::string>& other);
+    static std::string buildUrl(const std::string& e, const std::optional<std::string>& other);
 
     // Moves every send on: polls its request, or starts the next try when its wait is over.
     static void Tick();
-    static size_t PendingCount();
+    static size_t pendingCount();
     // Forgets every send and the cached id (a test's fresh start).
     static void Reset();
 
     // Where requests go; the shared client unless a test gives its own.
-    static void SetHttpClient(engine::http::HttpClient* client);
+    static void setHttpClient(engine::http::HttpClient* client);
 
 private:
-    static void EnsureRunner();
+    static void ensureRunner();
 };

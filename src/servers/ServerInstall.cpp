@@ -63,7 +63,7 @@ void SendOfflineProfit(int32_t catid, const std::vector<int32_t>& catlist, int64
 void InstallServerLinks(const NetConfig& config) {
     SDK::create();
     LaunchAddress() = config.launch;
-    if (config.stat) VemoStat::SetEndpoint(config.stat);
+    if (config.stat) VemoStat::setEndpoint(config.stat);
     auto& links = ServerLinks::instance();
     links.makeGameConnection = [] { return std::make_unique<NetGameManager>(); };
     links.makeLaunchConnection = [] { return std::make_unique<LaunchConnection>(); };

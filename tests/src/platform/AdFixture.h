@@ -29,7 +29,7 @@ protected:
         SpineTest::SetUp();
         engine_ = std::make_unique<engine::Engine>();
         VemoStat::Reset();
-        VemoStat::SetEndpoint(std::nullopt);
+        VemoStat::setEndpoint(std::nullopt);
         TableWrapper<languageData>::Unload();
         TableManager::SetLanguageSuffixSource([] { return std::string("_en"); });
         TableManager::FirstLoadTablesNow();

@@ -172,15 +172,15 @@ TEST_F(CSJAdSDKTest, ACallbackThatThrowsIsLoggedAndTheNextShowWorks) {
 
 TEST_F(CSJAdSDKTest, EveryRequestIsReportedToTheStatistics) {
     // Port 1 on loopback refuses: each event stays pending, waiting for its retry.
-    VemoStat::SetEndpoint(VemoStat::Endpoint{"127.0.0.1", 1});
+    VemoStat::setEndpoint(VemoStat::Endpoint{"127.0.0.1", 1});
     CSJAdSDK::Show(
         AdType::OfflineRevenue, [] {}, [] {});  // no advert object yet
-    EXPECT_EQ(VemoStat::PendingCount(), 1u);
+    EXPECT_EQ(VemoStat::pendingCount(), 1u);
     make();
     show(AdType::Catufo);  // nothing loaded yet
     run(1.1);
     show(AdType::PlayerLevel);  // shown
-    EXPECT_EQ(VemoStat::PendingCount(), 3u);
+    EXPECT_EQ(VemoStat::pendingCount(), 3u);
 }
 
 TEST_F(CSJAdSDKTest, AnObjectMadeBeforeTheProgramsEngineIsMadeAgainInIt) {

@@ -61,11 +61,11 @@ protected:
         engine::Device::configure({.dataFolder = dir.path()});
         SDK::destroy();
         VemoStat::Reset();
-        VemoStat::SetHttpClient(&http);
+        VemoStat::setHttpClient(&http);
     }
     void TearDown() override {
         VemoStat::Reset();
-        VemoStat::SetHttpClient(nullptr);
+        VemoStat::setHttpClient(nullptr);
         SDK::destroy();
         engine::Device::configure({});
         SpineTest::TearDown();
@@ -100,16 +100,16 @@ TEST_F(PlatformTest, ChannelAndAccountComeFromTheStoreOrTheVendorId) {
 TEST_F(PlatformTest, EventsCarryTheirFieldsInOrder) {
     StatServer stat;
     SDK::create();
-    VemoStat::SetEndpoint(VemoStat::Endpoint{"127.0.0.1", stat.port});
+    VemoStat::setEndpoint(VemoStat::Endpoint{"127.0.0.1", stat.port});
     // Without the vendor's id the engine's device id is sent.
     const std::string did = engine::Device::deviceId();
     ASSERT_EQ(VemoStat::did(), did);
-    EXPECT_EQ(VemoStat::BuildUrl("login", std::nullopt),
+    EXPECT_EQ(VemoStat::buildUrl("login", std::nullopt),
               "http://127.0.0.1:" + std::to_string(stat.port) + "/stat?event=login&did=" + did +
                   "&os=8002");
     VemoStat::StatLogin();
     VemoStat::StatAd(13);
-    ASSERT_TRUE(Pump([] { return VemoStat::PendingCount() == 0; }));
+    ASSERT_TRUE(Pump([] { return VemoStat::pendingCount() == 0; }));
     auto got = stat.got();
     std::sort(got.begin(), got.end());
     EXPECT_EQ(got, (std::vector<std::string>{"event=ad&did=" + did + "&os=8002&other=13",
@@ -128,7 +128,7 @@ TEST_F(PlatformTest, UnansweredEventIsSentThreeTimesThenDropped) {
         }
     };
     SDK::create();
-    VemoStat::SetEndpoint(VemoStat::Endpoint{"127.0.0.1", listener->port()});
+    VemoStat::setEndpoint(VemoStat::Endpoint{"127.0.0.1", listener->port()});
     VemoStat::StatLogin();
     auto settle = [&](int want) {
         return Pump([&] {
@@ -150,7 +150,7 @@ TEST_F(PlatformTest, UnansweredEventIsSentThreeTimesThenDropped) {
     EXPECT_EQ(connections, 2);
     clock.advanceMs(1000);
     ASSERT_TRUE(settle(3));
-    EXPECT_TRUE(Pump([] { return VemoStat::PendingCount() == 0; }));
+    EXPECT_TRUE(Pump([] { return VemoStat::pendingCount() == 0; }));
     clock.advanceMs(3600 * 1000);
     for (int i = 0; i < 50; ++i) {
         VemoStat::Tick();
@@ -161,14 +161,14 @@ TEST_F(PlatformTest, UnansweredEventIsSentThreeTimesThenDropped) {
 
 TEST_F(PlatformTest, MissingEndpointSettingTurnsStatisticsOff) {
     setenv("CATS_CONFIG_DIR", dir.path().c_str(), 1);
-    EXPECT_FALSE(VemoStat::LoadEndpoint());
+    EXPECT_FALSE(VemoStat::loadEndpoint());
     unsetenv("CATS_CONFIG_DIR");
-    auto ep = VemoStat::LoadEndpoint();
+    auto ep = VemoStat::loadEndpoint();
     ASSERT_TRUE(ep);  // the shipped setting
     EXPECT_EQ(ep->host, "127.0.0.1");
-    VemoStat::SetEndpoint(std::nullopt);
+    VemoStat::setEndpoint(std::nullopt);
     VemoStat::StatLogin();
-    EXPECT_EQ(VemoStat::PendingCount(), 0u);
+    EXPECT_EQ(VemoStat::pendingCount(), 0u);
 }
 
 }  // namespace
