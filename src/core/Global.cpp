@@ -405,7 +405,7 @@ engine::LocalDateTime Global::DateTimeFromUnixTime(int64_t seconds) {
     return engine::clock().toLocal(seconds);
 }
 int32_t Global::getDiffDay(int64_t time1, int64_t time2) {
-    return Player::DayRollover::DiffDays(time1, time2);
+    return Player::DayRollover::diffDays(time1, time2);
 }
 void Global::CheckDiffDay() {
     Player::DayRollover::CheckDiffDay(Now());

@@ -19,12 +19,12 @@ int64_t localDayNumber(int64_t unixSeconds) {
 
 bool dayChangedSince(int64_t now, int64_t stamp) {
     if (now < stamp) return false;
-    return DayRollover::DiffDays(now, stamp) > 0;
+    return DayRollover::diffDays(now, stamp) > 0;
 }
 
 }  // namespace
 
-int32_t DayRollover::DiffDays(int64_t time1, int64_t time2) {
+int32_t DayRollover::diffDays(int64_t time1, int64_t time2) {
     return static_cast<int32_t>(std::llabs(localDayNumber(time1) - localDayNumber(time2)));
 }
 

@@ -13,7 +13,7 @@ namespace Player {
 class DayRollover {
 public:
     // Calendar days between the local dates of two Unix times, without sign.
-    static int32_t DiffDays(int64_t time1, int64_t time2);
+    static int32_t diffDays(int64_t time1, int64_t time2);
     // Resets the daily missions when the day changed; true when it did.
     static bool CheckDiffDay(int64_t now);
     // Resets the challenge tries of the day when the day changed; true when it did.

@@ -53,7 +53,7 @@ TEST_F(DayRolloverTest, DaysAreLocalCalendarDates) {
         {0, local(2026, 3, 31, 12, 0, 0), 20543},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(DayRollover::DiffDays(c.a, c.b), c.days) << c.a << " " << c.b;
+        EXPECT_EQ(DayRollover::diffDays(c.a, c.b), c.days) << c.a << " " << c.b;
     }
 }
 
