@@ -5,18 +5,18 @@
 
 #include "engine/prefs/Prefs.h"
 
-void JsonHelper::ReportSalvaged(std::string_view key, const std::string& problem) {
+void JsonHelper::reportSalvaged(std::string_view key, const std::string& problem) {
     static std::set<std::pair<std::string, std::string>> told;
     if (told.emplace(std::string(key), problem).second) {
         engine::Log::errorf("JsonHelper.Save {}: {}", key, problem);
     }
 }
 
-void JsonHelper::StoreText(std::string_view key, const std::string& text) {
+void JsonHelper::storeText(std::string_view key, const std::string& text) {
     engine::Prefs::setString(key, text);
 }
 
-std::string JsonHelper::LoadText(std::string_view key) {
+std::string JsonHelper::loadText(std::string_view key) {
     return engine::Prefs::getString(key, "");
 }
 

@@ -41,22 +41,22 @@ public:
             engine::Log::errorf("JsonHelper.Save {}: {}", key, e.what());
             return;
         }
-        for (const std::string& p : problems) ReportSalvaged(key, p);
-        StoreText(key, text);
+        for (const std::string& p : problems) reportSalvaged(key, p);
+        storeText(key, text);
     }
 
     template <class T>
     static std::optional<T> Read(std::string_view key) {
         if (key == CacheKey::PlayerInfoData) return std::nullopt;
-        const std::string text = LoadText(key);
+        const std::string text = loadText(key);
         if (text.empty()) return std::nullopt;
         try {
             return engine::json::deserialize<T>(text);
         } catch (const std::exception& e) {
             // The caller starts a fresh record and its next store replaces this text; keep it
             // aside so that a damaged record can still be looked at and mended.
-            const std::string aside = UnreadableKey(key);
-            StoreText(aside, text);
+            const std::string aside = unreadableKey(key);
+            storeText(aside, text);
             engine::Log::errorf("JsonHelper.Read {}: {} (the text is kept under \"{}\")", key,
                                 e.what(), aside);
             return std::nullopt;
@@ -65,14 +65,14 @@ public:
 
     static void Delete(std::string_view key);
     // Where Read keeps a stored text it could not read.
-    static std::string UnreadableKey(std::string_view key) {
+    static std::string unreadableKey(std::string_view key) {
         return std::string(key) + ".unreadable";
     }
 
 private:
     // Logs what a save had to change, once per record and kind of change: the same record is
     // saved again and again while the bad field stays in memory.
-    static void ReportSalvaged(std::string_view key, const std::string& problem);
-    static void StoreText(std::string_view key, const std::string& text);
-    static std::string LoadText(std::string_view key);
+    static void reportSalvaged(std::string_view key, const std::string& problem);
+    static void storeText(std::string_view key, const std::string& text);
+    static std::string loadText(std::string_view key);
 };
