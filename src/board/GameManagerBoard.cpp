@@ -209,7 +209,7 @@ bool placeRecord(engine::GameObject* obj, Player::CatAllData rec, int32_t boxTyp
     rec.Guid = Board::NewGuid();
     rec.Index = board->CellIndex(cell);
     rec.CatId = row->ID;
-    rec.SetProduceGoldPreSecond(row->ProduceGoldPreSecond);
+    rec.setProduceGoldPreSecond(row->ProduceGoldPreSecond);
     cell->transform().setLocalScale({1, 1, 1});
     auto& pd = GameManager::PlayerData();
     pd.CatAllDataList.push_back(rec);

@@ -372,7 +372,7 @@ bool UI_GridPanel::mergeRecords(int64_t draggedGuid, int64_t targetGuid) {
     result.Guid = Board::NewGuid();
     result.CatId = next->ID;
     result.Index = target;
-    result.SetProduceGoldPreSecond(next->ProduceGoldPreSecond);
+    result.setProduceGoldPreSecond(next->ProduceGoldPreSecond);
     pd.CatAllDataList.push_back(result);
 
     if (pd.CurrentMaxLv < next->Lv) {

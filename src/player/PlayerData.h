@@ -40,7 +40,7 @@ struct CatAllData {
 
     // Held value, or the cat row's income when nothing is held yet (0 for an unknown cat).
     int64_t ProduceGoldPreSecond() const;
-    void SetProduceGoldPreSecond(int64_t v) { m_ProduceGoldPreSecond = v; }
+    void setProduceGoldPreSecond(int64_t v) { m_ProduceGoldPreSecond = v; }
 
     mutable int64_t m_ProduceGoldPreSecond = 0;
 };
