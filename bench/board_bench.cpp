@@ -104,7 +104,7 @@ struct BoardScene {
         grid = screen->transform().find("Board/Grid")->gameObject().getComponent<UI_GridPanel>();
 
         auto& pd = GameManager::PlayerData();
-        pd.SetLevel(GameConfigData::maxPlayerLv);
+        pd.setLevel(GameConfigData::maxPlayerLv);
         grid->RefreshCatData();
         if (kind == 2) {
             for (int round = 0; round < 3600; ++round) {

@@ -73,7 +73,7 @@ int32_t biggestBoardLevel(int32_t& cells) {
 Player::PlayerData fullBoard() {
     Player::PlayerData pd;
     int32_t cells = 12;
-    if (TableWrapper<playerData>::Instance) pd.SetLevel(biggestBoardLevel(cells));
+    if (TableWrapper<playerData>::Instance) pd.setLevel(biggestBoardLevel(cells));
     pd.guide = 1;
     pd.CurGoldString = "0";
     pd.AutoAllTime = 1'000'000;

@@ -31,7 +31,7 @@ struct World {
         TableManager::LoadTablesNow();
         auto& p = Player::PlayerRecords::instance().PlayerData();
         p.Name = "Whiskers";
-        p.SetCurGold(BigGold::parse(kThirtyDigits));
+        p.setCurGold(BigGold::parse(kThirtyDigits));
         p.ProfitSpeedUp = 2;
         p.CurrentMaxLv = 30;
         p.ProfitPersentIdList = {1, 2};

@@ -455,7 +455,7 @@ bool UI_OfflineRevenuePanel::credit(int factor, int32_t price) {
     if (paid_) return price == 0;
     const BigGold amount = BigGold::parse(m_AllGold) * BigGold(factor);
     const auto pay = [&amount](Player::PlayerData& pd) {
-        pd.SetCurGold(pd.CurGold() + amount);
+        pd.setCurGold(pd.CurGold() + amount);
         // Paid: no longer owed, in the same write as the gold.
         Rewards::ClearOfflineGold();
         return true;

@@ -378,7 +378,7 @@ bool UI_GridPanel::mergeRecords(int64_t draggedGuid, int64_t targetGuid) {
     if (pd.CurrentMaxLv < next->Lv) {
         GameConfigData::currentMaxLv = next->Lv;
         pd.CurrentMaxLv = next->Lv;
-        pd.SetCurCatid(next->Lv);
+        pd.setCurCatid(next->Lv);
         GameConfigData::mIsGetNewCat = true;
         if (screen_.onNewTopLevel) screen_.onNewTopLevel();
     }

@@ -109,7 +109,7 @@ void UI_SelectCatPanel::clickSelectBtn() {
         if (r->ID == m_TargetCatid) row = r;
     auto& pd = GameManager::PlayerData();
     if (!row || !CatCarousel::Reached(*row) || row->ID == pd.CurCatid()) return;
-    pd.SetCurCatid(m_TargetCatid);
+    pd.setCurCatid(m_TargetCatid);
     Global::SaveDataAndRefreshUI(true);
     // The rebuild leaves the player line alone; the new current cat shows there at once.
     if (UI_Main::mInstance) UI_Main::mInstance->RefreshPlayerInfo(true);

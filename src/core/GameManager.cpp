@@ -392,7 +392,7 @@ void GameManager::flushStore(int64_t nowMs) {
 
 void PlayerControl::LevelUp() {
     auto& player = GameManager::PlayerData();
-    player.SetLevel(player.Level() + 1);
+    player.setLevel(player.Level() + 1);
     const GameHooks& hooks = GameHooks::instance();
     if (hooks.pushPanel) hooks.pushPanel(GameHooks::kPlayerLevelPanel);
     if (!hooks.mainScreenExists()) return;

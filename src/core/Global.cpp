@@ -265,7 +265,7 @@ const airdropData* Global::GetAirdropData() {
 void Global::AddGold(std::string_view text) {
     const BigGold amount = BigGold::parse(text);
     auto& player = records().PlayerData();
-    player.SetCurGold(player.CurGold() + amount);
+    player.setCurGold(player.CurGold() + amount);
     storePlayerData();
     refreshCounters();
 }
@@ -273,7 +273,7 @@ void Global::AddGold(std::string_view text) {
 void Global::ReduceGold(std::string_view text) {
     const BigGold amount = BigGold::parse(text);
     auto& player = records().PlayerData();
-    player.SetCurGold(player.CurGold() - amount);
+    player.setCurGold(player.CurGold() - amount);
     storePlayerData();
     refreshCounters();
 }

@@ -61,11 +61,11 @@ BigGold PlayerData::CurGold() const {
         // A hand-edited record may hold anything; the held value stands in for bad text.
         if (g.assign(CurGoldString)) return g;
     }
-    return m_CurGold;
+    return curGold_;
 }
 
-void PlayerData::SetCurGold(const BigGold& v) {
-    m_CurGold = v;
+void PlayerData::setCurGold(const BigGold& v) {
+    curGold_ = v;
     CurGoldString = v.toString();
 }
 
@@ -119,7 +119,7 @@ engine::json::Document CurGoldToJson(const PlayerData& p) {
 void CurGoldFromJson(const engine::json::Document& d, PlayerData& p) {
     auto text = engine::json::integerText(d);
     if (!text) throw engine::json::FieldError::expected("integer", d);
-    p.m_CurGold = BigGold::parse(*text);
+    p.curGold_ = BigGold::parse(*text);
 }
 
 // ---- derived record -----------------------------------------------------------------------------
@@ -201,7 +201,7 @@ PlayerData::PlayerData(const Document& j) {
     CurDiamond = read<int64_t>(j, o, "diamond");
     ProfitPersentIdList = read<std::vector<int32_t>>(j, o, "ProfitPersentList");
     PriceReductionIdList = read<std::vector<int32_t>>(j, o, "PriceReductionList");
-    m_CurCatid = read<int32_t>(j, o, "CurCatid");
+    curCatid_ = read<int32_t>(j, o, "CurCatid");
     for (const Document& item : array(j, o, "AirdropCatIdList")) {
         AirdropCat a;
         a.CatId = read<int32_t>(item, "AirdropCatIdList item", "CatId");

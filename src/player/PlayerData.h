@@ -57,16 +57,16 @@ public:
     int64_t Gid = 0;
     std::string Name;
     int32_t Level() const { return m_Level == 0 ? 1 : m_Level; }
-    void SetLevel(int32_t v) { m_Level = v; }
+    void setLevel(int32_t v) { m_Level = v; }
     int64_t Exp = 0;
     BigGold CurGold() const;
-    void SetCurGold(const BigGold& v);
+    void setCurGold(const BigGold& v);
     std::string CurGoldString;
     int64_t CurDiamond = 0;
     std::vector<int32_t> ProfitPersentIdList;
     std::vector<int32_t> PriceReductionIdList;
-    int32_t CurCatid() const { return m_CurCatid == 0 ? 1 : m_CurCatid; }
-    void SetCurCatid(int32_t v) { m_CurCatid = v; }
+    int32_t CurCatid() const { return curCatid_ == 0 ? 1 : curCatid_; }
+    void setCurCatid(int32_t v) { curCatid_ = v; }
     std::vector<AirdropCat> AirdropCatIdList;
     std::vector<CatAllData> CatAllDataList;
     int64_t SpeedUpAllTime = 0;
@@ -94,8 +94,8 @@ public:
     int32_t CurrentPriceReductionLv() const;
 
     int32_t m_Level = 0;
-    int32_t m_CurCatid = 0;
-    BigGold m_CurGold;
+    int32_t curCatid_ = 0;
+    BigGold curGold_;
 };
 
 // ---- derived record (never stored) --------------------------------------------------------------
@@ -255,7 +255,7 @@ ENGINE_JSON_DESCRIBE(
     ENGINE_JSON_MEMBER(PlayerData, CurGoldString), ENGINE_JSON_MEMBER(PlayerData, CurDiamond),
     ENGINE_JSON_MEMBER(PlayerData, ProfitPersentIdList),
     ENGINE_JSON_MEMBER(PlayerData, PriceReductionIdList),
-    engine::json::field("CurCatid", &PlayerData::m_CurCatid),
+    engine::json::field("CurCatid", &PlayerData::curCatid_),
     ENGINE_JSON_MEMBER(PlayerData, AirdropCatIdList),
     ENGINE_JSON_MEMBER(PlayerData, CatAllDataList), ENGINE_JSON_MEMBER(PlayerData, SpeedUpAllTime),
     ENGINE_JSON_MEMBER(PlayerData, SaveTime), ENGINE_JSON_MEMBER(PlayerData, AirdropGain),

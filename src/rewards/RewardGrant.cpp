@@ -45,7 +45,7 @@ void SettleOfflineGold() {
     const std::string owed = engine::Prefs::getString(kOfflineOwedKey);
     auto& pd = GameManager::PlayerData();
     if (BigGold::isDecimal(owed) && owed[0] != '-')
-        pd.SetCurGold(pd.CurGold() + BigGold::parse(owed));
+        pd.setCurGold(pd.CurGold() + BigGold::parse(owed));
     JsonHelper::Save(CacheKey::PlayerData, pd);
     ClearOfflineGold();
     Commit();

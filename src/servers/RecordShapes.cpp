@@ -90,16 +90,16 @@ Player::PlayerData ReadAllInfo(JsonData& info) {
     Player::PlayerData p;
     p.Gid = info["gid"].ToLong();
     p.Name = info["name"].ToString();
-    p.SetLevel(info["Level"].ToInt());
+    p.setLevel(info["Level"].ToInt());
     p.Exp = info["Exp"].ToLong();
     const std::string gold = info["gold"].ToString();
     if (!BigGold::isDecimal(gold) || gold[0] == '-')
         throw JsonInvalidCast("\"gold\" is not a whole non-negative number: " + gold);
-    p.SetCurGold(BigGold::parse(gold));
+    p.setCurGold(BigGold::parse(gold));
     p.CurDiamond = info["diamond"].ToLong();
     p.ProfitPersentIdList = ReadIntList(List(info, "ProfitPersentList"));
     p.PriceReductionIdList = ReadIntList(List(info, "PriceReductionList"));
-    p.SetCurCatid(info["CurCatid"].ToInt());
+    p.setCurCatid(info["CurCatid"].ToInt());
     JsonData& boxes = List(info, "AirdropCatIdList");
     for (int i = 0; i < boxes.Count(); ++i) {
         Player::AirdropCat b;

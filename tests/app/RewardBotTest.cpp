@@ -78,7 +78,7 @@ TEST_F(RewardBotTest, TheUfoAdvertGivesItsFourBoxes) {
 
     // A player of level 3 with a merge behind them, cats on four of the cells.
     Player::PlayerData start;
-    start.SetLevel(3);
+    start.setLevel(3);
     start.guide = 1;
     start.CurGoldString = "500";
     for (int32_t i = 0; i < 4; ++i) {

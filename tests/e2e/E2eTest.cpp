@@ -80,7 +80,7 @@ protected:
         auto& p = GameManager::PlayerData();
         p.Exp = 50;
         p.Name = "Whiskers";
-        p.SetCurGold(BigGold::parse("12345"));
+        p.setCurGold(BigGold::parse("12345"));
         p.CatAllDataList = {{.Guid = 11, .Index = 0, .CatId = 1},
                             {.Guid = 12, .Index = 1, .CatId = 2}};
         JsonHelper::Save(CacheKey::PlayerData, p);

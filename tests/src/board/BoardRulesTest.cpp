@@ -181,7 +181,7 @@ TEST_F(BoardTest, LevelUpComesHalfASecondAfterTheResultAndTheButtonsWaitForIt) {
     GameHooks::instance().pushPanel = [&](int32_t) { ++pushed; };
 
     const playerData& one = level(1);
-    pd().SetLevel(1);
+    pd().setLevel(1);
     pd().Exp = one.NextLvExp - row(1).Exp;  // one merge of level-1 cats fills the level
     pd().CurrentMaxLv = 5;
     pd().CurGoldString = "0";
@@ -219,7 +219,7 @@ TEST_F(BoardTest, ANewTopCatIsHandedToTheGetCatPanelOnceAndTheTopLevelNeverLevel
     int topLevels = 0;
     grid->screen().onNewTopLevel = [&] { ++topLevels; };
     const int32_t top = GameConfigData::maxPlayerLv;
-    pd().SetLevel(top);
+    pd().setLevel(top);
     ASSERT_EQ(level(top).NextLvExp, -1);
     pd().CurrentMaxLv = 3;
     setBoard({{0, 3}, {1, 3}, {2, 3}, {3, 3}});
@@ -274,7 +274,7 @@ TEST_F(BoardTest, StoredRecordsThatCannotStandAreMendedAndNoCatIsLost) {
 TEST_F(BoardTest, WithoutTheLevelRowTheStoredRecordsAreLeftAlone) {
     // A level the tables do not know: the board cannot say where its edge is, so nothing is
     // moved to the queue and nothing is stored over the player's records.
-    pd().SetLevel(9999);
+    pd().setLevel(9999);
     setBoard({{0, 2}, {10, 5}, {30, 7}});
     grid->RefreshCatData();
     EXPECT_EQ(pd().CatAllDataList.size(), 3u);

@@ -57,7 +57,7 @@ protected:
         engine::Prefs::setInt("language", 1);
         engine::ui::Screen::setResolution(1080, 1920);
         Player::PlayerData pd;
-        pd.SetLevel(5);
+        pd.setLevel(5);
         pd.CurGoldString = "1000";
         pd.CurDiamond = 100;
         pd.guide = 1;
@@ -212,7 +212,7 @@ TEST_F(BoostPanelsTest, TheAirdropAdvertQueuesFourBoxesOnceEvenWhenRewardedTwice
 // The server's reply through its real handler: five minutes away or less is paid silently, more
 // opens the panel; a run killed with the panel open pays the shown gold once at the next start.
 TEST_F(BoostPanelsTest, OfflineRevenueFromTheServersReply) {
-    pd().SetCurGold(BigGold::parse("1000"));
+    pd().setCurGold(BigGold::parse("1000"));
     JsonPtr short_ = JsonExt::Parse(R"({"allgold":"500","checktime":300})");
     OfflineProfit::Execute(short_.get());
     frames(2);
@@ -254,7 +254,7 @@ TEST_F(BoostPanelsTest, OfflineRevenuePaysTripleForDiamondsDoubleForAnAdvertOnce
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         pd().CurGoldString = "1000";
-        pd().SetCurGold(BigGold::parse("1000"));
+        pd().setCurGold(BigGold::parse("1000"));
         pd().CurDiamond = c.diamonds;
         GameManager::OfflineProfit().m_AllGold = "500";
         ServerUiHooks::instance().openOfflineRevenuePanel();
@@ -290,7 +290,7 @@ TEST_F(BoostPanelsTest, TheFirstLevelUpShowsLevelTwosRewardCentredAndOnlyARealOn
     ASSERT_GT(two.RewardDiamond, 0);
     for (const bool real : {true, false}) {
         SCOPED_TRACE(real ? "a real level-up" : "opened at level 1");
-        pd().SetLevel(1);
+        pd().setLevel(1);
         pd().Exp = real ? TableWrapper<playerData>::Instance->GetData(1)->NextLvExp : 0;
         const BigGold gold = pd().CurGold();
         const int64_t diamonds = pd().CurDiamond;
@@ -350,7 +350,7 @@ TEST_F(BoostPanelsTest, TheLevelUpAdvertDoublesGoldAndDiamondsOnce) {
             break;
         }
     ASSERT_NE(row, nullptr);
-    pd().SetLevel(row->ID);
+    pd().setLevel(row->ID);
     adverts(Play::DoubleReward);
     auto& panel = open<UI_PlayerLvlPanel>(UIPanelType::PLAYERLVLPANEL);
     ASSERT_TRUE(panel.m_FreeBtn->gameObject().activeSelf());

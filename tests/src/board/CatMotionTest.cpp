@@ -133,7 +133,7 @@ TEST_F(CatMotionTest, AMergeResultJumpsAndAPickedUpCatGrowsUntilItIsSetDown) {
 }
 
 TEST_F(CatMotionTest, ASteadyFrameOfAFullLivingBoardAllocatesNothing) {
-    pd().SetLevel(50);
+    pd().setLevel(50);
     Global::SetconfigData();
     std::vector<Cat> board;
     const int32_t cells = level(50).SpaceNum;

@@ -48,7 +48,7 @@ protected:
     // A returning player whose top cat is `maxLv`, with that many cats on the board.
     UI_Main& boot(int32_t maxLv, int32_t current, int32_t worshipped = 0) {
         Player::PlayerData pd;
-        pd.SetLevel(10);
+        pd.setLevel(10);
         pd.CurGoldString = "1000";
         pd.guide = 1;
         for (int32_t lv = 1; lv <= std::min(maxLv, 6); ++lv) {  // the cells of level 10 hold them
@@ -59,7 +59,7 @@ protected:
             pd.CatAllDataList.push_back(r);
         }
         pd.CurrentMaxLv = maxLv;
-        pd.SetCurCatid(current);
+        pd.setCurCatid(current);
         pd.worshipCatid = worshipped;
         JsonHelper::Save(CacheKey::PlayerData, pd);
         startGame();

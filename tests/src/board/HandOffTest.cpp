@@ -106,7 +106,7 @@ TEST_F(HandOffTest, EachHandOffShowsOnceInTheOrderItFellDue) {
         catOpen = levelOpen = both = false;
         shown.clear();
         Player::PlayerData pd;
-        pd.SetLevel(10);
+        pd.setLevel(10);
         pd.guide = 1;
         pd.Exp = c.exp;
         pd.CurrentMaxLv = 9;

@@ -67,7 +67,7 @@ protected:
 
 TEST_F(BoardStress, RandomPlayNeverDuplicatesOrLosesACat) {
     // The top player level: no level-up rewards move the gold while sales are checked.
-    pd().SetLevel(GameConfigData::maxPlayerLv);
+    pd().setLevel(GameConfigData::maxPlayerLv);
     pd().CurGoldString = "0";
     pd().CurrentMaxLv = 6;
     grid->RefreshCatData();

@@ -312,7 +312,7 @@ TEST_F(GameManagerTest, TestVersionFlagFromTheServerConfiguration) {
 
 TEST_F(GameManagerTest, StartGameReadsTheStoredRecords) {
     Player::PlayerData stored;
-    stored.SetCurGold(BigGold::parse("12345678901234567890123"));
+    stored.setCurGold(BigGold::parse("12345678901234567890123"));
     stored.CurrentMaxLv = 7;
     JsonHelper::Save(CacheKey::PlayerData, stored);
     Player::PlayMapInfo map;

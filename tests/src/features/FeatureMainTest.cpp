@@ -39,7 +39,7 @@ protected:
         engine::Prefs::setInt("language", static_cast<int32_t>(Language::English));
         engine::ui::Screen::setResolution(1080, 1920);
         Player::PlayerData pd;
-        pd.SetLevel(12);
+        pd.setLevel(12);
         pd.guide = 1;
         pd.CatAllDataList = {{.Guid = 7, .Index = 0, .CatId = 3}};
         JsonHelper::Save(CacheKey::PlayerData, pd);

@@ -119,7 +119,7 @@ TEST_F(FeaturePanelTest, TasksShowWaitingThenInProgressThenTakenAndPayOnce) {
             {.ID = 4, .AccomplishNumber = 1, .State = 0, .Type = 1},
             {.ID = 2, .AccomplishNumber = 60, .State = 0, .Type = 1},
             {.ID = 7, .AccomplishNumber = 10, .State = 0, .Type = 2}};
-    pd().SetCurGold(BigGold::parse("0"));
+    pd().setCurGold(BigGold::parse("0"));
     pd().CurDiamond = 0;
     auto& panel = open<UI_TaskPanel>(UIPanelType::TASKPANEL);
     std::vector<int32_t> order;
@@ -216,7 +216,7 @@ TEST_F(FeaturePanelTest, TheWheelStopsOnTheDrawnSliceWithTheHalfSliceOnlyOnTheFi
 }
 
 TEST_F(FeaturePanelTest, BoxesComeAtOnceButOnlyTheLastSpinsCurrencyIsPaidAtClose) {
-    pd().SetCurGold(BigGold::parse("0"));
+    pd().setCurGold(BigGold::parse("0"));
     pd().CurDiamond = 0;
     pd().CatAllDataList = {{.Guid = 1, .Index = 0, .CatId = 1}};  // 5 gold a second
     pd().ProfitSpeedUp = 1;
@@ -310,7 +310,7 @@ TEST_F(FeaturePanelTest, TheWheelsCaptionsShowAtOneSizeOnOneLineEach) {
 TEST_F(FeaturePanelTest, TimePropsPayTheGoldFixedAtOpeningAndNeedTheDiamonds) {
     pd().CatAllDataList = {{.Guid = 1, .Index = 0, .CatId = 5}};
     pd().ProfitSpeedUp = 1;
-    pd().SetCurGold(BigGold::parse("0"));
+    pd().setCurGold(BigGold::parse("0"));
     pd().CurDiamond = 100;
     auto& panel = open<UI_TimepropsPanel>(UIPanelType::TIMEPROPSPANEL);
     ASSERT_EQ(panel.m_Timepropsitems.size(),
@@ -370,7 +370,7 @@ TEST_F(FeaturePanelTest, OpenPanelsCountersFollowEveryChangeOfGoldAndDiamonds) {
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.kind));
         const size_t before = changed.listenerCount();
-        pd().SetCurGold(BigGold::parse("100"));
+        pd().setCurGold(BigGold::parse("100"));
         pd().CurDiamond = 3;
         auto& panel = open<BasePanel>(c.kind);
         auto [gold, diamonds] = c.counters(panel);

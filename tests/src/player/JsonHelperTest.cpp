@@ -26,7 +26,7 @@ TEST_F(JsonHelperTest, DerivedRecordKeyIsRefusedBothWays) {
 
 TEST_F(JsonHelperTest, BigGoldSurvivesStoreFlushAndReopen) {
     Player::PlayerData p;
-    p.SetCurGold(BigGold::parse("12345678901234567890123"));
+    p.setCurGold(BigGold::parse("12345678901234567890123"));
     p.Name = "Nyan";
     JsonHelper::Save(CacheKey::PlayerData, p);
     ASSERT_TRUE(engine::Prefs::save());
@@ -61,7 +61,7 @@ TEST_F(JsonHelperTest, OneFieldThatCannotBeWrittenDoesNotStopTheRecordFromBeingS
     p.Name = "\xff\xfe Tom";  // not UTF-8
     p.ProfitSpeedUp = std::numeric_limits<double>::infinity();
     p.AirdropGain = std::nanf("");
-    p.SetCurGold(BigGold::parse("1234"));
+    p.setCurGold(BigGold::parse("1234"));
     p.CurrentMaxLv = 7;
     engine::LogCapture log;
     JsonHelper::Save(CacheKey::PlayerData, p);

@@ -135,7 +135,7 @@ TEST_F(PlayerDataTest, GoldIsItsDecimalText) {
     Player::PlayerData p;
     p.CurGoldString = "12345678901234567890123";
     EXPECT_EQ(p.CurGold().toString(), "12345678901234567890123");
-    p.SetCurGold(BigGold(-5));
+    p.setCurGold(BigGold(-5));
     EXPECT_EQ(p.CurGoldString, "-5");
     EXPECT_EQ(p.CurGold(), BigGold(-5));
 }
@@ -144,7 +144,7 @@ TEST_F(PlayerDataTest, StoredFormKeepsEveryDigitAndIgnoresComputedValues) {
     Player::PlayerData p;
     p.Gid = 77;
     p.Name = "Mimi";
-    p.SetCurGold(BigGold::parse("12345678901234567890123"));
+    p.setCurGold(BigGold::parse("12345678901234567890123"));
     p.CurDiamond = 9;
     p.ProfitSpeedUp = 1;
     p.CatAllDataList = {cat(1), cat(3, true)};

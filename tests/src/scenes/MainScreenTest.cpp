@@ -72,7 +72,7 @@ protected:
     static void store(std::vector<Cat> cats, int32_t level = 1, const char* gold = "0",
                       int32_t guide = 1) {
         Player::PlayerData pd;
-        pd.SetLevel(level);
+        pd.setLevel(level);
         pd.CurGoldString = gold;
         pd.guide = guide;
         for (const Cat& c : cats) {
@@ -334,7 +334,7 @@ TEST_F(MainScreenTest, LongCountersStayInsideTheirPillsAndClearOfTheNextIcon) {
     auto& pd = GameManager::PlayerData();
     for (const auto& [gold, diamonds] : cases) {
         SCOPED_TRACE(gold);
-        pd.SetCurGold(BigGold::parse(gold));
+        pd.setCurGold(BigGold::parse(gold));
         pd.CurDiamond = 0;
         Global::AddDiamond(static_cast<int32_t>(std::min<int64_t>(diamonds, INT32_MAX)));
         engine::ui::UiSystem::of(game_->engine()).layout();

@@ -26,7 +26,7 @@ protected:
 TEST_F(HandlersTest, TheMainRecordIsWrittenInItsOrderAndReadBack) {
     auto& p = GameManager::PlayerData();
     p.Gid = 123456789012LL;
-    p.SetCurGold(BigGold::parse("98765432109876543210"));
+    p.setCurGold(BigGold::parse("98765432109876543210"));
     p.CurDiamond = 40;
     p.CatAllDataList.push_back({.Guid = 7234567890123456789LL, .Index = 3, .CatId = 5});
     p.AirdropCatIdList.push_back({4, 2});
@@ -174,7 +174,7 @@ TEST_F(HandlersTest, MailPushesReplaceInPlaceOrAppendAndRewardsAreCreditedOnce) 
     }
     // Without the mail panel the reward is credited at once.
     ServerUiHooks::instance().mailReward = nullptr;
-    GameManager::PlayerData().SetCurGold(BigGold::parse("100"));
+    GameManager::PlayerData().setCurGold(BigGold::parse("100"));
     GameManager::PlayerData().CurDiamond = 1;
     JsonPtr r = Parse(R"({"code":0,"diamond":5,"gold":"900"})");
     MailReceive::Execute(r.get());
@@ -207,7 +207,7 @@ TEST_F(HandlersTest, OfflineRevenueOpensItsPanelOnlyAfterFiveMinutes) {
     int opened = 0;
     ServerUiHooks::instance().openOfflineRevenuePanel = [&] { ++opened; };
     GameManager::PlayerData().guide = 1;
-    GameManager::PlayerData().SetCurGold(BigGold::parse("5"));
+    GameManager::PlayerData().setCurGold(BigGold::parse("5"));
     GameManager::OfflineProfitData().m_Time = 400;
     GameManager::OfflineProfitData().m_CatList = {1, 2};
     JsonPtr at300 = Parse(R"({"allgold":"1000","checktime":300})");
