@@ -126,22 +126,22 @@ void CurGoldFromJson(const engine::json::Document& d, PlayerData& p) {
 
 const std::vector<double>& PlayerInfoData::ProfitPersentList() {
     const auto& owned = PlayerRecords::instance().PlayerData().ProfitPersentIdList;
-    if (!m_ProfitPersentList || m_ProfitPersentList->size() != owned.size()) {
-        m_ProfitPersentList = cardValues(owned, kIncomeCard, 100.0);
+    if (!profitPersentList_ || profitPersentList_->size() != owned.size()) {
+        profitPersentList_ = cardValues(owned, kIncomeCard, 100.0);
     }
-    return *m_ProfitPersentList;
+    return *profitPersentList_;
 }
 
 const std::vector<double>& PlayerInfoData::PriceReductionList() {
     const auto& owned = PlayerRecords::instance().PlayerData().PriceReductionIdList;
-    if (!m_PriceReductionList || m_PriceReductionList->size() != owned.size()) {
-        m_PriceReductionList = cardValues(owned, kPriceReductionCard, 1.0);
+    if (!priceReductionList_ || priceReductionList_->size() != owned.size()) {
+        priceReductionList_ = cardValues(owned, kPriceReductionCard, 1.0);
     }
-    return *m_PriceReductionList;
+    return *priceReductionList_;
 }
 
 double PlayerInfoData::CurrentPriceReduction() {
-    if (m_CurrentPriceReduction != 0.0) return m_CurrentPriceReduction;
+    if (currentPriceReduction_ != 0.0) return currentPriceReduction_;
     const auto& list = PriceReductionList();
     return list.empty() ? 0.0 : *std::max_element(list.begin(), list.end());
 }

@@ -107,14 +107,14 @@ public:
     // Percent values of the price-reduction cards up to the largest owned id.
     const std::vector<double>& PriceReductionList();
     double CurrentPriceReduction();
-    void SetCurrentPriceReduction(double v) { m_CurrentPriceReduction = v; }
+    void setCurrentPriceReduction(double v) { currentPriceReduction_ = v; }
 
     int32_t SpeedUpTime = 0;
     bool IsShowFreeCat = false;
 
-    std::optional<std::vector<double>> m_ProfitPersentList;
-    std::optional<std::vector<double>> m_PriceReductionList;
-    double m_CurrentPriceReduction = 0.0;
+    std::optional<std::vector<double>> profitPersentList_;
+    std::optional<std::vector<double>> priceReductionList_;
+    double currentPriceReduction_ = 0.0;
 };
 
 // ---- tasks --------------------------------------------------------------------------------------

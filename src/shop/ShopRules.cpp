@@ -252,15 +252,15 @@ ShopBuyResult ShopRules::BuyCard(int32_t cardId) {
     auto& info = GameManager::PlayerInfoData();
     if (row->Type == 1) {
         if (!owns(pd.ProfitPersentIdList, row->ID)) pd.ProfitPersentIdList.push_back(row->ID);
-        info.m_ProfitPersentList.reset();
+        info.profitPersentList_.reset();
     } else {
         if (!owns(pd.PriceReductionIdList, row->ID)) pd.PriceReductionIdList.push_back(row->ID);
-        info.m_PriceReductionList.reset();
+        info.priceReductionList_.reset();
         double best = 0;
         for (int32_t id : pd.PriceReductionIdList)
             if (const functionCardData* c = cards->GetData(id))
                 best = std::max(best, static_cast<double>(c->Value));
-        info.SetCurrentPriceReduction(best);
+        info.setCurrentPriceReduction(best);
     }
     for (auto& card : GameManager::Shop().m_FunctionCard)
         if (const functionCardData* c = cards->GetData(card.CardTabId)) card.State = CardState(*c);

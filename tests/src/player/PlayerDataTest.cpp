@@ -124,7 +124,7 @@ TEST_F(PlayerDataTest, CardListsFollowTheOwnedIds) {
     EXPECT_EQ(info.PriceReductionList(), (std::vector<double>{15}));  // percent, not a fraction
     EXPECT_EQ(info.CurrentPriceReduction(), 15.0);
     EXPECT_EQ(p.CurrentPriceReductionLv(), 2);
-    info.SetCurrentPriceReduction(25);
+    info.setCurrentPriceReduction(25);
     EXPECT_EQ(info.CurrentPriceReduction(), 25.0);
 
     p.PriceReductionIdList = {77};  // no such row
