@@ -85,7 +85,7 @@ struct BoardScene {
         std::filesystem::create_directories(dir);
         engine::setClock(&clock);
         engine::Prefs::open(dir / "prefs.db");
-        Player::PlayerRecords::SetCurrent(&records);
+        Player::PlayerRecords::setCurrent(&records);
         GameHooks::instance() = GameHooks{};
         GameConfigData::ResetRunState();
         Global::SetconfigData();
@@ -127,7 +127,7 @@ struct BoardScene {
     ~BoardScene() {
         engine.reset();
         UI_GridPanel::setTimers(nullptr);
-        Player::PlayerRecords::SetCurrent(nullptr);
+        Player::PlayerRecords::setCurrent(nullptr);
         engine::Prefs::close();
         engine::setClock(nullptr);
         std::error_code ec;

@@ -112,7 +112,7 @@ struct Game {
     UI_Main& main() { return *UI_Main::mInstance; }
     // Back to the full board of different cats.
     void reset() {
-        GameManager::Records().SetPlayerData(fullBoard());
+        GameManager::Records().setPlayerData(fullBoard());
         main().RefreshCatData();
         for (int i = 0; i < 60; ++i) step();
     }
@@ -307,7 +307,7 @@ void BM_HourOfPlay(benchmark::State& state) {
         first.Guid = Global::GenerateId();
         first.CatId = 1;
         pd.CatAllDataList.push_back(first);
-        GameManager::Records().SetPlayerData(pd);
+        GameManager::Records().setPlayerData(pd);
         g.main().RefreshCatData();
         g.main().ShowOneKeyBuyCatdata(true);
         const auto t0 = std::chrono::steady_clock::now();

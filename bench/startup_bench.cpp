@@ -87,7 +87,7 @@ int one(bool packages, bool glyphWorker) {
     engine::Prefs::open(dir / "prefs.db");
     engine::Prefs::setInt("Cg", 1);
     Player::PlayerRecords records;
-    Player::PlayerRecords::SetCurrent(&records);
+    Player::PlayerRecords::setCurrent(&records);
 
     const auto t0 = Clock::now();
     engine::render::SoftwareBackend backend({540, 960});

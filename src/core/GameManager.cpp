@@ -123,7 +123,7 @@ void GameManager::awake() {
     if (links.makeGameConnection) m_gamenet = links.makeGameConnection();
     if (links.makeLaunchConnection) m_launch = links.makeLaunchConnection();
     m_gamedata = std::make_unique<::GameData>();
-    Player::PlayerRecords::SetCurrent(&m_records);
+    Player::PlayerRecords::setCurrent(&m_records);
     m_logtime = kNeverReported;
     sceneLoadedSubscription_ = gameObject().engine().scenes().subscribeSceneLoaded(
         [eng = &gameObject().engine()](engine::Scene& scene, engine::LoadSceneMode) {
@@ -139,7 +139,7 @@ void GameManager::awake() {
 void GameManager::onDestroy() {
     gameObject().engine().scenes().unsubscribeSceneLoaded(sceneLoadedSubscription_);
     if (&Player::PlayerRecords::instance() == &m_records)
-        Player::PlayerRecords::SetCurrent(nullptr);
+        Player::PlayerRecords::setCurrent(nullptr);
     if (running_ == this) running_ = nullptr;
 }
 
@@ -181,22 +181,22 @@ Player::RankinfoList& GameManager::RankinfoList() {
 void GameManager::StartGame() {
     auto& r = Records();
     if (auto stored = JsonHelper::Read<Player::PlayerData>(CacheKey::PlayerData)) {
-        r.SetPlayerData(std::move(*stored));
+        r.setPlayerData(std::move(*stored));
     }
     GameConfigData::currentMaxLv = r.PlayerData().CurrentMaxLv;
     if (auto stored =
             JsonHelper::Read<Player::MissionAndAchievement>(CacheKey::MissionAndAchievement)) {
-        r.SetMissionAndAchievement(std::move(*stored));
+        r.setMissionAndAchievement(std::move(*stored));
     }
     if (auto stored = JsonHelper::Read<Player::PlayMapInfo>(CacheKey::PlayerMapInfo)) {
-        r.SetPlayMapInfoData(std::move(*stored));
+        r.setPlayMapInfoData(std::move(*stored));
     }
     if (auto stored = JsonHelper::Read<Player::OfflineProfitInfo>(CacheKey::OfflineProfitInfo)) {
-        r.SetOfflineProfitData(std::move(*stored));
+        r.setOfflineProfitData(std::move(*stored));
     }
     if (m_gamenet) m_gamenet->Connect(m_gamedata->m_gameip, m_gamedata->m_gameport);
     // The derived record is never stored; it starts empty and fills itself on first read.
-    r.ClearPlayerInfoData();
+    r.clearPlayerInfoData();
 }
 
 void GameManager::FinishGame() {

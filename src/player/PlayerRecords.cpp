@@ -16,7 +16,7 @@ PlayerRecords& PlayerRecords::instance() {
     return c ? *c : processWide;
 }
 
-void PlayerRecords::SetCurrent(PlayerRecords* records) {
+void PlayerRecords::setCurrent(PlayerRecords* records) {
     currentSlot() = records;
 }
 
@@ -26,7 +26,7 @@ Player::PlayerData& PlayerRecords::PlayerData() {
     return get(m_playerdata);
 }
 Player::PlayerInfoData& PlayerRecords::PlayerInfoData() {
-    return get(m_playerinfodata);
+    return get(playerinfodata_);
 }
 Player::Shop& PlayerRecords::Shop() {
     return get(m_shop);
@@ -38,16 +38,16 @@ Player::SignInData& PlayerRecords::LoginSignInData() {
     return get(m_signin);
 }
 Player::PlayMapInfo& PlayerRecords::PlayMapInfoData() {
-    return get(m_playmapinfo);
+    return get(playmapinfo_);
 }
 Player::OfflineProfitInfo& PlayerRecords::OfflineProfitData() {
-    return get(m_offlineinfo);
+    return get(offlineinfo_);
 }
 Player::OfflineProfitData& PlayerRecords::OfflineProfit() {
-    return get(m_offlineprofit);
+    return get(offlineprofit_);
 }
 Player::mailList& PlayerRecords::MailList() {
-    return get(m_maillist);
+    return get(maillist_);
 }
 Player::RankinfoList& PlayerRecords::RankinfoList() {
     return get(m_rankinfoList);

@@ -14,7 +14,7 @@ class PlayerRecords {
 public:
     static PlayerRecords& instance();
     // nullptr goes back to the process-wide set.
-    static void SetCurrent(PlayerRecords* records);
+    static void setCurrent(PlayerRecords* records);
 
     Player::PlayerData& PlayerData();
     Player::PlayerInfoData& PlayerInfoData();
@@ -27,19 +27,19 @@ public:
     Player::mailList& MailList();
     Player::RankinfoList& RankinfoList();
 
-    void SetPlayerData(Player::PlayerData v) { set(m_playerdata, std::move(v)); }
-    void SetPlayerInfoData(Player::PlayerInfoData v) { set(m_playerinfodata, std::move(v)); }
-    void SetShop(Player::Shop v) { set(m_shop, std::move(v)); }
-    void SetMissionAndAchievement(Player::MissionAndAchievement v) { set(m_task, std::move(v)); }
-    void SetLoginSignInData(Player::SignInData v) { set(m_signin, std::move(v)); }
-    void SetPlayMapInfoData(Player::PlayMapInfo v) { set(m_playmapinfo, std::move(v)); }
-    void SetOfflineProfitData(Player::OfflineProfitInfo v) { set(m_offlineinfo, std::move(v)); }
-    void SetOfflineProfit(Player::OfflineProfitData v) { set(m_offlineprofit, std::move(v)); }
-    void SetMailList(Player::mailList v) { set(m_maillist, std::move(v)); }
-    void SetRankinfoList(Player::RankinfoList v) { set(m_rankinfoList, std::move(v)); }
+    void setPlayerData(Player::PlayerData v) { set(m_playerdata, std::move(v)); }
+    void setPlayerInfoData(Player::PlayerInfoData v) { set(playerinfodata_, std::move(v)); }
+    void setShop(Player::Shop v) { set(m_shop, std::move(v)); }
+    void setMissionAndAchievement(Player::MissionAndAchievement v) { set(m_task, std::move(v)); }
+    void setLoginSignInData(Player::SignInData v) { set(m_signin, std::move(v)); }
+    void setPlayMapInfoData(Player::PlayMapInfo v) { set(playmapinfo_, std::move(v)); }
+    void setOfflineProfitData(Player::OfflineProfitInfo v) { set(offlineinfo_, std::move(v)); }
+    void setOfflineProfit(Player::OfflineProfitData v) { set(offlineprofit_, std::move(v)); }
+    void setMailList(Player::mailList v) { set(maillist_, std::move(v)); }
+    void setRankinfoList(Player::RankinfoList v) { set(m_rankinfoList, std::move(v)); }
 
     // Drops the derived record so that it starts empty again (each run and each game start).
-    void ClearPlayerInfoData() { m_playerinfodata.reset(); }
+    void clearPlayerInfoData() { playerinfodata_.reset(); }
 
 private:
     template <class T>
@@ -53,14 +53,14 @@ private:
     }
 
     std::unique_ptr<Player::PlayerData> m_playerdata;
-    std::unique_ptr<Player::PlayerInfoData> m_playerinfodata;
+    std::unique_ptr<Player::PlayerInfoData> playerinfodata_;
     std::unique_ptr<Player::Shop> m_shop;
     std::unique_ptr<Player::MissionAndAchievement> m_task;
     std::unique_ptr<Player::SignInData> m_signin;
-    std::unique_ptr<Player::PlayMapInfo> m_playmapinfo;
-    std::unique_ptr<Player::OfflineProfitInfo> m_offlineinfo;
-    std::unique_ptr<Player::OfflineProfitData> m_offlineprofit;
-    std::unique_ptr<Player::mailList> m_maillist;
+    std::unique_ptr<Player::PlayMapInfo> playmapinfo_;
+    std::unique_ptr<Player::OfflineProfitInfo> offlineinfo_;
+    std::unique_ptr<Player::OfflineProfitData> offlineprofit_;
+    std::unique_ptr<Player::mailList> maillist_;
     std::unique_ptr<Player::RankinfoList> m_rankinfoList;
 };
 

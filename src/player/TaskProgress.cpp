@@ -69,7 +69,7 @@ void TaskProgress::Build(std::vector<missionAndAchievement> server) {
     built.missionAndAchievementList = std::move(server);
     completeFromTable(built.missionAndAchievementList);
     auto& records = PlayerRecords::instance();
-    records.SetMissionAndAchievement(std::move(built));
+    records.setMissionAndAchievement(std::move(built));
     JsonHelper::Save(CacheKey::MissionAndAchievement, records.MissionAndAchievement());
 }
 

@@ -75,7 +75,7 @@ void MailList::Execute(JsonData* data) {
             return m.m_State == static_cast<int32_t>(Player::MailState::UnRead) &&
                    !known.count(m.m_MailId);
         });
-    GameManager::Records().SetMailList(std::move(fresh));
+    GameManager::Records().setMailList(std::move(fresh));
     RedrawMailPanel();
     if (news) LightMailDot();
 }

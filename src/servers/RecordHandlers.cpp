@@ -16,7 +16,7 @@
 
 void BaseInfo::Execute(JsonData* data) {
     Player::PlayerData fresh = servers::ReadAllInfo((*data)["allInfo"]);
-    GameManager::Records().SetPlayerData(std::move(fresh));
+    GameManager::Records().setPlayerData(std::move(fresh));
     JsonHelper::Save(CacheKey::PlayerData, GameManager::PlayerData());
     GameHooks& hooks = GameHooks::instance();
     if (hooks.mainScreenExists() && hooks.rebuildBoard) hooks.rebuildBoard();

@@ -38,7 +38,7 @@ GameDriver::~GameDriver() {
     engine_.reset();
     cats::servers::UninstallServerLinks();
     GameHooks::instance() = GameHooks{};
-    Player::PlayerRecords::SetCurrent(nullptr);
+    Player::PlayerRecords::setCurrent(nullptr);
     VemoStat::Reset();
     SDK::destroy();
     engine::Prefs::close();

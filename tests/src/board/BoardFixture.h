@@ -84,7 +84,7 @@ protected:
     void SetUp() override {
         engine::setClock(&clock);
         engine::Prefs::open(dir.path() / "prefs.db");
-        Player::PlayerRecords::SetCurrent(&records);
+        Player::PlayerRecords::setCurrent(&records);
         GameHooks::instance() = GameHooks{};
         GameConfigData::ResetRunState();
         Global::SetconfigData();
@@ -112,7 +112,7 @@ protected:
         UI_GridPanel::setTimers(nullptr);
         GameHooks::instance() = GameHooks{};
         GameConfigData::ResetRunState();
-        Player::PlayerRecords::SetCurrent(nullptr);
+        Player::PlayerRecords::setCurrent(nullptr);
         engine::Prefs::close();
         engine::setClock(nullptr);
     }

@@ -350,10 +350,10 @@ TEST_F(BoardTest, TheBoardComesBackTheSameAfterARestart) {
 
     // A new run: the records come from the store alone.
     Player::PlayerRecords fresh;
-    Player::PlayerRecords::SetCurrent(&fresh);
+    Player::PlayerRecords::setCurrent(&fresh);
     auto stored = JsonHelper::Read<Player::PlayerData>(CacheKey::PlayerData);
     ASSERT_TRUE(stored.has_value());
-    fresh.SetPlayerData(std::move(*stored));
+    fresh.setPlayerData(std::move(*stored));
     grid->RefreshCatData();
     frame();
     const auto& after = pd().CatAllDataList;
@@ -367,7 +367,7 @@ TEST_F(BoardTest, TheBoardComesBackTheSameAfterARestart) {
     EXPECT_EQ(catAt(1), 4);
     EXPECT_EQ(catAt(7), 1);
     EXPECT_TRUE(agree());
-    Player::PlayerRecords::SetCurrent(&records);
+    Player::PlayerRecords::setCurrent(&records);
 }
 
 }  // namespace

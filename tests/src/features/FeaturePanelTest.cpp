@@ -64,7 +64,7 @@ protected:
         fs::create_directories(dir);
         engine::setClock(&clock);
         engine::Prefs::open(dir / "prefs.db");
-        Player::PlayerRecords::SetCurrent(&records);
+        Player::PlayerRecords::setCurrent(&records);
         GameHooks::instance() = GameHooks{};
         ServerUiHooks::instance() = ServerUiHooks{};
         FeatureHooks::instance() = FeatureHooks{};
@@ -80,7 +80,7 @@ protected:
         eng.reset();
         ServerUiHooks::instance() = ServerUiHooks{};
         GameHooks::instance() = GameHooks{};
-        Player::PlayerRecords::SetCurrent(nullptr);
+        Player::PlayerRecords::setCurrent(nullptr);
         engine::Prefs::close();
         engine::setClock(nullptr);
         std::error_code ec;

@@ -87,7 +87,7 @@ TEST_F(PlayerDataTest, PercentTextsShowWholeNumbersWithoutBinaryNoise) {
     };
     auto& p = records.PlayerData();
     for (const Case& c : cases) {
-        records.ClearPlayerInfoData();  // the card list follows the owned count, not the ids
+        records.clearPlayerInfoData();  // the card list follows the owned count, not the ids
         p.ProfitPersentIdList = c.cards;
         p.AirdropGain = c.airdrop;
         p.ProfitSpeedUp = c.speedUp;

@@ -44,12 +44,12 @@ protected:
         clock.setZone(engine::TimeZone::fixed(kZone));
         engine::setClock(&clock);
         engine::Prefs::open(dir.path() / "prefs.db");
-        Player::PlayerRecords::SetCurrent(&records);
+        Player::PlayerRecords::setCurrent(&records);
         GameHooks::instance() = GameHooks{};
     }
     void TearDown() override {
         GameHooks::instance() = GameHooks{};
-        Player::PlayerRecords::SetCurrent(nullptr);
+        Player::PlayerRecords::setCurrent(nullptr);
         engine::Prefs::close();
         engine::setClock(nullptr);
     }

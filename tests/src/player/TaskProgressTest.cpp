@@ -71,7 +71,7 @@ TEST_F(TaskProgressTest, CompletingTheListAddsOnlyMissingRowsAndKeepsProgress) {
     Player::MissionAndAchievement old;
     old.missionAndAchievementList = {{.ID = 2, .AccomplishNumber = 1, .State = 1, .Type = 1},
                                      {.ID = 1, .AccomplishNumber = 2, .State = 1, .Type = 1}};
-    records.SetMissionAndAchievement(old);
+    records.setMissionAndAchievement(old);
     TaskProgress::CompleteFromTable();
     std::vector<int32_t> ids;
     for (const auto& m : records.MissionAndAchievement().missionAndAchievementList)

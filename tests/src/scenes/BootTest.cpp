@@ -43,11 +43,11 @@ protected:
         std::filesystem::create_directories(dir_);
         engine::setClock(&clock_);
         engine::Prefs::open(dir_ / "prefs.db");
-        Player::PlayerRecords::SetCurrent(&records_);
+        Player::PlayerRecords::setCurrent(&records_);
         engine::ui::Screen::setResolution(1080, 1920);
     }
     void TearDown() override {
-        Player::PlayerRecords::SetCurrent(nullptr);
+        Player::PlayerRecords::setCurrent(nullptr);
         engine::Prefs::close();
         engine::setClock(nullptr);
         std::filesystem::remove_all(dir_);

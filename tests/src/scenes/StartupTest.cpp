@@ -47,13 +47,13 @@ protected:
         device.dataFolder = dir_;
         engine::Device::configure(device);
         engine::Prefs::open(dir_ / "prefs.db");
-        Player::PlayerRecords::SetCurrent(&records_);
+        Player::PlayerRecords::setCurrent(&records_);
         engine::ui::Screen::setResolution(1080, 1920);
     }
     void TearDown() override {
         game_.reset();
         ABManager::Shutdown();
-        Player::PlayerRecords::SetCurrent(nullptr);
+        Player::PlayerRecords::setCurrent(nullptr);
         engine::Prefs::close();
         engine::setClock(nullptr);
         engine::Device::configure({});

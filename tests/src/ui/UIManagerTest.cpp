@@ -283,7 +283,7 @@ TEST_F(UIManagerTest, AReopenFromThePoolGrowsToTheScaleThePanelHad) {
 
 TEST_F(UIManagerTest, TutorialOpensOnlyForPlayersWhoHaveNotFinishedIt) {
     Player::PlayerRecords records;
-    Player::PlayerRecords::SetCurrent(&records);
+    Player::PlayerRecords::setCurrent(&records);
     TableWrapper<UIFormData>::Install(TableWrapper<UIFormData>::build(R"({"JsonUtility": [
         {"ID": 20, "Name": "Tutorial", "Path": "Test/Setting"}]})"));
     auto* go = engine::GameObject::create("GlobalUI");
@@ -297,7 +297,7 @@ TEST_F(UIManagerTest, TutorialOpensOnlyForPlayersWhoHaveNotFinishedIt) {
     global->PreloadTutorial();
     ASSERT_EQ(UIManager::Instance().stack().size(), 1u);
     EXPECT_EQ(UIManager::Instance().current(), panel(UIPanelType::TUTORIAL));
-    Player::PlayerRecords::SetCurrent(nullptr);
+    Player::PlayerRecords::setCurrent(nullptr);
 }
 
 TEST_F(UIManagerTest, InputFollowsEnterPauseResumeExit) {
