@@ -60,7 +60,7 @@ void completeFromTable(std::vector<missionAndAchievement>& list) {
 
 }  // namespace
 
-void TaskProgress::BuildFromServer(const engine::json::Document& list) {
+void TaskProgress::buildFromServer(const engine::json::Document& list) {
     Build(engine::json::fromDocument<std::vector<missionAndAchievement>>(list));
 }
 

@@ -16,7 +16,7 @@ public:
     // "State", "Type"). An empty list starts every task fresh; rows the server lacks are added
     // fresh and entries without a row are kept. Throws engine::JsonError on a malformed list
     // before anything changes.
-    static void BuildFromServer(const engine::json::Document& achievementTaskList);
+    static void buildFromServer(const engine::json::Document& achievementTaskList);
     // The same from entries already read (the TASKINFO push).
     static void Build(std::vector<missionAndAchievement> server);
     // Adds a fresh entry for every task row the list lacks (a first start without the server, a

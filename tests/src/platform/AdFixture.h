@@ -35,7 +35,7 @@ protected:
         TableManager::FirstLoadTablesNow();
         spine_test::installTable<missionAndAchievementData>(R"([
             {"ID":7,"Type":1,"SubType":2,"Condition":{"ADTarget":2}}])");
-        Player::TaskProgress::BuildFromServer(engine::json::parse("[]"));
+        Player::TaskProgress::buildFromServer(engine::json::parse("[]"));
     }
     void TearDown() override {
         CSJAdSDK::Destroy();

@@ -110,7 +110,7 @@ TEST_F(CSJAdSDKTest, EveryShowEndsInExactlyOneAnswer) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.play));
-        Player::TaskProgress::BuildFromServer(engine::json::parse("[]"));
+        Player::TaskProgress::buildFromServer(engine::json::parse("[]"));
         CSJAdSDK::Destroy();
         TestAdProvider& net = make(TestAdProvider::LoadResult::Succeed, c.play);
         run(1.1);

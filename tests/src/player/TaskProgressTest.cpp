@@ -23,7 +23,7 @@ protected:
             {"ID":2,"Type":1,"SubType":2,"Condition":{"ADTarget":2}},
             {"ID":3,"Type":2,"SubType":3,"Condition":{"TotalMerge":{"Lv":5,"Count":2}}},
             {"ID":4,"Type":2,"SubType":3,"Condition":{"TotalMerge":{"Lv":4,"Count":1}}}])");
-        TaskProgress::BuildFromServer(engine::json::parse("[]"));
+        TaskProgress::buildFromServer(engine::json::parse("[]"));
     }
 
     const Player::missionAndAchievement& entry(int32_t id) {
@@ -48,7 +48,7 @@ TEST_F(TaskProgressTest, EmptyServerListStartsEveryTaskFresh) {
 }
 
 TEST_F(TaskProgressTest, ServerListIsKeptInItsOrderAndCompletedFromTheTable) {
-    TaskProgress::BuildFromServer(engine::json::parse(R"([
+    TaskProgress::buildFromServer(engine::json::parse(R"([
         {"ID":3,"AccomplishNumber":1,"State":1,"Type":2},
         {"ID":99,"AccomplishNumber":7,"State":2,"Type":1},
         {"ID":1,"AccomplishNumber":3,"State":0,"Type":1}])"));
@@ -61,7 +61,7 @@ TEST_F(TaskProgressTest, ServerListIsKeptInItsOrderAndCompletedFromTheTable) {
     EXPECT_EQ(entry(2).State, kUnReceived);
 
     // A malformed list changes nothing.
-    EXPECT_THROW(TaskProgress::BuildFromServer(engine::json::parse(R"([{"ID":"x"}])")),
+    EXPECT_THROW(TaskProgress::buildFromServer(engine::json::parse(R"([{"ID":"x"}])")),
                  engine::JsonError);
     EXPECT_EQ(list.size(), 5u);
 }
@@ -129,7 +129,7 @@ TEST_F(TaskProgressTest, TakenMissionWaitsForTheNextDay) {
 }
 
 TEST_F(TaskProgressTest, MissingRowEndsThePassUnstored) {
-    TaskProgress::BuildFromServer(engine::json::parse(R"([
+    TaskProgress::buildFromServer(engine::json::parse(R"([
         {"ID":1,"AccomplishNumber":0,"State":1,"Type":1},
         {"ID":50,"AccomplishNumber":0,"State":1,"Type":1},
         {"ID":2,"AccomplishNumber":0,"State":1,"Type":1}])"));
