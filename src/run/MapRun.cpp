@@ -299,11 +299,11 @@ void MapRun::touchOverlay() {
     for (int32_t x = lo.x; x <= hi.x; ++x)
         for (int32_t y = lo.y; y <= hi.y; ++y) now.push_back({x, y});
     for (const RunCell& c : now)
-        if (std::find(touching_.begin(), touching_.end(), c) == touching_.end()) TouchCell(c);
+        if (std::find(touching_.begin(), touching_.end(), c) == touching_.end()) touchCell(c);
     touching_ = std::move(now);
 }
 
-void MapRun::TouchCell(RunCell c) {
+void MapRun::touchCell(RunCell c) {
     if (!path.overlay.has(c)) return;
     path.overlay.clear(c);
     auto& gems = path.GemPoints;

@@ -102,7 +102,7 @@ public:
 
     // ---- pearls -------------------------------------------------------------------------------
     // The cat began touching `cell` of the overlay: its pearl or arrow goes, a pearl counts.
-    void TouchCell(RunCell cell);
+    void touchCell(RunCell cell);
 
     // ---- tutorial -----------------------------------------------------------------------------
     void TheFirstMapTutorial(int node);

@@ -50,7 +50,7 @@ void RunCat::onContactBegin(const engine::tilemap::Contact& c) {
         const engine::Vec2 p = c.points[i] - c.normal * 0.01f;
         const Cell cell = m_GemTilemap->grid()->worldToCell({p.x, p.y, 0});
         if (m_Run)
-            m_Run->TouchCell({cell.x, cell.y});
+            m_Run->touchCell({cell.x, cell.y});
         else
             m_GemTilemap->clear(cell);
     }
