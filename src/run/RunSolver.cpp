@@ -99,7 +99,7 @@ RunSolution RunSolver::Replay(int32_t mapId, const catData* cat, const std::vect
     return out;
 }
 
-int RunSolver::TightestMargin(int32_t mapId, const catData* cat, const RunSolution& solution,
+int RunSolver::tightestMargin(int32_t mapId, const catData* cat, const RunSolution& solution,
                               int limit) {
     int tightest = limit;
     for (size_t i = 0; i < solution.taps.size(); ++i) {
@@ -118,7 +118,7 @@ int RunSolver::TightestMargin(int32_t mapId, const catData* cat, const RunSoluti
     return tightest;
 }
 
-std::string RunSolver::ToBotScript(const std::vector<RunTap>& taps, int firstFrame, int x, int y) {
+std::string RunSolver::toBotScript(const std::vector<RunTap>& taps, int firstFrame, int x, int y) {
     std::ostringstream s;
     for (const RunTap& t : taps)
         s << (t.frame + firstFrame - 1) << " click " << x << ' ' << y
@@ -126,7 +126,7 @@ std::string RunSolver::ToBotScript(const std::vector<RunTap>& taps, int firstFra
     return s.str();
 }
 
-std::vector<RunTap> RunSolver::FromBotScript(const std::string& text, int firstFrame) {
+std::vector<RunTap> RunSolver::fromBotScript(const std::string& text, int firstFrame) {
     std::vector<RunTap> taps;
     std::istringstream in(text);
     std::string line;

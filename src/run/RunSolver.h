@@ -37,10 +37,10 @@ public:
     static RunSolution Replay(int32_t mapId, const catData* cat, const std::vector<RunTap>& taps);
     // The fewest frames any timed tap of a winning `solution` may move, earlier or later, with
     // the run still won (capped at `limit`).
-    static int TightestMargin(int32_t mapId, const catData* cat, const RunSolution& solution,
+    static int tightestMargin(int32_t mapId, const catData* cat, const RunSolution& solution,
                               int limit = 30);
     // The taps as bot script lines ("F click X Y"), frames offset by `firstFrame` - 1.
-    static std::string ToBotScript(const std::vector<RunTap>& taps, int firstFrame, int x, int y);
+    static std::string toBotScript(const std::vector<RunTap>& taps, int firstFrame, int x, int y);
     // The click frames of a bot script's lines, back to run frames (offset by `firstFrame` - 1).
-    static std::vector<RunTap> FromBotScript(const std::string& text, int firstFrame);
+    static std::vector<RunTap> fromBotScript(const std::string& text, int firstFrame);
 };

@@ -37,7 +37,7 @@ TEST_F(ShippedMaps, SolverWinsEveryMapWithEveryPearlForTheSlowestAndFastestCat) 
             EXPECT_EQ(s.outcome, MapRun::Outcome::Won) << "lost at node " << s.lostAt;
             EXPECT_EQ(s.pearlsLeft, 0u);
             if (s.outcome != MapRun::Outcome::Won) continue;
-            const int margin = RunSolver::TightestMargin(id, cat(catId), s, 12);
+            const int margin = RunSolver::tightestMargin(id, cat(catId), s, 12);
             std::cout << "map " << id << " cat " << catId << ": " << s.taps.size() << " taps, "
                       << s.frames << " frames, tightest margin " << margin << " frames\n";
             // Every timed tap may fall a few frames early or late: a person can make it.
@@ -53,9 +53,9 @@ TEST_F(ShippedMaps, ReplayOfMapOneIsDeterministic) {
     const RunSolution solved = RunSolver::Solve(1, first);
     ASSERT_EQ(solved.outcome, MapRun::Outcome::Won);
     // Through the bot script's text and back, as the real game is driven.
-    const std::string script = RunSolver::ToBotScript(solved.taps, 1, 540, 1200);
+    const std::string script = RunSolver::toBotScript(solved.taps, 1, 540, 1200);
     std::cout << "map 1 for the bot (run frames from 1):\n" << script;
-    const std::vector<RunTap> taps = RunSolver::FromBotScript(script, 1);
+    const std::vector<RunTap> taps = RunSolver::fromBotScript(script, 1);
     ASSERT_EQ(taps.size(), solved.taps.size());
     const RunSolution again = RunSolver::Replay(1, first, taps);
     EXPECT_EQ(again.outcome, MapRun::Outcome::Won);
