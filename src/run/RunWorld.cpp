@@ -61,8 +61,8 @@ void RunWorld::Build(const char* name) {
     m_World = GameObject::create(name);
     root_ = engine::Handle<GameObject>(m_World);
     m_Bg = worldCanvas("Bg", &m_World->transform(), -10);
-    m_BgImage = worldImage("Picture", &m_Bg->transform(), 2 * kViewHalfHeight * 0.75f * 1.6f,
-                           2 * kViewHalfHeight * 1.6f);
+    bgImage_ = worldImage("Picture", &m_Bg->transform(), 2 * kViewHalfHeight * 0.75f * 1.6f,
+                          2 * kViewHalfHeight * 1.6f);
     m_DecoratePos = worldCanvas("Decorations", &m_World->transform(), -5);
     m_MapPanelObj = GameObject::create("Map", &m_World->transform());
     m_MapPanelObj->addComponent<Grid>();
@@ -86,8 +86,8 @@ void RunWorld::Build(const char* name) {
     m_Camera = m_CameraObj->addComponent<Camera>();
     m_Camera->setOrthographicSize(kViewHalfHeight);
     m_Camera->setClearColor(engine::render::Rgba{200, 232, 250, 255});
-    m_Follow = m_CameraObj->addComponent<CameraFollow>();
-    m_Follow->setTarget(m_RunCat);
+    follow_ = m_CameraObj->addComponent<CameraFollow>();
+    follow_->setTarget(m_RunCat);
     m_World->setActive(false);
 }
 
@@ -111,7 +111,7 @@ void RunWorld::Draw(MapRun& run, int32_t catId, int32_t background) {
     m_MapPanelObj->transform().setLocalScale({s, s, 1});
     const auto* bgs = TableWrapper<backgroundData>::Instance;
     if (const backgroundData* bg = bgs ? bgs->GetData(background) : nullptr)
-        m_BgImage->setSprite(bg->BGColour);
+        bgImage_->setSprite(bg->BGColour);
     run.path.road.each([&](RunCell c, const RunTile& t) {
         m_Tilemap->set(toCell(c), RunArt::Picture(t.picture), t.rotation);
     });
@@ -124,16 +124,16 @@ void RunWorld::Draw(MapRun& run, int32_t catId, int32_t background) {
         else
             m_GemTilemap->clear(toCell(c));
     };
-    SyncCat(run);
+    syncCat(run);
     const float ahead = run.climbing() ? kLookAhead : -kLookAhead;
     m_CameraObj->transform().setPosition({run.pos1.x, run.pos1.y + ahead, 0});
     m_CameraObj->transform().setLocalRotationZ(0);
-    m_Follow->setOffset({0, -ahead, 0});
-    m_Follow->setTilt(0);
+    follow_->setOffset({0, -ahead, 0});
+    follow_->setTilt(0);
     if (m_Model) m_Model->setTimeScale(run.speed * 2 * 0.25f);
 }
 
-void RunWorld::SyncCat(const MapRun& run) {
+void RunWorld::syncCat(const MapRun& run) {
     const engine::Vec3 at{run.pos1.x, run.pos1.y, 0};
     m_RunCat->transform().setPosition(at);
     m_RunCat->transform().setLocalRotationZ(run.rotationZ);
@@ -143,14 +143,14 @@ void RunWorld::SyncCat(const MapRun& run) {
         m_Model->gameObject().transform().setRotationZ(run.rotationZ);
     }
     m_Bg->transform().setPosition(at);
-    if (m_BgImage) m_BgImage->gameObject().transform().setPosition(at);
+    if (bgImage_) bgImage_->gameObject().transform().setPosition(at);
 }
 
 void RunWorld::Frame(const MapRun& run) {
-    SyncCat(run);
-    if (m_Follow) {
-        m_Follow->setTilt(run.Rotationangle);
-        m_Follow->setRotationRate(run.Rotationangle != 0 ? 3.0f : 8.0f);
+    syncCat(run);
+    if (follow_) {
+        follow_->setTilt(run.Rotationangle);
+        follow_->setRotationRate(run.Rotationangle != 0 ? 3.0f : 8.0f);
     }
     if (!m_Model) return;
     if (run.events.jumped) {
@@ -173,9 +173,9 @@ void RunWorld::Clear(MapRun& run) {
     if (m_Tilemap) m_Tilemap->clearAll();
     if (m_GemTilemap) m_GemTilemap->clearAll();
     run.path.overlay.onChange = nullptr;
-    if (m_Follow) {
-        m_Follow->setTilt(0);
-        m_Follow->resetOffset();
+    if (follow_) {
+        follow_->setTilt(0);
+        follow_->resetOffset();
     }
     if (m_Model) {
         m_Model->setFlipY(false);

@@ -42,9 +42,9 @@ public:
                        *m_CameraObj = nullptr;
     engine::tilemap::TileLayer *m_Tilemap = nullptr, *m_GemTilemap = nullptr;
     engine::tilemap::Camera* m_Camera = nullptr;
-    engine::tilemap::CameraFollow* m_Follow = nullptr;
+    engine::tilemap::CameraFollow* follow_ = nullptr;
     engine::ui::SkeletonAnimation* m_Model = nullptr;
-    engine::ui::Image* m_BgImage = nullptr;
+    engine::ui::Image* bgImage_ = nullptr;
 
     void Build(const char* name);
     // Destroys the world, unless the engine's teardown took it first.
@@ -57,7 +57,7 @@ public:
     void Draw(MapRun& run, int32_t catId, int32_t background);
     // After a frame of `run`: the cat, the camera's tilt and the animations of its events.
     void Frame(const MapRun& run);
-    void SyncCat(const MapRun& run);
+    void syncCat(const MapRun& run);
     void Die();
     // The layers cleared and the cat's model back to running upright.
     void Clear(MapRun& run);
