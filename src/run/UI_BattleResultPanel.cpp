@@ -30,7 +30,7 @@ constexpr int kTips = 40048, kWin = 40049, kLose = 40050, kStage = 40044;
 
 }  // namespace
 
-int32_t UI_BattleResultPanel::SettleWin(Player::PlayMapInfo& info, int32_t mapId, bool perfect,
+int32_t UI_BattleResultPanel::settleWin(Player::PlayMapInfo& info, int32_t mapId, bool perfect,
                                         int32_t rewardDiamond) {
     auto it = std::find_if(info.mapList.begin(), info.mapList.end(),
                            [&](const Player::MapList& m) { return m.m_Id == mapId; });
@@ -108,7 +108,7 @@ void UI_BattleResultPanel::ShowWin() {
         tmpMapid = std::max_element(info.mapList.begin(), info.mapList.end(),
                                     [](const auto& a, const auto& b) { return a.m_Id < b.m_Id; })
                        ->m_Id;
-    m_DiamondCount = SettleWin(info, CurrentMapid, perfect, map->RewardDiamond);
+    m_DiamondCount = settleWin(info, CurrentMapid, perfect, map->RewardDiamond);
     show(m_PfObj, m_DiamondCount > 0);
     show(m_NoPfObj, m_DiamondCount <= 0);
     JsonHelper::Save(CacheKey::PlayerMapInfo, info);
@@ -155,7 +155,7 @@ void UI_BattleResultPanel::Close(float time) {
             UIManager::Instance().BackToLasePanel();
             if (UI_MapPanel::mInstance) UI_MapPanel::mInstance->ResetState();
             RefreshGold();
-            ToMain();
+            toMain();
             if (auto redraw = GameHooks::instance().redrawMainCounters) redraw();
             if (GameConfigData::mIsWin && CurrentMapid == 1 &&
                 GameManager::PlayerData().guide != 1 && Tutorial::Active)
@@ -164,7 +164,7 @@ void UI_BattleResultPanel::Close(float time) {
         time);
 }
 
-void UI_BattleResultPanel::ToMain() {
+void UI_BattleResultPanel::toMain() {
     UIManager::Instance().PushPanel(UIPanelType::MAINPANEL, true);
     if (GameManager::PlayerData().guide != 1) Tutorial::Begin(false);
     if (auto refresh = GameHooks::instance().refreshMainScreen) refresh();
@@ -182,5 +182,5 @@ void UI_BattleResultPanel::BackBtnClick() {
     UIManager::Instance().BackToLasePanel();
     if (UI_MapPanel::mInstance) UI_MapPanel::mInstance->ResetState();
     if (m_EffectsObj) m_EffectsObj->StopAni();
-    ToMain();
+    toMain();
 }

@@ -32,7 +32,7 @@ public:
     UICurrencyCollect* m_EffectsObj = nullptr;
 
     // The record change and the diamonds due for a win of `mapId` (`perfect`: every pearl).
-    static int32_t SettleWin(Player::PlayMapInfo& info, int32_t mapId, bool perfect,
+    static int32_t settleWin(Player::PlayMapInfo& info, int32_t mapId, bool perfect,
                              int32_t rewardDiamond);
 
     void describeRefs(engine::ui::RefBinder& b) override;
@@ -54,7 +54,7 @@ private:
     void RefreshGold();
     void Grant(int32_t diamonds);
     void Close(float time);
-    void ToMain();
+    void toMain();
 
     int32_t m_DiamondCount = 0;
     int32_t CurrentMapid = 0;

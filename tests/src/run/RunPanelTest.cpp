@@ -80,7 +80,7 @@ TEST(BattleResult, WinsSettleTheRecordAndTheDiamondsDue) {
     for (const Case& c : cases) {
         Player::PlayMapInfo info;
         info.mapList = c.before;
-        EXPECT_EQ(UI_BattleResultPanel::SettleWin(info, 3, c.perfect, 5), c.due);
+        EXPECT_EQ(UI_BattleResultPanel::settleWin(info, 3, c.perfect, 5), c.due);
         std::vector<int32_t> pf;
         for (const auto& m : info.mapList) pf.push_back(m.m_Pf);
         EXPECT_EQ(pf, c.pf);
