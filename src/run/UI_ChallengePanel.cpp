@@ -77,7 +77,7 @@ void UI_ChallengePanel::OnExit() {
     world_.Show(false);
 }
 
-bool UI_ChallengePanel::LabelShown(size_t i) const {
+bool UI_ChallengePanel::labelShown(size_t i) const {
     return i < m_progressRateText.size() && m_progressRateText[i] &&
            m_progressRateText[i]->gameObject().activeSelf();
 }
@@ -126,7 +126,7 @@ void UI_ChallengePanel::Begin() {
     if (m_Sound) m_Sound->play(0);
     show(m_Progressrate, true);
     if (m_TapArea) m_TapArea->take();
-    PlaceLabels();
+    placeLabels();
     // A challenge that lays nothing (no level row, no map of the draw) ends at once.
     if (!started_) BattleResultLose();
 }
@@ -140,7 +140,7 @@ void UI_ChallengePanel::update() {
     run.Step(gameObject().engine().time().deltaTime(), tapped);
     world_.Frame(run);
     if (run.events.jumped && m_CatSound) m_CatSound->play(1);
-    PlaceLabels();
+    placeLabels();
     if (UI_ChallengeSliderPanel* bar = UI_ChallengeSliderPanel::mInstance)
         bar->Slider(run.m_CurrentIndex, run_.nodes());
     if (run.events.won) {
@@ -151,7 +151,7 @@ void UI_ChallengePanel::update() {
     }
 }
 
-void UI_ChallengePanel::PlaceLabels() {
+void UI_ChallengePanel::placeLabels() {
     // The labels stand beside their map's finish tile, wherever the camera has gone.
     if (!world_.m_Camera) return;
     const engine::render::Point layout = engine::ui::ensureRect(gameObject()).size();
@@ -200,10 +200,10 @@ void UI_ChallengePanel::ShowBattleResult() {
             return;
         }
     }
-    ShowResult();
+    showResult();
 }
 
-void UI_ChallengePanel::ShowResult() {
+void UI_ChallengePanel::showResult() {
     if (resultShown_) return;
     resultShown_ = true;
     if (m_ResultSound) m_ResultSound->play(GameConfigData::mIsWin ? 0 : 1);

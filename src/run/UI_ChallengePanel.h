@@ -58,7 +58,7 @@ public:
     // Offers a revive or shows the result (the run is over).
     void ShowBattleResult();
     // Shows and grants the result of this run, once.
-    void ShowResult();
+    void showResult();
     // After the revive's video: the same chain again, the cat at the marker its progress earned.
     void Resurrected();
     void ResetState();
@@ -66,7 +66,7 @@ public:
     const ChallengeRun& challenge() const { return run_; }
     ChallengeRun& challenge() { return run_; }
     // Whether the label of map `i` shows (a laid map with a finish).
-    bool LabelShown(size_t i) const;
+    bool labelShown(size_t i) const;
 
 protected:
     void awake() override;
@@ -77,7 +77,7 @@ private:
     void Map(bool revive);
     void Begin();
     void BattleResultLose();
-    void PlaceLabels();
+    void placeLabels();
 
     ChallengeRun run_;
     RunWorld world_;

@@ -58,7 +58,7 @@ void UI_ResurrectedPanel::EndOffer() {
     if (ended_ || IsGoOn) return;
     ended_ = true;
     UIManager::Instance().BackToLasePanel();
-    if (UI_ChallengePanel* panel = UI_ChallengePanel::mInstance) panel->ShowResult();
+    if (UI_ChallengePanel* panel = UI_ChallengePanel::mInstance) panel->showResult();
 }
 
 void UI_ResurrectedPanel::ClickGoOnBtn() {

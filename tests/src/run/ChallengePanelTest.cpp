@@ -74,8 +74,8 @@ TEST_F(ChallengePanelTest, WonChallengeAdvancesTheStageAndPaysEveryMarker) {
     EXPECT_TRUE(info().alreadychallenged);
     const ChallengeRun& run = panel->challenge();
     ASSERT_EQ(run.MapNumberList.size(), 3u);
-    for (size_t i = 0; i < 3; ++i) EXPECT_TRUE(panel->LabelShown(i)) << i;
-    EXPECT_FALSE(panel->LabelShown(3));
+    for (size_t i = 0; i < 3; ++i) EXPECT_TRUE(panel->labelShown(i)) << i;
+    EXPECT_FALSE(panel->labelShown(3));
     const int32_t reward = run.RewardDiamond;
     ASSERT_GT(reward, 0);
 
