@@ -38,7 +38,7 @@ void UI_ChallengeSliderPanel::Slider(int32_t current, int32_t count) {
                                        : 0.0f);
 }
 
-void UI_ChallengeSliderPanel::SetMarkers(const std::vector<float>& markers) {
+void UI_ChallengeSliderPanel::setMarkers(const std::vector<float>& markers) {
     for (size_t k = 0; k < m_RewardDiamondList.size(); ++k) {
         GameObject* marker = m_RewardDiamondList[k];
         if (!marker) continue;
@@ -113,7 +113,7 @@ void UI_ChallengePanel::Map(bool revive) {
         show(&m_progressRateText[i]->gameObject(), true);
     }
     if (UI_ChallengeSliderPanel* bar = UI_ChallengeSliderPanel::mInstance) {
-        bar->SetMarkers(run_.markers);
+        bar->setMarkers(run_.markers);
         bar->Slider(0, run_.nodes());
     }
     world_.Draw(run_.run, pd.CurCatid(), run_.firstMap ? run_.firstMap->BackGround : 0);

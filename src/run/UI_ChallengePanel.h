@@ -36,7 +36,7 @@ public:
     void describeRefs(engine::ui::RefBinder& b) override;
     void Slider(int32_t m_CurrentIndex, int32_t m_linkedPointsCount);
     // Shows one marker per entry of `markers` (0 … 1 along the bar) and hides the others.
-    void SetMarkers(const std::vector<float>& markers);
+    void setMarkers(const std::vector<float>& markers);
 };
 
 class UI_ChallengePanel : public BasePanel,
