@@ -96,7 +96,7 @@ void UI_BattleResultPanel::ShowWin() {
     show(m_LostObj, false);
     const auto* maps = TableWrapper<mapsData>::Instance;
     const mapsData* map = maps ? maps->GetData(CurrentMapid) : nullptr;
-    const bool perfect = UI_MapPanel::GemPointsLeft() == 0;
+    const bool perfect = UI_MapPanel::gemPointsLeft() == 0;
     show(m_PerfectObj, perfect);
     if (!map) {
         show(m_PfObj, false);

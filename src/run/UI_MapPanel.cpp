@@ -64,7 +64,7 @@ bool RunTapArea::take() {
 
 // ---- panel life ---------------------------------------------------------------------------------
 
-size_t UI_MapPanel::GemPointsLeft() {
+size_t UI_MapPanel::gemPointsLeft() {
     return mInstance ? mInstance->run_.path.GemPoints.size() : 0;
 }
 

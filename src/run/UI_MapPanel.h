@@ -62,7 +62,7 @@ public:
     const MapRun& run() const { return run_; }
     MapRun& run() { return run_; }
     // Pearls of the last run still lying on the path (none: a perfect clear).
-    static size_t GemPointsLeft();
+    static size_t gemPointsLeft();
 
 protected:
     void awake() override;
