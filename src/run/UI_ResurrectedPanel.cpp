@@ -51,10 +51,10 @@ void UI_ResurrectedPanel::ShowTime(int64_t time, int64_t) {
         timedOut_ = true;
         return;
     }
-    EndOffer();
+    endOffer();
 }
 
-void UI_ResurrectedPanel::EndOffer() {
+void UI_ResurrectedPanel::endOffer() {
     if (ended_ || IsGoOn) return;
     ended_ = true;
     UIManager::Instance().BackToLasePanel();
@@ -74,7 +74,7 @@ void UI_ResurrectedPanel::ClickGoOnBtn() {
             UI_ResurrectedPanel* p = self.get();
             if (!p) return;
             p->watching_ = false;
-            if (p->timedOut_) p->EndOffer();
+            if (p->timedOut_) p->endOffer();
         });
 }
 

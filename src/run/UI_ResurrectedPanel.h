@@ -30,7 +30,7 @@ protected:
     void awake() override;
 
 private:
-    void EndOffer();
+    void endOffer();
 
     bool IsGoOn = false;     // the revive was granted: the countdown no longer counts
     bool ended_ = false;     // the offer is over: a late video grants nothing
