@@ -49,7 +49,7 @@ void UI_MapGroupItem::SetItemCell(const mapsData& level) {
 }
 
 void UI_MapGroupItem::BtnClick() {
-    UI_SelectMapsPanel::StartMap(mapdata.ID);
+    UI_SelectMapsPanel::startMap(mapdata.ID);
 }
 
 ENGINE_UI_REFS(UI_SelectMapsPanel, m_CloseBtn, m_LeftBtn, m_RightBtn, m_FirstTenpagesBtn,
@@ -145,10 +145,10 @@ void UI_SelectMapsPanel::OnTenPageClick(int32_t target) {
 }
 
 void UI_SelectMapsPanel::StartlevelClick() {
-    StartMap(MapID);
+    startMap(MapID);
 }
 
-void UI_SelectMapsPanel::StartMap(int32_t mapId) {
+void UI_SelectMapsPanel::startMap(int32_t mapId) {
     GameConfigData::mCurrentMap = mapId;
     UIManager::Instance().PushPanel(UIPanelType::MAPPANEL, true);
 }

@@ -68,7 +68,7 @@ public:
     void StartlevelClick();
     void CloseBtn();
     // Opens the map panel on `mapId`.
-    static void StartMap(int32_t mapId);
+    static void startMap(int32_t mapId);
 
 protected:
     void awake() override;

@@ -105,7 +105,7 @@ TEST_F(RunPanelTest, MapOneWonTwiceIsRecordedOnceAndPaysOnce) {
     frames(120);
     EXPECT_EQ(UIManager::Instance().current(), UI_Main::mInstance);
 
-    UI_SelectMapsPanel::StartMap(1);
+    UI_SelectMapsPanel::startMap(1);
     frames(1);
     play(1);
     ASSERT_NE(result(), nullptr);
