@@ -73,7 +73,7 @@ GameBoot::~GameBoot() {
     hooks.tickPanelTimers = nullptr;
     hooks.pushPanel = nullptr;
     hooks.loadThroughLoadingScreen = nullptr;
-    LoadScene::s_loadMain = nullptr;
+    LoadScene::loadMain_ = nullptr;
 }
 
 void GameBoot::setScreen(int width, int height) {
@@ -200,7 +200,7 @@ engine::Status GameBoot::startSteps() {
     hooks.loadThroughLoadingScreen = [](const std::string& scene) {
         LoadScene::ChangeScene(scene, false);
     };
-    LoadScene::s_loadMain = [this] { openMainScene(); };
+    LoadScene::loadMain_ = [this] { openMainScene(); };
     engine::ui::ComponentRegistry::registerType<LoadScene>("LoadScene");
     engine::ui::ComponentRegistry::registerType<UI_CgPanel>("UI_CgPanel");
     if (options_.servers) {

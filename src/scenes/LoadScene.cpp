@@ -17,7 +17,7 @@
 #include "src/ui/GlobalUI.h"
 
 bool LoadScene::sceneLoading = false;
-std::function<void()> LoadScene::s_loadMain;
+std::function<void()> LoadScene::loadMain_;
 
 ENGINE_UI_REFS(LoadScene, m_Tips, m_Progress, m_LoadingBg, m_spot, m_Cover, m_Bar, m_BarFill);
 
@@ -26,24 +26,24 @@ void LoadScene::awake() {
     ShowProgress(false);
     if (m_Cover) m_Cover->setActive(false);
     if (m_LoadingBg) {
-        m_spin = engine::tween::localRotate(m_LoadingBg->transform(), 360.0f, 2.0f,
-                                            engine::RotateMode::Relative);
-        m_spin.setEase(engine::Ease::Linear).setLoops(-1).setUnscaled(true).setAutoKill(false);
+        spin_ = engine::tween::localRotate(m_LoadingBg->transform(), 360.0f, 2.0f,
+                                           engine::RotateMode::Relative);
+        spin_.setEase(engine::Ease::Linear).setLoops(-1).setUnscaled(true).setAutoKill(false);
     }
     if (!m_spot.empty()) {
-        m_dots = engine::tween::sequence();
+        dots_ = engine::tween::sequence();
         for (engine::ui::Image* dot : m_spot) {
             if (!dot) continue;
             dot->setAlpha(0);
-            m_dots.append(engine::tween::fade(*dot, 1.0f, 0.5f).setEase(engine::Ease::InOutQuad));
+            dots_.append(engine::tween::fade(*dot, 1.0f, 0.5f).setEase(engine::Ease::InOutQuad));
         }
-        m_dots.setLoops(-1, engine::LoopType::Yoyo).setUnscaled(true).setAutoKill(false);
+        dots_.setLoops(-1, engine::LoopType::Yoyo).setUnscaled(true).setAutoKill(false);
     }
 }
 
 void LoadScene::onDestroy() {
-    m_spin.kill();
-    m_dots.kill();
+    spin_.kill();
+    dots_.kill();
 }
 
 void LoadScene::ChangeScene(const std::string& name, bool progress) {
@@ -53,7 +53,7 @@ void LoadScene::ChangeScene(const std::string& name, bool progress) {
     }
     if (!Active) {
         // No loading screen (its template is missing): change without one.
-        if (name == "Main" && s_loadMain) s_loadMain();
+        if (name == "Main" && loadMain_) loadMain_();
         return;
     }
     sceneLoading = true;
@@ -68,7 +68,7 @@ void LoadScene::_ChangeScene(const std::string& name, bool progress) {
     }
     gameObject().setActive(true);
     if (m_Cover) m_Cover->setActive(true);
-    m_hiding = false;
+    hiding_ = false;
     m_finish = false;
     m_time = 0;
     ShowProgress(true);
@@ -84,8 +84,8 @@ void LoadScene::_ChangeScene(const std::string& name, bool progress) {
     ShowTips(true);
     m_refresh = !progress;
     if (name == "Main") {
-        if (s_loadMain) {
-            s_loadMain();
+        if (loadMain_) {
+            loadMain_();
         } else {
             engine::Engine::instance().scenes().loadScene("Main");
         }
@@ -98,7 +98,7 @@ void LoadScene::_ChangeScene(const std::string& name, bool progress) {
 }
 
 void LoadScene::SetTips(int32_t id, bool IsTips) {
-    m_tipId = id;
+    tipId_ = id;
     if (m_Tips) m_Tips->setText(IsTips ? Global::GetTipString(id) : Global::GetString(id));
 }
 
@@ -117,7 +117,7 @@ void LoadScene::ShowProgress(bool flag) {
     if (flag) SetProgress(0);
 }
 
-std::string LoadScene::ProgressText(float pg) {
+std::string LoadScene::progressText(float pg) {
     char text[32];
     std::snprintf(text, sizeof text, "%.1f%%", static_cast<double>(pg) * 100.0);
     return text;
@@ -125,14 +125,14 @@ std::string LoadScene::ProgressText(float pg) {
 
 void LoadScene::SetProgress(float pg) {
     m_cup = pg;
-    if (m_Progress) m_Progress->setText(ProgressText(pg));
+    if (m_Progress) m_Progress->setText(progressText(pg));
     if (m_BarFill) {
         if (auto* rect = engine::ui::RectTransform::of(*m_BarFill))
             rect->setAnchors({0, 0}, {std::clamp(pg, 0.0f, 1.0f), 1});
     }
 }
 
-void LoadScene::ShowCup(float pg) {
+void LoadScene::showCup(float pg) {
     SetProgress(pg);
 }
 
@@ -146,10 +146,10 @@ void LoadScene::Finish() {
 
 void LoadScene::update() {
     const float dt = engine::Engine::instance().time().unscaledDeltaTime();
-    if (m_hiding) {
+    if (hiding_) {
         m_time += dt;
-        if (m_time >= m_hideAt) {
-            m_hiding = false;
+        if (m_time >= hideAt_) {
+            hiding_ = false;
             if (m_Cover) m_Cover->setActive(false);
             gameObject().setActive(false);
         }
@@ -158,17 +158,17 @@ void LoadScene::update() {
     if (!m_refresh) return;
     m_time += dt;
     if (!m_finish) {
-        ShowCup(std::min(m_time / maxtime, 1.0f) * maxprogress);
+        showCup(std::min(m_time / maxtime, 1.0f) * maxprogress);
         return;
     }
     if (m_time < finishtime) {
-        ShowCup(m_finishpg + std::min(m_time / finishtime, 1.0f) * m_finishpg_left);
+        showCup(m_finishpg + std::min(m_time / finishtime, 1.0f) * m_finishpg_left);
         return;
     }
-    ShowCup(1.0f);
+    showCup(1.0f);
     m_refresh = false;
     m_finish = false;
-    m_hiding = true;
+    hiding_ = true;
     m_time = 0;
-    m_hideAt = hidetime;
+    hideAt_ = hidetime;
 }

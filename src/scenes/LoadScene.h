@@ -33,7 +33,7 @@ public:
     static bool sceneLoading;
     // Builds the scene "Main"; the program sets it (the boot). Without it the engine's scene of
     // that name is loaded.
-    static std::function<void()> s_loadMain;
+    static std::function<void()> loadMain_;
 
     static void ChangeScene(const std::string& name, bool progress);
     void _ChangeScene(const std::string& name, bool progress);
@@ -44,13 +44,13 @@ public:
     void Finish();
 
     // pg x 100 with one decimal and "%".
-    static std::string ProgressText(float pg);
+    static std::string progressText(float pg);
 
     float progress() const { return m_cup; }
     bool animating() const { return m_refresh; }
     bool finishing() const { return m_finish; }
     const std::string& tipText() const;
-    int32_t tipId() const { return m_tipId; }
+    int32_t tipId() const { return tipId_; }
 
     void describeRefs(engine::ui::RefBinder& b) override;
 
@@ -69,7 +69,7 @@ protected:
     void onDestroy() override;
 
 private:
-    void ShowCup(float pg);
+    void showCup(float pg);
 
     bool m_finish = false;
     bool m_refresh = false;
@@ -77,11 +77,11 @@ private:
     float m_cup = 0;
     float m_finishpg = 0;
     float m_finishpg_left = 0;
-    bool m_hiding = false;
-    float m_hideAt = 0;
+    bool hiding_ = false;
+    float hideAt_ = 0;
     std::vector<int32_t> m_tips;
     bool m_changeParent = false;
-    int32_t m_tipId = 0;
-    engine::Tween m_spin;
-    engine::Sequence m_dots;
+    int32_t tipId_ = 0;
+    engine::Tween spin_;
+    engine::Sequence dots_;
 };

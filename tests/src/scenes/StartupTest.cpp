@@ -242,7 +242,7 @@ TEST(LoadSceneText, ProgressShowsOneDecimalAndPercent) {
                                                    {0.9f, "90.0%"},
                                                    {1.0f, "100.0%"},
                                                    {0.0049f, "0.5%"}};
-    for (const auto& [pg, text] : cases) EXPECT_EQ(LoadScene::ProgressText(pg), text) << pg;
+    for (const auto& [pg, text] : cases) EXPECT_EQ(LoadScene::progressText(pg), text) << pg;
 }
 
 }  // namespace
