@@ -26,11 +26,11 @@ bool MainScene::Begin(MyTimer::TimerManager& timers) {
     if (LoadScene::Active) LoadScene::Active->Finish();
     Global::OfflineProfit();
     Global::ResetCatBoxShowTime();
-    ResumeAuto(timers, engine::clock().nowMs() / 1000);
+    resumeAuto(timers, engine::clock().nowMs() / 1000);
     return opened;
 }
 
-void MainScene::ResumeAuto(MyTimer::TimerManager& timers, int64_t nowSeconds) {
+void MainScene::resumeAuto(MyTimer::TimerManager& timers, int64_t nowSeconds) {
     auto& pd = GameManager::PlayerData();
     if (pd.FinishAutoTime > nowSeconds) {
         pd.AutoAllTime = pd.FinishAutoTime - nowSeconds;

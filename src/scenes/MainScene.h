@@ -21,7 +21,7 @@ public:
     bool Begin(MyTimer::TimerManager& timers);
     // The auto merge left at `nowSeconds` (seconds since 1970, UTC): sets AutoAllTime and the
     // panel timer, or clears both when it has run out.
-    static void ResumeAuto(MyTimer::TimerManager& timers, int64_t nowSeconds);
+    static void resumeAuto(MyTimer::TimerManager& timers, int64_t nowSeconds);
 
     engine::GameObject* m_BgBlack = nullptr;
 };
