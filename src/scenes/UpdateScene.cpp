@@ -229,7 +229,7 @@ engine::Routine UpdateScene::Launch() {
     StartWaitClock();
     // Named, not a temporary of the co_await: GCC 12 frees a capturing temporary twice.
     const engine::WaitUntil answered{[this, drops] {
-        if (cats::servers::LaunchFinished()) return true;
+        if (cats::servers::launchFinished()) return true;
         const bool stored = !engine::Prefs::getString("verInfo").empty();
         return !stored && (*drops > 0 || WaitTooLong());
     }};
@@ -239,7 +239,7 @@ engine::Routine UpdateScene::Launch() {
     }
     NetWait::ShowNetWait(false);
     Mark("launch");
-    m_launchAnswered = cats::servers::LaunchFinished();
+    m_launchAnswered = cats::servers::launchFinished();
     if (!m_launchAnswered)
         GoOffline(*drops > 0 ? "the launch server cannot be reached"
                              : "the launch server does not answer");

@@ -99,33 +99,33 @@ LaunchConnection* LaunchConnection::live() {
 }
 
 void LaunchConnection::Tick() {
-    m_manager.tick();
-    if (!m_stepRunning) return;
-    if (m_manager.isFinish()) {
-        m_stepRunning = false;
+    manager_.tick();
+    if (!stepRunning_) return;
+    if (manager_.isFinish()) {
+        stepRunning_ = false;
         return;
     }
     if (m_ver_info && static_cast<double>(engine::clock().nowMs() - m_stepStart) > maxLaunchTime)
-        UseStoredReply();
+        useStoredReply();
 }
 
 void LaunchConnection::Disconnect() {
-    m_manager.client().disconnect();
+    manager_.client().disconnect();
 }
 
 void LaunchConnection::SendException(const std::string& name, const std::string& stack) {
-    if (!m_manager.isFinish()) return;
+    if (!manager_.isFinish()) return;
     JsonPtr log = JsonData::Create();
     log->Set("ver", engine::Device::appVersion());
     log->Set("cid", static_cast<int32_t>(Channel()));
     log->Set("device", engine::Device::deviceModel());
     log->Set("name", name);
     log->Set("stack", stack);
-    m_manager.sendmsg(LAUNCH_MSG_ID::LOG, std::move(log));
+    manager_.sendmsg(LAUNCH_MSG_ID::LOG, std::move(log));
 }
 
 bool LaunchConnection::StartLaunch() {
-    if (m_manager.client().port() > 0) return false;
+    if (manager_.client().port() > 0) return false;
     GameManager* gm = GameManager::Manager();
     if (!gm) return false;
     ::GameData& gd = gm->GameData();
@@ -142,28 +142,28 @@ bool LaunchConnection::StartLaunch() {
     }
     if (!gd.m_gconfig) {
         // Without the built-in address only the stored reply can start the game.
-        if (m_ver_info) UseStoredReply();
+        if (m_ver_info) useStoredReply();
         return true;
     }
-    m_manager.init(gd.m_gconfig->ip, gd.m_gconfig->port);
+    manager_.init(gd.m_gconfig->ip, gd.m_gconfig->port);
     if (!engine::Device::isNetworkReachable() && m_ver_info) {
-        UseStoredReply();
+        useStoredReply();
         return true;
     }
     m_stepStart = engine::clock().nowMs();
-    m_stepRunning = true;
+    stepRunning_ = true;
     return true;
 }
 
-void LaunchConnection::UseStoredReply() {
+void LaunchConnection::useStoredReply() {
     JsonPtr stored = std::move(m_ver_info);
-    m_stepRunning = false;
+    stepRunning_ = false;
     Version::Execute(stored.get());
     if (GameManager* gm = GameManager::Manager()) gm->GameData().m_skip_update = true;
-    m_manager.client().disconnect();
+    manager_.client().disconnect();
 }
 
 void LaunchConnection::FinishLaunch() {
     m_ver_info.reset();
-    m_manager.finish();
+    manager_.finish();
 }

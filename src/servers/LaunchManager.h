@@ -48,19 +48,19 @@ public:
     // The launch step: dials the launch server (GameData's built-in address), or acts on the
     // stored reply at once when the device is offline. False when it ran before.
     bool StartLaunch();
-    bool LaunchFinished() const { return m_manager.isFinish(); }
+    bool launchFinished() const { return manager_.isFinish(); }
     // Called by Version.Execute: drops the stored tree and marks the step finished.
     void FinishLaunch();
 
-    LaunchManager& manager() { return m_manager; }
+    LaunchManager& manager() { return manager_; }
     // The live launch connection (the one of the current game manager object), or null.
     static LaunchConnection* live();
 
 private:
-    void UseStoredReply();
+    void useStoredReply();
 
-    LaunchManager m_manager;
+    LaunchManager manager_;
     JsonPtr m_ver_info;  // the stored reply, read with JsonExt.Parse
-    bool m_stepRunning = false;
+    bool stepRunning_ = false;
     int64_t m_stepStart = 0;
 };

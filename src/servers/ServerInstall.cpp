@@ -92,9 +92,9 @@ bool StartLaunch() {
     return launch->StartLaunch();
 }
 
-bool LaunchFinished() {
+bool launchFinished() {
     LaunchConnection* launch = LaunchConnection::live();
-    return launch && launch->LaunchFinished();
+    return launch && launch->launchFinished();
 }
 
 void ReportLogin() {

@@ -6,7 +6,7 @@
 //   cats::servers::InstallServerLinks(config);   // once per process
 //   GameManager::Create();                        // the update scene
 //   cats::servers::StartLaunch();                 // the launch step begins
-//   ... frames until cats::servers::LaunchFinished() (stored reply after 5 s or offline) ...
+//   ... frames until cats::servers::launchFinished() (stored reply after 5 s or offline) ...
 //   read GameData().m_bupdate / m_skip_update; cats::servers::ReportLogin();
 //   GameManager::Manager()->StartGame();          // enters the game server
 #pragma once
@@ -32,7 +32,7 @@ void UninstallServerLinks();
 
 // The launch step of the live game manager object; false when it ran before or none lives.
 bool StartLaunch();
-bool LaunchFinished();
+bool launchFinished();
 // The login event of this start.
 void ReportLogin();
 

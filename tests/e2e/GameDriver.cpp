@@ -64,7 +64,7 @@ void GameDriver::hookConnection() {
 
 bool GameDriver::boot(int frames) {
     if (!cats::servers::StartLaunch()) return false;
-    if (!pump([] { return cats::servers::LaunchFinished(); }, 16, frames)) return false;
+    if (!pump([] { return cats::servers::launchFinished(); }, 16, frames)) return false;
     hookConnection();
     GameManager::Manager()->StartGame();
     return true;

@@ -43,7 +43,7 @@ TEST_F(LaunchTest, AVersionReplyFillsTheLaunchDataAndIsStored) {
     answerVersions([] { return Reply(0, "127.0.0.1", 27101); });
     ASSERT_TRUE(cats::servers::StartLaunch());
     EXPECT_FALSE(cats::servers::StartLaunch());  // once per game manager object
-    ASSERT_TRUE(pump([] { return cats::servers::LaunchFinished(); }));
+    ASSERT_TRUE(pump([] { return cats::servers::launchFinished(); }));
     JsonData& req = *launch.got.at(0);
     EXPECT_EQ(req["cid"].ToInt(), 8002);
     const int rd = std::stoi(req["rd"].ToString());
@@ -96,11 +96,11 @@ TEST_F(LaunchTest, ASilentServerGivesWayToTheStoredReplyAfterFiveSeconds) {
     launch.reply = nullptr;  // accepts and never answers
     ASSERT_TRUE(cats::servers::StartLaunch());
     ASSERT_TRUE(pump([&] { return launch.got.size() == 1; }, 1));
-    EXPECT_FALSE(cats::servers::LaunchFinished());
+    EXPECT_FALSE(cats::servers::launchFinished());
     for (int i = 0; i < 49; ++i) frame(100);
-    EXPECT_FALSE(cats::servers::LaunchFinished());
+    EXPECT_FALSE(cats::servers::launchFinished());
     frame(200);
-    EXPECT_TRUE(cats::servers::LaunchFinished());
+    EXPECT_TRUE(cats::servers::launchFinished());
     EXPECT_EQ(gm().GameData().m_gameip, "127.0.0.9");
     EXPECT_TRUE(gm().GameData().m_skip_update);
 }
@@ -118,14 +118,14 @@ TEST_F(LaunchTest, WithoutAStoredReplyTheRequestRepeatsInFifteenSecondWindows) {
     frame(200);
     EXPECT_EQ(drops, std::vector<std::string>{"connect server timeout"});
     ASSERT_TRUE(pump([&] { return launch.got.size() == 2; }, 1));
-    EXPECT_FALSE(cats::servers::LaunchFinished());
+    EXPECT_FALSE(cats::servers::launchFinished());
 }
 
 TEST_F(LaunchTest, OfflineWithAStoredReplyGoesOnAtOnce) {
     engine::Prefs::setString("verInfo", Reply(0, "127.0.0.7", 7777)->toJson());
     engine::Device::setReachabilityOverride(false);
     ASSERT_TRUE(cats::servers::StartLaunch());
-    EXPECT_TRUE(cats::servers::LaunchFinished());
+    EXPECT_TRUE(cats::servers::launchFinished());
     EXPECT_EQ(gm().GameData().m_gameport, 7777);
     EXPECT_TRUE(gm().GameData().m_skip_update);
     settle();
@@ -136,7 +136,7 @@ TEST_F(LaunchTest, ErrorReportsWaitForTheLaunchAndComeAtMostEveryHundredSeconds)
     answerVersions([] { return Reply(0, "127.0.0.1", 27101); });
     engine::Log::error("before the launch");  // dropped, but starts the quiet period
     ASSERT_TRUE(cats::servers::StartLaunch());
-    ASSERT_TRUE(pump([] { return cats::servers::LaunchFinished(); }));
+    ASSERT_TRUE(pump([] { return cats::servers::launchFinished(); }));
     clock.advanceMs(30000);
     engine::Log::error("too soon");
     settle();
