@@ -34,8 +34,8 @@ bool CarriesWholeRecord(uint16_t id) {
 NetGameManager::NetGameManager() = default;
 
 NetGameManager::~NetGameManager() {
-    if (m_subDisconnect) m_client.disconnectEvent.unsubscribe(m_subDisconnect);
-    if (m_subMsg) m_client.msgEvent.unsubscribe(m_subMsg);
+    if (subDisconnect_) m_client.disconnectEvent.unsubscribe(subDisconnect_);
+    if (subMsg_) m_client.msgEvent.unsubscribe(subMsg_);
 }
 
 NetGameManager* NetGameManager::live() {
@@ -59,14 +59,14 @@ void NetGameManager::connectGame(const std::string& host, int port) {
 }
 
 void NetGameManager::init(const std::string& host, int port) {
-    if (!m_initialised) {
-        m_subDisconnect = m_client.disconnectEvent.subscribe(
+    if (!initialised_) {
+        subDisconnect_ = m_client.disconnectEvent.subscribe(
             [this](NetTCPClient* c, const std::string& why) { _disconnectDelegate(c, why); });
-        m_subMsg = m_client.msgEvent.subscribe(
+        subMsg_ = m_client.msgEvent.subscribe(
             [this](NetTCPClient* c, JsonData* m) { _msgDelegate(c, m); });
         RegisterAllDelegate();
         RegisterAllWaitid();
-        m_initialised = true;
+        initialised_ = true;
     }
     m_client.init(host, port);
 }
@@ -90,9 +90,9 @@ void NetGameManager::tick() {
             enterGame();
         }
     } else if (!m_waitlist.empty() && !m_client.connected() && !m_sendEnter &&
-               static_cast<double>(now - m_reenterTime) > connectInterval) {
+               static_cast<double>(now - reenterTime_) > connectInterval) {
         // Records are waiting for a server that went away: keep asking to come back in.
-        m_reenterTime = now;
+        reenterTime_ = now;
         m_sendEnter = true;
         enterGame();
     }
@@ -102,7 +102,7 @@ void NetGameManager::tick() {
 // ---- sending ------------------------------------------------------------------------------------
 
 void NetGameManager::sendmsg(GAME_MSG_ID gid, JsonPtr data) {
-    if (!data || !m_initialised) return;
+    if (!data || !initialised_) return;
     if (m_waiting) return;  // the player waits for a reply: anything else is dropped
     const uint16_t id = static_cast<uint16_t>(gid);
     const bool w = isWaitId(id);
@@ -117,7 +117,7 @@ void NetGameManager::sendmsg(GAME_MSG_ID gid, JsonPtr data) {
         return;
     }
     if (!m_sendEnter) {
-        m_reenterTime = NowMs();
+        reenterTime_ = NowMs();
         enterGame();
         m_sendEnter = true;
     }
@@ -194,7 +194,7 @@ void NetGameManager::setwaiting(bool waiting) {
 void NetGameManager::_disconnectDelegate(NetTCPClient*, const std::string& reason) {
     engine::Log::infof("game connection dropped: {}", reason);
     m_sendEnter = false;
-    m_online = false;
+    online_ = false;
     if (m_firstEnter) {
         m_connecting = false;
         m_waitlist.clear();

@@ -48,11 +48,11 @@ public:
     bool inGame() const { return !m_firstEnter; }
     // False while no game server address was ever given (a start that never reached the launch
     // server): nothing sent can arrive.
-    bool hasServer() const { return m_initialised; }
+    bool hasServer() const { return initialised_; }
     // The game server took the last enter and the connection still stands: records reach it.
     // False offline, after a drop and until the next enter reply.
-    bool online() const { return m_online && m_client.connected(); }
-    void enteredServer() { m_online = true; }
+    bool online() const { return online_ && m_client.connected(); }
+    void enteredServer() { online_ = true; }
     static bool haveBaseinfo();
     void setwaiting(bool waiting);
     void registerWaitid(GAME_MSG_ID id) { m_ids[static_cast<uint16_t>(id)] = true; }
@@ -79,13 +79,13 @@ private:
     static constexpr int64_t kEarliest = std::numeric_limits<int64_t>::min() / 2;
     int64_t m_connecttime = kEarliest;
     bool m_firstEnter = true;
-    bool m_online = false;
+    bool online_ = false;
     bool m_waiting = false;
     bool m_sendEnter = false;
-    bool m_initialised = false;
+    bool initialised_ = false;
     // Re-entry attempts while messages wait; the time of the last one.
-    int64_t m_reenterTime = kEarliest;
+    int64_t reenterTime_ = kEarliest;
     std::deque<JsonPtr> m_waitlist;
-    uint64_t m_subDisconnect = 0;
-    uint64_t m_subMsg = 0;
+    uint64_t subDisconnect_ = 0;
+    uint64_t subMsg_ = 0;
 };
