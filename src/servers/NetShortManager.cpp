@@ -6,12 +6,12 @@ NetShortManager::NetShortManager(std::unique_ptr<NetJsonClient> client)
     : m_client(std::move(client)) {}
 
 NetShortManager::~NetShortManager() {
-    if (m_subscription) m_client->disconnectEvent.unsubscribe(m_subscription);
+    if (subscription_) m_client->disconnectEvent.unsubscribe(subscription_);
 }
 
 void NetShortManager::init(const std::string& host, int port) {
-    if (!m_subscription) {
-        m_subscription = m_client->disconnectEvent.subscribe(
+    if (!subscription_) {
+        subscription_ = m_client->disconnectEvent.subscribe(
             [this](NetTCPClient* c, const std::string& why) { _disconnectDelegate(c, why); });
     }
     m_client->init(host, port);

@@ -41,5 +41,5 @@ protected:
 
 private:
     void _disconnectDelegate(NetTCPClient* client, const std::string& reason);
-    uint64_t m_subscription = 0;
+    uint64_t subscription_ = 0;
 };
