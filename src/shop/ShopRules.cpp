@@ -19,7 +19,7 @@
 #include "src/tables/functionCardData.h"
 #include "src/tables/playerData.h"
 
-bool ShopRules::s_adPending = false;
+bool ShopRules::adPending_ = false;
 std::function<bool(int32_t, int32_t)> ShopRules::showFreeUpgrade;
 
 namespace {
@@ -52,7 +52,7 @@ int32_t ShopRules::TopLevel() {
     return std::max({1, GameConfigData::currentMaxLv, GameManager::PlayerData().CurrentMaxLv});
 }
 
-const catData* ShopRules::TopRow() {
+const catData* ShopRules::topRow() {
     const auto* cats = TableWrapper<catData>::Instance;
     return cats ? cats->GetData(TopLevel()) : nullptr;
 }
@@ -67,7 +67,7 @@ void ShopRules::ShopData() {
         for (const auto& [id, row] : cards->GetDictionary()) {
             Player::FunctionCard card;
             card.CardTabId = row.ID;
-            card.State = CardState(row);
+            card.State = cardState(row);
             card.FunctionCarddata = row;
             shop.m_FunctionCard.push_back(card);
         }
@@ -79,10 +79,10 @@ void ShopRules::ShopData() {
     // while nobody counted ends now.
     auto& info = GameManager::PlayerInfoData();
     if (!info.IsShowFreeCat && engine::Prefs::hasKey(kAdCatTakenKey)) info.IsShowFreeCat = true;
-    if (info.IsShowFreeCat && AdCatRestLeft() <= 0) AdCatRested();
+    if (info.IsShowFreeCat && adCatRestLeft() <= 0) adCatRested();
 }
 
-int32_t ShopRules::CardState(const functionCardData& row) {
+int32_t ShopRules::cardState(const functionCardData& row) {
     const auto& pd = GameManager::PlayerData();
     const int32_t next = row.Type == 1 ? pd.CurrentincomeLv() : pd.CurrentPriceReductionLv();
     if (row.Lv == next) return static_cast<int32_t>(Player::ShopState::ReadyToBuy);
@@ -91,7 +91,7 @@ int32_t ShopRules::CardState(const functionCardData& row) {
 }
 
 ShopPayType ShopRules::PayType(const catData& row) {
-    const catData* top = TopRow();
+    const catData* top = topRow();
     if (!top) return ShopPayType::UnLock;
     if (row.Lv > top->UnlockGoldPurchaseLv && row.Lv > top->UnlockDiamondPurchaseLv)
         return ShopPayType::UnLock;
@@ -101,7 +101,7 @@ ShopPayType ShopRules::PayType(const catData& row) {
     return ShopPayType::Gold;
 }
 
-std::optional<BigGold> ShopRules::CurrentPrice(const catData& row) {
+std::optional<BigGold> ShopRules::currentPrice(const catData& row) {
     try {
         return Global::getCatPrice(row);
     } catch (const std::exception& e) {
@@ -110,7 +110,7 @@ std::optional<BigGold> ShopRules::CurrentPrice(const catData& row) {
     }
 }
 
-bool ShopRules::BoardFull() {
+bool ShopRules::boardFull() {
     const auto& pd = GameManager::PlayerData();
     const auto* levels = TableWrapper<playerData>::Instance;
     const playerData* level = levels ? levels->GetData(pd.Level()) : nullptr;
@@ -118,7 +118,7 @@ bool ShopRules::BoardFull() {
     return static_cast<int32_t>(pd.CatAllDataList.size()) >= room;
 }
 
-std::optional<int32_t> ShopRules::FreeUpgradeDraw(const catData& row) {
+std::optional<int32_t> ShopRules::freeUpgradeDraw(const catData& row) {
     const int32_t d = TopLevel() - row.Lv;
     const auto* table = TableWrapper<freeCatLvUpData>::Instance;
     if (!table) return std::nullopt;
@@ -140,7 +140,7 @@ void ShopRules::queueBox(int32_t catId) {
 }
 
 ShopBuyResult ShopRules::BuyCat(const catData& row, std::function<void()> onAdDone) {
-    if (BoardFull()) return ShopBuyResult::BoardFull;
+    if (boardFull()) return ShopBuyResult::BoardFull;
     auto& pd = GameManager::PlayerData();
     ShopBuyResult result = ShopBuyResult::Refused;
     switch (PayType(row)) {
@@ -158,7 +158,7 @@ ShopBuyResult ShopRules::BuyCat(const catData& row, std::function<void()> onAdDo
             }
             break;
         case ShopPayType::Gold: {
-            const std::optional<BigGold> price = CurrentPrice(row);
+            const std::optional<BigGold> price = currentPrice(row);
             if (!price || *price < BigGold(0)) {
                 result = ShopBuyResult::Refused;
             } else if (pd.CurGold() < *price) {
@@ -169,7 +169,7 @@ ShopBuyResult ShopRules::BuyCat(const catData& row, std::function<void()> onAdDo
                 if (counts.size() < static_cast<size_t>(row.ID))
                     counts.resize(static_cast<size_t>(row.ID), 0);
                 counts[static_cast<size_t>(row.ID - 1)] += 1;
-                const std::optional<int32_t> up = FreeUpgradeDraw(row);
+                const std::optional<int32_t> up = freeUpgradeDraw(row);
                 if (up && showFreeUpgrade && showFreeUpgrade(row.Lv, *up)) {
                     result = ShopBuyResult::UpgradeOffer;
                 } else {
@@ -181,19 +181,19 @@ ShopBuyResult ShopRules::BuyCat(const catData& row, std::function<void()> onAdDo
         }
         case ShopPayType::Free: {
             // One video at a time: a second tap while one plays would be a second reward.
-            if (s_adPending) return ShopBuyResult::Refused;
-            s_adPending = true;
+            if (adPending_) return ShopBuyResult::Refused;
+            adPending_ = true;
             const catData copy = row;
             auto done = std::make_shared<std::function<void()>>(std::move(onAdDone));
             CSJAdSDK::Show(
                 AdType::ShopBuyCat,
                 [copy, done] {
-                    s_adPending = false;
-                    if (AdCatGranted(copy)) Global::SaveDataAndRefreshUI(true);
+                    adPending_ = false;
+                    if (adCatGranted(copy)) Global::SaveDataAndRefreshUI(true);
                     if (*done) (*done)();
                 },
                 [done] {
-                    s_adPending = false;
+                    adPending_ = false;
                     CSJAdSDK::adFail();
                     if (*done) (*done)();
                 });
@@ -203,11 +203,11 @@ ShopBuyResult ShopRules::BuyCat(const catData& row, std::function<void()> onAdDo
         case ShopPayType::UnLock:
             return ShopBuyResult::Refused;
     }
-    StoreAndRebuild();
+    storeAndRebuild();
     return result;
 }
 
-bool ShopRules::AdCatGranted(const catData& row) {
+bool ShopRules::adCatGranted(const catData& row) {
     auto& info = GameManager::PlayerInfoData();
     if (info.IsShowFreeCat) return false;
     queueBox(row.ID);
@@ -217,14 +217,14 @@ bool ShopRules::AdCatGranted(const catData& row) {
     return true;
 }
 
-void ShopRules::AdCatRested() {
+void ShopRules::adCatRested() {
     auto& info = GameManager::PlayerInfoData();
     info.IsShowFreeCat = false;
     engine::Prefs::deleteKey(kAdCatTakenKey);
     JsonHelper::Save(CacheKey::PlayerInfoData, info);
 }
 
-double ShopRules::AdCatRestLeft() {
+double ShopRules::adCatRestLeft() {
     if (!GameManager::PlayerInfoData().IsShowFreeCat) return 0;
     const std::string taken = engine::Prefs::getString(kAdCatTakenKey);
     int64_t at = 0;
@@ -238,12 +238,12 @@ double ShopRules::AdCatRestLeft() {
     return std::clamp(left, 0.0, static_cast<double>(GameConfigData::adCarInterval));
 }
 
-ShopBuyResult ShopRules::BuyCard(int32_t cardId) {
+ShopBuyResult ShopRules::buyCard(int32_t cardId) {
     const auto* cards = TableWrapper<functionCardData>::Instance;
     const functionCardData* row = cards ? cards->GetData(cardId) : nullptr;
     if (!row || row->PriceGold < 0) return ShopBuyResult::Refused;
     // Owned, or not its turn yet: a repeated or early purchase takes nothing.
-    if (CardState(*row) != static_cast<int32_t>(Player::ShopState::ReadyToBuy))
+    if (cardState(*row) != static_cast<int32_t>(Player::ShopState::ReadyToBuy))
         return ShopBuyResult::Refused;
     auto& pd = GameManager::PlayerData();
     if (pd.CurGold() < BigGold(row->PriceGold)) return ShopBuyResult::NoGold;
@@ -263,12 +263,12 @@ ShopBuyResult ShopRules::BuyCard(int32_t cardId) {
         info.setCurrentPriceReduction(best);
     }
     for (auto& card : GameManager::Shop().m_FunctionCard)
-        if (const functionCardData* c = cards->GetData(card.CardTabId)) card.State = CardState(*c);
-    StoreAndRebuild();
+        if (const functionCardData* c = cards->GetData(card.CardTabId)) card.State = cardState(*c);
+    storeAndRebuild();
     return ShopBuyResult::Bought;
 }
 
-void ShopRules::StoreAndRebuild() {
+void ShopRules::storeAndRebuild() {
     JsonHelper::Save(CacheKey::Shop, GameManager::Shop());
     Global::SaveDataAndRefreshUI(true);
 }

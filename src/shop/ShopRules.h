@@ -49,15 +49,15 @@ public:
     static void ShopData();
     // The top cat level reached, and its row (null without tables).
     static int32_t TopLevel();
-    static const catData* TopRow();
+    static const catData* topRow();
     static ShopPayType PayType(const catData& row);
     // Gold price with the purchases so far and the owned reduction (a row whose price cannot
     // be computed has none).
-    static std::optional<BigGold> CurrentPrice(const catData& row);
-    static bool BoardFull();
+    static std::optional<BigGold> currentPrice(const catData& row);
+    static bool boardFull();
 
     // The draw after a gold purchase: the level the cat becomes, or nothing.
-    static std::optional<int32_t> FreeUpgradeDraw(const catData& row);
+    static std::optional<int32_t> freeUpgradeDraw(const catData& row);
     // The draw's random number in [0, 1); tests put a fixed sequence here.
     static std::function<double()> drawSource;
     // Shows the free-upgrade offer for (bought level, offered level); false when it cannot, and
@@ -69,21 +69,21 @@ public:
     static ShopBuyResult BuyCat(const catData& row, std::function<void()> onAdDone = {});
     // The advert cat's reward: the box, the rest of adCarInterval seconds. False when the advert
     // cat was already taken (a second reward of one view, or of two overlapping views).
-    static bool AdCatGranted(const catData& row);
+    static bool adCatGranted(const catData& row);
     // The rest ended: the advert cat is free again.
-    static void AdCatRested();
+    static void adCatRested();
     // Seconds the advert cat still rests (0 when it is free).
-    static double AdCatRestLeft();
-    static bool AdPending() { return s_adPending; }
+    static double adCatRestLeft();
+    static bool adPending() { return adPending_; }
 
-    static ShopBuyResult BuyCard(int32_t cardId);
+    static ShopBuyResult buyCard(int32_t cardId);
     // State of a card from the owned ids (ShopState values).
-    static int32_t CardState(const functionCardData& row);
+    static int32_t cardState(const functionCardData& row);
 
     // Stores "PlayerData", "PlayerInfoData" and "Shop" and rebuilds the board.
-    static void StoreAndRebuild();
+    static void storeAndRebuild();
 
 private:
     static void queueBox(int32_t catId);
-    static bool s_adPending;
+    static bool adPending_;
 };

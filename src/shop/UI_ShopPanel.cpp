@@ -110,7 +110,7 @@ void UI_ShopCatItem::ShowShopCatItem(const catData& m_data, const catData* m_Max
                 setText(m_PrivilegeValue,
                         std::to_string(static_cast<int64_t>(reduction)) + uiText(ShopRules::kOff));
             }
-            const auto price = ShopRules::CurrentPrice(m_data);
+            const auto price = ShopRules::currentPrice(m_data);
             m_CurrentPrice = price ? price->toString() : "";
             setText(m_CostNum, price ? Global::SetCurrencyShow(*price) : "-");
             if (!price && m_BuyBtn) m_BuyBtn->setInteractable(false);
@@ -187,7 +187,7 @@ void UI_ShopPrivilegeItem::ShowUI(const Player::FunctionCard& m_data) {
 }
 
 void UI_ShopPrivilegeItem::ClickBuyBtn() {
-    const ShopBuyResult r = ShopRules::BuyCard(m_card.CardTabId);
+    const ShopBuyResult r = ShopRules::buyCard(m_card.CardTabId);
     tipFor(r);
     if (UI_ShopPanel::mInstance) {
         if (r == ShopBuyResult::Bought) UI_ShopPanel::mInstance->ShowCardList();
@@ -240,7 +240,7 @@ void UI_ShopPanel::onDestroy() {
 
 void UI_ShopPanel::prepare() {
     ShopRules::ShopData();
-    MaxLvCatData = ShopRules::TopRow();
+    MaxLvCatData = ShopRules::topRow();
     CatDataList.clear();
     if (const auto* cats = TableWrapper<catData>::Instance)
         for (const auto& [id, row] : cats->GetDictionary()) CatDataList.push_back(&row);
@@ -313,12 +313,12 @@ void UI_ShopPanel::RefreshMoney() {
 
 void UI_ShopPanel::ArmAdCatTimer() {
     auto* timers = GameManager::Timers();
-    const double left = ShopRules::AdCatRestLeft();
+    const double left = ShopRules::adCatRestLeft();
     if (!timers || left <= 0) return;
     timers->SetEventTimer(GameConfigData::mAdCatInterval, static_cast<float>(left),
                           MyTimer::EventCallback(this,
                                                  [this] {
-                                                     ShopRules::AdCatRested();
+                                                     ShopRules::adCatRested();
                                                      UpdateIndex(index);
                                                      ShowCatList();
                                                  }),

@@ -270,17 +270,17 @@ TEST_F(ShopTest, TheAdvertCatIsGrantedOncePerViewThenCostsGoldUntilItsRestEnds) 
     ASSERT_EQ(row.PayType, ShopPayType::Free);
     const std::string gold = pd().CurGoldString;
     row.ClickBuyBtn();
-    EXPECT_TRUE(ShopRules::AdPending());
+    EXPECT_TRUE(ShopRules::adPending());
     row.ClickBuyBtn();  // a second tap while the video plays
     frames(5);
-    EXPECT_FALSE(ShopRules::AdPending());
+    EXPECT_FALSE(ShopRules::adPending());
     EXPECT_EQ(pd().CurGoldString, gold);
     EXPECT_TRUE(GameManager::PlayerInfoData().IsShowFreeCat);
     size_t cats5 = queued(5);
     for (const auto& r : pd().CatAllDataList) cats5 += r.CatId == 5;
     EXPECT_EQ(cats5, 1u);
     // A late second reward of the same view grants nothing.
-    EXPECT_FALSE(ShopRules::AdCatGranted(cat(5)));
+    EXPECT_FALSE(ShopRules::adCatGranted(cat(5)));
     // Meanwhile the advert cat is a gold cat.
     EXPECT_EQ(row.PayType, ShopPayType::Gold);
     EXPECT_EQ(row.m_CostNum->text(), Global::SetCurrencyShow(basePrice(5, 0)));
@@ -305,13 +305,13 @@ TEST_F(ShopTest, AFailedVideoGrantsNothingAndTheRestOutlivesARestart) {
     EXPECT_TRUE(pd().AirdropCatIdList.empty());
 
     // Taken, and the game closed for longer than the rest: free again at the next opening.
-    ASSERT_TRUE(ShopRules::AdCatGranted(cat(5)));
+    ASSERT_TRUE(ShopRules::adCatGranted(cat(5)));
     game_.reset();
     clock_.advanceSeconds(GameConfigData::adCarInterval / 2);
     boot();
     ShopRules::ShopData();
     EXPECT_TRUE(GameManager::PlayerInfoData().IsShowFreeCat);  // half the rest is left
-    EXPECT_NEAR(ShopRules::AdCatRestLeft(), GameConfigData::adCarInterval / 2, 1.0);
+    EXPECT_NEAR(ShopRules::adCatRestLeft(), GameConfigData::adCarInterval / 2, 1.0);
     clock_.advanceSeconds(GameConfigData::adCarInterval);
     ShopRules::ShopData();
     EXPECT_FALSE(GameManager::PlayerInfoData().IsShowFreeCat);
@@ -337,7 +337,7 @@ TEST_F(ShopTest, TheFreeUpgradeDrawFollowsTheLevelDistanceAndNeverLosesTheCat) {
     };
     for (const auto& c : cases) {
         draws_ = {c.draw};
-        EXPECT_EQ(ShopRules::FreeUpgradeDraw(cat(c.catId)), c.to) << c.catId << " " << c.draw;
+        EXPECT_EQ(ShopRules::freeUpgradeDraw(cat(c.catId)), c.to) << c.catId << " " << c.draw;
     }
 
     // A won draw hands the cat to the offer; without an offer the bought box is queued.
@@ -371,24 +371,24 @@ TEST_F(ShopTest, CardsSellInLevelOrderOnceEachAndAPriceCardLowersEveryGoldPrice)
     ASSERT_TRUE(first && second);
     pd().CurGoldString = "999999999999999";
     const BigGold before = pd().CurGold();
-    EXPECT_EQ(ShopRules::BuyCard(second), ShopBuyResult::Refused);  // not its turn
+    EXPECT_EQ(ShopRules::buyCard(second), ShopBuyResult::Refused);  // not its turn
     EXPECT_EQ(pd().CurGold(), before);
 
-    const BigGold plain = ShopRules::CurrentPrice(cat(3)).value();
-    EXPECT_EQ(ShopRules::BuyCard(first), ShopBuyResult::Bought);
+    const BigGold plain = ShopRules::currentPrice(cat(3)).value();
+    EXPECT_EQ(ShopRules::buyCard(first), ShopBuyResult::Bought);
     EXPECT_EQ(pd().CurGold(), before - BigGold(cards->GetData(first)->PriceGold));
-    EXPECT_EQ(ShopRules::BuyCard(first), ShopBuyResult::Refused);  // owned: a repeat takes nothing
+    EXPECT_EQ(ShopRules::buyCard(first), ShopBuyResult::Refused);  // owned: a repeat takes nothing
     EXPECT_EQ(pd().CurGold(), before - BigGold(cards->GetData(first)->PriceGold));
     EXPECT_EQ(pd().PriceReductionIdList, std::vector<int32_t>{first});
     const double off = cards->GetData(first)->Value;
     EXPECT_EQ(GameManager::PlayerInfoData().CurrentPriceReduction(), off);
-    EXPECT_EQ(ShopRules::CurrentPrice(cat(3)).value(),
+    EXPECT_EQ(ShopRules::currentPrice(cat(3)).value(),
               Global::Calculationresults(plain, 1 - off / 100));
     // The main screen's offer is priced the same way.
     ASSERT_NE(UI_Main::mInstance, nullptr);
     UI_Main::mInstance->ShowOneKeyBuyCatdata(true);
     const catData& offer = *UI_Main::mInstance->oneKeyBuyCatdata;
-    EXPECT_EQ(UI_Main::mInstance->m_OneKeyBuyCatPrice, ShopRules::CurrentPrice(offer)->toString());
+    EXPECT_EQ(UI_Main::mInstance->m_OneKeyBuyCatPrice, ShopRules::currentPrice(offer)->toString());
 
     // The next level of the type is buyable now; the card states follow the owned ids.
     ShopRules::ShopData();
@@ -401,7 +401,7 @@ TEST_F(ShopTest, CardsSellInLevelOrderOnceEachAndAPriceCardLowersEveryGoldPrice)
         }
     }
     pd().CurGoldString = "1";
-    EXPECT_EQ(ShopRules::BuyCard(second), ShopBuyResult::NoGold);
+    EXPECT_EQ(ShopRules::buyCard(second), ShopBuyResult::NoGold);
     EXPECT_EQ(pd().CurGoldString, "1");
 }
 
