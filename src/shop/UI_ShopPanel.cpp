@@ -64,7 +64,7 @@ void UI_ShopCatItem::awake() {
 
 void UI_ShopCatItem::ShowShopCatItem(const catData& m_data, const catData* m_MaxLvCatData,
                                      int32_t index) {
-    m_rowId = m_data.ID;
+    rowId_ = m_data.ID;
     m_index = index;
     setText(m_Level, "Lv." + std::to_string(m_data.Lv));
     if (!m_MaxLvCatData) return;
@@ -121,7 +121,7 @@ void UI_ShopCatItem::ShowShopCatItem(const catData& m_data, const catData* m_Max
 
 void UI_ShopCatItem::ClickBuyBtn() {
     const auto* cats = TableWrapper<catData>::Instance;
-    const catData* row = cats ? cats->GetData(m_rowId) : nullptr;
+    const catData* row = cats ? cats->GetData(rowId_) : nullptr;
     if (!row) return;
     if (ShopRules::PayType(*row) == ShopPayType::UnLock) {
         TopTips::ShowTopTips(ShopRules::kLocked);

@@ -36,13 +36,13 @@ public:
     ShopPayType PayType = ShopPayType::UnLock;
     std::string m_CurrentPrice;
     int32_t m_index = -1;
-    int32_t rowId() const { return m_rowId; }
+    int32_t rowId() const { return rowId_; }
 
 protected:
     void awake() override;
 
 private:
-    int32_t m_rowId = 0;
+    int32_t rowId_ = 0;
 };
 
 class UI_ShopPrivilegeItem : public engine::Behaviour, public engine::ui::IBindable {
