@@ -131,15 +131,15 @@ void UI_ShopCatItem::ClickBuyBtn() {
     // The video's end may come after the panel closed: the panel is looked up then.
     const ShopBuyResult r = ShopRules::BuyCat(*row, [] {
         if (UI_ShopPanel::mInstance) {
-            UI_ShopPanel::mInstance->ArmAdCatTimer();
-            UI_ShopPanel::mInstance->ShowCatList();
-            UI_ShopPanel::mInstance->RefreshMoney();
+            UI_ShopPanel::mInstance->armAdCatTimer();
+            UI_ShopPanel::mInstance->showCatList();
+            UI_ShopPanel::mInstance->refreshMoney();
         }
     });
     tipFor(r);
     if (UI_ShopPanel::mInstance) {
         UI_ShopPanel::mInstance->UpdateIndex(at);
-        UI_ShopPanel::mInstance->RefreshMoney();
+        UI_ShopPanel::mInstance->refreshMoney();
     }
 }
 
@@ -190,8 +190,8 @@ void UI_ShopPrivilegeItem::ClickBuyBtn() {
     const ShopBuyResult r = ShopRules::buyCard(m_card.CardTabId);
     tipFor(r);
     if (UI_ShopPanel::mInstance) {
-        if (r == ShopBuyResult::Bought) UI_ShopPanel::mInstance->ShowCardList();
-        UI_ShopPanel::mInstance->RefreshMoney();
+        if (r == ShopBuyResult::Bought) UI_ShopPanel::mInstance->showCardList();
+        UI_ShopPanel::mInstance->refreshMoney();
     }
 }
 
@@ -202,7 +202,7 @@ ENGINE_UI_REFS(UI_ShopPanel, m_Title, m_Text1, m_Text2, m_GoldNum, m_DiamondNum,
 
 void UI_ShopPanel::awake() {
     BasePanel::awake();
-    if (m_CloseBtn) m_CloseBtn->onClick().addListener([this] { ClickClose(); });
+    if (m_CloseBtn) m_CloseBtn->onClick().addListener([this] { clickClose(); });
     if (m_Tog1)
         m_Tog1->onValueChanged().addListener([this](bool on) {
             if (on) ShowPage(1);
@@ -252,7 +252,7 @@ void UI_ShopPanel::prepare() {
                 break;
             }
     }
-    if (GameManager::PlayerInfoData().IsShowFreeCat) ArmAdCatTimer();
+    if (GameManager::PlayerInfoData().IsShowFreeCat) armAdCatTimer();
 }
 
 void UI_ShopPanel::OnEnter() {
@@ -262,7 +262,7 @@ void UI_ShopPanel::OnEnter() {
     if (m_Tog1) m_Tog1->setIsOnWithoutNotify(true);
     if (m_Tog2) m_Tog2->setIsOnWithoutNotify(false);
     ShowPage(1);
-    RefreshMoney();
+    refreshMoney();
 }
 
 void UI_ShopPanel::ShowPage(int p) {
@@ -270,22 +270,22 @@ void UI_ShopPanel::ShowPage(int p) {
     show(m_Item1, p == 1);
     show(m_Item2, p == 2);
     if (p == 1)
-        ShowCatList();
+        showCatList();
     else
-        ShowCardList();
+        showCardList();
 }
 
-void UI_ShopPanel::ShowCatList() {
+void UI_ShopPanel::showCatList() {
     if (!m_CatList) return;
     m_CatList->setItemCount(static_cast<int>(CatDataList.size()));
-    if (!m_CatListInit) {
-        m_CatListInit = true;
+    if (!catListInit_) {
+        catListInit_ = true;
         m_CatList->scrollToIndex(index);
     }
     m_CatList->refresh();
 }
 
-void UI_ShopPanel::ShowCardList() {
+void UI_ShopPanel::showCardList() {
     auto& cards = GameManager::Shop().m_FunctionCard;
     std::stable_sort(cards.begin(), cards.end(), [](const auto& a, const auto& b) {
         return a.State != b.State ? a.State < b.State : a.CardTabId < b.CardTabId;
@@ -307,11 +307,11 @@ void UI_ShopPanel::UpdateIndex(int32_t i) {
             view->ShowShopCatItem(*CatDataList[static_cast<size_t>(i)], MaxLvCatData, i);
 }
 
-void UI_ShopPanel::RefreshMoney() {
+void UI_ShopPanel::refreshMoney() {
     m_Counters.redraw();
 }
 
-void UI_ShopPanel::ArmAdCatTimer() {
+void UI_ShopPanel::armAdCatTimer() {
     auto* timers = GameManager::Timers();
     const double left = ShopRules::adCatRestLeft();
     if (!timers || left <= 0) return;
@@ -320,12 +320,12 @@ void UI_ShopPanel::ArmAdCatTimer() {
                                                  [this] {
                                                      ShopRules::adCatRested();
                                                      UpdateIndex(index);
-                                                     ShowCatList();
+                                                     showCatList();
                                                  }),
                           false);
 }
 
-void UI_ShopPanel::ClickClose() {
+void UI_ShopPanel::clickClose() {
     UIManager::Instance().BackToLasePanel();
     GameConfigData::stopAuto = false;
 }

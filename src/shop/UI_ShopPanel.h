@@ -75,13 +75,13 @@ public:
     void OnEnter() override;
 
     void ShowPage(int page);  // 1 cats, 2 privileges
-    void ShowCatList();
-    void ShowCardList();
+    void showCatList();
+    void showCardList();
     void UpdateIndex(int32_t i);
-    void RefreshMoney();
-    void ClickClose();
+    void refreshMoney();
+    void clickClose();
     // Starts (or restarts) the advert cat's rest of what is left of adCarInterval.
-    void ArmAdCatTimer();
+    void armAdCatTimer();
 
     engine::ui::Text *m_Title = nullptr, *m_Text1 = nullptr, *m_Text2 = nullptr,
                      *m_GoldNum = nullptr, *m_DiamondNum = nullptr;
@@ -103,7 +103,7 @@ protected:
 private:
     void prepare();
     CurrencyCounters m_Counters;  // the cats keep earning while the shop is open
-    bool m_CatListInit = false, m_CardListInit = false;
+    bool catListInit_ = false, m_CardListInit = false;
 };
 
 void registerShopComponents();

@@ -177,7 +177,7 @@ TEST_F(ShopTest, TheMainScreensShopButtonOpensTheShopAndClosingItResumesAutoMerg
     EXPECT_EQ(UIManager::Instance().current(), UI_ShopPanel::mInstance);
     EXPECT_TRUE(GameConfigData::stopAuto);
     EXPECT_EQ(UI_ShopPanel::mInstance->m_Title->text(), "Shop");
-    UI_ShopPanel::mInstance->ClickClose();
+    UI_ShopPanel::mInstance->clickClose();
     frames(3);
     EXPECT_EQ(UIManager::Instance().current(), UI_Main::mInstance);
     EXPECT_FALSE(GameConfigData::stopAuto);
