@@ -153,7 +153,7 @@ void UI_ShopPrivilegeItem::awake() {
 }
 
 void UI_ShopPrivilegeItem::ShowUI(const Player::FunctionCard& m_data) {
-    m_card = m_data;
+    card_ = m_data;
     const functionCardData& row = m_data.FunctionCarddata;
     setText(m_name, format0(uiText(row.Name), std::to_string(row.Lv)));
     setText(m_Des, format0(uiText(row.Description), std::to_string(row.Value)));
@@ -187,7 +187,7 @@ void UI_ShopPrivilegeItem::ShowUI(const Player::FunctionCard& m_data) {
 }
 
 void UI_ShopPrivilegeItem::ClickBuyBtn() {
-    const ShopBuyResult r = ShopRules::buyCard(m_card.CardTabId);
+    const ShopBuyResult r = ShopRules::buyCard(card_.CardTabId);
     tipFor(r);
     if (UI_ShopPanel::mInstance) {
         if (r == ShopBuyResult::Bought) UI_ShopPanel::mInstance->showCardList();

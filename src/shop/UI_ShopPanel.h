@@ -56,13 +56,13 @@ public:
     engine::ui::Image *m_Icon = nullptr, *m_Card = nullptr, *m_BtnImage = nullptr;
     engine::ui::Button* m_BuyBtn = nullptr;
     engine::GameObject* m_CostObj = nullptr;
-    int32_t cardId() const { return m_card.CardTabId; }
+    int32_t cardId() const { return card_.CardTabId; }
 
 protected:
     void awake() override;
 
 private:
-    Player::FunctionCard m_card;
+    Player::FunctionCard card_;
 };
 
 class UI_ShopPanel : public BasePanel,
