@@ -118,7 +118,7 @@ void UI_MailPanel::awake() {
 }
 
 void UI_MailPanel::onDestroy() {
-    CreditPendingGold();
+    creditPendingGold();
     m_Counters.detach();
     if (isLive()) {
         auto& hooks = ServerUiHooks::instance();
@@ -139,7 +139,7 @@ void UI_MailPanel::OnEnter() {
 
 void UI_MailPanel::OnExit() {
     // A gold grant still waiting for its burst is credited now, not lost with the panel.
-    CreditPendingGold();
+    creditPendingGold();
     BasePanel::OnExit();
 }
 
@@ -188,7 +188,7 @@ void UI_MailPanel::ClickItem(const Player::mailInfo& mail) {
     m_SelectedMailId = live->m_MailId;
     show(m_MailContentObj, true);
     ShowMailContent(*live);
-    if (live->m_State == kUnRead) SendWithId(static_cast<int32_t>(GAME_MSG_ID::MAILREAD));
+    if (live->m_State == kUnRead) sendWithId(static_cast<int32_t>(GAME_MSG_ID::MAILREAD));
 }
 
 void UI_MailPanel::ShowMailContent(const Player::mailInfo& mail) {
@@ -214,19 +214,19 @@ void UI_MailPanel::RefreshOneMail(int index, int64_t mailid) {
         if (const Player::mailInfo* mail = FindMail(mailid)) ShowMailContent(*mail);
 }
 
-void UI_MailPanel::SendWithId(int32_t id) {
+void UI_MailPanel::sendWithId(int32_t id) {
     JsonPtr body = JsonData::Create();
     body->Set("mailId", m_SelectedMailId);
     features::SendGame(static_cast<GAME_MSG_ID>(id), std::move(body));
 }
 
 void UI_MailPanel::ClickRecBtn() {
-    SendWithId(static_cast<int32_t>(GAME_MSG_ID::MAILRECEIVE));
+    sendWithId(static_cast<int32_t>(GAME_MSG_ID::MAILRECEIVE));
     show(m_MailContentObj, false);
 }
 
 void UI_MailPanel::ClickDelBtn() {
-    SendWithId(static_cast<int32_t>(GAME_MSG_ID::MAILDEL));
+    sendWithId(static_cast<int32_t>(GAME_MSG_ID::MAILDEL));
     show(m_MailContentObj, false);
 }
 
@@ -250,7 +250,7 @@ void UI_MailPanel::ClickCloseBtn() {
 }
 
 void UI_MailPanel::Rewards(int32_t type, const std::string& gold, int32_t diamond) {
-    CreditPendingGold();  // an earlier grant is finished before this one starts
+    creditPendingGold();  // an earlier grant is finished before this one starts
     // The server has marked the mail received; a reward the record cannot take is refused here
     // with a tip rather than thrown away in the middle of a grant.
     const bool goldOk = gold.empty() || (BigGold::isDecimal(gold) && gold[0] != '-');
@@ -265,7 +265,7 @@ void UI_MailPanel::Rewards(int32_t type, const std::string& gold, int32_t diamon
     m_GoldStr = gold;
     switch (type) {
         case 0:
-            m_GoldPending = true;
+            goldPending_ = true;
             ShowGoldRewards();
             break;
         case 1:
@@ -276,7 +276,7 @@ void UI_MailPanel::Rewards(int32_t type, const std::string& gold, int32_t diamon
         case 2:
             Global::AddDiamond(diamond);
             if (m_DiamondEffectsObj) m_DiamondEffectsObj->BoombToCollectCurrency();
-            m_GoldPending = true;
+            goldPending_ = true;
             invoke([this] { ShowGoldRewards(); }, kGoldDelay);
             break;
         default:
@@ -285,15 +285,15 @@ void UI_MailPanel::Rewards(int32_t type, const std::string& gold, int32_t diamon
 }
 
 void UI_MailPanel::ShowGoldRewards() {
-    if (!m_GoldPending) return;
-    CreditPendingGold();
+    if (!goldPending_) return;
+    creditPendingGold();
     if (m_GoldEffectsObj) m_GoldEffectsObj->BoombToCollectCurrency();
     invoke([this] { RefreshCurrency(); }, kCounterDelay);
 }
 
-void UI_MailPanel::CreditPendingGold() {
-    if (!m_GoldPending) return;
-    m_GoldPending = false;
+void UI_MailPanel::creditPendingGold() {
+    if (!goldPending_) return;
+    goldPending_ = false;
     if (!m_GoldStr.empty()) Global::AddGold(m_GoldStr);
 }
 

@@ -83,10 +83,10 @@ protected:
     void onDestroy() override;
 
 private:
-    void SendWithId(int32_t id);
-    void CreditPendingGold();
+    void sendWithId(int32_t id);
+    void creditPendingGold();
 
     bool mListViewInited = false;
-    bool m_GoldPending = false;  // m_GoldStr waits for its delayed grant
+    bool goldPending_ = false;  // m_GoldStr waits for its delayed grant
     CurrencyCounters m_Counters;
 };
