@@ -89,7 +89,7 @@ void UI_MapRankPanel::onDestroy() {
 
 void UI_MapRankPanel::OnEnter() {
     BasePanel::OnEnter();
-    SetRankType(kMapList);
+    setRankType(kMapList);
     // Coming back to a panel left on the challenge tab switches back, which asks for list 1.
     if (m_Tog1) m_Tog1->setIsOn(true);
     SetWinUI();
@@ -99,7 +99,7 @@ int UI_MapRankPanel::ItemCount() const {
     return static_cast<int>(Ranks().m_RankInfoList.size());
 }
 
-void UI_MapRankPanel::SetRankType(int32_t type) {
+void UI_MapRankPanel::setRankType(int32_t type) {
     m_RankType = type;
     ServerUiHooks::instance().rankType = type;
 }
@@ -113,7 +113,7 @@ void UI_MapRankPanel::ClickTogEvent(engine::GameObject* go, bool value) {
         type = kChallengeList;
     else
         return;
-    SetRankType(type);
+    setRankType(type);
     JsonPtr body = JsonData::Create();
     body->Set("type", type);
     features::SendGame(GAME_MSG_ID::MAPRNAKLIST, std::move(body));

@@ -59,7 +59,7 @@ protected:
 
 private:
     void Fill(engine::ui::ListView* view, bool& inited);
-    void SetRankType(int32_t type);
+    void setRankType(int32_t type);
 
     bool mListViewInited = false, mListViewInited1 = false;
 };
