@@ -41,12 +41,12 @@ void UI_SettingPanel::awake() {
     for (size_t i = 0; i < m_LanguageBtns.size() && i < std::size(kLanguages); ++i)
         if (m_LanguageBtns[i])
             m_LanguageBtns[i]->onClick().addListener(
-                [this, lang = kLanguages[i]] { ClickLanguageBtn(lang); });
+                [this, lang = kLanguages[i]] { clickLanguageBtn(lang); });
     if (m_UnitsBtn)
-        m_UnitsBtn->onClick().addListener([this] { ClickNotationBtn(GoldMath::Notation::Units); });
+        m_UnitsBtn->onClick().addListener([this] { clickNotationBtn(GoldMath::Notation::Units); });
     if (m_ScientificBtn)
         m_ScientificBtn->onClick().addListener(
-            [this] { ClickNotationBtn(GoldMath::Notation::Scientific); });
+            [this] { clickNotationBtn(GoldMath::Notation::Scientific); });
     setText(m_VersionText,
             panelview::format(uiText(social::kVersion), {engine::Device::appVersion()}));
     ShowUI();
@@ -69,11 +69,11 @@ void UI_SettingPanel::ShowUI() {
     const auto& pd = GameManager::PlayerData();
     setText(m_name, pd.Name);
     setText(m_ID, std::to_string(pd.Gid));
-    ShowChoices();
+    showChoices();
 }
 
 // The chosen language and notation wear the green look, the others grey.
-void UI_SettingPanel::ShowChoices() {
+void UI_SettingPanel::showChoices() {
     auto look = [](engine::ui::Button* b, bool chosen) {
         auto* img = b ? b->gameObject().getComponent<engine::ui::Image>() : nullptr;
         panelview::setSprite(img,
@@ -86,7 +86,7 @@ void UI_SettingPanel::ShowChoices() {
     look(m_ScientificBtn, n == GoldMath::Notation::Scientific);
 }
 
-void UI_SettingPanel::SetCurrentMusicState(enumMusicType value) {
+void UI_SettingPanel::setCurrentMusicState(enumMusicType value) {
     m_CurMusicState = value;
     const bool on = value == enumMusicType::Open;
     // One switch for both: music and effects go off, or on, together.
@@ -114,7 +114,7 @@ void UI_SettingPanel::CloseMusic() {
 }
 
 void UI_SettingPanel::ClickSoundBtn() {
-    SetCurrentMusicState(m_CurMusicState == enumMusicType::Open ? enumMusicType::Closed
+    setCurrentMusicState(m_CurMusicState == enumMusicType::Open ? enumMusicType::Closed
                                                                 : enumMusicType::Open);
 }
 
@@ -133,17 +133,17 @@ void UI_SettingPanel::ClickCloseBtn() {
     if (auto& closer = FeatureHooks::instance().showMenuCloser) closer();
 }
 
-void UI_SettingPanel::ClickLanguageBtn(Language lang) {
+void UI_SettingPanel::clickLanguageBtn(Language lang) {
     if (lang == Global::CurrLanguage) return;
     engine::Prefs::save();
     // The texts, tables and panels of the new language come from a fresh start, as at launch.
     if (GameManager* gm = GameManager::Manager()) gm->ChangeLanguage(lang);
 }
 
-void UI_SettingPanel::ClickNotationBtn(GoldMath::Notation notation) {
+void UI_SettingPanel::clickNotationBtn(GoldMath::Notation notation) {
     if (notation == GoldMath::CurrentNotation()) return;
     Global::storeNotationSetting(notation);
     engine::Prefs::save();
-    ShowChoices();
+    showChoices();
     if (auto& redraw = SocialHooks::instance().redrawTexts) redraw();
 }

@@ -36,7 +36,7 @@ public:
     void OnEnter() override;
 
     enumMusicType CurrentMusicState() const { return m_CurMusicState; }
-    void SetCurrentMusicState(enumMusicType value);
+    void setCurrentMusicState(enumMusicType value);
     void ShowUI();
     void OpenMusic();
     void CloseMusic();
@@ -44,14 +44,14 @@ public:
     void ClickCopyBtn();
     void ClickModifyBtn();
     void ClickCloseBtn();
-    void ClickLanguageBtn(Language lang);
-    void ClickNotationBtn(GoldMath::Notation notation);
+    void clickLanguageBtn(Language lang);
+    void clickNotationBtn(GoldMath::Notation notation);
 
 protected:
     void awake() override;
 
 private:
-    void ShowChoices();
+    void showChoices();
 
     enumMusicType m_CurMusicState = enumMusicType::Closed;
 };
