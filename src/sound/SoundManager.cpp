@@ -60,7 +60,7 @@ void SoundManager::awake() {
     }
     // Sound players of the templates play through this manager from now on.
     engine::ui::SoundPlayer::setHandler(
-        [this](const engine::ui::SoundPlayer::Request& r) { PlayFromTemplate(r); });
+        [this](const engine::ui::SoundPlayer::Request& r) { playFromTemplate(r); });
 }
 
 void SoundManager::onDestroy() {
@@ -68,7 +68,7 @@ void SoundManager::onDestroy() {
     engine::ui::SoundPlayer::setHandler(nullptr);
 }
 
-void SoundManager::PlayFromTemplate(const engine::ui::SoundPlayer::Request& r) {
+void SoundManager::playFromTemplate(const engine::ui::SoundPlayer::Request& r) {
     const int ch = PlaySoundEffect(r.clip, r.loop, false);
     if (ch < 0) return;
     // The player's own volume scales the clip's, as the template author set it.

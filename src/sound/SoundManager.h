@@ -66,7 +66,7 @@ public:
     int PlaySoundEffect(const std::string& soundName, bool loop = false, bool speed = false);
 
     // A template's sound player asked for a clip: an effect at the player's volume.
-    void PlayFromTemplate(const engine::ui::SoundPlayer::Request& r);
+    void playFromTemplate(const engine::ui::SoundPlayer::Request& r);
 
     const MyAudioClip* clip(const std::string& name) const;
     engine::audio::AudioSource& bgmSource() { return *m_bgmSource; }
