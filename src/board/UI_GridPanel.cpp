@@ -363,7 +363,7 @@ bool UI_GridPanel::mergeRecords(int64_t draggedGuid, int64_t targetGuid) {
     eraseRecord(targetGuid);
     // The first merge ends the tutorial's board part; the guide moves on from its drag step.
     pd.guide = 1;
-    Tutorial::OnMerge();
+    Tutorial::onMerge();
     engine::Log::guard(&Global::SaveInfo);
     if (auto* change = screen_.changeBtn1.get(); change && !change->interactable())
         change->setInteractable(true);

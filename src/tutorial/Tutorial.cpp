@@ -87,13 +87,13 @@ void Tutorial::onDestroy() {
     BasePanel::onDestroy();
 }
 
-int32_t Tutorial::StoredStep() {
+int32_t Tutorial::storedStep() {
     return engine::Prefs::hasKey(kStepKey) ? engine::Prefs::getInt(kStepKey, -1) : -1;
 }
 
 void Tutorial::Begin(bool newPlayer) {
     if (newPlayer) engine::Prefs::deleteKey(kStepKey);
-    const int32_t stored = StoredStep();
+    const int32_t stored = storedStep();
     const auto& pd = GameManager::PlayerData();
     int32_t step = -1;
     if (stored > 0 && stored < GameConfigData::MaxGuideId)
@@ -165,7 +165,7 @@ void Tutorial::DoNext() {
     Trigger(next);
 }
 
-void Tutorial::OnMerge() {
+void Tutorial::onMerge() {
     Tutorial* t = Active;
     if (!t) return;
     const bool dragging = t->m_curstep == kDragStep || t->m_waiting == kDragStep ||

@@ -63,9 +63,9 @@ public:
     static void Block(bool flag);
     // Every merge on the board: during the drag step the guide moves on (or, with no successor,
     // hides as the first merge used to make it).
-    static void OnMerge();
+    static void onMerge();
     // The step stored for a restart (-1 none).
-    static int32_t StoredStep();
+    static int32_t storedStep();
 
     // Where a hint bubble of `size` stands, all in one space with y down: beside the marked
     // `button` (above it in the screen's lower half, else below), clear of the finger's whole

@@ -73,7 +73,7 @@ protected:
         EXPECT_TRUE(t->stepShown()) << step;
         EXPECT_EQ(t->m_curstep, step);
         EXPECT_EQ(t->m_curinfo.m_button.get(), button) << step;
-        EXPECT_EQ(Tutorial::StoredStep(), step);
+        EXPECT_EQ(Tutorial::storedStep(), step);
         // The window frame stands on the marked object.
         const engine::Vec3 ring = t->m_mask->transform().position();
         const engine::Vec3 at = button->transform().position();
@@ -127,7 +127,7 @@ TEST_F(TutorialTest, ANewPlayerIsLedFromTheFirstCatThroughTheFirstMergeToTheRunA
     tap(kStart);
     frames(2);
     EXPECT_EQ(Tutorial::Active, nullptr);
-    EXPECT_EQ(Tutorial::StoredStep(), -1);
+    EXPECT_EQ(Tutorial::storedStep(), -1);
     EXPECT_EQ(GameManager::PlayerData().guide, 1);
 
     // A restart does not bring it back.
@@ -142,7 +142,7 @@ TEST_F(TutorialTest, ARestartInTheMiddleOfAStepResumesAtTheStoredStep) {
     seconds(0.4);
     tap(kBuy);
     seconds(0.1);  // the drag step is asked for, not yet laid out
-    ASSERT_EQ(Tutorial::StoredStep(), 12);
+    ASSERT_EQ(Tutorial::storedStep(), 12);
     game_.reset();
 
     UI_Main& main = boot();
@@ -192,7 +192,7 @@ TEST_F(TutorialTest, FiveDeadTapsInARowEndTheGuideAndATapOnAButtonResetsTheCount
     tap(kDeadSpot);
     frames(2);
     EXPECT_EQ(Tutorial::Active, nullptr);
-    EXPECT_EQ(Tutorial::StoredStep(), -1);
+    EXPECT_EQ(Tutorial::storedStep(), -1);
     EXPECT_EQ(GameManager::PlayerData().guide, GameConfigData::MaxGuideId);
     EXPECT_EQ(JsonHelper::Read<Player::PlayerData>(CacheKey::PlayerData)->guide,
               GameConfigData::MaxGuideId);
