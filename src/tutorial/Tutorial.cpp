@@ -61,7 +61,7 @@ void Tutorial::awake() {
     // Markers made before the overlay (the main screen opens first) register now.
     if (isLive())
         for (TutorialManager* m : std::vector<TutorialManager*>(TutorialManager::live()))
-            m->RegisterWith(*this);
+            m->registerWith(*this);
 }
 
 void Tutorial::OnEnter() {
@@ -368,14 +368,14 @@ void TutorialManager::awake() {
 }
 
 void TutorialManager::start() {
-    if (Tutorial::Active) RegisterWith(*Tutorial::Active);
+    if (Tutorial::Active) registerWith(*Tutorial::Active);
 }
 
 void TutorialManager::onDestroy() {
     s_live.erase(std::remove(s_live.begin(), s_live.end(), this), s_live.end());
 }
 
-void TutorialManager::RegisterWith(Tutorial& overlay) {
+void TutorialManager::registerWith(Tutorial& overlay) {
     if (registered_.get() == &overlay) return;
     registered_ = engine::Handle<Tutorial>(&overlay);
     TutorialInfo info;

@@ -140,7 +140,7 @@ public:
     void readTemplate(const nlohmann::json& props, engine::ui::InstantiateContext& ctx) override;
     void describeRefs(engine::ui::RefBinder& b) override;
     // Registers with the overlay once per overlay.
-    void RegisterWith(Tutorial& overlay);
+    void registerWith(Tutorial& overlay);
     static const std::vector<TutorialManager*>& live() { return s_live; }
 
     int32_t m_step = 0;
