@@ -5,9 +5,9 @@
 #include "src/ui/UiText.h"
 
 void LangText::readTemplate(const nlohmann::json& props, engine::ui::InstantiateContext&) {
-    m_TextId = props.value("id", 0);
+    textId_ = props.value("id", 0);
 }
 
 void LangText::Refresh() {
-    if (auto* text = gameObject().getComponent<engine::ui::Text>()) text->setText(uiText(m_TextId));
+    if (auto* text = gameObject().getComponent<engine::ui::Text>()) text->setText(uiText(textId_));
 }

@@ -9,7 +9,7 @@
 
 class LangText : public engine::Behaviour, public engine::ui::ITemplateReadable {
 public:
-    int32_t m_TextId = 0;
+    int32_t textId_ = 0;
 
     // Shows the current language's text again (after a language change).
     void Refresh();

@@ -338,7 +338,7 @@ TEST_F(WidgetsTest, LanguageTextWithoutATableShowsItsId) {
     auto* go = engine::GameObject::create("Caption");
     go->setActive(false);
     auto* text = go->addComponent<engine::ui::Text>();
-    go->addComponent<LangText>()->m_TextId = 40015;
+    go->addComponent<LangText>()->textId_ = 40015;
     go->setActive(true);
     EXPECT_EQ(text->text(), "40015");
 }
