@@ -184,14 +184,14 @@ void TimerManager::tick(float realDelta) {
 void TimerManager::prune() {
     // Global timers keep their fixed ids for the life of the manager.
     std::erase_if(listEventTimer, [this](const std::unique_ptr<TimerEvent>& e) {
-        if (IsGlobalId(e->id) || ownerAlive(e->ui)) return false;
+        if (isGlobalId(e->id) || ownerAlive(e->ui)) return false;
         allEventTimer.erase(e->id);
         return true;
     });
     // A countdown whose zero never reached a live owner stays: a rebuilt view attaches to it
     // and opens its box then.
     std::erase_if(listUITimer, [this](const std::unique_ptr<Timer>& t) {
-        if (IsGlobalId(t->id) || t->curTime != 0 || t->changed || !t->ui.rawUnchecked() ||
+        if (isGlobalId(t->id) || t->curTime != 0 || t->changed || !t->ui.rawUnchecked() ||
             ownerAlive(t->ui))
             return false;
         allUITimer.erase(t->id);

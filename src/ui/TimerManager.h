@@ -67,7 +67,7 @@ struct TimerEvent {
 class TimerManager {
 public:
     static constexpr int64_t kLowestGlobalId = -1000;
-    static constexpr bool IsGlobalId(int64_t id) { return id < 0 && id >= kLowestGlobalId; }
+    static constexpr bool isGlobalId(int64_t id) { return id < 0 && id >= kLowestGlobalId; }
 
     static constexpr const char* kNoOwnerNew =
         "SetTimer只支持UIBaseForm 或者 父节点是UIBaseForm ！";
