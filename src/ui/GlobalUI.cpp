@@ -85,13 +85,13 @@ void GlobalUI::pumpTip() {
     m_queueToptips.pop_front();
     if (!m_toptips_pool) return;  // no template: the tip is dropped, the queue still drains
     if (TopTips* same = showing(text)) {
-        same->Renew();
+        same->renew();
         return;
     }
     engine::GameObject* go = m_toptips_pool->spawn();
     if (!go) return;
     go->transform().setAsLastSibling();
-    if (auto* tip = go->getComponent<TopTips>()) tip->StartTip(text);
+    if (auto* tip = go->getComponent<TopTips>()) tip->startTip(text);
 }
 
 TopTips* GlobalUI::showing(const std::string& text) const {

@@ -71,7 +71,7 @@ void TopTips::build(engine::Vec3 position, float rotation) {
     _tween.pause();
 }
 
-void TopTips::StartTip(const std::string& text) {
+void TopTips::startTip(const std::string& text) {
     transform().setLocalPosition(startPos_);
     transform().setLocalRotationZ(startRot_);
     if (group_) group_->setAlpha(0);
@@ -99,7 +99,7 @@ void TopTips::StartTip(const std::string& text) {
     _tween.restart();
 }
 
-void TopTips::Renew() {
+void TopTips::renew() {
     renewed_ = true;
     _tween.restart();
 }

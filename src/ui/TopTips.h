@@ -30,10 +30,10 @@ public:
     static void ShowTopTips(int32_t id);
 
     // Puts the tip at its start and plays it from the beginning with this text.
-    void StartTip(const std::string& text);
+    void startTip(const std::string& text);
     // The same message again while this one shows: it stays where it is, fully shown, for a
     // whole showing more (no second bubble over the first).
-    void Renew();
+    void renew();
     const std::string& text() const;
     bool playing() const { return _tween.valid() && _tween.isPlaying(); }
     float height() const { return height_; }
