@@ -90,7 +90,7 @@ void ABManager::UpdateManifest(std::shared_ptr<const ManifestData> manifest) {
     Active->m_preload = false;
 }
 
-void ABManager::Shutdown() {
+void ABManager::shutdown() {
     if (ABManager* manager = Active) {
         manager->UnLoadAll();
         // Gone for every caller before its object is torn down.

@@ -53,7 +53,7 @@ public:
     static engine::Routine LoadManifest(std::string name);
     static void UpdateManifest(std::shared_ptr<const engine::assets::Manifest> manifest);
     // Ends the instance and forgets the folders (tests; the game keeps it for the whole run).
-    static void Shutdown();
+    static void shutdown();
 
     engine::Routine Preload();
     engine::Routine PreLoadAsync(std::string name, std::shared_ptr<int> counter);

@@ -149,7 +149,7 @@ TEST_F(ABManagerTest, IdleCachePackagesBeyondTheLimitReleaseTheLeastUsed) {
             }
         }
         EXPECT_EQ(released, count == 31 ? 10u : 0u) << count;
-        ABManager::Shutdown();
+        ABManager::shutdown();
         ABManager::SetFolders(builtin_, download_);
         frame();
     }
@@ -244,14 +244,14 @@ TEST_F(ABManagerTest, TheManifestPackageIsUnscrambledAndTheDownloadedOnePreferre
     run(ABManager::Init(nullptr));
     ASSERT_TRUE(ab().Manifest());
     EXPECT_EQ(ab().Manifest()->version(), 1);
-    ABManager::Shutdown();
+    ABManager::shutdown();
 
     ABManager::SetFolders(builtin_, download_);
     writeBytes(download_ / "ab", pack(2));
     run(ABManager::Init(nullptr));
     ASSERT_TRUE(ab().Manifest());
     EXPECT_EQ(ab().Manifest()->version(), 2);
-    ABManager::Shutdown();
+    ABManager::shutdown();
 
     // Unscrambled with the wrong key, the bytes are no package: the manager stays without one.
     ABManager::SetFolders(builtin_, download_);

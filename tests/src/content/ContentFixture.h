@@ -45,7 +45,7 @@ protected:
         ABManager::SetFolders(builtin_, download_);
     }
     void TearDown() override {
-        ABManager::Shutdown();
+        ABManager::shutdown();
         engine::assets::AssetLoader::instance().waitIdle();
         engine::assets::AssetLoader::instance().cache().clear();
         EngineOnClock::TearDown();

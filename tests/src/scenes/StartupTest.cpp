@@ -52,7 +52,7 @@ protected:
     }
     void TearDown() override {
         game_.reset();
-        ABManager::Shutdown();
+        ABManager::shutdown();
         Player::PlayerRecords::setCurrent(nullptr);
         engine::Prefs::close();
         engine::setClock(nullptr);
@@ -149,7 +149,7 @@ TEST_F(StartupTest, TheComicPlaysOnceAndTheMainScreenFollowsAfterTwentyTwoSecond
 
     // The next start goes to the main screen at once.
     game_.reset();
-    ABManager::Shutdown();
+    ABManager::shutdown();
     boot(true);
     EXPECT_NE(UI_Main::mInstance, nullptr);
     EXPECT_EQ(engine::GameObject::find("CgPanel"), nullptr);
