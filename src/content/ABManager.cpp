@@ -42,7 +42,7 @@ std::string ABManager::PathToUrl(const std::string& path) {
     return path.find("://") != std::string::npos ? path : "file://" + path;
 }
 
-void ABManager::SetFolders(std::filesystem::path builtin, std::filesystem::path download) {
+void ABManager::setFolders(std::filesystem::path builtin, std::filesystem::path download) {
     g_builtin = std::move(builtin);
     g_download = std::move(download);
 }

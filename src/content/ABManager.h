@@ -45,7 +45,7 @@ public:
     static std::string PathToUrl(const std::string& path);
     // Folders Init uses instead of the device's content and data folders (tests, tools, a
     // content folder chosen at start).
-    static void SetFolders(std::filesystem::path builtin, std::filesystem::path download);
+    static void setFolders(std::filesystem::path builtin, std::filesystem::path download);
 
     // A routine: creates the one instance once. Without a manifest it loads "ab".
     static engine::Routine Init(std::shared_ptr<const engine::assets::Manifest> manifest = nullptr,

@@ -52,8 +52,8 @@ bool isFile(const fs::path& p, uintmax_t* size = nullptr) {
 
 }  // namespace
 
-void ABVersionHelper::SetFolders(fs::path builtin, fs::path download) {
-    ABManager::SetFolders(builtin, download);
+void ABVersionHelper::setFolders(fs::path builtin, fs::path download) {
+    ABManager::setFolders(builtin, download);
     g_streaming = std::move(builtin);
     g_download = std::move(download);
 }

@@ -57,7 +57,7 @@ public:
 
     // The built-in content folder and the data folder. Also hands them to ABManager, so one
     // call sets both; without it they are ABManager's (or the device's) folders.
-    static void SetFolders(std::filesystem::path builtin, std::filesystem::path download);
+    static void setFolders(std::filesystem::path builtin, std::filesystem::path download);
     static std::filesystem::path streamingFolder();
     static std::filesystem::path downloadFolder();
 

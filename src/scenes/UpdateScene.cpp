@@ -108,7 +108,7 @@ engine::Routine UpdateScene::LoadContent() {
     if (packages) {
         std::shared_ptr<const engine::assets::Manifest> fresh;
         if (!ABManager::Active) {
-            ABVersionHelper::SetFolders(m_packages, engine::Device::dataFolder());
+            ABVersionHelper::setFolders(m_packages, engine::Device::dataFolder());
             // A new built-in manifest (the application was updated) drops every download.
             auto check = Utility::StartResult<std::shared_ptr<const engine::assets::Manifest>>(
                 *this, ABVersionHelper::CheckNewPackage());

@@ -150,7 +150,7 @@ TEST_F(ABManagerTest, IdleCachePackagesBeyondTheLimitReleaseTheLeastUsed) {
         }
         EXPECT_EQ(released, count == 31 ? 10u : 0u) << count;
         ABManager::shutdown();
-        ABManager::SetFolders(builtin_, download_);
+        ABManager::setFolders(builtin_, download_);
         frame();
     }
 }
@@ -246,7 +246,7 @@ TEST_F(ABManagerTest, TheManifestPackageIsUnscrambledAndTheDownloadedOnePreferre
     EXPECT_EQ(ab().Manifest()->version(), 1);
     ABManager::shutdown();
 
-    ABManager::SetFolders(builtin_, download_);
+    ABManager::setFolders(builtin_, download_);
     writeBytes(download_ / "ab", pack(2));
     run(ABManager::Init(nullptr));
     ASSERT_TRUE(ab().Manifest());
@@ -254,7 +254,7 @@ TEST_F(ABManagerTest, TheManifestPackageIsUnscrambledAndTheDownloadedOnePreferre
     ABManager::shutdown();
 
     // Unscrambled with the wrong key, the bytes are no package: the manager stays without one.
-    ABManager::SetFolders(builtin_, download_);
+    ABManager::setFolders(builtin_, download_);
     writeBytes(download_ / "ab", xorWithKey(pack(3), ContentKeys::Active().magic_base));
     engine::LogCapture log;
     run(ABManager::Init(nullptr));

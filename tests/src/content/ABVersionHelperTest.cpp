@@ -57,7 +57,7 @@ TEST_F(ABVersionHelperTest, TheDownloadDecisionFollowsBothTables) {
     EXPECT_FALSE(ABVersionHelper::s_downloadVer.count("ui/common"));
     // What is on disk says the same after a restart.
     ABVersionHelper::Reset();
-    ABVersionHelper::SetFolders(builtin_, download_);
+    ABVersionHelper::setFolders(builtin_, download_);
     ABVersionHelper::initNow();
     ASSERT_EQ(ABVersionHelper::s_abv.gds.size(), 1u);
     EXPECT_EQ(ABVersionHelper::s_abv.gds[0]._name, "cats");
@@ -77,7 +77,7 @@ TEST_F(ABVersionHelperTest, SaveUpdatesOrAppendsAndSurvivesARestart) {
     EXPECT_EQ(std::string(raw.begin(), raw.end()).find("table"), std::string::npos);
 
     ABVersionHelper::Reset();
-    ABVersionHelper::SetFolders(builtin_, download_);
+    ABVersionHelper::setFolders(builtin_, download_);
     ABVersionHelper::initNow();
     EXPECT_EQ(ABVersionHelper::s_downloadVer["table"]._md5, h2);
     EXPECT_EQ(ABVersionHelper::s_downloadVer["cats"]._md5, h1);
@@ -93,7 +93,7 @@ TEST_F(ABVersionHelperTest, ADamagedOrHostileVersionFileIsIgnored) {
 
     // A name that walks out of the data folder is never taken, so never deleted.
     ABVersionHelper::Reset();
-    ABVersionHelper::SetFolders(builtin_, download_);
+    ABVersionHelper::setFolders(builtin_, download_);
     put(dir_ / "victim", "keep me");
     writeVersions(download_, {{{"../victim", h1}, {"table", h1}}});
     writeVersions(builtin_, {{{"../victim", h2}}});
@@ -146,7 +146,7 @@ TEST_F(ABVersionHelperTest, ANewBuiltInManifestThrowsTheDownloadsAwayOnce) {
     // Once per run; and the next run, with the digest stored, keeps its downloads.
     EXPECT_FALSE(ABVersionHelper::checkNewPackageNow());
     ABVersionHelper::Reset();
-    ABVersionHelper::SetFolders(builtin_, download_);
+    ABVersionHelper::setFolders(builtin_, download_);
     put(download_ / "table", "downloaded again");
     EXPECT_FALSE(ABVersionHelper::checkNewPackageNow());
     EXPECT_TRUE(fs::exists(download_ / "table"));
@@ -169,7 +169,7 @@ TEST_F(ABVersionHelperTest, AMissingOrBrokenBuiltInManifestChangesNothing) {
     put(download_ / "table", "downloaded");
     EXPECT_FALSE(ABVersionHelper::checkNewPackageNow());  // no "ab"
     ABVersionHelper::Reset();
-    ABVersionHelper::SetFolders(builtin_, download_);
+    ABVersionHelper::setFolders(builtin_, download_);
     put(builtin_ / "ab", "not a package");
     EXPECT_FALSE(ABVersionHelper::checkNewPackageNow());
     EXPECT_TRUE(fs::exists(download_ / "table"));
@@ -189,7 +189,7 @@ TEST_F(ABVersionHelperTest, TheSpecialBuildExtractsEachPackageOnceFromCatpacksFi
     const auto built = catpack::build(o);
     const fs::path special = o.out / "builtin";
     ABVersionHelper::Reset();
-    ABVersionHelper::SetFolders(special, download_);
+    ABVersionHelper::setFolders(special, download_);
     ABVersionHelper::initNow();
 
     ABVersionHelper::DoSpecialBundle("ui/common");

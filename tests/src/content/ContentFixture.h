@@ -42,7 +42,7 @@ protected:
         keys.magic_base = {0x56, 0x78};
         keys.table = {1, 2, 3, 4, 5, 6, 7, 8};
         ContentKeys::Use(keys);
-        ABManager::SetFolders(builtin_, download_);
+        ABManager::setFolders(builtin_, download_);
     }
     void TearDown() override {
         ABManager::shutdown();

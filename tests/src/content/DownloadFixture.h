@@ -27,7 +27,7 @@ protected:
         ContentFixture::SetUp();
         engine::Prefs::open(dir_ / "prefs.db");
         ABVersionHelper::Reset();
-        ABVersionHelper::SetFolders(builtin_, download_);
+        ABVersionHelper::setFolders(builtin_, download_);
     }
     void TearDown() override {
         ABVersionHelper::useSpecialPackage(false);

@@ -216,7 +216,7 @@ TEST_F(LoadManagerTest, TheBuiltContentLoadsThroughTheManager) {
     o.out = dir_ / "built";
     o.keys = ContentKeys::Active();
     catpack::build(o);
-    ABManager::SetFolders(o.out / "builtin", download_);
+    ABManager::setFolders(o.out / "builtin", download_);
     run(ABManager::Init(nullptr));
     ASSERT_TRUE(ab().Manifest());
     EXPECT_TRUE(ab().Manifest()->has("prefabs/ui"));

@@ -129,7 +129,7 @@ TEST_F(UpdateDowloadTest, ASecondContentVersionFetchesTheChangedPackagesOnly) {
         if (v1.hashes.at(name) != hash) changed.insert(name);
     ASSERT_EQ(changed, (std::set<std::string>{"table", "ui/common"}));
 
-    ABVersionHelper::SetFolders(o.out.parent_path() / "v1" / "builtin", download_);
+    ABVersionHelper::setFolders(o.out.parent_path() / "v1" / "builtin", download_);
     catsrv::ContentServer server(o.out / "cdn", ContentKeys::Active().magic_base);
     server.Start("127.0.0.1", 0);
     run(ABManager::Init(nullptr, 30, 10));  // reads the built-in "ab"
@@ -170,7 +170,7 @@ TEST_F(UpdateDowloadTest, ASecondContentVersionFetchesTheChangedPackagesOnly) {
 
     // A second start has nothing to fetch and does not touch "ab".
     ABVersionHelper::Reset();
-    ABVersionHelper::SetFolders(o.out.parent_path() / "v1" / "builtin", download_);
+    ABVersionHelper::setFolders(o.out.parent_path() / "v1" / "builtin", download_);
     const auto abTime = fs::last_write_time(download_ / "ab");
     auto* again = engine::GameObject::create("Update2")->addComponent<UpdateDowload>();
     again->setClient(&client_);
