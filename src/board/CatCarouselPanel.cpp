@@ -33,8 +33,8 @@ void CatCarouselPanel::Wire(int32_t title) {
     CatCarousel::SetText(m_Title, GameText::GetString(title));
     if (m_CloseBtn) m_CloseBtn->onClick().addListener([this] { ClickCloseBtn(); });
     if (!m_List) return;
-    m_List->setSnapHandler([this](int index) { OnSnap(index); });
-    m_List->setItemRenderer([this](engine::GameObject& go, int index) { RenderItem(go, index); });
+    m_List->setSnapHandler([this](int index) { onSnap(index); });
+    m_List->setItemRenderer([this](engine::GameObject& go, int index) { renderItem(go, index); });
 }
 
 void CatCarouselPanel::showCards(int32_t count, int32_t at, int32_t target) {
@@ -46,7 +46,7 @@ void CatCarouselPanel::showCards(int32_t count, int32_t at, int32_t target) {
         m_List->scrollToIndex(std::max(0, at));
         m_List->refresh();
     }
-    if (at < 0) OnSnap(0);
+    if (at < 0) onSnap(0);
 }
 
 void CatCarouselPanel::markSnap(int32_t position) {

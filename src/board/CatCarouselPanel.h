@@ -35,7 +35,7 @@ public:
     void describeRefs(engine::ui::RefBinder& b) override;
 
     // The carousel came to rest on the card at this position.
-    virtual void OnSnap(int32_t position) = 0;
+    virtual void onSnap(int32_t position) = 0;
     void ClickCloseBtn();
     bool snapped() const { return snapped_; }
 
@@ -55,7 +55,7 @@ protected:
     void showCards(int32_t count, int32_t at, int32_t target);
     // A snap: every card in sight at its size, the one at `position` enlarged.
     void markSnap(int32_t position);
-    virtual void RenderItem(engine::GameObject& go, int32_t position) = 0;
+    virtual void renderItem(engine::GameObject& go, int32_t position) = 0;
 
     bool snapped_ = false;
     int32_t snapPosition_ = -1;

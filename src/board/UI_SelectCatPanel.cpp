@@ -44,7 +44,7 @@ void UI_SelectCatPanel::ShowList() {
     showCards(static_cast<int32_t>(SelectCatData.size()), at, current);
 }
 
-void UI_SelectCatPanel::RenderItem(engine::GameObject& go, int32_t position) {
+void UI_SelectCatPanel::renderItem(engine::GameObject& go, int32_t position) {
     auto* item = go.getComponent<UI_SelectCatItem>();
     if (!item) return;
     item->Value = position + 1;
@@ -87,7 +87,7 @@ void UI_SelectCatPanel::SetButton(bool enabled, int32_t caption) {
     CatCarousel::SetText(m_SelectBtnText, GameText::GetString(caption));
 }
 
-void UI_SelectCatPanel::OnSnap(int32_t position) {
+void UI_SelectCatPanel::onSnap(int32_t position) {
     if (position < 0 || position >= static_cast<int32_t>(SelectCatData.size())) return;
     markSnap(position);
     const catData& row = *SelectCatData[static_cast<size_t>(position)];

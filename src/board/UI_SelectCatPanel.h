@@ -27,7 +27,7 @@ public:
     void describeRefs(engine::ui::RefBinder& b) override;
     void OnEnter() override;
 
-    void OnSnap(int32_t position) override;
+    void onSnap(int32_t position) override;
     void clickSelectBtn();
 
     // The cat rows with ID > 0 in table order, filled once.
@@ -42,7 +42,7 @@ protected:
 
 private:
     void ShowList();
-    void RenderItem(engine::GameObject& go, int32_t position) override;
+    void renderItem(engine::GameObject& go, int32_t position) override;
     void showDetails(const catData& row);
     void SetButton(bool enabled, int32_t caption);
 };

@@ -50,7 +50,7 @@ void UI_WorshipPanel::ShowList() {
     showCards(static_cast<int32_t>(worshipDataList.size()), at, worshipped);
 }
 
-void UI_WorshipPanel::RenderItem(engine::GameObject& go, int32_t position) {
+void UI_WorshipPanel::renderItem(engine::GameObject& go, int32_t position) {
     auto* item = go.getComponent<UI_WorshipItem>();
     if (!item) return;
     go.setName(std::to_string(position));
@@ -74,7 +74,7 @@ void UI_WorshipPanel::SetButton(bool enabled, int32_t caption) {
     CatCarousel::SetText(m_BtnText, GameText::GetString(caption));
 }
 
-void UI_WorshipPanel::OnSnap(int32_t position) {
+void UI_WorshipPanel::onSnap(int32_t position) {
     if (position < 0 || position >= static_cast<int32_t>(worshipDataList.size())) return;
     markSnap(position);
     SetButton(false, kWorshipped);

@@ -27,7 +27,7 @@ public:
     void describeRefs(engine::ui::RefBinder& b) override;
     void OnEnter() override;
 
-    void OnSnap(int32_t position) override;
+    void onSnap(int32_t position) override;
     void ClickWorshipBtn();
 
     std::vector<const worshipData*> worshipDataList;
@@ -42,7 +42,7 @@ protected:
 
 private:
     void ShowList();
-    void RenderItem(engine::GameObject& go, int32_t position) override;
+    void renderItem(engine::GameObject& go, int32_t position) override;
     void SetButton(bool enabled, int32_t caption);
 
     int bowId_ = 0;  // the latest bow; an older one's end does not hide a newer one
