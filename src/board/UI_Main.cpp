@@ -575,7 +575,7 @@ void UI_Main::ClickChallengeBtn() {
 
 void UI_Main::ClickClearBtn() {
     auto wipe = [] {
-        Global::ResetLocalProgress();
+        Global::resetLocalProgress();
         GameManager::quitApplication();
     };
     SysDialog::ShowMsgBox2(

@@ -419,8 +419,8 @@ void Global::ResetTaskState() {
 void Global::ResetCatBoxShowTime() {
     Player::DayRollover::ResetCatBoxShowTime();
 }
-void Global::ResetLocalProgress() {
-    Player::DayRollover::ResetLocalProgress();
+void Global::resetLocalProgress() {
+    Player::DayRollover::resetLocalProgress();
 }
 
 void Global::SaveDataAndRefreshUI(bool IsNeedRefreshCat) {

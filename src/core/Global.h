@@ -93,7 +93,7 @@ public:
     static void ResetCatBoxShowTime();
     static void SaveDataAndRefreshUI(bool IsNeedRefreshCat);
     // Forgets the local progress (settings and the offline counter stay); the caller quits.
-    static void ResetLocalProgress();
+    static void resetLocalProgress();
 
     // ---- tasks ----
     static void SetTaskState(int32_t TargetType);

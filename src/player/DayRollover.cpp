@@ -69,7 +69,7 @@ void DayRollover::ResetCatBoxShowTime() {
     }
 }
 
-void DayRollover::ResetLocalProgress() {
+void DayRollover::resetLocalProgress() {
     for (std::string_view key :
          {CacheKey::PlayerData, CacheKey::PlayerInfoData, CacheKey::SignInListData,
           CacheKey::MissionAndAchievement, CacheKey::Shop, CacheKey::PlayerMapInfo}) {

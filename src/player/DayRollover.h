@@ -23,7 +23,7 @@ public:
     // After a restart every closed box counts down again (stored with the next main record).
     static void ResetCatBoxShowTime();
     // Deletes the local progress; the offline counter and the settings stay.
-    static void ResetLocalProgress();
+    static void resetLocalProgress();
 };
 
 }  // namespace Player

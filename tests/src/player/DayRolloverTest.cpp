@@ -137,7 +137,7 @@ TEST_F(DayRolloverTest, ResetOfLocalProgressKeepsOfflineTimeAndSettings) {
           "PlayerMapInfo", "OfflineProfitInfo", "language"}) {
         engine::Prefs::setString(key, "{}");
     }
-    DayRollover::ResetLocalProgress();
+    DayRollover::resetLocalProgress();
     for (const char* gone : {"PlayerData", "PlayerInfoData", "SignInListData",
                              "MissionAndAchievement", "Shop", "PlayerMapInfo"}) {
         EXPECT_FALSE(engine::Prefs::hasKey(gone)) << gone;
