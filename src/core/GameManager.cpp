@@ -54,7 +54,7 @@ void forwardLog(const engine::LogMessage& m) {
 
 // ---- creation and process set-up ----------------------------------------------------------------
 
-int32_t GameManager::RandomSeed(const engine::LocalDateTime& t, int32_t millisecond) {
+int32_t GameManager::randomSeed(const engine::LocalDateTime& t, int32_t millisecond) {
     return ((t.day % 15) * 86400 + t.hour * 3600 + t.minute * 60 + t.second) * 1000 + millisecond;
 }
 
@@ -63,7 +63,7 @@ void GameManager::ensureProcessSetUp() {
         engine::Clock& clock = engine::clock();
         const int64_t nowMs = clock.nowMs();
         const int32_t ms = static_cast<int32_t>(((nowMs % 1000) + 1000) % 1000);
-        GameRandom::initState(RandomSeed(clock.toLocal(clock.unixSeconds()), ms));
+        GameRandom::initState(randomSeed(clock.toLocal(clock.unixSeconds()), ms));
         Utility::Create();
         engine::Log::subscribe(forwardLog);
         TableManager::SetLanguageSuffixSource(&Global::GetLangTableExt);
@@ -123,7 +123,7 @@ void GameManager::awake() {
     if (links.makeGameConnection) m_gamenet = links.makeGameConnection();
     if (links.makeLaunchConnection) m_launch = links.makeLaunchConnection();
     m_gamedata = std::make_unique<::GameData>();
-    Player::PlayerRecords::setCurrent(&m_records);
+    Player::PlayerRecords::setCurrent(&records_);
     m_logtime = kNeverReported;
     sceneLoadedSubscription_ = gameObject().engine().scenes().subscribeSceneLoaded(
         [eng = &gameObject().engine()](engine::Scene& scene, engine::LoadSceneMode) {
@@ -138,8 +138,7 @@ void GameManager::awake() {
 
 void GameManager::onDestroy() {
     gameObject().engine().scenes().unsubscribeSceneLoaded(sceneLoadedSubscription_);
-    if (&Player::PlayerRecords::instance() == &m_records)
-        Player::PlayerRecords::setCurrent(nullptr);
+    if (&Player::PlayerRecords::instance() == &records_) Player::PlayerRecords::setCurrent(nullptr);
     if (running_ == this) running_ = nullptr;
 }
 

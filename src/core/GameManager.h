@@ -51,7 +51,7 @@ public:
     // Makes "_GameManager" with this component, unless one is live (then logs and keeps it).
     static void Create();
     // ((day of month mod 15) × 86400 + h × 3600 + m × 60 + s) × 1000 + ms.
-    static int32_t RandomSeed(const engine::LocalDateTime& local, int32_t millisecond);
+    static int32_t randomSeed(const engine::LocalDateTime& local, int32_t millisecond);
     // Runs once per process, on first use of the class.
     static void ensureProcessSetUp();
 
@@ -166,7 +166,7 @@ private:
     std::unique_ptr<IGameConnection> m_gamenet;
     std::unique_ptr<ILaunchConnection> m_launch;
     std::unique_ptr<::GameData> m_gamedata;
-    Player::PlayerRecords m_records;
+    Player::PlayerRecords records_;
     std::atomic<std::shared_ptr<const HandlerList>> m_reconnectEvent{
         std::make_shared<const HandlerList>()};
     std::atomic<HandlerId> m_nextHandler{1};

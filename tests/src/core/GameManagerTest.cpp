@@ -126,12 +126,12 @@ TEST(GameManagerSeedTest, SeedFromTheLocalClock) {
     t.hour = 10;
     t.minute = 5;
     t.second = 7;
-    EXPECT_EQ(GameManager::RandomSeed(t, 250), 209107250);
+    EXPECT_EQ(GameManager::randomSeed(t, 250), 209107250);
     t.day = 31;  // 31 mod 15 = 1; the largest seed stays inside int32
     t.hour = 23;
     t.minute = 59;
     t.second = 59;
-    EXPECT_EQ(GameManager::RandomSeed(t, 999), (86400 + 86399) * 1000 + 999);
+    EXPECT_EQ(GameManager::randomSeed(t, 999), (86400 + 86399) * 1000 + 999);
 }
 
 TEST_F(GameManagerTest, SecondCreateIsRefusedAndKeepsTheLiveObject) {
