@@ -27,40 +27,40 @@ engine::ui::Signal<UI_CatItem*, engine::GameObject*, engine::GameObject*>& MoveC
 
 UI_CatItem* MoveCat::Dragged() {
     MoveCat* m = active().get();
-    return m && m->m_Active ? m->m_Cat : nullptr;
+    return m && m->active_ ? m->cat_ : nullptr;
 }
 
 void MoveCat::awake() {
-    m_Cat = gameObject().getComponent<UI_CatItem>();
+    cat_ = gameObject().getComponent<UI_CatItem>();
 }
 
 void MoveCat::onBeginDrag(engine::ui::PointerEventData& e) {
-    if (m_Active || !m_Cat || m_Cat->IsBox()) return;
-    if (MoveCat* other = active().get(); other && other->m_Active) return;  // one at a time
-    UI_GridPanel* board = m_Cat->Board();
-    const Player::CatAllData* rec = UI_GridPanel::findRecord(m_Cat->Guid());
+    if (active_ || !cat_ || cat_->IsBox()) return;
+    if (MoveCat* other = active().get(); other && other->active_) return;  // one at a time
+    UI_GridPanel* board = cat_->Board();
+    const Player::CatAllData* rec = UI_GridPanel::findRecord(cat_->Guid());
     if (!board || !rec || rec->IsBox) return;
     // A cat sliding for auto merge (or otherwise away from its cell) is not the player's now.
     engine::GameObject* cell = board->Cell(rec->Index);
     if (!cell || transform().parent() != &cell->transform()) return;
     beginCell_ = engine::Handle<engine::GameObject>(cell);
     pointer_ = e.pointerId;
-    m_Active = true;
+    active_ = true;
     active() = engine::Handle<MoveCat>(this);
     offset = transform().position() - engine::Vec3(e.position.x, e.position.y, 0);
-    m_Cat->Lift(true);
-    if (auto* canvas = m_Cat->ownCanvas()) {
+    cat_->Lift(true);
+    if (auto* canvas = cat_->ownCanvas()) {
         canvas->setOverrideSorting(true);
         canvas->setSortingOrder(kDragOrder);
     }
 }
 
 void MoveCat::onDrag(engine::ui::PointerEventData& e) {
-    if (!m_Active || e.pointerId != pointer_) return;
-    m_OnDrag().invoke(m_Cat);
-    if (!m_Active) return;  // a listener ended it
+    if (!active_ || e.pointerId != pointer_) return;
+    m_OnDrag().invoke(cat_);
+    if (!active_) return;  // a listener ended it
     transform().setPosition(engine::Vec3(e.position.x, e.position.y, 0) + offset);
-    if (auto* ray = m_Cat->rayCatcher()) ray->setRaycastTarget(false);
+    if (auto* ray = cat_->rayCatcher()) ray->setRaycastTarget(false);
     if (!isDrag) {
         engine::GameObject* cell = beginCell_.get();
         GameManager::PlayerData().OnDragName = cell ? cell->name() : "";
@@ -73,10 +73,10 @@ void MoveCat::onDrag(engine::ui::PointerEventData& e) {
 }
 
 void MoveCat::onEndDrag(engine::ui::PointerEventData& e) {
-    if (!m_Active || e.pointerId != pointer_) return;
+    if (!active_ || e.pointerId != pointer_) return;
     engine::GameObject* under = e.pointerEnter;
     engine::GameObject* begin = beginCell_.get();
-    UI_CatItem* cat = m_Cat;
+    UI_CatItem* cat = cat_;
     // The drop may destroy this view (a rebuild); the drag is over either way.
     Finish();
     if (UI_CatControl::mInstance) {
@@ -88,24 +88,24 @@ void MoveCat::onEndDrag(engine::ui::PointerEventData& e) {
 }
 
 void MoveCat::Finish() {
-    m_Active = false;
+    active_ = false;
     pointer_ = -1;
     isDrag = false;
     if (active().get() == this) active().reset();
     GameManager::PlayerData().OnDragName.clear();
-    if (m_Cat) m_Cat->Lift(false);
-    if (auto* canvas = m_Cat ? m_Cat->ownCanvas() : nullptr) {
+    if (cat_) cat_->Lift(false);
+    if (auto* canvas = cat_ ? cat_->ownCanvas() : nullptr) {
         canvas->setSortingOrder(kRestOrder);
         canvas->setOverrideSorting(false);
     }
 }
 
 void MoveCat::onDisable() {
-    if (m_Active) Cancel();
+    if (active_) Cancel();
 }
 
 void MoveCat::Cancel() {
     Finish();
-    if (auto* ray = m_Cat ? m_Cat->rayCatcher() : nullptr) ray->setRaycastTarget(true);
+    if (auto* ray = cat_ ? cat_->rayCatcher() : nullptr) ray->setRaycastTarget(true);
     if (UI_CatControl* control = UI_CatControl::mInstance) control->dragCancelled();
 }

@@ -40,7 +40,7 @@ public:
     void onEndDrag(engine::ui::PointerEventData& e) override;
 
     bool isDrag = false;  // the cat has left its cell
-    bool IsDragging() const { return m_Active; }
+    bool isDragging() const { return active_; }
 
 protected:
     void awake() override;
@@ -50,9 +50,9 @@ private:
     void Cancel();
     void Finish();
 
-    UI_CatItem* m_Cat = nullptr;
+    UI_CatItem* cat_ = nullptr;
     engine::Handle<engine::GameObject> beginCell_;
     engine::Vec3 offset{};
     int pointer_ = -1;
-    bool m_Active = false;
+    bool active_ = false;
 };

@@ -442,7 +442,7 @@ bool UI_GridPanel::canMergePair(int32_t fromIndex, int32_t toIndex) const {
     const std::string& dragging = player().OnDragName;
     for (const Player::CatAllData* r : {a, b}) {
         UI_CatItem* view = View(r->Guid);
-        if (!view || (view->Drag() && view->Drag()->IsDragging())) return false;
+        if (!view || (view->Drag() && view->Drag()->isDragging())) return false;
         if (!dragging.empty() && dragging == cellNames_[static_cast<size_t>(r->Index)])
             return false;
     }
@@ -520,7 +520,7 @@ void UI_GridPanel::restoreCell(int32_t index) {
         showRecord(*rec, rec->BoxType);
         return;
     }
-    if (view->Drag() && view->Drag()->IsDragging()) return;
+    if (view->Drag() && view->Drag()->isDragging()) return;
     if (view->transform().parent() != &cell->transform()) {
         view->transform().setParent(&cell->transform(), false);
         view->transform().setLocalPosition({0, 0, 0});

@@ -480,7 +480,7 @@ TEST_F(MainScreenTest, AutoMergeNeedsItsTimeAndASlidingCatCannotBeGrabbed) {
     e.position = {sliding->transform().position().x, sliding->transform().position().y};
     e.pressPosition = e.position;
     drag->onBeginDrag(e);
-    EXPECT_FALSE(drag->IsDragging());
+    EXPECT_FALSE(drag->isDragging());
     EXPECT_EQ(MoveCat::Dragged(), nullptr);
     seconds(2.0);
     EXPECT_EQ(count(3), 1);
