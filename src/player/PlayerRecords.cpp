@@ -29,13 +29,13 @@ Player::PlayerInfoData& PlayerRecords::PlayerInfoData() {
     return get(playerinfodata_);
 }
 Player::Shop& PlayerRecords::Shop() {
-    return get(m_shop);
+    return get(shop_);
 }
 Player::MissionAndAchievement& PlayerRecords::MissionAndAchievement() {
-    return get(m_task);
+    return get(task_);
 }
 Player::SignInData& PlayerRecords::LoginSignInData() {
-    return get(m_signin);
+    return get(signin_);
 }
 Player::PlayMapInfo& PlayerRecords::PlayMapInfoData() {
     return get(playmapinfo_);

@@ -29,9 +29,9 @@ public:
 
     void setPlayerData(Player::PlayerData v) { set(m_playerdata, std::move(v)); }
     void setPlayerInfoData(Player::PlayerInfoData v) { set(playerinfodata_, std::move(v)); }
-    void setShop(Player::Shop v) { set(m_shop, std::move(v)); }
-    void setMissionAndAchievement(Player::MissionAndAchievement v) { set(m_task, std::move(v)); }
-    void setLoginSignInData(Player::SignInData v) { set(m_signin, std::move(v)); }
+    void setShop(Player::Shop v) { set(shop_, std::move(v)); }
+    void setMissionAndAchievement(Player::MissionAndAchievement v) { set(task_, std::move(v)); }
+    void setLoginSignInData(Player::SignInData v) { set(signin_, std::move(v)); }
     void setPlayMapInfoData(Player::PlayMapInfo v) { set(playmapinfo_, std::move(v)); }
     void setOfflineProfitData(Player::OfflineProfitInfo v) { set(offlineinfo_, std::move(v)); }
     void setOfflineProfit(Player::OfflineProfitData v) { set(offlineprofit_, std::move(v)); }
@@ -54,9 +54,9 @@ private:
 
     std::unique_ptr<Player::PlayerData> m_playerdata;
     std::unique_ptr<Player::PlayerInfoData> playerinfodata_;
-    std::unique_ptr<Player::Shop> m_shop;
-    std::unique_ptr<Player::MissionAndAchievement> m_task;
-    std::unique_ptr<Player::SignInData> m_signin;
+    std::unique_ptr<Player::Shop> shop_;
+    std::unique_ptr<Player::MissionAndAchievement> task_;
+    std::unique_ptr<Player::SignInData> signin_;
     std::unique_ptr<Player::PlayMapInfo> playmapinfo_;
     std::unique_ptr<Player::OfflineProfitInfo> offlineinfo_;
     std::unique_ptr<Player::OfflineProfitData> offlineprofit_;
