@@ -31,7 +31,7 @@ public:
         return state_->result;
     }
     std::exception_ptr e() const { return state_->e; }
-    bool HasError() const { return static_cast<bool>(state_->e); }
+    bool hasError() const { return static_cast<bool>(state_->e); }
     // What a caller co_awaits; it finishes normally even when the inner routine failed.
     const engine::RoutineHandle& handle() const { return state_->handle; }
     bool IsDone() const { return state_->handle.isDone(); }
@@ -39,7 +39,7 @@ public:
     // Wraps `inner` and starts it at once on `runner`.
     static ResultRoutine Start(engine::Behaviour& runner, engine::Routine inner) {
         ResultRoutine r;
-        r.state_->handle = runner.startRoutine(Drive(std::move(inner), r.state_));
+        r.state_->handle = runner.startRoutine(drive(std::move(inner), r.state_));
         return r;
     }
 
@@ -52,7 +52,7 @@ private:
 
     // Waits the inner routine asks for pass through to the scheduler; values it yields are
     // offered here, and the first T ends it.
-    static engine::Routine Drive(engine::Routine inner, std::shared_ptr<State> state) {
+    static engine::Routine drive(engine::Routine inner, std::shared_ptr<State> state) {
         inner.setYieldHandler([state](const engine::YieldedValue& v) {
             T got{};
             if (!v.tryGet(got)) return false;

@@ -92,12 +92,12 @@ Routine failsOnSecondStep() {
 TEST_F(UtilityTest, AnErrorIsKeptAndRaisedOnReadWhileTheHandleCompletesNormally) {
     engine::LogCapture log;
     auto r = Utility::StartResult<Asset*>(failsOnSecondStep());
-    EXPECT_FALSE(r.HasError());
+    EXPECT_FALSE(r.hasError());
     EXPECT_EQ(r.Result(), nullptr);
     engine_.step(0.1f);
     EXPECT_TRUE(r.IsDone());
     EXPECT_FALSE(r.handle().failed());
-    EXPECT_TRUE(r.HasError());
+    EXPECT_TRUE(r.hasError());
     for (int read = 0; read < 2; ++read) {
         try {
             (void)r.Result();
@@ -129,7 +129,7 @@ TEST_F(UtilityTest, AnInnerRoutineEndingWithoutATLeavesTheDefault) {
     EXPECT_EQ(steps, 4);
     EXPECT_TRUE(r.IsDone());
     EXPECT_EQ(r.Result(), nullptr);
-    EXPECT_FALSE(r.HasError());
+    EXPECT_FALSE(r.hasError());
 
     int number = 0;
     auto plain = Utility::StartResult<int>(yieldsOthersThenEnds(number));
