@@ -49,8 +49,8 @@ void RunCat::onContactBegin(const engine::tilemap::Contact& c) {
     for (int i = 0; i < c.pointCount; ++i) {
         const engine::Vec2 p = c.points[i] - c.normal * 0.01f;
         const Cell cell = m_GemTilemap->grid()->worldToCell({p.x, p.y, 0});
-        if (m_Run)
-            m_Run->touchCell({cell.x, cell.y});
+        if (run_)
+            run_->touchCell({cell.x, cell.y});
         else
             m_GemTilemap->clear(cell);
     }
@@ -105,7 +105,7 @@ bool RunWorld::Shown() const {
 }
 
 void RunWorld::Draw(MapRun& run, int32_t catId, int32_t background) {
-    if (auto* cat = m_RunCat ? m_RunCat->getComponent<RunCat>() : nullptr) cat->m_Run = &run;
+    if (auto* cat = m_RunCat ? m_RunCat->getComponent<RunCat>() : nullptr) cat->run_ = &run;
     RunArt::SetRunModel(m_Model, catId);
     const float s = run.cellSize();
     m_MapPanelObj->transform().setLocalScale({s, s, 1});

@@ -28,7 +28,7 @@ class SkeletonAnimation;
 class RunCat : public engine::Behaviour, public engine::tilemap::ContactHandler {
 public:
     engine::tilemap::TileLayer* m_GemTilemap = nullptr;
-    MapRun* m_Run = nullptr;
+    MapRun* run_ = nullptr;
     void onContactBegin(const engine::tilemap::Contact& c) override;
 };
 
