@@ -108,7 +108,7 @@ BENCHMARK(BM_LayTheSameMapsAlone)->Unit(benchmark::kMicrosecond);
 void runFrames(benchmark::State& state, bool longest) {
     const mapsData& m = pick(longest);
     const catData* cat = TableWrapper<catData>::Instance->GetData(1);
-    const RunSolution s = RunSolver::Solve(m.ID, cat);
+    const RunSolution s = RunSolver::solve(m.ID, cat);
     if (s.outcome != MapRun::Outcome::Won) {
         state.SkipWithError("the solver did not win the map");
         return;

@@ -32,7 +32,7 @@ void finish(const MapRun& run, RunSolution& out, int frames) {
 
 }  // namespace
 
-RunSolution RunSolver::Solve(int32_t mapId, const catData* cat) {
+RunSolution RunSolver::solve(int32_t mapId, const catData* cat) {
     MapRun run;
     if (!run.Start(mapId, cat)) {
         RunSolution out;

@@ -29,7 +29,7 @@ public:
     static constexpr int kMaxFrames = 60 * 600;  // a run that has not ended in ten minutes
 
     // Solves map `mapId` for the cat row `cat` (null: the current speed stays 0, so give one).
-    static RunSolution Solve(int32_t mapId, const catData* cat);
+    static RunSolution solve(int32_t mapId, const catData* cat);
     // Plays a started run (a map or a challenge's chain) to its end; with `stopAtNode` >= 0 it
     // stops tapping once the cat heads for that node, and the run goes on to its loss.
     static RunSolution Play(MapRun& run, int stopAtNode = -1);

@@ -47,7 +47,7 @@ protected:
         ASSERT_EQ(UIManager::Instance().current(), panel);
         const auto* cat =
             TableWrapper<catData>::Instance->GetData(GameManager::PlayerData().CurCatid());
-        const RunSolution s = RunSolver::Solve(mapId, cat);
+        const RunSolution s = RunSolver::solve(mapId, cat);
         ASSERT_EQ(s.outcome, MapRun::Outcome::Won);
         std::set<int> taps, overlays;
         for (const RunTap& t : s.taps) (t.tutorial ? overlays : taps).insert(t.frame);

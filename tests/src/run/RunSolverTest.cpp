@@ -33,7 +33,7 @@ TEST_F(ShippedMaps, SolverWinsEveryMapWithEveryPearlForTheSlowestAndFastestCat) 
     for (const auto& [id, map] : maps) {
         for (int catId : {1, top}) {
             SCOPED_TRACE("map " + std::to_string(id) + " cat " + std::to_string(catId));
-            const RunSolution s = RunSolver::Solve(id, cat(catId));
+            const RunSolution s = RunSolver::solve(id, cat(catId));
             EXPECT_EQ(s.outcome, MapRun::Outcome::Won) << "lost at node " << s.lostAt;
             EXPECT_EQ(s.pearlsLeft, 0u);
             if (s.outcome != MapRun::Outcome::Won) continue;
@@ -50,7 +50,7 @@ TEST_F(ShippedMaps, SolverWinsEveryMapWithEveryPearlForTheSlowestAndFastestCat) 
 
 TEST_F(ShippedMaps, ReplayOfMapOneIsDeterministic) {
     const catData* first = cat(1);
-    const RunSolution solved = RunSolver::Solve(1, first);
+    const RunSolution solved = RunSolver::solve(1, first);
     ASSERT_EQ(solved.outcome, MapRun::Outcome::Won);
     // Through the bot script's text and back, as the real game is driven.
     const std::string script = RunSolver::toBotScript(solved.taps, 1, 540, 1200);
