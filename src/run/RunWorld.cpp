@@ -58,13 +58,13 @@ void RunCat::onContactBegin(const engine::tilemap::Contact& c) {
 
 void RunWorld::Build(const char* name) {
     using namespace engine::tilemap;
-    m_World = GameObject::create(name);
-    root_ = engine::Handle<GameObject>(m_World);
-    m_Bg = worldCanvas("Bg", &m_World->transform(), -10);
+    world_ = GameObject::create(name);
+    root_ = engine::Handle<GameObject>(world_);
+    m_Bg = worldCanvas("Bg", &world_->transform(), -10);
     bgImage_ = worldImage("Picture", &m_Bg->transform(), 2 * kViewHalfHeight * 0.75f * 1.6f,
                           2 * kViewHalfHeight * 1.6f);
-    m_DecoratePos = worldCanvas("Decorations", &m_World->transform(), -5);
-    m_MapPanelObj = GameObject::create("Map", &m_World->transform());
+    m_DecoratePos = worldCanvas("Decorations", &world_->transform(), -5);
+    m_MapPanelObj = GameObject::create("Map", &world_->transform());
     m_MapPanelObj->addComponent<Grid>();
     m_Tilemap = GameObject::create("Road", &m_MapPanelObj->transform())->addComponent<TileLayer>();
     GameObject* gems = GameObject::create("Gems", &m_MapPanelObj->transform());
@@ -72,7 +72,7 @@ void RunWorld::Build(const char* name) {
     m_GemTilemap->setSortingOrder(1);
     gems->addComponent<TileCollider>()->setKind(kOverlayKind);
 
-    m_RunCat = GameObject::create("RunCat", &m_World->transform());
+    m_RunCat = GameObject::create("RunCat", &world_->transform());
     m_RunCat->addComponent<BoxCollider>()->setSize(
         {2 * MapRun::kCatHalfSize, 2 * MapRun::kCatHalfSize});
     m_RunCat->addComponent<RunCat>()->m_GemTilemap = m_GemTilemap;
@@ -82,26 +82,26 @@ void RunWorld::Build(const char* name) {
     m_Model = model->addComponent<engine::ui::SkeletonAnimation>();
     m_Model->setRaycastTarget(false);
 
-    m_CameraObj = GameObject::create("Camera", &m_World->transform());
+    m_CameraObj = GameObject::create("Camera", &world_->transform());
     m_Camera = m_CameraObj->addComponent<Camera>();
     m_Camera->setOrthographicSize(kViewHalfHeight);
     m_Camera->setClearColor(engine::render::Rgba{200, 232, 250, 255});
     follow_ = m_CameraObj->addComponent<CameraFollow>();
     follow_->setTarget(m_RunCat);
-    m_World->setActive(false);
+    world_->setActive(false);
 }
 
 void RunWorld::Destroy() {
     if (GameObject* world = root_.get()) engine::destroy(world);
-    m_World = nullptr;
+    world_ = nullptr;
 }
 
 void RunWorld::Show(bool on) {
-    if (m_World) m_World->setActive(on);
+    if (world_) world_->setActive(on);
 }
 
 bool RunWorld::Shown() const {
-    return m_World && m_World->activeInHierarchy();
+    return world_ && world_->activeInHierarchy();
 }
 
 void RunWorld::Draw(MapRun& run, int32_t catId, int32_t background) {

@@ -37,7 +37,7 @@ public:
     static constexpr float kViewHalfHeight = 5.0f;  // world units above and below the camera
     static constexpr float kLookAhead = 2.2f;       // the camera runs this far ahead of the cat
 
-    engine::GameObject *m_World = nullptr, *m_MapPanelObj = nullptr, *m_RunCat = nullptr,
+    engine::GameObject *world_ = nullptr, *m_MapPanelObj = nullptr, *m_RunCat = nullptr,
                        *m_RunCatPos = nullptr, *m_Bg = nullptr, *m_DecoratePos = nullptr,
                        *m_CameraObj = nullptr;
     engine::tilemap::TileLayer *m_Tilemap = nullptr, *m_GemTilemap = nullptr;
