@@ -47,14 +47,14 @@ bool owns(const std::vector<int32_t>& ids, int32_t id) {
 
 std::function<double()> ShopRules::drawSource = freshDraw;
 
-int32_t ShopRules::TopLevel() {
+int32_t ShopRules::topLevel() {
     // A new player's record says 0 until the first merge, while the first cat is already level 1.
     return std::max({1, GameConfigData::currentMaxLv, GameManager::PlayerData().CurrentMaxLv});
 }
 
 const catData* ShopRules::topRow() {
     const auto* cats = TableWrapper<catData>::Instance;
-    return cats ? cats->GetData(TopLevel()) : nullptr;
+    return cats ? cats->GetData(topLevel()) : nullptr;
 }
 
 void ShopRules::ShopData() {
@@ -119,7 +119,7 @@ bool ShopRules::boardFull() {
 }
 
 std::optional<int32_t> ShopRules::freeUpgradeDraw(const catData& row) {
-    const int32_t d = TopLevel() - row.Lv;
+    const int32_t d = topLevel() - row.Lv;
     const auto* table = TableWrapper<freeCatLvUpData>::Instance;
     if (!table) return std::nullopt;
     for (const auto& [id, up] : table->GetDictionary()) {

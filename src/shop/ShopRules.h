@@ -48,7 +48,7 @@ public:
     // ends a rest of the advert cat that ran out while the game was closed.
     static void ShopData();
     // The top cat level reached, and its row (null without tables).
-    static int32_t TopLevel();
+    static int32_t topLevel();
     static const catData* topRow();
     static ShopPayType PayType(const catData& row);
     // Gold price with the purchases so far and the owned reduction (a row whose price cannot

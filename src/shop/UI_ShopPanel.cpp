@@ -69,7 +69,7 @@ void UI_ShopCatItem::ShowShopCatItem(const catData& m_data, const catData* m_Max
     setText(m_Level, "Lv." + std::to_string(m_data.Lv));
     if (!m_MaxLvCatData) return;
     // A cat not reached yet shows as a dark outline with no name.
-    const bool reached = m_data.Lv <= ShopRules::TopLevel();
+    const bool reached = m_data.Lv <= ShopRules::topLevel();
     setText(m_mName, reached ? uiText(m_data.Name) : "? ? ?");
     if (m_CatIcon) {
         m_CatIcon->setSprite(m_data.Icon);
