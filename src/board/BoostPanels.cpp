@@ -99,7 +99,7 @@ void UI_SpeedUpPanel::awake() {
     // Speed-ups last tens of minutes: the line says minutes, not thousands of seconds.
     setText(m_Des1, Format(uiText(kDes1), Whole(GameConfigData::speedUpTime / 60.0f)));
     bindClick(m_GetBtn, &UI_SpeedUpPanel::ClickGetBtn);
-    bindClick(m_FreeBtn, &UI_SpeedUpPanel::ClickFreeBtn);
+    bindClick(m_FreeBtn, &UI_SpeedUpPanel::clickFreeBtn);
     bindClick(m_CloseBtn, &UI_SpeedUpPanel::ClickCloseBtn);
 }
 
@@ -149,7 +149,7 @@ void UI_SpeedUpPanel::ClickGetBtn() {
     AfterGrant();
 }
 
-void UI_SpeedUpPanel::ClickFreeBtn() {
+void UI_SpeedUpPanel::clickFreeBtn() {
     setBusy(true);
     engine::Handle<UI_SpeedUpPanel> self(this);
     Rewards::Advert(
@@ -181,7 +181,7 @@ void UI_AutoPanel::awake() {
     setText(m_DiamondBtnText, std::to_string(GameConfigData::automaticMergePrice));
     setText(m_FreeBtnText, uiText(kFree));
     bindClick(m_DiamondBtn, &UI_AutoPanel::ClickDiamondBtn);
-    bindClick(m_FreeBtn, &UI_AutoPanel::ClickFreeBtn);
+    bindClick(m_FreeBtn, &UI_AutoPanel::clickFreeBtn);
     bindClick(m_CloseBtn, &UI_AutoPanel::ClickCloseBtn);
 }
 
@@ -271,7 +271,7 @@ void UI_AutoPanel::ClickDiamondBtn() {
     AfterGrant();
 }
 
-void UI_AutoPanel::ClickFreeBtn() {
+void UI_AutoPanel::clickFreeBtn() {
     if (Full(Pd())) {
         TopTips::ShowTopTips(kFull);
         return;
@@ -347,7 +347,7 @@ void UI_CatufoPanel::awake() {
     setText(m_FreeText, uiText(kFree));
     setText(m_GainText, "×" + Factor(GameConfigData::airdropGain));
     bindClick(m_GetBtn, &UI_CatufoPanel::ClickGetBtn);
-    bindClick(m_FreeBtn, &UI_CatufoPanel::ClickFreeBtn);
+    bindClick(m_FreeBtn, &UI_CatufoPanel::clickFreeBtn);
     bindClick(m_CloseBtn, &UI_CatufoPanel::ClickCloseBtn);
 }
 
@@ -391,7 +391,7 @@ void UI_CatufoPanel::ClickGetBtn() {
     closeBack();
 }
 
-void UI_CatufoPanel::ClickFreeBtn() {
+void UI_CatufoPanel::clickFreeBtn() {
     if (!m_Data) return;
     setBusy(true);
     const airdropData row = *m_Data;

@@ -65,7 +65,7 @@ public:
     void OnEnter() override;
 
     void ClickGetBtn();
-    void ClickFreeBtn();
+    void clickFreeBtn();
     void ClickCloseBtn();
     void ShowTime(int64_t time);
 
@@ -93,7 +93,7 @@ public:
     void OnEnter() override;
 
     void ClickDiamondBtn();
-    void ClickFreeBtn();
+    void clickFreeBtn();
     void ClickCloseBtn();
     void ShowTime(int64_t time);
 
@@ -130,7 +130,7 @@ public:
     void OnEnter() override;
 
     void ClickGetBtn();
-    void ClickFreeBtn();
+    void clickFreeBtn();
     void ClickCloseBtn();
 
     // The drawn row's reward: four waiting boxes, or the UFO income bonus for a while.

@@ -56,7 +56,7 @@ void UI_GetCatPanel::awake() {
     setText(m_FreeText, uiText(kFree));
     bindClick(m_CloseBtn, &UI_GetCatPanel::ClickCloseBtn);
     bindClick(m_ExitBtn, &UI_GetCatPanel::clickExitBtn);
-    bindClick(m_FreeBtn, &UI_GetCatPanel::ClickFreeBtn);
+    bindClick(m_FreeBtn, &UI_GetCatPanel::clickFreeBtn);
     m_Counters.attach(m_GoldNum, m_DiamondNum);
 }
 
@@ -93,7 +93,7 @@ void UI_GetCatPanel::clickExitBtn() {
     Close();
 }
 
-void UI_GetCatPanel::ClickFreeBtn() {
+void UI_GetCatPanel::clickFreeBtn() {
     if (!m_Data || *m_Claimed) return;
     setBusy(true);
     const int32_t diamonds = m_Data->UnlockAndADDiamond;
@@ -145,7 +145,7 @@ void UI_PlayerLvlPanel::awake() {
     setText(m_FreeText, uiText(kFree));
     setText(m_PosText, uiText(46000));
     bindClick(m_GetBtn, &UI_PlayerLvlPanel::ClickGetBtn);
-    bindClick(m_FreeBtn, &UI_PlayerLvlPanel::ClickFreeBtn);
+    bindClick(m_FreeBtn, &UI_PlayerLvlPanel::clickFreeBtn);
     bindClick(m_CloseBtn, &UI_PlayerLvlPanel::ClickCloseBtn);
 }
 
@@ -201,7 +201,7 @@ void UI_PlayerLvlPanel::ClickGetBtn() {
     ClickCloseBtn();
 }
 
-void UI_PlayerLvlPanel::ClickFreeBtn() {
+void UI_PlayerLvlPanel::clickFreeBtn() {
     if (!m_Data || *m_Claimed) return;
     setBusy(true);
     const int64_t gold = preview_ ? 0 : m_Data->RewardGold;
@@ -239,7 +239,7 @@ void UI_FreeUpgradePanel::awake() {
     setText(m_Tips, uiText(kTips));
     setText(m_FreeText, uiText(kFree));
     bindClick(m_CloseBtn, &UI_FreeUpgradePanel::ClickCloseBtn);
-    bindClick(m_FreeBtn, &UI_FreeUpgradePanel::ClickFreeBtn);
+    bindClick(m_FreeBtn, &UI_FreeUpgradePanel::clickFreeBtn);
     // Until the shop hands over its draw, the offer is the top cat and the one above it.
     const int32_t top = std::max(1, GameConfigData::currentMaxLv);
     ShowUI(top, CatRow(top + 1) ? top + 1 : top);
@@ -280,7 +280,7 @@ void UI_FreeUpgradePanel::ClickCloseBtn() {
     closeBack();
 }
 
-void UI_FreeUpgradePanel::ClickFreeBtn() {
+void UI_FreeUpgradePanel::clickFreeBtn() {
     if (*m_Claimed) return;
     setBusy(true);
     const int32_t upgrade = m_upgradeCatid;

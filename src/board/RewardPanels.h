@@ -32,7 +32,7 @@ public:
 
     void ClickCloseBtn();
     void clickExitBtn();
-    void ClickFreeBtn();
+    void clickFreeBtn();
     void Close();
 
 protected:
@@ -66,7 +66,7 @@ public:
     bool preview() const { return preview_; }
 
     void ClickGetBtn();
-    void ClickFreeBtn();
+    void clickFreeBtn();
     void ClickCloseBtn();
 
     // Credits `factor` × the row's gold and diamonds (each only when above 0).
@@ -98,7 +98,7 @@ public:
     void ShowUI(int32_t CurrentCatId, int32_t UpgradeCatId);
 
     void ClickCloseBtn();
-    void ClickFreeBtn();
+    void clickFreeBtn();
 
     // Queues the one box of this offer and rebuilds the board.
     static void QueueBox(int32_t catId);

@@ -110,7 +110,7 @@ void UI_SpinPanel::awake() {
     if (m_CloseAwardBtn) m_CloseAwardBtn->onClick().addListener(hide);
     if (m_WeightBtn) m_WeightBtn->onClick().addListener([this] { show(m_SpinWeightPanel, true); });
     if (m_DiamondBtn) m_DiamondBtn->onClick().addListener([this] { ClickDiamondBtn(); });
-    if (m_FreeBtn) m_FreeBtn->onClick().addListener([this] { ClickFreeBtn(); });
+    if (m_FreeBtn) m_FreeBtn->onClick().addListener([this] { clickFreeBtn(); });
     if (m_CloseBtn) m_CloseBtn->onClick().addListener([this] { ClickCloseBtn(); });
     m_Counters.attach(m_GoldNum, m_AllDiamondNum);
 }
@@ -187,7 +187,7 @@ void UI_SpinPanel::ClickDiamondBtn() {
     sendSpin(1);
 }
 
-void UI_SpinPanel::ClickFreeBtn() {
+void UI_SpinPanel::clickFreeBtn() {
     if (m_waiting || (m_Turn && m_Turn->IsMove) || freeLeft() <= 0) return;
     engine::Handle<UI_SpinPanel> self(this);
     CSJAdSDK::Show(

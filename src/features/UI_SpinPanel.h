@@ -66,7 +66,7 @@ public:
     void ShowUI();
     void BtnState(bool enabled);
     void ClickDiamondBtn();
-    void ClickFreeBtn();
+    void clickFreeBtn();
     void ClickCloseBtn();
     // The spin reply: the handler found the drawn row at position -targetIndex.
     void StartWheel(int32_t targetIndex);
