@@ -126,13 +126,13 @@ void UI_SpeedUpPanel::ShowTime(int64_t time) {
     }
 }
 
-bool UI_SpeedUpPanel::Apply(Player::PlayerData& pd) {
+bool UI_SpeedUpPanel::apply(Player::PlayerData& pd) {
     pd.ProfitSpeedUp = GameConfigData::speedUpGain;
     pd.SpeedUpAllTime += static_cast<int64_t>(GameConfigData::speedUpTime);
     return true;
 }
 
-void UI_SpeedUpPanel::AfterGrant() {
+void UI_SpeedUpPanel::afterGrant() {
     const int64_t left = Pd().SpeedUpAllTime;
     if (auto* timers = GameManager::Timers()) {
         timers->SetTimer(GameConfigData::mSpeedUpTime, left, nullptr);
@@ -142,11 +142,11 @@ void UI_SpeedUpPanel::AfterGrant() {
 }
 
 void UI_SpeedUpPanel::ClickGetBtn() {
-    if (!Rewards::Purchase(kPrice, Apply)) {
+    if (!Rewards::Purchase(kPrice, apply)) {
         TopTips::ShowTopTips(Rewards::kNotEnoughDiamonds);
         return;
     }
-    AfterGrant();
+    afterGrant();
 }
 
 void UI_SpeedUpPanel::clickFreeBtn() {
@@ -155,9 +155,9 @@ void UI_SpeedUpPanel::clickFreeBtn() {
     Rewards::Advert(
         AdType::SpeedUp,
         [self] {
-            Apply(Pd());
+            apply(Pd());
             Rewards::StoreAndRefresh();
-            AfterGrant();
+            afterGrant();
             if (auto* p = self.get()) p->setBusy(false);
         },
         [self] {
@@ -218,7 +218,7 @@ bool UI_AutoPanel::Full(const Player::PlayerData& pd) {
     return pd.AutoAllTime >= capSeconds();
 }
 
-bool UI_AutoPanel::Apply(Player::PlayerData& pd, int64_t now) {
+bool UI_AutoPanel::apply(Player::PlayerData& pd, int64_t now) {
     if (Full(pd)) return false;
     const int64_t add = static_cast<int64_t>(GameConfigData::automaticMergeTime) * 60;
     // An end already passed counts from now, not from then.
@@ -227,7 +227,7 @@ bool UI_AutoPanel::Apply(Player::PlayerData& pd, int64_t now) {
     return true;
 }
 
-void UI_AutoPanel::AfterGrant() {
+void UI_AutoPanel::afterGrant() {
     if (auto* timers = GameManager::Timers())
         timers->SetTimer(GameConfigData::mAutoTime, Pd().AutoAllTime, nullptr);
     Global::SaveInfo();
@@ -264,11 +264,11 @@ void UI_AutoPanel::ClickDiamondBtn() {
     }
     const int64_t now = Global::Now();
     if (!Rewards::Purchase(GameConfigData::automaticMergePrice,
-                           [now](Player::PlayerData& pd) { return Apply(pd, now); })) {
+                           [now](Player::PlayerData& pd) { return apply(pd, now); })) {
         TopTips::ShowTopTips(Rewards::kNotEnoughDiamonds);
         return;
     }
-    AfterGrant();
+    afterGrant();
 }
 
 void UI_AutoPanel::clickFreeBtn() {
@@ -282,12 +282,12 @@ void UI_AutoPanel::clickFreeBtn() {
         AdType::Auto,
         [self] {
             if (auto* p = self.get()) p->setBusy(false);
-            if (!Apply(Pd(), Global::Now())) {
+            if (!apply(Pd(), Global::Now())) {
                 TopTips::ShowTopTips(kFull);
                 return;
             }
             Rewards::StoreAndRefresh();
-            AfterGrant();
+            afterGrant();
         },
         [self] {
             if (auto* p = self.get()) p->setBusy(false);

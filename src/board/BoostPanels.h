@@ -70,9 +70,9 @@ public:
     void ShowTime(int64_t time);
 
     // The reward on the records: factor on, `speedUpTime` more seconds (purchases add up).
-    static bool Apply(Player::PlayerData& pd);
+    static bool apply(Player::PlayerData& pd);
     // What follows a grant: both countdowns take the new time, the board its new gold pops.
-    static void AfterGrant();
+    static void afterGrant();
 
 protected:
     void awake() override;
@@ -101,8 +101,8 @@ public:
     static int64_t capSeconds();
     static bool Full(const Player::PlayerData& pd);
     // One purchase on the records at `now` (Unix seconds); false at the cap (nothing changed).
-    static bool Apply(Player::PlayerData& pd, int64_t now);
-    static void AfterGrant();
+    static bool apply(Player::PlayerData& pd, int64_t now);
+    static void afterGrant();
     // At start-up: an end still ahead gives the remaining seconds and the countdown; an end
     // passed clears both. `owner` keeps the record following the countdown until this panel
     // first opens.
