@@ -180,7 +180,7 @@ void UI_AutoPanel::awake() {
     setText(m_TimeText, uiText(kTimeCaption));
     setText(m_DiamondBtnText, std::to_string(GameConfigData::automaticMergePrice));
     setText(m_FreeBtnText, uiText(kFree));
-    bindClick(m_DiamondBtn, &UI_AutoPanel::ClickDiamondBtn);
+    bindClick(m_DiamondBtn, &UI_AutoPanel::clickDiamondBtn);
     bindClick(m_FreeBtn, &UI_AutoPanel::clickFreeBtn);
     bindClick(m_CloseBtn, &UI_AutoPanel::ClickCloseBtn);
 }
@@ -256,7 +256,7 @@ void UI_AutoPanel::resumeAtStart(BasePanel* owner) {
     }
 }
 
-void UI_AutoPanel::ClickDiamondBtn() {
+void UI_AutoPanel::clickDiamondBtn() {
     // At the cap nothing is sold: the diamonds stay with the player.
     if (Full(Pd())) {
         TopTips::ShowTopTips(kFull);

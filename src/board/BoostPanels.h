@@ -92,7 +92,7 @@ public:
     void describeRefs(engine::ui::RefBinder& b) override;
     void OnEnter() override;
 
-    void ClickDiamondBtn();
+    void clickDiamondBtn();
     void clickFreeBtn();
     void ClickCloseBtn();
     void ShowTime(int64_t time);

@@ -109,7 +109,7 @@ void UI_SpinPanel::awake() {
     if (m_GetRewardBtn) m_GetRewardBtn->onClick().addListener(hide);
     if (m_CloseAwardBtn) m_CloseAwardBtn->onClick().addListener(hide);
     if (m_WeightBtn) m_WeightBtn->onClick().addListener([this] { show(m_SpinWeightPanel, true); });
-    if (m_DiamondBtn) m_DiamondBtn->onClick().addListener([this] { ClickDiamondBtn(); });
+    if (m_DiamondBtn) m_DiamondBtn->onClick().addListener([this] { clickDiamondBtn(); });
     if (m_FreeBtn) m_FreeBtn->onClick().addListener([this] { clickFreeBtn(); });
     if (m_CloseBtn) m_CloseBtn->onClick().addListener([this] { ClickCloseBtn(); });
     m_Counters.attach(m_GoldNum, m_AllDiamondNum);
@@ -178,7 +178,7 @@ void UI_SpinPanel::sendSpin(int32_t type) {
     }
 }
 
-void UI_SpinPanel::ClickDiamondBtn() {
+void UI_SpinPanel::clickDiamondBtn() {
     if (m_waiting || (m_Turn && m_Turn->IsMove)) return;
     if (GameManager::PlayerData().CurDiamond < GameConfigData::spinPrice) {
         TopTips::ShowTopTips(features::kNotEnoughDiamonds);

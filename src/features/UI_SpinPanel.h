@@ -65,7 +65,7 @@ public:
 
     void ShowUI();
     void BtnState(bool enabled);
-    void ClickDiamondBtn();
+    void clickDiamondBtn();
     void clickFreeBtn();
     void ClickCloseBtn();
     // The spin reply: the handler found the drawn row at position -targetIndex.

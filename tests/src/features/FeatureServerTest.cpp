@@ -117,7 +117,7 @@ TEST_F(FeatureServerTest, APaidSpinTakesItsPriceOnTheReplyTurnsAndGrantsOnce) {
     EXPECT_TRUE(panel.m_AwardItemInfoObj->activeSelf());
     EXPECT_TRUE(panel.m_DiamondBtn->isInteractable());
     // Not enough diamonds now: a tip, no request.
-    panel.ClickDiamondBtn();
+    panel.clickDiamondBtn();
     EXPECT_FALSE(panel.m_waiting);
 }
 
