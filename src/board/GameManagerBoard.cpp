@@ -89,7 +89,7 @@ engine::GameObject* makeCatView(UI_GridPanel* board, engine::GameObject* cell, i
         Board::Discard(go);
         return nullptr;
     }
-    item->SetBoard(board);
+    item->setBoard(board);
     item->ShowCatUI(index, record, boxType);
     return go;
 }

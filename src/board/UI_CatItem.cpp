@@ -41,19 +41,19 @@ ENGINE_UI_REFS(UI_CatItem, m_Lvl, m_ProduceGold, m_BoxObj, m_CatObj, m_BoxEffect
 
 void UI_CatItem::awake() {
     BasePanel::awake();
-    m_Drag = gameObject().getComponent<MoveCat>();
+    drag_ = gameObject().getComponent<MoveCat>();
     for (auto* g : gameObject().getComponents<engine::ui::Graphic>()) {
         // The transparent catcher, not a picture that may sit on the same object.
         if (!dynamic_cast<engine::ui::Image*>(g) && !dynamic_cast<engine::ui::Text*>(g)) ray_ = g;
     }
-    m_Canvas = gameObject().getComponent<engine::ui::Canvas>();
+    canvas_ = gameObject().getComponent<engine::ui::Canvas>();
     if (m_CatObj) motion_ = m_CatObj->addComponent<CatMotion>();
     if (m_BoxObj) m_BoxObj->onClick().addListener([this] { SetBoxState(); });
     buildPop();
 }
 
 void UI_CatItem::onDestroy() {
-    if (m_Registered) {
+    if (registered_) {
         if (UI_GridPanel* board = board_.get())
             board->forgetView(mcat.Guid, this);
         else if (UI_GridPanel::mInstance)
@@ -97,7 +97,7 @@ void UI_CatItem::ShowCatUI(int32_t index, const Player::CatAllData& data, int32_
     if (board) {
         board_ = engine::Handle<UI_GridPanel>(board);
         board->registerView(mcat.Guid, this);
-        m_Registered = true;
+        registered_ = true;
     }
     auto& pd = GameManager::PlayerData();
     if (m_Lvl) m_Lvl->setText(std::to_string(m_CatData->Lv));
@@ -120,7 +120,7 @@ void UI_CatItem::ShowCatUI(int32_t index, const Player::CatAllData& data, int32_
                 JsonHelper::Save(CacheKey::PlayerData, pd);
             }
         }
-        if (m_Drag) m_Drag->setEnabled(false);
+        if (drag_) drag_->setEnabled(false);
         if (pd.AutoAllTime <= 0) {
             if (timers) {
                 const int64_t id = boxTimerId(mcat.Guid);
@@ -139,7 +139,7 @@ void UI_CatItem::ShowCatUI(int32_t index, const Player::CatAllData& data, int32_
         }
     } else {
         if (m_CatObj) BoardArt::LoadModel(m_CatData->ID, &m_CatObj->transform());
-        if (m_Drag) m_Drag->setEnabled(true);
+        if (drag_) drag_->setEnabled(true);
     }
     if (m_ProduceGold)
         m_ProduceGold->setText("+" + Global::SetCurrencyShow(BigGold(m_CatData->ProduceGold)));
@@ -206,7 +206,7 @@ void UI_CatItem::SetBoxState() {
     rec->IsSetfreeRoleBoxShowTime = false;
     mcat.IsBox = false;
     mcat.IsSetfreeRoleBoxShowTime = false;
-    if (m_Drag) m_Drag->setEnabled(true);
+    if (drag_) drag_->setEnabled(true);
     if (m_CatData) {
         const int32_t lv = m_CatData->Lv;
         engine::Log::guard([lv] { Global::SetAchievementState(lv); });

@@ -48,15 +48,15 @@ public:
     static constexpr int32_t kLevelsPerVoice = 5;
     static constexpr int32_t kVoices = 8;
     static std::string voiceClip(int32_t level);
-    CatMotion* Motion() const { return motion_; }
+    CatMotion* motion() const { return motion_; }
 
     int64_t Guid() const { return mcat.Guid; }
     bool IsBox() const;
-    MoveCat* Drag() const { return m_Drag; }
+    MoveCat* Drag() const { return drag_; }
     engine::ui::Graphic* rayCatcher() const { return ray_; }
-    engine::ui::Canvas* ownCanvas() const { return m_Canvas; }
+    engine::ui::Canvas* ownCanvas() const { return canvas_; }
     UI_GridPanel* Board() const { return board_.get(); }
-    void SetBoard(UI_GridPanel* board) { board_ = engine::Handle<UI_GridPanel>(board); }
+    void setBoard(UI_GridPanel* board) { board_ = engine::Handle<UI_GridPanel>(board); }
     // Box countdown id of a record: Guid + 10000, wrapping instead of overflowing.
     static int64_t boxTimerId(int64_t guid);
 
@@ -83,11 +83,11 @@ private:
     void Voice() const;
 
     const boxData* m_BoxData = nullptr;
-    MoveCat* m_Drag = nullptr;
+    MoveCat* drag_ = nullptr;
     CatMotion* motion_ = nullptr;
     engine::ui::Graphic* ray_ = nullptr;
-    engine::ui::Canvas* m_Canvas = nullptr;
+    engine::ui::Canvas* canvas_ = nullptr;
     engine::Handle<UI_GridPanel> board_;
     engine::Sequence pop_;
-    bool m_Registered = false;
+    bool registered_ = false;
 };

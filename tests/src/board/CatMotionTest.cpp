@@ -77,7 +77,7 @@ TEST_F(CatMotionTest, ABoughtCatDropsInThenSquashesOnItsFeetAndSettles) {
     ASSERT_TRUE(GameManager::CreateCatCell(&grid->gameObject(), 3));
     UI_CatItem* cat = view(0);
     ASSERT_TRUE(cat);
-    ASSERT_EQ(cat->Motion()->cue(), CatMotion::Cue::Arrive);
+    ASSERT_EQ(cat->motion()->cue(), CatMotion::Cue::Arrive);
     frame();
     const float fallen = feet(cat);
     float lowestSquash = 1, highest = fallen;
@@ -90,7 +90,7 @@ TEST_F(CatMotionTest, ABoughtCatDropsInThenSquashesOnItsFeetAndSettles) {
     EXPECT_GT(highest - fallen, 60.0f);
     EXPECT_LT(lowestSquash, 0.85f);
     run(0.1f);
-    EXPECT_EQ(cat->Motion()->cue(), CatMotion::Cue::Rest);
+    EXPECT_EQ(cat->motion()->cue(), CatMotion::Cue::Rest);
     const float rest = feet(cat);
     frame();
     EXPECT_NEAR(feet(cat), rest, 0.01f);
@@ -106,7 +106,7 @@ TEST_F(CatMotionTest, AMergeResultJumpsAndAPickedUpCatGrowsUntilItIsSetDown) {
     UI_CatItem* result = view(1);
     ASSERT_TRUE(result);
     ASSERT_EQ(result->m_CatData->ID, 3);
-    EXPECT_EQ(result->Motion()->cue(), CatMotion::Cue::Celebrate);
+    EXPECT_EQ(result->motion()->cue(), CatMotion::Cue::Celebrate);
     float rise = 0;
     const float start = feet(result);
     for (float t = 0; t < CatMotion::kCelebrateSeconds; t += 1.0f / 60.0f) {
@@ -121,13 +121,13 @@ TEST_F(CatMotionTest, AMergeResultJumpsAndAPickedUpCatGrowsUntilItIsSetDown) {
     press(from);
     moveTo(from, {from.x + 40, from.y + 120});
     run(0.3f);
-    EXPECT_TRUE(held->Motion()->held());
+    EXPECT_TRUE(held->motion()->held());
     EXPECT_GT(pose(held).scale.x, 1.1f);
     release(cellCentre(2));
     run(0.5f);
     UI_CatItem* back = view(2);
     ASSERT_TRUE(back);
-    EXPECT_FALSE(back->Motion()->held());
+    EXPECT_FALSE(back->motion()->held());
     EXPECT_LT(pose(back).scale.x, 1.05f);
     EXPECT_TRUE(agree());
 }
