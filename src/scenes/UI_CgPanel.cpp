@@ -16,7 +16,7 @@ void UI_CgPanel::awake() {
     for (size_t i = 0; i < m_Image.size(); ++i)
         if (m_Image[i]) m_Image[i]->gameObject().setActive(i == 0);
     if (m_SecondImage) m_SecondImage->gameObject().setActive(false);
-    m_shown = m_Image.empty() ? 0 : 1;
+    shown_ = m_Image.empty() ? 0 : 1;
 }
 
 void UI_CgPanel::start() {
@@ -30,7 +30,7 @@ engine::Routine UI_CgPanel::Play() {
         if (m_Image[i]) m_Image[i]->gameObject().setActive(true);
         if (static_cast<int>(i) == kSecondImagePage && m_SecondImage)
             m_SecondImage->gameObject().setActive(true);
-        m_shown = static_cast<int>(i) + 1;
+        shown_ = static_cast<int>(i) + 1;
     }
     engine::Prefs::setInt(kSeenKey, 1);
     engine::Prefs::save();

@@ -22,7 +22,7 @@ public:
 
     void describeRefs(engine::ui::RefBinder& b) override;
     // Pages on screen so far (1 at the start).
-    int shownPages() const { return m_shown; }
+    int shownPages() const { return shown_; }
 
     std::vector<engine::ui::Image*> m_Image;
     engine::ui::Image* m_SecondImage = nullptr;
@@ -33,5 +33,5 @@ protected:
 
 private:
     engine::Routine Play();
-    int m_shown = 0;
+    int shown_ = 0;
 };
