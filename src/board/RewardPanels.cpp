@@ -266,7 +266,7 @@ void UI_FreeUpgradePanel::ShowUI(int32_t CurrentCatId, int32_t UpgradeCatId) {
     fill(UpgradeCatId, m_UpgradeModel, m_UpgradeName, m_UpgradeLv);
 }
 
-void UI_FreeUpgradePanel::QueueBox(int32_t catId) {
+void UI_FreeUpgradePanel::queueBox(int32_t catId) {
     Pd().AirdropCatIdList.push_back({catId, 0 /* BoxType::Shop */});
     Global::SaveDataAndRefreshUI(true);
 }
@@ -274,7 +274,7 @@ void UI_FreeUpgradePanel::QueueBox(int32_t catId) {
 void UI_FreeUpgradePanel::ClickCloseBtn() {
     if (!*m_Claimed) {
         *m_Claimed = true;
-        QueueBox(m_currentCatid);
+        queueBox(m_currentCatid);
         Rewards::Commit();
     }
     closeBack();
@@ -291,7 +291,7 @@ void UI_FreeUpgradePanel::clickFreeBtn() {
         [self, claim, upgrade] {
             if (*claim) return;
             *claim = true;
-            QueueBox(upgrade);
+            queueBox(upgrade);
             if (auto* p = self.get(); p && p->m_Claimed == claim && p->gameObject().activeSelf())
                 p->closeBack();
         },

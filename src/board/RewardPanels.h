@@ -101,7 +101,7 @@ public:
     void clickFreeBtn();
 
     // Queues the one box of this offer and rebuilds the board.
-    static void QueueBox(int32_t catId);
+    static void queueBox(int32_t catId);
 
 protected:
     void awake() override;
