@@ -68,7 +68,7 @@ void UI_GetCatPanel::onDestroy() {
 void UI_GetCatPanel::OnEnter() {
     BasePanel::OnEnter();
     setBusy(false);
-    m_Claimed = std::make_shared<bool>(false);
+    claimed_ = std::make_shared<bool>(false);
     show(m_EffectsObj, false);
     if (m_FreeBtn) m_FreeBtn->setInteractable(true);
     // The level just reached; opened by hand (no merge before it), the top cat of the record.
@@ -94,10 +94,10 @@ void UI_GetCatPanel::clickExitBtn() {
 }
 
 void UI_GetCatPanel::clickFreeBtn() {
-    if (!m_Data || *m_Claimed) return;
+    if (!m_Data || *claimed_) return;
     setBusy(true);
     const int32_t diamonds = m_Data->UnlockAndADDiamond;
-    std::shared_ptr<bool> claim = m_Claimed;
+    std::shared_ptr<bool> claim = claimed_;
     engine::Handle<UI_GetCatPanel> self(this);
     Rewards::Advert(
         AdType::GetCat,
@@ -152,7 +152,7 @@ void UI_PlayerLvlPanel::awake() {
 void UI_PlayerLvlPanel::OnEnter() {
     BasePanel::OnEnter();
     setBusy(false);
-    m_Claimed = std::make_shared<bool>(false);
+    claimed_ = std::make_shared<bool>(false);
     Show();
     if (SoundManager::Active) SoundManager::Active->PlaySoundEffect(std::string(kSound));
 }
@@ -193,8 +193,8 @@ void UI_PlayerLvlPanel::Pay(int64_t gold, int32_t diamond, int factor) {
 }
 
 void UI_PlayerLvlPanel::ClickGetBtn() {
-    if (m_Data && !preview_ && !*m_Claimed) {
-        *m_Claimed = true;
+    if (m_Data && !preview_ && !*claimed_) {
+        *claimed_ = true;
         Pay(m_Data->RewardGold, m_Data->RewardDiamond, 1);
         Rewards::Commit();
     }
@@ -202,11 +202,11 @@ void UI_PlayerLvlPanel::ClickGetBtn() {
 }
 
 void UI_PlayerLvlPanel::clickFreeBtn() {
-    if (!m_Data || *m_Claimed) return;
+    if (!m_Data || *claimed_) return;
     setBusy(true);
     const int64_t gold = preview_ ? 0 : m_Data->RewardGold;
     const int32_t diamond = preview_ ? 0 : m_Data->RewardDiamond;
-    std::shared_ptr<bool> claim = m_Claimed;
+    std::shared_ptr<bool> claim = claimed_;
     engine::Handle<UI_PlayerLvlPanel> self(this);
     Rewards::Advert(
         AdType::PlayerLevel,
@@ -214,7 +214,7 @@ void UI_PlayerLvlPanel::clickFreeBtn() {
             if (*claim) return;
             *claim = true;
             Pay(gold, diamond, 2);
-            if (auto* p = self.get(); p && p->m_Claimed == claim && p->gameObject().activeSelf())
+            if (auto* p = self.get(); p && p->claimed_ == claim && p->gameObject().activeSelf())
                 p->ClickCloseBtn();
         },
         [self] {
@@ -252,7 +252,7 @@ void UI_FreeUpgradePanel::onDestroy() {
 void UI_FreeUpgradePanel::ShowUI(int32_t CurrentCatId, int32_t UpgradeCatId) {
     m_currentCatid = CurrentCatId;
     m_upgradeCatid = UpgradeCatId;
-    m_Claimed = std::make_shared<bool>(false);
+    claimed_ = std::make_shared<bool>(false);
     setBusy(false);
     const auto fill = [](int32_t id, engine::GameObject* model, engine::ui::Text* nameText,
                          engine::ui::Text* lv) {
@@ -272,8 +272,8 @@ void UI_FreeUpgradePanel::queueBox(int32_t catId) {
 }
 
 void UI_FreeUpgradePanel::ClickCloseBtn() {
-    if (!*m_Claimed) {
-        *m_Claimed = true;
+    if (!*claimed_) {
+        *claimed_ = true;
         queueBox(m_currentCatid);
         Rewards::Commit();
     }
@@ -281,10 +281,10 @@ void UI_FreeUpgradePanel::ClickCloseBtn() {
 }
 
 void UI_FreeUpgradePanel::clickFreeBtn() {
-    if (*m_Claimed) return;
+    if (*claimed_) return;
     setBusy(true);
     const int32_t upgrade = m_upgradeCatid;
-    std::shared_ptr<bool> claim = m_Claimed;
+    std::shared_ptr<bool> claim = claimed_;
     engine::Handle<UI_FreeUpgradePanel> self(this);
     Rewards::Advert(
         AdType::FreeUpgrade,
@@ -292,7 +292,7 @@ void UI_FreeUpgradePanel::clickFreeBtn() {
             if (*claim) return;
             *claim = true;
             queueBox(upgrade);
-            if (auto* p = self.get(); p && p->m_Claimed == claim && p->gameObject().activeSelf())
+            if (auto* p = self.get(); p && p->claimed_ == claim && p->gameObject().activeSelf())
                 p->closeBack();
         },
         [self] {

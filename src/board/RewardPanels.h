@@ -41,7 +41,7 @@ protected:
     void onDestroy() override;
 
 private:
-    std::shared_ptr<bool> m_Claimed;
+    std::shared_ptr<bool> claimed_;
     CurrencyCounters m_Counters;
 };
 
@@ -76,7 +76,7 @@ protected:
     void awake() override;
 
 private:
-    std::shared_ptr<bool> m_Claimed;
+    std::shared_ptr<bool> claimed_;
     bool preview_ = false;
 };
 
@@ -108,7 +108,7 @@ protected:
     void onDestroy() override;
 
 private:
-    std::shared_ptr<bool> m_Claimed = std::make_shared<bool>(false);
+    std::shared_ptr<bool> claimed_ = std::make_shared<bool>(false);
 };
 
 void registerRewardPanels();
