@@ -207,7 +207,7 @@ bool placeRecord(engine::GameObject* obj, Player::CatAllData rec, int32_t boxTyp
     const catData* row = Board::CatRow(rec.CatId);
     if (!row) return false;
     rec.Guid = Board::NewGuid();
-    rec.Index = board->CellIndex(cell);
+    rec.Index = board->cellIndex(cell);
     rec.CatId = row->ID;
     rec.setProduceGoldPreSecond(row->ProduceGoldPreSecond);
     cell->transform().setLocalScale({1, 1, 1});
@@ -254,7 +254,7 @@ void GameManager::CreateNewCatCell(engine::GameObject* parent, const Player::Cat
                                    int32_t boxType) {
     if (!parent || parent->isDestroyed()) return;
     UI_GridPanel* board = boardOfCell(parent);
-    const int32_t index = board ? board->CellIndex(parent) : -1;
+    const int32_t index = board ? board->cellIndex(parent) : -1;
     if (index >= 0 && index == GameConfigData::mNewCatIndex && board) {
         engine::GameObject* animation = CreateAnimatorEffect(parent, UIPrefab::CompoundAnimator);
         board->addPending(index, catalldata.Guid, parent);

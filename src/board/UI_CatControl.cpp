@@ -75,7 +75,7 @@ void UI_CatControl::MoveCat_OnEndDrag(UI_CatItem* cat, engine::GameObject* under
     if (!under) return putBack(cat, begin);
 
     if (under->compareTag("Grid")) {
-        const int32_t index = grid->CellIndex(under);
+        const int32_t index = grid->cellIndex(under);
         if (index < 0 || grid->recordAt(index)) return putBack(cat, begin);
         SetPosAndParent(cat->transform(), under);
         if (auto* ray = cat->rayCatcher()) ray->setRaycastTarget(true);
@@ -125,7 +125,7 @@ void UI_CatControl::RefreshPos(UI_CatItem* currentObj, engine::GameObject* targe
     if (!grid || !currentObj) return;
     const Player::CatAllData* rec = UI_GridPanel::findRecord(currentObj->Guid());
     const int32_t from = rec ? rec->Index : -1;
-    if (!grid->moveRecord(currentObj->Guid(), grid->CellIndex(targetObj))) grid->restoreCell(from);
+    if (!grid->moveRecord(currentObj->Guid(), grid->cellIndex(targetObj))) grid->restoreCell(from);
 }
 
 void UI_CatControl::Exchange(UI_CatItem* currentObj, UI_CatItem* targetObj, bool IsMaxLv) {

@@ -152,7 +152,7 @@ void UI_GridPanel::CreatePos(int32_t m_count) {
     // Deferred: a drop handler of a cat inside may still be running.
     for (engine::Transform* child : transform().children()) Board::Discard(&child->gameObject());
     Grids.clear();
-    m_Pending.clear();
+    pending_.clear();
     auto tpl = engine::ui::TemplateLibrary::instance().load(UIPrefab::Pos);
     for (int32_t i = 0; i < m_count; ++i) {
         engine::GameObject* cell = tpl ? tpl->instantiate(&transform()) : bareCell(&transform());
@@ -169,7 +169,7 @@ engine::GameObject* UI_GridPanel::Cell(int32_t index) const {
     return cell && !cell->isDestroyed() ? cell : nullptr;
 }
 
-int32_t UI_GridPanel::CellIndex(const engine::GameObject* cell) const {
+int32_t UI_GridPanel::cellIndex(const engine::GameObject* cell) const {
     if (!cell) return -1;
     for (size_t i = 0; i < Grids.size(); ++i)
         if (Grids[i] == cell && !cell->isDestroyed()) return static_cast<int32_t>(i);
@@ -483,17 +483,17 @@ UI_CatItem* UI_GridPanel::viewAt(int32_t index) const {
 }
 
 bool UI_GridPanel::presentationPending(int32_t index) const {
-    for (const Pending& p : m_Pending)
+    for (const Pending& p : pending_)
         if (p.index == index && p.cell.alive()) return true;
     return false;
 }
 
 void UI_GridPanel::addPending(int32_t index, int64_t guid, engine::GameObject* cell) {
-    m_Pending.push_back({index, guid, engine::Handle<engine::GameObject>(cell)});
+    pending_.push_back({index, guid, engine::Handle<engine::GameObject>(cell)});
 }
 
 void UI_GridPanel::removePending(int64_t guid) {
-    std::erase_if(m_Pending, [&](const Pending& p) { return p.guid == guid; });
+    std::erase_if(pending_, [&](const Pending& p) { return p.guid == guid; });
 }
 
 void UI_GridPanel::registerView(int64_t guid, UI_CatItem* view) {

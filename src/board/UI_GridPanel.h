@@ -76,7 +76,7 @@ public:
     engine::GameObject* GetEmptyGrid() const;
     engine::GameObject* Cell(int32_t index) const;
     // The index a cell of this board stands for, or -1.
-    int32_t CellIndex(const engine::GameObject* cell) const;
+    int32_t cellIndex(const engine::GameObject* cell) const;
 
     // ---- records to views ----
     // The whole board again from the records (size from the player level's SpaceNum). Records
@@ -106,7 +106,7 @@ public:
     static Player::CatAllData* findRecord(int64_t guid);
     // A merge result waits for its presentation to end in this cell.
     bool presentationPending(int32_t index) const;
-    size_t pendingPresentations() const { return m_Pending.size(); }
+    size_t pendingPresentations() const { return pending_.size(); }
     // The record's view back in its cell, or made again; a dragged one is left alone.
     void restoreCell(int32_t index);
     // Highlights off in every cell.
@@ -145,7 +145,7 @@ private:
 
     BoardScreen screen_;
     std::unordered_map<int64_t, engine::Handle<UI_CatItem>> views_;
-    std::vector<Pending> m_Pending;
+    std::vector<Pending> pending_;
     std::vector<std::string> cellNames_;  // "0", "1", ... made once
 };
 
