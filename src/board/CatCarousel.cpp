@@ -73,7 +73,7 @@ void SetScale(engine::GameObject* content, float scale) {
     if (content) content->transform().setLocalScale({scale, scale, 1});
 }
 
-void SetButton(engine::ui::Button* button, bool enabled) {
+void setButton(engine::ui::Button* button, bool enabled) {
     if (!button) return;
     button->setInteractable(enabled);
     if (auto* img = button->gameObject().getComponent<engine::ui::Image>())

@@ -29,7 +29,7 @@ void showCat(const catData& row, engine::GameObject* model, engine::ui::Image* i
 void SetScale(engine::GameObject* content, float scale);
 
 // Enabled: the coloured button; disabled: grey, and it ignores presses.
-void SetButton(engine::ui::Button* button, bool enabled);
+void setButton(engine::ui::Button* button, bool enabled);
 void SetText(engine::ui::Text* text, const std::string& value);
 
 }  // namespace CatCarousel

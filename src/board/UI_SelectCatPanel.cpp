@@ -31,16 +31,16 @@ void UI_SelectCatPanel::OnEnter() {
             for (const auto& [id, row] : rows->GetDictionary())
                 if (row.ID > 0) SelectCatData.push_back(&row);
     }
-    ShowList();
+    showList();
 }
 
-void UI_SelectCatPanel::ShowList() {
+void UI_SelectCatPanel::showList() {
     const int32_t current = GameManager::PlayerData().CurCatid();
     int32_t at = -1;
     for (size_t i = 0; i < SelectCatData.size(); ++i)
         if (SelectCatData[i]->ID == current) at = static_cast<int32_t>(i);
     // Until the player moves the carousel, the current cat's card leads.
-    SetButton(false, kInUse);
+    setButton(false, kInUse);
     showCards(static_cast<int32_t>(SelectCatData.size()), at, current);
 }
 
@@ -64,7 +64,7 @@ void UI_SelectCatPanel::renderItem(engine::GameObject& go, int32_t position) {
     if (current) {
         CatCarousel::SetText(m_CurrentLv, CatCarousel::LevelText(*row));
         showDetails(*row);
-        SetButton(false, kInUse);
+        setButton(false, kInUse);
     }
 }
 
@@ -82,8 +82,8 @@ void UI_SelectCatPanel::showDetails(const catData& row) {
     CatCarousel::SetText(m_TipsText, "");
 }
 
-void UI_SelectCatPanel::SetButton(bool enabled, int32_t caption) {
-    CatCarousel::SetButton(m_SelectBtn, enabled);
+void UI_SelectCatPanel::setButton(bool enabled, int32_t caption) {
+    CatCarousel::setButton(m_SelectBtn, enabled);
     CatCarousel::SetText(m_SelectBtnText, GameText::GetString(caption));
 }
 
@@ -95,11 +95,11 @@ void UI_SelectCatPanel::onSnap(int32_t position) {
     CatCarousel::SetText(m_CurrentLv, CatCarousel::LevelText(row));
     showDetails(row);
     if (!CatCarousel::Reached(row))
-        SetButton(false, kChoose);
+        setButton(false, kChoose);
     else if (row.ID == GameManager::PlayerData().CurCatid())
-        SetButton(false, kInUse);
+        setButton(false, kInUse);
     else
-        SetButton(true, kChoose);
+        setButton(true, kChoose);
 }
 
 void UI_SelectCatPanel::clickSelectBtn() {

@@ -41,8 +41,8 @@ protected:
     void awake() override;
 
 private:
-    void ShowList();
+    void showList();
     void renderItem(engine::GameObject& go, int32_t position) override;
     void showDetails(const catData& row);
-    void SetButton(bool enabled, int32_t caption);
+    void setButton(bool enabled, int32_t caption);
 };

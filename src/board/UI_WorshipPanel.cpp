@@ -34,17 +34,17 @@ void UI_WorshipPanel::awake() {
 
 void UI_WorshipPanel::OnEnter() {
     BasePanel::OnEnter();
-    ShowList();
+    showList();
     if (UI_Main::mInstance && UI_Main::mInstance->m_WorshipRedPoint)
         UI_Main::mInstance->m_WorshipRedPoint->setActive(false);
 }
 
-void UI_WorshipPanel::ShowList() {
+void UI_WorshipPanel::showList() {
     const int32_t worshipped = GameManager::PlayerData().worshipCatid;
     int32_t at = -1;
     for (size_t i = 0; i < worshipDataList.size(); ++i)
         if (worshipDataList[i]->CatID == worshipped) at = static_cast<int32_t>(i);
-    SetButton(false, kWorshipped);
+    setButton(false, kWorshipped);
     CatCarousel::SetText(m_EffectDes, "");
     // No cat worshipped yet: the first card is the one on offer.
     showCards(static_cast<int32_t>(worshipDataList.size()), at, worshipped);
@@ -65,32 +65,32 @@ void UI_WorshipPanel::renderItem(engine::GameObject& go, int32_t position) {
     if (!snapped_ && target) {
         // The worshipped cat leads until the player moves the carousel.
         CatCarousel::SetText(m_EffectDes, item->m_EffectDes);
-        SetButton(false, kWorshipped);
+        setButton(false, kWorshipped);
     }
 }
 
-void UI_WorshipPanel::SetButton(bool enabled, int32_t caption) {
-    CatCarousel::SetButton(m_WorshipBtn, enabled);
+void UI_WorshipPanel::setButton(bool enabled, int32_t caption) {
+    CatCarousel::setButton(m_WorshipBtn, enabled);
     CatCarousel::SetText(m_BtnText, GameText::GetString(caption));
 }
 
 void UI_WorshipPanel::onSnap(int32_t position) {
     if (position < 0 || position >= static_cast<int32_t>(worshipDataList.size())) return;
     markSnap(position);
-    SetButton(false, kWorshipped);
+    setButton(false, kWorshipped);
     const worshipData& row = *worshipDataList[static_cast<size_t>(position)];
     const catData* cat = Board::CatRow(row.CatID);
     if (!cat) return;
     m_TargetCatid = row.CatID;
     if (!CatCarousel::Reached(*cat)) {
         CatCarousel::SetText(m_EffectDes, CatCarousel::kLockedName);
-        SetButton(false, kWorship);
+        setButton(false, kWorship);
     } else if (row.CatID == GameManager::PlayerData().worshipCatid) {
         CatCarousel::SetText(m_EffectDes, GameText::GetString(row.Description));
-        SetButton(false, kWorshipped);
+        setButton(false, kWorshipped);
     } else {
         CatCarousel::SetText(m_EffectDes, GameText::GetString(row.Description));
-        SetButton(true, kWorship);
+        setButton(true, kWorship);
     }
 }
 
@@ -105,7 +105,7 @@ void UI_WorshipPanel::ClickWorshipBtn() {
     pd.worshipCatid = m_TargetCatid;
     // Stored now rather than with the next store, so a game closed meanwhile keeps the choice.
     JsonHelper::Save(CacheKey::PlayerData, pd);
-    ShowList();
+    showList();
     if (!m_WorshipCatObj) return;
     m_WorshipCatObj->setActive(true);
     if (m_WorshipCatModel) {

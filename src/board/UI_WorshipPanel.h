@@ -41,9 +41,9 @@ protected:
     void awake() override;
 
 private:
-    void ShowList();
+    void showList();
     void renderItem(engine::GameObject& go, int32_t position) override;
-    void SetButton(bool enabled, int32_t caption);
+    void setButton(bool enabled, int32_t caption);
 
     int bowId_ = 0;  // the latest bow; an older one's end does not hide a newer one
 };
