@@ -112,10 +112,10 @@ void UI_SelectMapsPanel::UpdateScrollData() {
     int32_t a = Global::GetMapId() - (IsShowPf ? m_PfCount : 0);
     a = std::max(a, 1);
     index = a % mItemCountPerRow ? a / mItemCountPerRow : a / mItemCountPerRow - 1;
-    ShowPage(std::clamp(index, 0, std::max(0, mItemLineCount() - 1)));
+    showPage(std::clamp(index, 0, std::max(0, mItemLineCount() - 1)));
 }
 
-void UI_SelectMapsPanel::ShowPage(int32_t page) {
+void UI_SelectMapsPanel::showPage(int32_t page) {
     CurrentPageIndex = page;
     for (size_t i = 0; i < mItemArray.size(); ++i) {
         UI_MapGroupItem* item = mItemArray[i];
@@ -134,14 +134,14 @@ void UI_SelectMapsPanel::ShowPage(int32_t page) {
 void UI_SelectMapsPanel::OnPageClick(int32_t target) {
     const int32_t pages = mItemLineCount();
     if (target == CurrentPageIndex || target < 0 || target >= pages) return;
-    ShowPage(target);
+    showPage(target);
 }
 
 void UI_SelectMapsPanel::OnTenPageClick(int32_t target) {
     // Ten pages on stops at the last page: a page past the end would show nothing.
     const int32_t pages = mItemLineCount();
     if (pages <= 0) return;
-    ShowPage(std::clamp(target, 0, pages - 1));
+    showPage(std::clamp(target, 0, pages - 1));
 }
 
 void UI_SelectMapsPanel::StartlevelClick() {

@@ -74,5 +74,5 @@ protected:
     void awake() override;
 
 private:
-    void ShowPage(int32_t page);
+    void showPage(int32_t page);
 };

@@ -205,11 +205,11 @@ void UI_ShopPanel::awake() {
     if (m_CloseBtn) m_CloseBtn->onClick().addListener([this] { clickClose(); });
     if (m_Tog1)
         m_Tog1->onValueChanged().addListener([this](bool on) {
-            if (on) ShowPage(1);
+            if (on) showPage(1);
         });
     if (m_Tog2)
         m_Tog2->onValueChanged().addListener([this](bool on) {
-            if (on) ShowPage(2);
+            if (on) showPage(2);
         });
     if (m_CatList)
         m_CatList->setItemRenderer([this](engine::GameObject& item, int i) {
@@ -261,11 +261,11 @@ void UI_ShopPanel::OnEnter() {
     prepare();
     if (m_Tog1) m_Tog1->setIsOnWithoutNotify(true);
     if (m_Tog2) m_Tog2->setIsOnWithoutNotify(false);
-    ShowPage(1);
+    showPage(1);
     refreshMoney();
 }
 
-void UI_ShopPanel::ShowPage(int p) {
+void UI_ShopPanel::showPage(int p) {
     page = p;
     show(m_Item1, p == 1);
     show(m_Item2, p == 2);

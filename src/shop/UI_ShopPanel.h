@@ -74,7 +74,7 @@ public:
     void describeRefs(engine::ui::RefBinder& b) override;
     void OnEnter() override;
 
-    void ShowPage(int page);  // 1 cats, 2 privileges
+    void showPage(int page);  // 1 cats, 2 privileges
     void showCatList();
     void showCardList();
     void UpdateIndex(int32_t i);
