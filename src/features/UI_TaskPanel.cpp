@@ -69,7 +69,7 @@ void UI_TaskPanel::onDestroy() {
     BasePanel::onDestroy();
 }
 
-void UI_TaskPanel::Split() {
+void UI_TaskPanel::split() {
     m_DailyTask.clear();
     m_AchievementTask.clear();
     for (const auto& m : GameManager::MissionAndAchievement().missionAndAchievementList) {
@@ -82,7 +82,7 @@ void UI_TaskPanel::Split() {
 
 void UI_TaskPanel::OnEnter() {
     BasePanel::OnEnter();
-    Split();
+    split();
     if (m_Tog1 && m_Tog1->isOn()) m_Tog1->setIsOnWithoutNotify(false);
     if (m_Tog1) m_Tog1->setIsOn(true);
     ClickTogEvent(m_Tog1 ? &m_Tog1->gameObject() : nullptr, true);
@@ -168,7 +168,7 @@ bool UI_TaskPanel::takeReward(int32_t id, int32_t type) {
         if (m_GoldEffectsObj) m_GoldEffectsObj->BoombToCollectCurrency();
     }
     JsonHelper::Save(CacheKey::MissionAndAchievement, GameManager::MissionAndAchievement());
-    Split();
+    split();
     if (type == 1)
         UpdateScrollData();
     else

@@ -51,7 +51,7 @@ protected:
     void onDestroy() override;
 
 private:
-    void Split();
+    void split();
     void Redisplay(std::vector<Player::missionAndAchievement>& list, engine::ui::ListView* view,
                    bool& inited, int32_t type);
     void saveLater();
