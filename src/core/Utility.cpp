@@ -3,23 +3,23 @@
 #include "engine/core/GameObject.h"
 #include "engine/device/Device.h"
 
-engine::Handle<UtilityRunner> Utility::s_runner;
+engine::Handle<UtilityRunner> Utility::runner_;
 
 void Utility::Create() {
     // A handle rather than a pointer: a new engine (tests, a restart) starts without a runner.
-    if (s_runner.alive()) return;
+    if (runner_.alive()) return;
     engine::GameObject* go = engine::GameObject::create(kRunnerName);
     engine::dontDestroyOnLoad(go);
-    s_runner = engine::Handle<UtilityRunner>(go->addComponent<UtilityRunner>());
+    runner_ = engine::Handle<UtilityRunner>(go->addComponent<UtilityRunner>());
 }
 
 bool Utility::hasRunner() {
-    return s_runner.alive();
+    return runner_.alive();
 }
 
 UtilityRunner& Utility::Runner() {
     Create();
-    return *s_runner.get();
+    return *runner_.get();
 }
 
 engine::RoutineHandle Utility::StartRoutine(engine::Routine routine) {

@@ -95,5 +95,5 @@ public:
     static constexpr const char* kRunnerName = "_Utility";
 
 private:
-    static engine::Handle<UtilityRunner> s_runner;
+    static engine::Handle<UtilityRunner> runner_;
 };
