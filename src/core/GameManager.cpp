@@ -193,7 +193,7 @@ void GameManager::StartGame() {
     if (auto stored = JsonHelper::Read<Player::OfflineProfitInfo>(CacheKey::OfflineProfitInfo)) {
         r.setOfflineProfitData(std::move(*stored));
     }
-    if (m_gamenet) m_gamenet->Connect(m_gamedata->m_gameip, m_gamedata->m_gameport);
+    if (m_gamenet) m_gamenet->connectGame(m_gamedata->m_gameip, m_gamedata->m_gameport);
     // The derived record is never stored; it starts empty and fills itself on first read.
     r.clearPlayerInfoData();
 }
@@ -215,8 +215,8 @@ void GameManager::TriggerReconnect() {
 }
 
 void GameManager::GotoUpdate() {
-    if (m_gamenet) m_gamenet->Disconnect();
-    if (m_launch) m_launch->Disconnect();
+    if (m_gamenet) m_gamenet->disconnect();
+    if (m_launch) m_launch->disconnect();
     engine::Engine& eng = gameObject().engine();
     engine::destroy(&gameObject());
     if (running_ == this) running_ = nullptr;
@@ -237,7 +237,7 @@ void GameManager::SendException(const std::string& name, const std::string& stac
     if (m_logtime != kNeverReported && static_cast<double>(now - m_logtime) < loginterval) return;
     m_logtime = now;
     m_sending = true;
-    m_launch->SendException(name, stack);
+    m_launch->sendException(name, stack);
     m_sending = false;
 }
 
@@ -342,8 +342,8 @@ void GameManager::OnApplicationPause(bool paused) {
 }
 
 void GameManager::OnApplicationQuit() {
-    if (m_gamenet) m_gamenet->Disconnect();
-    if (m_launch) m_launch->Disconnect();
+    if (m_gamenet) m_gamenet->disconnect();
+    if (m_launch) m_launch->disconnect();
 }
 
 void GameManager::onLowMemory() {
@@ -356,11 +356,11 @@ void GameManager::update() {
     // Each part is logged on its own when it throws, so a failing timer callback cannot stop the
     // connections, nor a failing connection the play counter.
     if (auto& timers = GameHooks::instance().tickPanelTimers) engine::Log::guard(timers);
-    if (m_gamenet) engine::Log::guard([this] { m_gamenet->Tick(); });
-    if (m_launch) engine::Log::guard([this] { m_launch->Tick(); });
+    if (m_gamenet) engine::Log::guard([this] { m_gamenet->tick(); });
+    if (m_launch) engine::Log::guard([this] { m_launch->tick(); });
     const int64_t now = engine::clock().nowMs();
     flushStore(now);
-    const bool inGame = m_gamenet && m_gamenet->IsInGame();
+    const bool inGame = m_gamenet && m_gamenet->inGame();
     if (!inGame && !offline_) return;
 
     const int64_t e = now - m_starttime;

@@ -12,19 +12,19 @@ class IGameConnection {
 public:
     virtual ~IGameConnection() = default;
     // First-entry retries, socket polling, frame dispatch.
-    virtual void Tick() = 0;
-    virtual bool IsInGame() const = 0;
-    virtual void Connect(const std::string& ip, int32_t port) = 0;
-    virtual void Disconnect() = 0;
+    virtual void tick() = 0;
+    virtual bool inGame() const = 0;
+    virtual void connectGame(const std::string& host, int32_t port) = 0;
+    virtual void disconnect() = 0;
 };
 
 class ILaunchConnection {
 public:
     virtual ~ILaunchConnection() = default;
-    virtual void Tick() = 0;
-    virtual void Disconnect() = 0;
+    virtual void tick() = 0;
+    virtual void disconnect() = 0;
     // An error report; dropped by the connection while the launch step is unfinished.
-    virtual void SendException(const std::string& name, const std::string& stack) = 0;
+    virtual void sendException(const std::string& name, const std::string& stack) = 0;
 };
 
 struct ServerLinks {

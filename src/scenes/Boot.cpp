@@ -423,7 +423,7 @@ void GameBoot::shutdown() {
     for (int i = 0; i < 50; ++i) {
         NetGameManager* net = NetGameManager::live();
         if (!net || !net->inGame() || net->queued() == 0) break;
-        engine::Log::guard([] { GameManager::Manager()->GameNet()->Tick(); });
+        engine::Log::guard([] { GameManager::Manager()->GameNet()->tick(); });
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     if (GameManager* gm = GameManager::Manager()) gm->OnApplicationQuit();

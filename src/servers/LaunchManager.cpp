@@ -98,7 +98,7 @@ LaunchConnection* LaunchConnection::live() {
     return gm ? dynamic_cast<LaunchConnection*>(gm->Launch()) : nullptr;
 }
 
-void LaunchConnection::Tick() {
+void LaunchConnection::tick() {
     manager_.tick();
     if (!stepRunning_) return;
     if (manager_.isFinish()) {
@@ -109,11 +109,11 @@ void LaunchConnection::Tick() {
         useStoredReply();
 }
 
-void LaunchConnection::Disconnect() {
+void LaunchConnection::disconnect() {
     manager_.client().disconnect();
 }
 
-void LaunchConnection::SendException(const std::string& name, const std::string& stack) {
+void LaunchConnection::sendException(const std::string& name, const std::string& stack) {
     if (!manager_.isFinish()) return;
     JsonPtr log = JsonData::Create();
     log->Set("ver", engine::Device::appVersion());

@@ -41,9 +41,9 @@ public:
     LaunchConnection();
     ~LaunchConnection() override;
 
-    void Tick() override;
-    void Disconnect() override;
-    void SendException(const std::string& name, const std::string& stack) override;
+    void tick() override;
+    void disconnect() override;
+    void sendException(const std::string& name, const std::string& stack) override;
 
     // The launch step: dials the launch server (GameData's built-in address), or acts on the
     // stored reply at once when the device is offline. False when it ran before.

@@ -43,7 +43,7 @@ NetGameManager* NetGameManager::live() {
     return gm ? dynamic_cast<NetGameManager*>(gm->GameNet()) : nullptr;
 }
 
-void NetGameManager::connectGame(const std::string& host, int port) {
+void NetGameManager::connectGame(const std::string& host, int32_t port) {
     if (host.empty() || port <= 0) {
         // No version reply named a game server (the launch server was never reached): the
         // start-up goes on offline and nothing can be sent this run.

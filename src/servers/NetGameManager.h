@@ -29,14 +29,10 @@ public:
     ~NetGameManager() override;
 
     // ---- IGameConnection ----
-    void Tick() override { tick(); }
-    bool IsInGame() const override { return inGame(); }
-    void Connect(const std::string& ip, int32_t port) override { connectGame(ip, port); }
-    void Disconnect() override { m_client.disconnect(); }
-
-    void connectGame(const std::string& host, int port);
+    void connectGame(const std::string& host, int32_t port) override;
     void init(const std::string& host, int port);
-    void tick();
+    void tick() override;
+    void disconnect() override { m_client.disconnect(); }
 
     // ---- sending: the manager owns `data` from here on ----
     void sendmsg(GAME_MSG_ID id, JsonPtr data);
@@ -45,7 +41,7 @@ public:
     void enterGame();
     void enterGameSuccess();
     void enterGameFailed(int errid);
-    bool inGame() const { return !m_firstEnter; }
+    bool inGame() const override { return !m_firstEnter; }
     // False while no game server address was ever given (a start that never reached the launch
     // server): nothing sent can arrive.
     bool hasServer() const { return initialised_; }

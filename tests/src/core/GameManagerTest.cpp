@@ -35,24 +35,24 @@
 namespace {
 
 struct ScriptedGame : IGameConnection {
-    bool inGame = false;
+    bool entered = false;
     int ticks = 0, connects = 0, disconnects = 0;
     std::string ip;
     int32_t port = 0;
     std::vector<std::string>* order = nullptr;
-    void Tick() override {
+    void tick() override {
         ++ticks;
         if (order) order->push_back("game");
     }
-    bool IsInGame() const override { return inGame; }
-    void Connect(const std::string& i, int32_t p) override {
+    bool inGame() const override { return entered; }
+    void connectGame(const std::string& i, int32_t p) override {
         ++connects;
         ip = i;
         port = p;
     }
-    void Disconnect() override {
+    void disconnect() override {
         ++disconnects;
-        inGame = false;
+        entered = false;
     }
 };
 
@@ -60,12 +60,12 @@ struct ScriptedLaunch : ILaunchConnection {
     int ticks = 0, disconnects = 0;
     std::vector<std::string> reports;
     std::vector<std::string>* order = nullptr;
-    void Tick() override {
+    void tick() override {
         ++ticks;
         if (order) order->push_back("launch");
     }
-    void Disconnect() override { ++disconnects; }
-    void SendException(const std::string& name, const std::string&) override {
+    void disconnect() override { ++disconnects; }
+    void sendException(const std::string& name, const std::string&) override {
         reports.push_back(name);
     }
 };
@@ -196,7 +196,7 @@ TEST_F(GameManagerTest, SixHundredCountedSecondsOfPlay) {
     EXPECT_EQ(game->ticks, 200);  // the connections tick every frame all the same
     EXPECT_EQ(launch->ticks, 200);
 
-    game->inGame = true;
+    game->entered = true;
     struct SavePoint {
         int64_t counted;
         bool flushed;
@@ -239,7 +239,7 @@ TEST_F(GameManagerTest, SixHundredCountedSecondsOfPlay) {
     EXPECT_EQ(offline.m_Time, 602);
 
     // Dropping out of game stops the counter again.
-    game->inGame = false;
+    game->entered = false;
     for (int i = 0; i < 50; ++i) frame(1100);
     EXPECT_EQ(offline.m_Time, 602);
 }
@@ -281,7 +281,7 @@ TEST_F(GameManagerTest, AFailingPartOfTheFrameIsLoggedAndTheRestGoesOn) {
     auto& hooks = GameHooks::instance();
     hooks.tickPanelTimers = [] { throw std::runtime_error("timer callback failed"); };
     hooks.sendPlayInfo = [] { throw std::runtime_error("play info failed"); };
-    game->inGame = true;
+    game->entered = true;
     engine::LogCapture log;
     frame(1001);  // past one second of play, whichever test ran before in this process
     EXPECT_TRUE(log.contains("timer callback failed"));
