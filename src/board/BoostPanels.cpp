@@ -39,11 +39,11 @@ Player::PlayerData& Pd() {
     return GameManager::PlayerData();
 }
 
-using panelview::setText;
-using panelview::show;
+using cats::panelview::setText;
+using cats::panelview::show;
 
 std::string Format(const std::string& text, const std::string& value) {
-    return panelview::format(text, {value});
+    return cats::panelview::format(text, {value});
 }
 
 // A float design value of whole seconds, shown without a fraction.

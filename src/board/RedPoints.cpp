@@ -9,7 +9,7 @@
 #include "src/tables/worshipData.h"
 #include "src/ui/PanelView.h"
 
-using panelview::show;
+using cats::panelview::show;
 
 void RedPoints::refreshMenu() {
     const bool signin = GameManager::LoginSignInData().curStatus == 1;

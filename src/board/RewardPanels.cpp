@@ -29,8 +29,8 @@ namespace {
 Player::PlayerData& Pd() {
     return GameManager::PlayerData();
 }
-using panelview::setText;
-using panelview::show;
+using cats::panelview::setText;
+using cats::panelview::show;
 const catData* CatRow(int32_t id) {
     const auto* t = TableWrapper<catData>::Instance;
     return t ? t->GetData(id) : nullptr;
@@ -171,12 +171,12 @@ void UI_PlayerLvlPanel::Show() {
         show(m_DiamondObj, false);
         show(m_GoldObj, false);
         show(m_PosObj, false);
-        panelview::showButton(m_FreeBtn, false);
+        cats::panelview::showButton(m_FreeBtn, false);
         return;
     }
     const bool diamonds = m_Data->RewardDiamond > 0;
     show(m_DiamondObj, diamonds);
-    panelview::showButton(m_FreeBtn, diamonds);
+    cats::panelview::showButton(m_FreeBtn, diamonds);
     // From the table, not the board on show: the board takes the new cells only at the close.
     const playerData* before = levels->GetData(level - 1);
     show(m_PosObj, before && before->SpaceNum < m_Data->SpaceNum);

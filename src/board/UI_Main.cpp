@@ -48,9 +48,9 @@ std::function<void()> UI_Main::sendClear;
 
 namespace {
 
-using panelview::format;
-using panelview::setText;
-using panelview::show;
+using cats::panelview::format;
+using cats::panelview::setText;
+using cats::panelview::show;
 
 MyTimer::TimerManager* Timers() {
     return GameManager::Timers();
@@ -441,7 +441,7 @@ void UI_Main::ClickShopBtn() {
 }
 void UI_Main::ClickSigninBtn() {
     // The game server's reply opens the panel with its state of the cycle.
-    if (features::RequestSignInInfo())
+    if (cats::features::RequestSignInInfo())
         show(m_CloseFunctionBtn ? &m_CloseFunctionBtn->gameObject() : nullptr, false);
 }
 void UI_Main::ClickTaskBtn() {
@@ -507,7 +507,8 @@ void UI_Main::ClickAutoBtn() {
 
 void UI_Main::ClickSpinBtn() {
     if (Pd().Level() >= GameConfigData::spinUnlocked)
-        features::RequestSpinInfo();  // the reply opens the wheel with the server's free turns
+        cats::features::RequestSpinInfo();  // the reply opens the wheel with the server's free
+                                            // turns
     else
         TopTips::ShowTopTips(
             format(uiText(kUnlocksAtLevel), {std::to_string(GameConfigData::spinUnlocked)}));
@@ -517,12 +518,13 @@ void UI_Main::ClickNoticeBtn() {
     OpenPanel(UIPanelType::NOTICEPANEL);
 }
 void UI_Main::ClickMailBtn() {
-    features::SendGame(GAME_MSG_ID::MAILCHECK);  // the reply opens the mail panel
+    cats::features::SendGame(GAME_MSG_ID::MAILCHECK);  // the reply opens the mail panel
 }
 void UI_Main::ClickMapRankBtn() {
     JsonPtr body = JsonData::Create();
     body->Set("type", 1);
-    features::SendGame(GAME_MSG_ID::MAPRNAKLIST, std::move(body));  // the reply opens the panel
+    cats::features::SendGame(GAME_MSG_ID::MAPRNAKLIST,
+                             std::move(body));  // the reply opens the panel
 }
 void UI_Main::ClickWorshipBtn() {
     OpenPanel(UIPanelType::WORSHIPPANEL);
@@ -567,7 +569,7 @@ void UI_Main::ClickChallengeBtn() {
         return;
     }
     StopBursts();
-    if (challenge::TakeTicket(map) == challenge::Ticket::Video) Global::PlayerInfo();
+    if (cats::challenge::TakeTicket(map) == cats::challenge::Ticket::Video) Global::PlayerInfo();
     map.alreadychallenged = true;
     UIManager::Instance().PushPanel(UIPanelType::CHALLENGEPANEL);
     JsonHelper::Save(CacheKey::PlayerMapInfo, map);

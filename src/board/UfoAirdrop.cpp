@@ -9,7 +9,7 @@
 
 namespace {
 
-using panelview::show;
+using cats::panelview::show;
 
 MyTimer::TimerManager* Timers() {
     return GameManager::Timers();

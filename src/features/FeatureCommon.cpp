@@ -32,7 +32,7 @@ FeatureHooks& FeatureHooks::instance() {
     return hooks;
 }
 
-namespace features {
+namespace cats::features {
 
 bool SendGame(GAME_MSG_ID id, JsonPtr body) {
     NetGameManager* net = NetGameManager::live();
@@ -52,4 +52,4 @@ bool RequestSpinInfo() {
     return SendGame(GAME_MSG_ID::SPININFO);
 }
 
-}  // namespace features
+}  // namespace cats::features

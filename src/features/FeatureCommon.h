@@ -26,7 +26,7 @@ struct FeatureHooks {
     static FeatureHooks& instance();
 };
 
-namespace features {
+namespace cats::features {
 
 // Texts the panels show besides their template captions.
 inline constexpr int32_t kNoNetwork = 1005;
@@ -42,4 +42,4 @@ bool SendGame(GAME_MSG_ID id, JsonPtr body = JsonData::Create());
 bool RequestSignInInfo();
 bool RequestSpinInfo();
 
-}  // namespace features
+}  // namespace cats::features

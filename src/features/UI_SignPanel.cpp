@@ -17,8 +17,8 @@
 #include "src/ui/UIManager.h"
 #include "src/ui/UiText.h"
 
-using panelview::setText;
-using panelview::show;
+using cats::panelview::setText;
+using cats::panelview::show;
 
 namespace {
 constexpr int32_t kCanTake = static_cast<int32_t>(Player::LoginSignInState::CanReceive);
@@ -30,7 +30,8 @@ constexpr int32_t kTaken = static_cast<int32_t>(Player::LoginSignInState::Alread
 ENGINE_UI_REFS(UI_SignItem, m_Day, m_RewardDiamond, m_GetObj);
 
 void UI_SignItem::SetItem(int32_t m_itemTabId, int64_t m_showNum, int32_t m_getStat) {
-    setText(m_Day, panelview::format(uiText(features::kSignDay), {std::to_string(m_itemTabId)}));
+    setText(m_Day, cats::panelview::format(uiText(cats::features::kSignDay),
+                                           {std::to_string(m_itemTabId)}));
     setText(m_RewardDiamond, "x" + std::to_string(m_showNum));
     show(m_GetObj, m_getStat == kTaken);
 }
@@ -73,14 +74,14 @@ void UI_SignPanel::OnEnter() {
     // reply never came (the connection dropped it) is over.
     m_Type = 0;
     ShowUI();
-    panelview::setGrayButton(m_SignBtn, true);
-    panelview::setGrayButton(m_DoubleRewardBtn, true);
+    cats::panelview::setGrayButton(m_SignBtn, true);
+    cats::panelview::setGrayButton(m_DoubleRewardBtn, true);
 }
 
 void UI_SignPanel::onSignInRefused() {
     m_Type = 0;
-    panelview::setGrayButton(m_SignBtn, true);
-    panelview::setGrayButton(m_DoubleRewardBtn, true);
+    cats::panelview::setGrayButton(m_SignBtn, true);
+    cats::panelview::setGrayButton(m_DoubleRewardBtn, true);
 }
 
 void UI_SignPanel::ShowUI() {
@@ -123,12 +124,12 @@ void UI_SignPanel::ShowUI() {
 void UI_SignPanel::Send(int32_t type) {
     m_Type = type;
     ServerUiHooks::instance().signInType = type;
-    panelview::setGrayButton(m_SignBtn, false);
-    panelview::setGrayButton(m_DoubleRewardBtn, false);
-    if (!features::SendGame(GAME_MSG_ID::SIGNIN)) {
+    cats::panelview::setGrayButton(m_SignBtn, false);
+    cats::panelview::setGrayButton(m_DoubleRewardBtn, false);
+    if (!cats::features::SendGame(GAME_MSG_ID::SIGNIN)) {
         m_Type = 0;
-        panelview::setGrayButton(m_SignBtn, true);
-        panelview::setGrayButton(m_DoubleRewardBtn, true);
+        cats::panelview::setGrayButton(m_SignBtn, true);
+        cats::panelview::setGrayButton(m_DoubleRewardBtn, true);
     }
 }
 
@@ -164,8 +165,8 @@ void UI_SignPanel::onSignInReply(int32_t) {
     sign.curStatus = kTaken;
     JsonHelper::Save(CacheKey::SignInListData, sign);
     if (auto& dots = ServerUiHooks::instance().refreshRedDots) dots();
-    panelview::setGrayButton(m_SignBtn, true);
-    panelview::setGrayButton(m_DoubleRewardBtn, true);
+    cats::panelview::setGrayButton(m_SignBtn, true);
+    cats::panelview::setGrayButton(m_DoubleRewardBtn, true);
     ShowUI();
 }
 

@@ -25,8 +25,8 @@
 #include "src/ui/UIManager.h"
 #include "src/ui/UiText.h"
 
-using panelview::setText;
-using panelview::show;
+using cats::panelview::setText;
+using cats::panelview::show;
 
 namespace {
 
@@ -90,9 +90,9 @@ void UI_SpinPanel::awake() {
     for (size_t i = 0; i < m_Names.size() && i < rows.size(); ++i)
         setText(m_Names[i], uiText(rows[i].Description));
     // One size around the ring, the one the longest caption fits at, on one line if it can.
-    panelview::fitOneSize(m_Names);
+    cats::panelview::fitOneSize(m_Names);
     for (size_t i = 0; i < m_Icons.size() && i < rows.size(); ++i)
-        panelview::setSprite(m_Icons[i], rows[i].Icon);
+        cats::panelview::setSprite(m_Icons[i], rows[i].Icon);
     if (m_Turn) {
         m_Turn->ItemCount = static_cast<int32_t>(rows.empty() ? 6 : rows.size());
         engine::Handle<UI_SpinPanel> self(this);
@@ -159,7 +159,7 @@ void UI_SpinPanel::BtnState(bool enabled) {
     const bool on = enabled && !turning && !m_waiting;
     for (auto* b : {m_DiamondBtn, m_WeightBtn, m_CloseBtn})
         if (b) b->setInteractable(on);
-    panelview::setGrayButton(m_FreeBtn, on && freeLeft() > 0);
+    cats::panelview::setGrayButton(m_FreeBtn, on && freeLeft() > 0);
     if (m_FreeBtn && !on && freeLeft() > 0) {
         // Busy, not spent: the free button keeps its colour while it waits.
         if (auto* img = m_FreeBtn->gameObject().getComponent<engine::ui::Image>())
@@ -172,7 +172,7 @@ void UI_SpinPanel::sendSpin(int32_t type) {
     body->Set("type", type);
     m_waiting = true;
     BtnState(false);
-    if (!features::SendGame(GAME_MSG_ID::SPIN, std::move(body))) {
+    if (!cats::features::SendGame(GAME_MSG_ID::SPIN, std::move(body))) {
         m_waiting = false;
         BtnState(true);
     }
@@ -181,7 +181,7 @@ void UI_SpinPanel::sendSpin(int32_t type) {
 void UI_SpinPanel::clickDiamondBtn() {
     if (m_waiting || (m_Turn && m_Turn->IsMove)) return;
     if (GameManager::PlayerData().CurDiamond < GameConfigData::spinPrice) {
-        TopTips::ShowTopTips(features::kNotEnoughDiamonds);
+        TopTips::ShowTopTips(cats::features::kNotEnoughDiamonds);
         return;
     }
     sendSpin(1);
@@ -217,7 +217,7 @@ void UI_SpinPanel::ShowAwardItemInfo() {
     }
     show(m_AwardItemInfoObj, true);
     if (m_RewardImage) {
-        panelview::setSprite(m_RewardImage, row->Icon);
+        cats::panelview::setSprite(m_RewardImage, row->Icon);
         m_RewardImage->setPreserveAspect(true);
     }
     setText(m_RewardDes, uiText(row->Description));

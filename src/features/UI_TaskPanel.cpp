@@ -23,8 +23,8 @@
 #include "src/ui/UIManager.h"
 #include "src/ui/UiText.h"
 
-using panelview::setText;
-using panelview::show;
+using cats::panelview::setText;
+using cats::panelview::show;
 
 namespace {
 
@@ -192,7 +192,7 @@ ENGINE_UI_REFS(UI_TaskItem, m_Icon, m_nName, m_Des, m_Slider, m_Text, m_BtnText,
 
 void UI_TaskItem::awake() {
     if (m_GetBtn) m_GetBtn->onClick().addListener([this] { ClickGetBtn(); });
-    setText(m_BtnText, uiText(features::kClaim));
+    setText(m_BtnText, uiText(cats::features::kClaim));
 }
 
 void UI_TaskItem::Progress(int32_t done, int32_t goal) {
@@ -206,12 +206,12 @@ void UI_TaskItem::Progress(int32_t done, int32_t goal) {
 void UI_TaskItem::showState(int32_t state) {
     show(m_GetObj, true);
     show(m_AlreadyReceiveIcon, false);
-    panelview::setGrayButton(m_GetBtn, true);
+    cats::panelview::setGrayButton(m_GetBtn, true);
     if (state == kTaken) {
         show(m_GetObj, false);
         show(m_AlreadyReceiveIcon, true);
     } else if (state != kCanReceive) {
-        panelview::setGrayButton(m_GetBtn, false);
+        cats::panelview::setGrayButton(m_GetBtn, false);
     }
 }
 
@@ -219,7 +219,7 @@ void UI_TaskItem::ShowItem(const Player::missionAndAchievement& _data) {
     m_Id = _data.ID;
     const missionAndAchievementData* row = Row(_data.ID);
     if (!row) return;
-    panelview::setSprite(m_Icon, row->Icon);
+    cats::panelview::setSprite(m_Icon, row->Icon);
     setText(m_nName, uiText(row->Name));
     setText(m_Des, uiText(row->Description));
     show(m_GoldIcon, true);
@@ -253,11 +253,11 @@ void UI_AchievementItem::ShowItem(const Player::missionAndAchievement& _data) {
     m_Id = _data.ID;
     const missionAndAchievementData* row = Row(_data.ID);
     if (!row) return;
-    panelview::setSprite(m_Icon, row->Icon);
+    cats::panelview::setSprite(m_Icon, row->Icon);
     setText(m_nName, uiText(row->Name));
-    setText(m_Des, panelview::format(uiText(row->Description),
-                                     {std::to_string(row->Condition.TotalMerge.Count),
-                                      std::to_string(row->Condition.TotalMerge.Lv)}));
+    setText(m_Des, cats::panelview::format(uiText(row->Description),
+                                           {std::to_string(row->Condition.TotalMerge.Count),
+                                            std::to_string(row->Condition.TotalMerge.Lv)}));
     Progress(_data.AccomplishNumber, row->Condition.TotalMerge.Count);
     m_Currencytype = 1;
     m_CurrencyNum = row->Diamond;

@@ -15,7 +15,7 @@
 #include "src/ui/UIManager.h"
 #include "src/ui/UiText.h"
 
-using panelview::setText;
+using cats::panelview::setText;
 
 ENGINE_UI_REFS(UI_TimepropsItem, m_name, m_Des, m_Gold, m_Diamond, m_BuyBtn);
 
@@ -37,11 +37,11 @@ void UI_TimepropsItem::SetItem(const timerData& row) {
 
 bool UI_TimepropsItem::ClickBuyBtn() {
     if (GameManager::PlayerData().CurDiamond < row_.PriceDiamond) {
-        TopTips::ShowTopTips(features::kNotEnoughDiamonds);
+        TopTips::ShowTopTips(cats::features::kNotEnoughDiamonds);
         return false;
     }
     Global::ReduceDiamond(row_.PriceDiamond);
-    TopTips::ShowTopTips(features::kTimeSkipped);
+    TopTips::ShowTopTips(cats::features::kTimeSkipped);
     Global::AddGold(Gold);
     return true;
 }
@@ -64,7 +64,7 @@ void UI_TimepropsPanel::OnEnter() {
     for (size_t i = 0; i < m_Timepropsitems.size(); ++i) {
         UI_TimepropsItem* item = m_Timepropsitems[i];
         if (!item) continue;
-        panelview::show(&item->gameObject(), i < rows.size());
+        cats::panelview::show(&item->gameObject(), i < rows.size());
         if (i < rows.size()) item->SetItem(rows[i]);
     }
 }

@@ -8,7 +8,7 @@
 #include "src/platform/TestAdProvider.h"
 #include "src/tables/GameData.h"
 
-namespace ads {
+namespace cats::ads {
 
 namespace {
 
@@ -64,4 +64,4 @@ std::unique_ptr<AdProvider> AdConfig::makeProvider() const {
     return test;
 }
 
-}  // namespace ads
+}  // namespace cats::ads

@@ -9,7 +9,7 @@
 
 #include "src/platform/AdProvider.h"
 
-namespace ads {
+namespace cats::ads {
 
 struct AdConfigError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -30,4 +30,4 @@ struct AdConfig {
     std::unique_ptr<AdProvider> makeProvider() const;
 };
 
-}  // namespace ads
+}  // namespace cats::ads

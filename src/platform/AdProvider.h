@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-namespace ads {
+namespace cats::ads {
 
 enum class AdOrientation { Vertical, Horizontal };
 
@@ -73,4 +73,4 @@ public:
     virtual void update(double now) { (void)now; }
 };
 
-}  // namespace ads
+}  // namespace cats::ads

@@ -19,7 +19,7 @@ constexpr int32_t kAdvertMissions = 2;  // the missions' goal kind "watch n adve
 // The play listener of one show: the first ending the network reports decides, everything after
 // it is ignored. It holds the show's own callbacks, so a late event of an earlier video can never
 // reach a later request.
-class ShowListener : public ads::RewardAdInteractionListener {
+class ShowListener : public cats::ads::RewardAdInteractionListener {
 public:
     ShowListener(CSJAdSDK::Callback success, CSJAdSDK::Callback failure)
         : m_showSuccess(std::move(success)), m_showFailed(std::move(failure)) {}
@@ -54,14 +54,14 @@ private:
 
 // The load listener of one request. It reaches the advert object through a handle, so an answer
 // that comes after the object is gone is dropped.
-class CSJAdSDK::LoadListener : public ads::RewardVideoAdListener {
+class CSJAdSDK::LoadListener : public cats::ads::RewardVideoAdListener {
 public:
     LoadListener(CSJAdSDK* owner, uint64_t request) : owner_(owner), request_(request) {}
 
     void onError(int code, const std::string& message) override {
         if (CSJAdSDK* o = owner_.get()) o->loadFailed(request_, code, message);
     }
-    void onRewardVideoAdLoad(std::shared_ptr<ads::RewardVideoAd> ad) override {
+    void onRewardVideoAdLoad(std::shared_ptr<cats::ads::RewardVideoAd> ad) override {
         if (CSJAdSDK* o = owner_.get()) o->loaded(request_, std::move(ad));
     }
 
@@ -89,13 +89,13 @@ void leaveStaleEngine() {
 CSJAdSDK& CSJAdSDK::Create() {
     leaveStaleEngine();
     if (Instance) return *Instance;
-    const ads::AdConfig config = ads::AdConfig::Load();
+    const cats::ads::AdConfig config = cats::ads::AdConfig::Load();
     CSJAdSDK& made = Create(config.makeProvider());
     made.slot_code = config.slot;
     return made;
 }
 
-CSJAdSDK& CSJAdSDK::Create(std::unique_ptr<ads::AdProvider> provider) {
+CSJAdSDK& CSJAdSDK::Create(std::unique_ptr<cats::ads::AdProvider> provider) {
     leaveStaleEngine();
     if (Instance) return *Instance;
     registerAdComponents();
@@ -114,9 +114,9 @@ void CSJAdSDK::awake() {
     if (!isLive()) engine::destroy(&gameObject());
 }
 
-void CSJAdSDK::init(std::unique_ptr<ads::AdProvider> provider) {
+void CSJAdSDK::init(std::unique_ptr<cats::ads::AdProvider> provider) {
     adNative = std::move(provider);
-    if (slot_code.empty()) slot_code = ads::AdConfig::kDefaultSlot;
+    if (slot_code.empty()) slot_code = cats::ads::AdConfig::kDefaultSlot;
     reward_uid = engine::Device::deviceId();
     engine::Log::infof("rewarded videos from the {} network", adNative ? adNative->name() : "no");
     StartLoadAd(1);
@@ -154,7 +154,7 @@ void CSJAdSDK::LoadRewardAd() {
         RetryLoadAd();
         return;
     }
-    ads::AdSlot slot;
+    cats::ads::AdSlot slot;
     slot.codeId = slot_code;
     slot.supportDeepLink = true;
     slot.imageWidth = 1080;
@@ -163,12 +163,12 @@ void CSJAdSDK::LoadRewardAd() {
     slot.rewardAmount = reward_count;
     slot.userId = reward_uid;
     slot.mediaExtra = reward_ext;
-    slot.orientation = ads::AdOrientation::Vertical;
+    slot.orientation = cats::ads::AdOrientation::Vertical;
     adlistener = std::make_shared<LoadListener>(this, ++request_);
     adNative->loadRewardVideoAd(slot, adlistener);
 }
 
-void CSJAdSDK::loaded(uint64_t request, std::shared_ptr<ads::RewardVideoAd> ad) {
+void CSJAdSDK::loaded(uint64_t request, std::shared_ptr<cats::ads::RewardVideoAd> ad) {
     if (request != request_ || !ad) return;
     engine::Log::info("OnRewardVideoAdLoad");
     rewardAd = std::move(ad);

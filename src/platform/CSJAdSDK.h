@@ -59,7 +59,7 @@ public:
     // (or the given one) and starts the first load 1 s later. A second call keeps the live
     // object; one left in an engine that is no longer the running one is made again.
     static CSJAdSDK& Create();
-    static CSJAdSDK& Create(std::unique_ptr<ads::AdProvider> provider);
+    static CSJAdSDK& Create(std::unique_ptr<cats::ads::AdProvider> provider);
     // Destroys the advert object at once (a test's fresh start).
     static void Destroy();
 
@@ -84,7 +84,7 @@ public:
     std::string slot_code;
 
     bool adReady() const { return rewardAd != nullptr; }
-    ads::AdProvider* provider() const { return adNative.get(); }
+    cats::ads::AdProvider* provider() const { return adNative.get(); }
     // Unscaled seconds until the waiting load starts; negative when none waits.
     double loadWaitLeft() const;
 
@@ -96,14 +96,14 @@ private:
     class LoadListener;
     friend class LoadListener;
 
-    void init(std::unique_ptr<ads::AdProvider> provider);
+    void init(std::unique_ptr<cats::ads::AdProvider> provider);
     double now() const;
-    void loaded(uint64_t series, std::shared_ptr<ads::RewardVideoAd> ad);
+    void loaded(uint64_t series, std::shared_ptr<cats::ads::RewardVideoAd> ad);
     void loadFailed(uint64_t series, int code, const std::string& message);
 
-    std::unique_ptr<ads::AdProvider> adNative;
-    std::shared_ptr<ads::RewardVideoAd> rewardAd;
-    std::shared_ptr<ads::RewardVideoAdListener> adlistener;
+    std::unique_ptr<cats::ads::AdProvider> adNative;
+    std::shared_ptr<cats::ads::RewardVideoAd> rewardAd;
+    std::shared_ptr<cats::ads::RewardVideoAdListener> adlistener;
     double loadAt_ = -1;    // unscaled seconds of the waiting load; < 0: none
     uint64_t request_ = 0;  // the load whose answer counts
 };

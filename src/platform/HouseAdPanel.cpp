@@ -141,7 +141,7 @@ private:
 // ---- opening and closing ----
 
 HouseAdPanel* HouseAdPanel::Open(int clip, int32_t rewardAmount, const std::string& rewardName,
-                                 std::shared_ptr<ads::RewardAdInteractionListener> listener) {
+                                 std::shared_ptr<cats::ads::RewardAdInteractionListener> listener) {
     auto* go = engine::ui::TemplateLibrary::instance().instantiate(kTemplate, nullptr);
     if (!go) return nullptr;
     auto* panel = go->getComponent<HouseAdPanel>();

@@ -38,7 +38,7 @@ public:
     // Makes the panel and starts clip `clip` (0 cat run, 1 shop, 2 festival); null when the
     // template cannot be made.
     static HouseAdPanel* Open(int clip, int32_t rewardAmount, const std::string& rewardName,
-                              std::shared_ptr<ads::RewardAdInteractionListener> listener);
+                              std::shared_ptr<cats::ads::RewardAdInteractionListener> listener);
 
     // Leaves the advert: after the end a normal close, before it an aborted view.
     void Close();
@@ -73,7 +73,7 @@ private:
     void showTime();
     void finish();
 
-    std::shared_ptr<ads::RewardAdInteractionListener> listener_;
+    std::shared_ptr<cats::ads::RewardAdInteractionListener> listener_;
     int clip_ = 0;
     int32_t rewardAmount_ = 0;
     std::string rewardName_;

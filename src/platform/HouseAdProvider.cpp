@@ -3,7 +3,7 @@
 #include "engine/ui/Template.h"
 #include "src/platform/HouseAdPanel.h"
 
-namespace ads {
+namespace cats::ads {
 
 void HouseAdProvider::loadRewardVideoAd(const AdSlot& slot,
                                         std::shared_ptr<RewardVideoAdListener> listener) {
@@ -32,4 +32,4 @@ void HouseAdVideo::showRewardVideoAd() {
         listener_->onVideoError();
 }
 
-}  // namespace ads
+}  // namespace cats::ads

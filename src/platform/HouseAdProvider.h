@@ -10,7 +10,7 @@
 
 #include "src/platform/AdProvider.h"
 
-namespace ads {
+namespace cats::ads {
 
 class HouseAdProvider : public AdProvider {
 public:
@@ -52,4 +52,4 @@ private:
     bool shown_ = false;
 };
 
-}  // namespace ads
+}  // namespace cats::ads

@@ -1,6 +1,6 @@
 #include "src/platform/TestAdProvider.h"
 
-namespace ads {
+namespace cats::ads {
 
 void TestAdProvider::loadRewardVideoAd(const AdSlot& slot,
                                        std::shared_ptr<RewardVideoAdListener> listener) {
@@ -85,4 +85,4 @@ void TestAdVideo::fireClose() {
     if (listener_) listener_->onAdClose();
 }
 
-}  // namespace ads
+}  // namespace cats::ads

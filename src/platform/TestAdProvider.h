@@ -12,7 +12,7 @@
 
 #include "src/platform/AdProvider.h"
 
-namespace ads {
+namespace cats::ads {
 
 class TestAdVideo;
 
@@ -84,4 +84,4 @@ private:
     bool shown_ = false;
 };
 
-}  // namespace ads
+}  // namespace cats::ads

@@ -12,7 +12,7 @@
 
 // ---- rules ------------------------------------------------------------------------------------
 
-namespace challenge {
+namespace cats::challenge {
 
 double Round2(double v) {
     return std::nearbyint(v * 100.0) / 100.0;  // the default rounding mode: halves to even
@@ -71,7 +71,7 @@ Ticket TakeTicket(Player::PlayMapInfo& info) {
     return Ticket::None;
 }
 
-}  // namespace challenge
+}  // namespace cats::challenge
 
 // ---- the chained run --------------------------------------------------------------------------
 
@@ -102,7 +102,7 @@ bool ChallengeRun::Start(int32_t levelId, const catData* cat, bool keepMaps, std
         for (int32_t i = 0; i < MapNumber; ++i) MapNumberList.push_back(draw(rnd));
     }
 
-    const double step = challenge::Round2(100.0 / RewardDiamond / 100.0);
+    const double step = cats::challenge::Round2(100.0 / RewardDiamond / 100.0);
     for (int32_t k = 0; k < RewardDiamond; ++k)
         markers.push_back(static_cast<float>(step * (k + 1)));
 

@@ -22,7 +22,7 @@ struct PlayMapInfo;
 
 // ---- rules ------------------------------------------------------------------------------------
 
-namespace challenge {
+namespace cats::challenge {
 
 // Two decimals, halves to even, as the progress labels and markers count them.
 double Round2(double v);
@@ -52,7 +52,7 @@ enum class Ticket { Free, Video, None };
 // Takes one ticket, the free ones first; None (nothing taken) when there is neither.
 Ticket TakeTicket(Player::PlayMapInfo& info);
 
-}  // namespace challenge
+}  // namespace cats::challenge
 
 // ---- the chained run --------------------------------------------------------------------------
 

@@ -21,8 +21,8 @@
 #include "src/ui/UIManager.h"
 #include "src/ui/UiText.h"
 
-using panelview::setText;
-using panelview::show;
+using cats::panelview::setText;
+using cats::panelview::show;
 
 namespace {
 
@@ -82,13 +82,13 @@ void UI_BattleResultPanel::ShowUI() {
     if (map) {
         const auto* bgs = TableWrapper<backgroundData>::Instance;
         if (const backgroundData* bg = bgs ? bgs->GetData(map->BackGround) : nullptr)
-            panelview::setSprite(m_Bg, bg->BGColour);
+            cats::panelview::setSprite(m_Bg, bg->BGColour);
     }
     if (GameConfigData::mIsWin)
         ShowWin();
     else
         ShowLose();
-    setText(m_Checkpoint, panelview::format(uiText(kStage), {std::to_string(CurrentMapid)}));
+    setText(m_Checkpoint, cats::panelview::format(uiText(kStage), {std::to_string(CurrentMapid)}));
 }
 
 void UI_BattleResultPanel::ShowWin() {

@@ -24,9 +24,9 @@
 #include "src/ui/PanelView.h"
 #include "src/ui/UIManager.h"
 
+using cats::panelview::setText;
+using cats::panelview::show;
 using engine::GameObject;
-using panelview::setText;
-using panelview::show;
 
 // ---- progress bar -------------------------------------------------------------------------------
 
@@ -99,7 +99,7 @@ void UI_ChallengePanel::Map(bool revive) {
     const size_t labels = m_progressRateText.size();
     if (revive) {
         const int32_t marker =
-            challenge::ReviveMarker(GameConfigData::mmaxmetre, run_.nodes(), run_.MapNumber);
+            cats::challenge::ReviveMarker(GameConfigData::mmaxmetre, run_.nodes(), run_.MapNumber);
         started_ = run_.Revive(marker, cat, rnd_, labels);
     } else {
         started_ =
@@ -194,8 +194,8 @@ void UI_ChallengePanel::ShowBattleResult() {
     if (!GameConfigData::mIsWin && started_) {
         const auto& info = GameManager::PlayMapInfoData();
         const worshipData* worship = Global::GetWorshipData(GameManager::PlayerData().worshipCatid);
-        if (challenge::CanRevive(info.IschallengeRelive, worship,
-                                 GameConfigData::challengeRelive)) {
+        if (cats::challenge::CanRevive(info.IschallengeRelive, worship,
+                                       GameConfigData::challengeRelive)) {
             UIManager::Instance().PushPanel(UIPanelType::RESURRECTEDPANEL);
             return;
         }

@@ -14,8 +14,8 @@
 #include "src/ui/UIManager.h"
 #include "src/ui/UiText.h"
 
-using panelview::format;
-using panelview::setText;
+using cats::panelview::format;
+using cats::panelview::setText;
 
 namespace {
 constexpr int kTextTitle = 40097, kTextReward = 40098, kTextOk = 40099, kTextLevel = 40111;
@@ -39,7 +39,7 @@ void UI_ChallengeResultPanel::Show(int32_t reached, int32_t nodes, int32_t rewar
     auto& info = GameManager::PlayMapInfoData();
     setText(m_Length, format(uiText(kTextLevel), {std::to_string(info.challengenLv),
                                                   std::to_string(info.challengenCp)}));
-    const challenge::Reward r = challenge::RewardFor(reached, nodes, rewardDiamond);
+    const cats::challenge::Reward r = cats::challenge::RewardFor(reached, nodes, rewardDiamond);
     std::ostringstream v;
     v << r.percent << '%';
     setText(m_Value, v.str());
@@ -47,7 +47,7 @@ void UI_ChallengeResultPanel::Show(int32_t reached, int32_t nodes, int32_t rewar
     setText(m_Reward, "x" + std::to_string(r.diamonds));
     granted_ = r.diamonds;
     if (r.diamonds > 0) Global::AddDiamond(r.diamonds);
-    challenge::AdvanceStage(info, level, reached, nodes);
+    cats::challenge::AdvanceStage(info, level, reached, nodes);
     Global::PlayerInfo();
     JsonHelper::Save(CacheKey::PlayerMapInfo, info);
 }

@@ -10,7 +10,7 @@
 #include "src/ui/UIManager.h"
 #include "src/ui/UiText.h"
 
-using panelview::setText;
+using cats::panelview::setText;
 
 namespace {
 constexpr int kTextTitle = 40092, kTextTips = 40093, kTextClaim = 40033;

@@ -31,10 +31,10 @@
 #include "src/ui/UIManager.h"
 #include "src/ui/UiText.h"
 
+using cats::panelview::setText;
+using cats::panelview::show;
 using engine::GameObject;
 using engine::tilemap::Cell;
-using panelview::setText;
-using panelview::show;
 
 namespace {
 
@@ -120,7 +120,7 @@ void UI_MapPanel::Enter() {
     if (world_.m_Camera) world_.m_Camera->setDepth(1);
     if (m_Sound) m_Sound->play(0);
     RandomBGDecorate();
-    setText(m_StageText, panelview::format(uiText(kTextStage), {std::to_string(run_.mapId)}));
+    setText(m_StageText, cats::panelview::format(uiText(kTextStage), {std::to_string(run_.mapId)}));
     // A level that cannot be run ends as a loss at once, with its reason in the log.
     if (run_.outcome == MapRun::Outcome::Lost) BattleResultLose();
 }

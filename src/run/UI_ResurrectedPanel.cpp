@@ -12,7 +12,7 @@
 #include "src/ui/UIManager.h"
 #include "src/ui/UiText.h"
 
-using panelview::setText;
+using cats::panelview::setText;
 
 namespace {
 constexpr int kTextGoOn = 40105;

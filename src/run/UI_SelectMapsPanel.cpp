@@ -14,8 +14,8 @@
 #include "src/ui/UIManager.h"
 #include "src/ui/UiText.h"
 
-using panelview::setText;
-using panelview::show;
+using cats::panelview::setText;
+using cats::panelview::show;
 
 namespace {
 
@@ -42,7 +42,7 @@ void UI_MapGroupItem::SetItemCell(const mapsData& level) {
     setText(m_Num, std::to_string(level.ID));
     const int32_t next = UI_SelectMapsPanel::mInstance ? UI_SelectMapsPanel::mInstance->MapID : 1;
     const bool locked = next < level.ID;
-    panelview::setSprite(m_BgIcon, locked ? kLockedLevel : kOpenLevel);
+    cats::panelview::setSprite(m_BgIcon, locked ? kLockedLevel : kOpenLevel);
     if (m_Btn) m_Btn->setInteractable(!locked);
     const Player::MapList* rec = recordOf(level.ID);
     show(m_Crown ? &m_Crown->gameObject() : nullptr, !locked && rec && rec->m_Pf > 0);
@@ -79,7 +79,7 @@ void UI_SelectMapsPanel::awake() {
 void UI_SelectMapsPanel::OnEnter() {
     BasePanel::OnEnter();
     MapID = Global::GetMapId();
-    setText(m_MapText, panelview::format(uiText(kTextMap), {std::to_string(MapID)}));
+    setText(m_MapText, cats::panelview::format(uiText(kTextMap), {std::to_string(MapID)}));
     UpdateScrollData();
 }
 
@@ -125,10 +125,10 @@ void UI_SelectMapsPanel::showPage(int32_t page) {
         if (at < m_mapsDataList.size()) item->SetItemCell(m_mapsDataList[at]);
     }
     const int32_t pages = mItemLineCount();
-    panelview::showButton(m_LeftBtn, CurrentPageIndex > 0);
-    panelview::showButton(m_RightBtn, CurrentPageIndex < pages - 1);
-    panelview::showButton(m_FirstTenpagesBtn, CurrentPageIndex > 0);
-    panelview::showButton(m_NextTenpagesBtn, CurrentPageIndex < pages - 1);
+    cats::panelview::showButton(m_LeftBtn, CurrentPageIndex > 0);
+    cats::panelview::showButton(m_RightBtn, CurrentPageIndex < pages - 1);
+    cats::panelview::showButton(m_FirstTenpagesBtn, CurrentPageIndex > 0);
+    cats::panelview::showButton(m_NextTenpagesBtn, CurrentPageIndex < pages - 1);
 }
 
 void UI_SelectMapsPanel::OnPageClick(int32_t target) {

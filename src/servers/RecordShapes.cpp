@@ -6,7 +6,7 @@
 #include "src/base/BigGold.h"
 #include "src/tables/GameConfigData.h"
 
-namespace servers {
+namespace cats::servers {
 
 namespace {
 
@@ -211,4 +211,4 @@ Player::Rankinfo ReadRank(JsonData& r) {
     return out;
 }
 
-}  // namespace servers
+}  // namespace cats::servers

@@ -9,7 +9,7 @@
 #include "src/net/JsonData.h"
 #include "src/player/PlayerData.h"
 
-namespace servers {
+namespace cats::servers {
 
 // Sets "_id", releasing a value the message already held there (Set alone would keep the old
 // node out of the pool for good).
@@ -31,4 +31,4 @@ Player::missionAndAchievement ReadTask(JsonData& t);
 Player::mailInfo ReadMail(JsonData& m);
 Player::Rankinfo ReadRank(JsonData& r);
 
-}  // namespace servers
+}  // namespace cats::servers

@@ -24,7 +24,7 @@ void Send(GAME_MSG_ID id, JsonPtr msg) {
 
 void SendPlayInfo() {
     JsonPtr info = JsonData::Create();
-    info->Set("parkour", ::servers::WriteParkour(GameManager::PlayMapInfoData()));
+    info->Set("parkour", WriteParkour(GameManager::PlayMapInfoData()));
     JsonPtr msg = JsonData::Create();
     msg->Set("playInfo", std::move(info));
     Send(GAME_MSG_ID::PLAYINFOUPDATE, std::move(msg));
@@ -34,7 +34,7 @@ void SendTaskList() {
     JsonPtr list = JsonData::Create();
     list->SetType(JsonType::Array);
     for (const auto& t : GameManager::MissionAndAchievement().missionAndAchievementList)
-        list->Add(::servers::WriteTask(t));
+        list->Add(WriteTask(t));
     JsonPtr msg = JsonData::Create();
     msg->Set("AchievementTaskList", std::move(list));
     Send(GAME_MSG_ID::UPDATETASK, std::move(msg));
@@ -42,8 +42,7 @@ void SendTaskList() {
 
 void SendSaveInfo() {
     JsonPtr msg = JsonData::Create();
-    msg->Set("allInfo",
-             ::servers::WriteAllInfo(GameManager::PlayerData(), engine::clock().unixSeconds()));
+    msg->Set("allInfo", WriteAllInfo(GameManager::PlayerData(), engine::clock().unixSeconds()));
     Send(GAME_MSG_ID::SAVEINFO, std::move(msg));
 }
 

@@ -31,7 +31,7 @@ SocialHooks& SocialHooks::instance() {
     return hooks;
 }
 
-namespace social {
+namespace cats::social {
 
 namespace {
 
@@ -78,4 +78,4 @@ std::string DateText(int32_t year, int32_t month, int32_t day) {
            std::to_string(day) + uiText(40077);
 }
 
-}  // namespace social
+}  // namespace cats::social

@@ -19,7 +19,7 @@ struct SocialHooks {
     static SocialHooks& instance();
 };
 
-namespace social {
+namespace cats::social {
 
 inline constexpr int32_t kNameChanged = 40069;
 inline constexpr int32_t kNameFiltered = 40070;
@@ -42,4 +42,4 @@ int32_t NameRefusal(std::string_view name);
 // "2027/1/3" or "2027年1月3日": the date in the player's language (texts 40075-40077).
 std::string DateText(int32_t year, int32_t month, int32_t day);
 
-}  // namespace social
+}  // namespace cats::social

@@ -13,7 +13,7 @@
 #include "src/ui/UIManager.h"
 #include "src/ui/UiText.h"
 
-using panelview::setText;
+using cats::panelview::setText;
 
 ENGINE_UI_REFS(UI_ChangeNamePanel, m_Title, m_Tips, m_OkText, m_PlaceholderText, m_InputField,
                m_OkBtn, m_CloseBtn);
@@ -26,7 +26,7 @@ void UI_ChangeNamePanel::awake() {
                          {m_OkText, 40067},
                          {m_PlaceholderText, 40068}})
         setText(t, uiText(id));
-    if (m_InputField) m_InputField->setCharacterLimit(static_cast<int>(social::kNameChars));
+    if (m_InputField) m_InputField->setCharacterLimit(static_cast<int>(cats::social::kNameChars));
     if (m_OkBtn) m_OkBtn->onClick().addListener([this] { ClickOkBtn(); });
     if (m_CloseBtn) m_CloseBtn->onClick().addListener([this] { ClickCloseBtn(); });
 }
@@ -42,12 +42,12 @@ void UI_ChangeNamePanel::OnEnter() {
 }
 
 bool UI_ChangeNamePanel::IsSpace(const std::string& name) {
-    return social::NameRefusal(name) == social::kNameEmpty;
+    return cats::social::NameRefusal(name) == cats::social::kNameEmpty;
 }
 
 bool UI_ChangeNamePanel::ClickOkBtn() {
     const std::string typed = m_InputField ? m_InputField->text() : "";
-    if (const int32_t tip = social::NameRefusal(typed)) {
+    if (const int32_t tip = cats::social::NameRefusal(typed)) {
         TopTips::ShowTopTips(tip);
         return false;
     }
@@ -56,7 +56,7 @@ bool UI_ChangeNamePanel::ClickOkBtn() {
     JsonHelper::Save(CacheKey::PlayerData, pd);
     if (UI_SettingPanel::mInstance) UI_SettingPanel::mInstance->ShowUI();
     if (auto& redraw = SocialHooks::instance().redrawTexts) redraw();
-    TopTips::ShowTopTips(social::kNameChanged);
+    TopTips::ShowTopTips(cats::social::kNameChanged);
     ClickCloseBtn();
     return true;
 }

@@ -22,8 +22,8 @@
 #include "src/ui/UIManager.h"
 #include "src/ui/UiText.h"
 
-using panelview::setText;
-using panelview::show;
+using cats::panelview::setText;
+using cats::panelview::show;
 
 namespace {
 
@@ -43,7 +43,7 @@ const Player::mailInfo* FindMail(int64_t id) {
 std::string SentText(int64_t createTime) {
     if (createTime <= 0) return "";
     const engine::LocalDateTime d = engine::clock().toLocal(createTime);
-    return uiText(social::kMailSent) + " " + social::DateText(d.year, d.month, d.day);
+    return uiText(cats::social::kMailSent) + " " + cats::social::DateText(d.year, d.month, d.day);
 }
 
 }  // namespace
@@ -63,10 +63,10 @@ void UI_MailItem::ShowItem(const Player::mailInfo& mail) {
     show(m_Unread, mail.m_State == kUnRead);
     show(m_Read, mail.m_State != kUnRead);
     if (m_SelectedBtn)
-        panelview::setSprite(m_SelectedBtn->gameObject().getComponent<engine::ui::Image>(),
-                             mail.m_State == static_cast<int32_t>(Player::MailState::Receive)
-                                 ? "ui/social/row_done.svg"
-                                 : "ui/features/row_bg.svg");
+        cats::panelview::setSprite(m_SelectedBtn->gameObject().getComponent<engine::ui::Image>(),
+                                   mail.m_State == static_cast<int32_t>(Player::MailState::Receive)
+                                       ? "ui/social/row_done.svg"
+                                       : "ui/features/row_bg.svg");
 }
 
 void UI_MailItem::SelectedItem() {
@@ -217,7 +217,7 @@ void UI_MailPanel::RefreshOneMail(int index, int64_t mailid) {
 void UI_MailPanel::sendWithId(int32_t id) {
     JsonPtr body = JsonData::Create();
     body->Set("mailId", m_SelectedMailId);
-    features::SendGame(static_cast<GAME_MSG_ID>(id), std::move(body));
+    cats::features::SendGame(static_cast<GAME_MSG_ID>(id), std::move(body));
 }
 
 void UI_MailPanel::ClickRecBtn() {
@@ -231,11 +231,11 @@ void UI_MailPanel::ClickDelBtn() {
 }
 
 void UI_MailPanel::ClickOnekeyRecBtn() {
-    features::SendGame(GAME_MSG_ID::MAILALLREC);
+    cats::features::SendGame(GAME_MSG_ID::MAILALLREC);
 }
 
 void UI_MailPanel::ClickOnekeyDelBtn() {
-    features::SendGame(GAME_MSG_ID::MAILALLDEL);
+    cats::features::SendGame(GAME_MSG_ID::MAILALLDEL);
 }
 
 void UI_MailPanel::ClickCloseConBtn() {
@@ -258,7 +258,7 @@ void UI_MailPanel::Rewards(int32_t type, const std::string& gold, int32_t diamon
     const bool diamondsOk = diamond <= 0 || have <= std::numeric_limits<int64_t>::max() - diamond;
     if (!goldOk || !diamondsOk) {
         engine::Log::errorf("mail reward refused: gold \"{}\", {} diamonds", gold, diamond);
-        TopTips::ShowTopTips(social::kRewardRefused);
+        TopTips::ShowTopTips(cats::social::kRewardRefused);
         if (!goldOk) type = type == 2 ? 1 : type == 0 ? 3 : type;
         if (!diamondsOk) type = type == 2 ? 0 : type == 1 ? 3 : type;
     }

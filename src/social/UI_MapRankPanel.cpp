@@ -13,8 +13,8 @@
 #include "src/ui/UIManager.h"
 #include "src/ui/UiText.h"
 
-using panelview::setText;
-using panelview::show;
+using cats::panelview::setText;
+using cats::panelview::show;
 
 namespace {
 
@@ -116,7 +116,7 @@ void UI_MapRankPanel::ClickTogEvent(engine::GameObject* go, bool value) {
     setRankType(type);
     JsonPtr body = JsonData::Create();
     body->Set("type", type);
-    features::SendGame(GAME_MSG_ID::MAPRNAKLIST, std::move(body));
+    cats::features::SendGame(GAME_MSG_ID::MAPRNAKLIST, std::move(body));
 }
 
 void UI_MapRankPanel::SetWinUI() {

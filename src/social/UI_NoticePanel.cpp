@@ -14,12 +14,12 @@
 #include "src/ui/UIManager.h"
 #include "src/ui/UiText.h"
 
-using panelview::setText;
+using cats::panelview::setText;
 
 ENGINE_UI_REFS(UI_NoticeItem, m_Time, m_Title, m_Content, m_Bg);
 
 void UI_NoticeItem::ShowItem(const announcementConfigData& row) {
-    setText(m_Time, social::DateText(row.Year, row.Month, row.Day));
+    setText(m_Time, cats::social::DateText(row.Year, row.Month, row.Day));
     setText(m_Title, Global::GetNoticString(row.Title));
     setText(m_Content, Global::GetNoticString(row.Content));
 }

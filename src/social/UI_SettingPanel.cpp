@@ -15,8 +15,8 @@
 #include "src/ui/UIManager.h"
 #include "src/ui/UiText.h"
 
-using panelview::setText;
-using panelview::show;
+using cats::panelview::setText;
+using cats::panelview::show;
 
 ENGINE_UI_REFS(UI_SettingPanel, m_Title, m_name, m_ID, m_NameText, m_IDText, m_SoundText,
                m_ModifyText, m_CopyText, m_VersionText, m_CloseBtn, m_ModifyBtn, m_CopyBtn,
@@ -47,8 +47,8 @@ void UI_SettingPanel::awake() {
     if (m_ScientificBtn)
         m_ScientificBtn->onClick().addListener(
             [this] { clickNotationBtn(GoldMath::Notation::Scientific); });
-    setText(m_VersionText,
-            panelview::format(uiText(social::kVersion), {engine::Device::appVersion()}));
+    setText(m_VersionText, cats::panelview::format(uiText(cats::social::kVersion),
+                                                   {engine::Device::appVersion()}));
     ShowUI();
 }
 
@@ -76,8 +76,8 @@ void UI_SettingPanel::ShowUI() {
 void UI_SettingPanel::showChoices() {
     auto look = [](engine::ui::Button* b, bool chosen) {
         auto* img = b ? b->gameObject().getComponent<engine::ui::Image>() : nullptr;
-        panelview::setSprite(img,
-                             chosen ? "ui/common/button_green.svg" : "ui/common/button_gray.svg");
+        cats::panelview::setSprite(
+            img, chosen ? "ui/common/button_green.svg" : "ui/common/button_gray.svg");
     };
     for (size_t i = 0; i < m_LanguageBtns.size() && i < std::size(kLanguages); ++i)
         look(m_LanguageBtns[i], Global::CurrLanguage == kLanguages[i]);
@@ -121,7 +121,7 @@ void UI_SettingPanel::ClickSoundBtn() {
 void UI_SettingPanel::ClickCopyBtn() {
     engine::ui::TextServices::setClipboardText(
         m_ID ? m_ID->text() : std::to_string(GameManager::PlayerData().Gid));
-    TopTips::ShowTopTips(social::kIdCopied);
+    TopTips::ShowTopTips(cats::social::kIdCopied);
 }
 
 void UI_SettingPanel::ClickModifyBtn() {

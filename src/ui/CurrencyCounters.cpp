@@ -24,6 +24,6 @@ void CurrencyCounters::detach() {
 
 void CurrencyCounters::redraw() const {
     const auto& pd = GameManager::PlayerData();
-    panelview::setText(gold_, Global::SetCurrencyShow(pd.CurGold()));
-    panelview::setText(diamonds_, std::to_string(pd.CurDiamond));
+    cats::panelview::setText(gold_, Global::SetCurrencyShow(pd.CurGold()));
+    cats::panelview::setText(diamonds_, std::to_string(pd.CurDiamond));
 }

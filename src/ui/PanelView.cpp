@@ -8,7 +8,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 
-namespace panelview {
+namespace cats::panelview {
 
 void setText(engine::ui::Text* text, const std::string& value) {
     if (text && text->text() != value) text->setText(value);
@@ -102,4 +102,4 @@ std::string format(std::string text, const std::vector<std::string>& values) {
     return text;
 }
 
-}  // namespace panelview
+}  // namespace cats::panelview

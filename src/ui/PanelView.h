@@ -9,7 +9,7 @@
 
 #include "engine/ui/Forward.h"
 
-namespace panelview {
+namespace cats::panelview {
 
 void setText(engine::ui::Text* text, const std::string& value);
 void show(engine::GameObject* go, bool on);
@@ -24,4 +24,4 @@ void fitOneSize(const std::vector<engine::ui::Text*>& texts);
 // "{0}", "{1}" of a language text replaced by the values, each wherever it stands.
 std::string format(std::string text, const std::vector<std::string>& values);
 
-}  // namespace panelview
+}  // namespace cats::panelview

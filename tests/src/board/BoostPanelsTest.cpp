@@ -43,7 +43,7 @@ namespace {
 
 // ---- fixture ------------------------------------------------------------------------------------
 
-using Play = ads::TestAdProvider::PlayResult;
+using Play = cats::ads::TestAdProvider::PlayResult;
 
 class BoostPanelsTest : public ::testing::Test {
 protected:
@@ -65,7 +65,7 @@ protected:
         game_ = std::make_unique<cats::GameBoot>();
         ASSERT_TRUE(game_->start()) << game_->error();
         CSJAdSDK::Destroy();
-        auto provider = std::make_unique<ads::TestAdProvider>();
+        auto provider = std::make_unique<cats::ads::TestAdProvider>();
         ads_ = provider.get();
         CSJAdSDK::Create(std::move(provider));
     }
@@ -118,7 +118,7 @@ protected:
     std::filesystem::path dir_;
     engine::ManualClock clock_;
     std::unique_ptr<cats::GameBoot> game_;
-    ads::TestAdProvider* ads_ = nullptr;
+    cats::ads::TestAdProvider* ads_ = nullptr;
 };
 
 // ---- speed-ups and auto merge -------------------------------------------------------------------
@@ -325,8 +325,8 @@ TEST_F(BoostPanelsTest, TheFirstLevelUpShowsLevelTwosRewardCentredAndOnlyARealOn
         EXPECT_NEAR(middle(&panel.m_GetBtn->gameObject()) + middle(&panel.m_FreeBtn->gameObject()),
                     2 * centre, 1);
         EXPECT_LT(middle(&panel.m_GetBtn->gameObject()), centre);
-        panelview::showButton(panel.m_FreeBtn, false);
-        panelview::show(panel.m_DiamondObj, false);
+        cats::panelview::showButton(panel.m_FreeBtn, false);
+        cats::panelview::show(panel.m_DiamondObj, false);
         layout();
         EXPECT_NEAR(middle(&panel.m_GetBtn->gameObject()), centre, 1);
         EXPECT_NEAR(middle(panel.m_GoldObj), centre, 1);

@@ -69,7 +69,7 @@ protected:
         engine::ui::ensureRect(*canvas);
         canvas->addComponent<engine::ui::Canvas>();
         CSJAdSDK::Destroy();
-        auto provider = std::make_unique<ads::TestAdProvider>();
+        auto provider = std::make_unique<cats::ads::TestAdProvider>();
         ads = provider.get();
         CSJAdSDK::Create(std::move(provider));
         ASSERT_TRUE(game->boot());
@@ -98,7 +98,7 @@ protected:
     engine::ManualClock clock{RealNowMs()};
     std::unique_ptr<e2e::GameDriver> game;
     engine::GameObject* canvas = nullptr;
-    ads::TestAdProvider* ads = nullptr;
+    cats::ads::TestAdProvider* ads = nullptr;
 };
 
 }  // namespace feature_test

@@ -21,7 +21,7 @@
 
 namespace {
 
-using ads::TestAdProvider;
+using cats::ads::TestAdProvider;
 using Play = TestAdProvider::PlayResult;
 
 class CSJAdSDKTest : public ad_test::AdTest {
@@ -49,7 +49,7 @@ std::vector<double> since(const std::vector<double>& times, double from) {
 TEST_F(CSJAdSDKTest, FailedLoadsMakeASeriesOfFourAttemptsFiveSecondsApart) {
     TestAdProvider& net = make(TestAdProvider::LoadResult::Fail);
     engine::LogCapture log;
-    EXPECT_EQ(ad().slot_code, ads::AdConfig::kDefaultSlot);
+    EXPECT_EQ(ad().slot_code, cats::ads::AdConfig::kDefaultSlot);
     run(40);
     EXPECT_EQ(since(net.loadTimes(), 0), (std::vector<double>{1, 6, 11, 16}));
     EXPECT_FALSE(ad().b_load);  // the series is over and nothing loads by itself
@@ -85,13 +85,13 @@ TEST_F(CSJAdSDKTest, ARequestBeforeTheFirstLoadFailsWithoutASecondSeries) {
     ASSERT_TRUE(ad().adReady());
 
     // The slot the network was asked for.
-    const ads::AdSlot& slot = net.lastSlot();
+    const cats::ads::AdSlot& slot = net.lastSlot();
     EXPECT_EQ(slot.rewardName, "gold");
     EXPECT_EQ(slot.rewardAmount, 1);
     EXPECT_EQ(slot.mediaExtra, "media_extra");
     EXPECT_EQ(slot.imageWidth, 1080);
     EXPECT_EQ(slot.imageHeight, 1920);
-    EXPECT_EQ(slot.orientation, ads::AdOrientation::Vertical);
+    EXPECT_EQ(slot.orientation, cats::ads::AdOrientation::Vertical);
     EXPECT_FALSE(slot.userId.empty());
 
     auto later = show();
@@ -135,13 +135,13 @@ TEST_F(CSJAdSDKTest, LateEventsOfAnEarlierVideoReachNobody) {
     TestAdProvider& net = make(TestAdProvider::LoadResult::Succeed, Play::Manual);
     run(1.1);
     auto first = show();
-    ads::TestAdVideo* firstVideo = net.lastShown();
+    cats::ads::TestAdVideo* firstVideo = net.lastShown();
     run(2);
     firstVideo->fireReward(true);
     EXPECT_EQ(first->success, 1);
 
     auto second = show();
-    ads::TestAdVideo* secondVideo = net.lastShown();
+    cats::ads::TestAdVideo* secondVideo = net.lastShown();
     ASSERT_NE(firstVideo, secondVideo);
     firstVideo->firePlayError();  // the earlier video, again: ignored
     firstVideo->fireReward(true);
@@ -236,16 +236,17 @@ TEST_F(CSJAdSDKTest, TheTestControlShowsAPlacementZeroVideo) {
 // ---- the deployment setting ----
 
 TEST(AdConfigTest, ReadsTheNetworkAndRefusesWhatItDoesNotKnow) {
-    const auto house = ads::AdConfig::Parse(R"({"slot": "s-9"})");
+    const auto house = cats::ads::AdConfig::Parse(R"({"slot": "s-9"})");
     EXPECT_EQ(house.provider, "house");
     EXPECT_EQ(house.slot, "s-9");
     EXPECT_STREQ(house.makeProvider()->name(), "house");
-    EXPECT_STREQ(ads::AdConfig::Parse(R"({"provider": "test"})").makeProvider()->name(), "test");
+    EXPECT_STREQ(cats::ads::AdConfig::Parse(R"({"provider": "test"})").makeProvider()->name(),
+                 "test");
 
     for (const char* bad : {R"({"provider": "elsewhere"})", R"({"provider": 3})",
                             R"({"test_outcome": "maybe"})", R"({"slot": ""})", "[]", "{"}) {
         SCOPED_TRACE(bad);
-        EXPECT_ANY_THROW(ads::AdConfig::Parse(bad));
+        EXPECT_ANY_THROW(cats::ads::AdConfig::Parse(bad));
     }
 }
 
@@ -288,7 +289,7 @@ TEST_F(AdConfigFolderTest, TheDeploymentChoosesTheNetworkAndABrokenFileKeepsHous
 
     std::filesystem::remove(dir.path() / "AdConfig.json");
     EXPECT_STREQ(CSJAdSDK::Create().provider()->name(), "house");
-    EXPECT_EQ(CSJAdSDK::Instance->slot_code, ads::AdConfig::kDefaultSlot);
+    EXPECT_EQ(CSJAdSDK::Instance->slot_code, cats::ads::AdConfig::kDefaultSlot);
 }
 
 }  // namespace

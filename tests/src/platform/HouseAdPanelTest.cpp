@@ -26,7 +26,7 @@ class HouseAdPanelTest : public ad_test::AdTest {
 protected:
     void SetUp() override {
         AdTest::SetUp();
-        auto p = std::make_unique<ads::HouseAdProvider>();
+        auto p = std::make_unique<cats::ads::HouseAdProvider>();
         house_ = p.get();
         CSJAdSDK::Create(std::move(p));
         run(1.1);
@@ -40,7 +40,7 @@ protected:
         return *HouseAdPanel::mInstance;
     }
 
-    ads::HouseAdProvider* house_ = nullptr;
+    cats::ads::HouseAdProvider* house_ = nullptr;
 };
 
 TEST_F(HouseAdPanelTest, CountsDownAndGrantsTheRewardWhenTheClipEnds) {

@@ -20,7 +20,7 @@
 
 namespace {
 
-using Play = ads::TestAdProvider::PlayResult;
+using Play = cats::ads::TestAdProvider::PlayResult;
 
 class ChallengePanelTest : public RunPanelFixture {
 protected:

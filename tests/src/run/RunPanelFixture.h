@@ -42,7 +42,7 @@ protected:
         game = std::make_unique<cats::GameBoot>();
         ASSERT_TRUE(game->start()) << game->error();
         CSJAdSDK::Destroy();
-        auto provider = std::make_unique<ads::TestAdProvider>();
+        auto provider = std::make_unique<cats::ads::TestAdProvider>();
         ads = provider.get();
         ads->setPlayResult(firstPlay);
         CSJAdSDK::Create(std::move(provider));
@@ -68,9 +68,9 @@ protected:
     std::filesystem::path dir;
     engine::ManualClock clock;
     std::unique_ptr<cats::GameBoot> game;
-    ads::TestAdProvider* ads = nullptr;
+    cats::ads::TestAdProvider* ads = nullptr;
     Player::PlayMapInfo records;  // stored before the boot
     Player::PlayerData player;    // stored before the boot, past the guide
     // How the videos loaded at the boot end (each video keeps the ending set when it loaded).
-    ads::TestAdProvider::PlayResult firstPlay = ads::TestAdProvider::PlayResult::Reward;
+    cats::ads::TestAdProvider::PlayResult firstPlay = cats::ads::TestAdProvider::PlayResult::Reward;
 };

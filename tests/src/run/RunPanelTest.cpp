@@ -117,7 +117,7 @@ TEST_F(RunPanelTest, MapOneWonTwiceIsRecordedOnceAndPaysOnce) {
 }
 
 TEST_F(RunPanelTest, TripledRewardIsGrantedOnceWhenTheAdvertAnswersTwice) {
-    ads->setPlayResult(ads::TestAdProvider::PlayResult::DoubleReward);
+    ads->setPlayResult(cats::ads::TestAdProvider::PlayResult::DoubleReward);
     GameConfigData::mCurrentMap = 2;
     GameConfigData::mIsWin = true;
     UIManager::Instance().PushPanel(UIPanelType::BATTLERESULTPANEL);

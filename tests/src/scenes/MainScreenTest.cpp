@@ -603,7 +603,7 @@ TEST_F(MainScreenTest, LockedAndLaterButtonsSayWhyAndOpenNothing) {
     EXPECT_TRUE(tipShown(unlocks(GameConfigData::automaticMergeUnlocked)));
     EXPECT_TRUE(tipShown(unlocks(GameConfigData::spinUnlocked)));
     // The rank lists come from the game server: offline the button says so.
-    EXPECT_TRUE(tipShown(GameText::GetString(features::kNoNetwork)));
+    EXPECT_TRUE(tipShown(GameText::GetString(cats::features::kNoNetwork)));
     // The main screen is still the only panel.
     EXPECT_EQ(UIManager::Instance().current(), &main);
     EXPECT_FALSE(GameConfigData::stopAuto);

@@ -45,7 +45,7 @@ namespace {
 
 // ---- fixture ------------------------------------------------------------------------------------
 
-using ads::TestAdProvider;
+using cats::ads::TestAdProvider;
 
 class ShopTest : public BootedGameTest {
 protected:

@@ -69,21 +69,21 @@ TEST_F(SocialTest, NamesAreRefusedWithTheTipThatSaysWhy) {
         const char* name;
         int32_t tip;
     } cases[] = {
-        {"", social::kNameEmpty},
-        {"   ", social::kNameEmpty},
-        {"\xE3\x80\x80\t", social::kNameEmpty},  // an ideographic space and a tab
-        {"admin", social::kNameFiltered},
-        {"MyAdminCat", social::kNameFiltered},  // any case, inside a longer name
-        {"我是官方猫", social::kNameFiltered},
-        {"ab\xC3(", social::kNameUnreadable},        // a cut multi-byte character pasted in
-        {"\xED\xA0\x80x", social::kNameUnreadable},  // a surrogate
-        {"abcdefghijklm", social::kNameTooLong},     // 13 characters
-        {"一二三四五六七八九十一二三", social::kNameTooLong},  // 13 characters, 39 bytes
-        {"一二三四五六七八九十一二", 0},                       // 12 characters fit
+        {"", cats::social::kNameEmpty},
+        {"   ", cats::social::kNameEmpty},
+        {"\xE3\x80\x80\t", cats::social::kNameEmpty},  // an ideographic space and a tab
+        {"admin", cats::social::kNameFiltered},
+        {"MyAdminCat", cats::social::kNameFiltered},  // any case, inside a longer name
+        {"我是官方猫", cats::social::kNameFiltered},
+        {"ab\xC3(", cats::social::kNameUnreadable},        // a cut multi-byte character pasted in
+        {"\xED\xA0\x80x", cats::social::kNameUnreadable},  // a surrogate
+        {"abcdefghijklm", cats::social::kNameTooLong},     // 13 characters
+        {"一二三四五六七八九十一二三", cats::social::kNameTooLong},  // 13 characters, 39 bytes
+        {"一二三四五六七八九十一二", 0},                             // 12 characters fit
         {" Tom Cat ", 0},
         {"名字喵", 0},
     };
-    for (const Case& c : cases) EXPECT_EQ(social::NameRefusal(c.name), c.tip) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(cats::social::NameRefusal(c.name), c.tip) << c.name;
 }
 
 TEST_F(SocialTest, TheProgramsTypingReachesTheRenameFieldAndTheNameIsKept) {
