@@ -326,7 +326,7 @@ size_t GameManager::reconnectHandlerCount() const {
 
 // ---- application events -------------------------------------------------------------------------
 
-void GameManager::OnApplicationPause(bool paused) {
+void GameManager::onApplicationPause(bool paused) {
     if (paused) return;
     const GameHooks& hooks = GameHooks::instance();
     switch (hooks.runMapPanelState()) {
@@ -341,7 +341,7 @@ void GameManager::OnApplicationPause(bool paused) {
     }
 }
 
-void GameManager::OnApplicationQuit() {
+void GameManager::onApplicationQuit() {
     if (m_gamenet) m_gamenet->disconnect();
     if (m_launch) m_launch->disconnect();
 }

@@ -128,9 +128,9 @@ public:
     void removeReconnectHandler(HandlerId id);
     size_t reconnectHandlerCount() const;
 
-    // ---- application events (reported by the platform layer) ----
-    void OnApplicationPause(bool paused);
-    void OnApplicationQuit();
+    // ---- application events (the engine reports pause, resume and quit) ----
+    void onApplicationPause(bool paused) override;
+    void onApplicationQuit() override;
     static void onLowMemory();
 
     // ---- frame tick state ----
@@ -149,9 +149,6 @@ protected:
     void flushStore(int64_t nowMs);
     void update() override;
     void onDestroy() override;
-    // The engine reports the application's pause, resume and quit here.
-    void onApplicationPause(bool paused) override { OnApplicationPause(paused); }
-    void onApplicationQuit() override { OnApplicationQuit(); }
 
 private:
     struct Handler {

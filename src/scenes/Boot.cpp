@@ -426,7 +426,7 @@ void GameBoot::shutdown() {
         engine::Log::guard([] { GameManager::Manager()->GameNet()->tick(); });
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    if (GameManager* gm = GameManager::Manager()) gm->OnApplicationQuit();
+    if (GameManager* gm = GameManager::Manager()) gm->onApplicationQuit();
     // Records are only in memory once the game started; before that the stored ones stand.
     const bool started = mainOpened_ || (UpdateScene::Active && UpdateScene::Active->recordsLive());
     if (started && GameManager::Manager()) GameManager::storeAllRecords();

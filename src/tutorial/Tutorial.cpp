@@ -214,9 +214,9 @@ engine::ui::Rect Tutorial::localRect(engine::ui::Rect world) const {
     return {std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)};
 }
 
-Tutorial::HintPlace Tutorial::PlaceHint(engine::ui::Rect button, engine::ui::Rect finger,
-                                        engine::ui::Point size, engine::ui::Rect screen,
-                                        float tailAt, bool preferRight) {
+Tutorial::HintPlace Tutorial::hintPlaceFor(engine::ui::Rect button, engine::ui::Rect finger,
+                                           engine::ui::Point size, engine::ui::Rect screen,
+                                           float tailAt, bool preferRight) {
     HintPlace out;
     const engine::ui::Rect keepClear = unite(button, finger);
     const float buttonX = button.x + button.w * 0.5f;
@@ -262,8 +262,8 @@ void Tutorial::placeHint(engine::GameObject& button, engine::Vec3 fingerFrom, en
         finger = unite(boxAt(fingerFrom), boxAt(fingerTo));
     }
     const engine::ui::Point layout = engine::ui::UiSystem::of(gameObject().engine()).layoutSize();
-    const HintPlace at = PlaceHint(localRect(buttonRect->worldBounds()), finger, size,
-                                   localRect({0, 0, layout.x, layout.y}), kTailAt, flip);
+    const HintPlace at = hintPlaceFor(localRect(buttonRect->worldBounds()), finger, size,
+                                      localRect({0, 0, layout.x, layout.y}), kTailAt, flip);
     m_tipsObj->transform().setLocalPosition({at.center.x, at.center.y, 0});
     // Only the bubble's picture turns; the text and the guide cat stay upright.
     for (engine::Transform* c : m_tipsObj->transform().children()) {

@@ -77,9 +77,9 @@ public:
         bool tailRight = false;  // the bubble mirrored: its tail near its right end
         bool tailUp = false;     // the bubble upside down: its tail on its upper edge
     };
-    static HintPlace PlaceHint(engine::ui::Rect button, engine::ui::Rect finger,
-                               engine::ui::Point size, engine::ui::Rect screen, float tailAt,
-                               bool preferRight = false);
+    static HintPlace hintPlaceFor(engine::ui::Rect button, engine::ui::Rect finger,
+                                  engine::ui::Point size, engine::ui::Rect screen, float tailAt,
+                                  bool preferRight = false);
     static constexpr float kHintGap = 16.0f;     // between the bubble and what it must not cover
     static constexpr float kHintMargin = 12.0f;  // from the screen's edges
     static constexpr float kTailAt = 160.0f / 760.0f;  // the tail's tip in bubble.svg
@@ -121,7 +121,7 @@ private:
     engine::Vec3 localOf(engine::GameObject& go) const;
     // A rect of the screen (layout space) in the overlay's own space.
     engine::ui::Rect localRect(engine::ui::Rect world) const;
-    // Puts the hint beside the step's button, out of the finger's way (PlaceHint).
+    // Puts the hint beside the step's button, out of the finger's way (hintPlaceFor).
     void placeHint(engine::GameObject& button, engine::Vec3 fingerFrom, engine::Vec3 fingerTo,
                    bool flip);
 

@@ -30,7 +30,7 @@ void Gradient3::readTemplate(const nlohmann::json& props, engine::ui::Instantiat
     parseColor(props.value("bottomColor", ""), bottomColor);
 }
 
-void Gradient3::ModifyMesh(std::vector<UIVertex>& vertices) const {
+void Gradient3::modifyMesh(std::vector<UIVertex>& vertices) {
     if (vertices.empty()) return;
     float top = vertices[0].position.y, bottom = vertices[0].position.y;
     for (const auto& v : vertices) {

@@ -24,8 +24,7 @@ public:
     engine::render::Rgba bottomColor{0, 0, 0, 255};
 
     // The triangle list of the graphic, recoloured in place.
-    void ModifyMesh(std::vector<UIVertex>& vertices) const;
-    void modifyMesh(std::vector<UIVertex>& vertices) override { ModifyMesh(vertices); }
+    void modifyMesh(std::vector<UIVertex>& vertices) override;
 
     // Template keys "topColor", "bottomColor" as "#rrggbb" or "#rrggbbaa".
     void readTemplate(const nlohmann::json& props, engine::ui::InstantiateContext& ctx) override;

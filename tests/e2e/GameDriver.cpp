@@ -34,7 +34,7 @@ GameDriver::GameDriver(std::filesystem::path dataDir, gameconfig launch, engine:
 }
 
 GameDriver::~GameDriver() {
-    if (GameManager* gm = GameManager::Manager()) gm->OnApplicationQuit();
+    if (GameManager* gm = GameManager::Manager()) gm->onApplicationQuit();
     engine_.reset();
     cats::servers::UninstallServerLinks();
     GameHooks::instance() = GameHooks{};

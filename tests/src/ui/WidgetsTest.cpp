@@ -244,7 +244,7 @@ TEST(Gradient3Test, ColoursFromBottomToTopPerByte) {
                                   {{100, 50}, {9, 9, 9, 9}}, {{0, 10}, {9, 9, 9, 9}},
                                   {{100, 50}, {9, 9, 9, 9}}, {{0, 50}, {9, 9, 9, 9}},
                                   {{50, 30}, {9, 9, 9, 9}}};
-    g.ModifyMesh(quad);
+    g.modifyMesh(quad);
     const struct {
         size_t vertex;
         engine::render::Rgba want;
@@ -262,7 +262,7 @@ TEST(Gradient3Test, ColoursFromBottomToTopPerByte) {
 
     // No height: the top colour.
     std::vector<UIVertex> flat = {{{0, 5}, {}}, {{10, 5}, {}}, {{20, 5}, {}}};
-    g.ModifyMesh(flat);
+    g.modifyMesh(flat);
     for (const auto& v : flat) EXPECT_EQ(v.color.g, 200);
 }
 
