@@ -159,7 +159,7 @@ engine::Routine ABVersionHelper::Init() {
 void ABVersionHelper::initNow() {
     if (ABManager::Active && g_listening != ABManager::Active) {
         g_listening = ABManager::Active;
-        ABManager::Active->onLoadFailed.push_back(&ABVersionHelper::OnLoadFailed);
+        ABManager::Active->onLoadFailed.push_back(&ABVersionHelper::onLoadFailed);
     }
     if (init) return;
     init = true;
@@ -197,7 +197,7 @@ void ABVersionHelper::initNow() {
     if (s_downloadVer.empty()) s_abv = {};
 }
 
-void ABVersionHelper::OnLoadFailed(const std::string& name, const std::string& error) {
+void ABVersionHelper::onLoadFailed(const std::string& name, const std::string& error) {
     engine::Log::warning("load asset " + name + " failed : " + error);
     RemoveFromDownload(name);
 }

@@ -99,6 +99,6 @@ public:
     static void Reset();
 
 private:
-    static void OnLoadFailed(const std::string& name, const std::string& error);
+    static void onLoadFailed(const std::string& name, const std::string& error);
     static bool readIndex();
 };
