@@ -230,10 +230,10 @@ void CSJAdSDK::adFail() {
 
 void AdsTest::awake() {
     if (auto* button = gameObject().getComponent<engine::ui::Button>())
-        button->onClick().addListener([this] { OnClick(); });
+        button->onClick().addListener([this] { onClick(); });
 }
 
-void AdsTest::OnClick() {
+void AdsTest::onClick() {
     CSJAdSDK::Show(
         AdType::None, [] { engine::Log::info("catnum : " + std::to_string(2)); }, [] {});
 }

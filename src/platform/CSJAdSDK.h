@@ -111,7 +111,7 @@ private:
 // A test control: a click shows a video of type 0 and logs "catnum : 2" on success.
 class AdsTest : public engine::Behaviour {
 public:
-    void OnClick();
+    void onClick();
 
 protected:
     void awake() override;
