@@ -25,7 +25,7 @@ engine::ui::Signal<UI_CatItem*, engine::GameObject*, engine::GameObject*>& MoveC
     return s;
 }
 
-UI_CatItem* MoveCat::Dragged() {
+UI_CatItem* MoveCat::dragged() {
     MoveCat* m = active().get();
     return m && m->active_ ? m->cat_ : nullptr;
 }

@@ -33,7 +33,7 @@ public:
     static engine::ui::Signal<UI_CatItem*>& m_OnDrag();
     static engine::ui::Signal<UI_CatItem*, engine::GameObject*, engine::GameObject*>& m_OnEndDrag();
     // The view being dragged, if any.
-    static UI_CatItem* Dragged();
+    static UI_CatItem* dragged();
 
     void onBeginDrag(engine::ui::PointerEventData& e) override;
     void onDrag(engine::ui::PointerEventData& e) override;

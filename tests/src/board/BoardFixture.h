@@ -217,7 +217,7 @@ protected:
             if (!TableWrapper<catData>::Instance->GetData(r.CatId))
                 return ::testing::AssertionFailure() << "unknown cat " << r.CatId;
         }
-        UI_CatItem* held = MoveCat::Dragged();
+        UI_CatItem* held = MoveCat::dragged();
         size_t expectedViews = 0;
         for (const auto& r : list) {
             const auto views = viewsIn(r.Index);

@@ -481,7 +481,7 @@ TEST_F(MainScreenTest, AutoMergeNeedsItsTimeAndASlidingCatCannotBeGrabbed) {
     e.pressPosition = e.position;
     drag->onBeginDrag(e);
     EXPECT_FALSE(drag->isDragging());
-    EXPECT_EQ(MoveCat::Dragged(), nullptr);
+    EXPECT_EQ(MoveCat::dragged(), nullptr);
     seconds(2.0);
     EXPECT_EQ(count(3), 1);
     EXPECT_EQ(count(2), 0);
