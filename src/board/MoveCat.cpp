@@ -48,7 +48,7 @@ void MoveCat::onBeginDrag(engine::ui::PointerEventData& e) {
     active_ = true;
     active() = engine::Handle<MoveCat>(this);
     offset = transform().position() - engine::Vec3(e.position.x, e.position.y, 0);
-    cat_->Lift(true);
+    cat_->lift(true);
     if (auto* canvas = cat_->ownCanvas()) {
         canvas->setOverrideSorting(true);
         canvas->setSortingOrder(kDragOrder);
@@ -93,7 +93,7 @@ void MoveCat::Finish() {
     isDrag = false;
     if (active().get() == this) active().reset();
     GameManager::PlayerData().OnDragName.clear();
-    if (cat_) cat_->Lift(false);
+    if (cat_) cat_->lift(false);
     if (auto* canvas = cat_ ? cat_->ownCanvas() : nullptr) {
         canvas->setSortingOrder(kRestOrder);
         canvas->setOverrideSorting(false);

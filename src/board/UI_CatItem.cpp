@@ -157,7 +157,7 @@ std::string UI_CatItem::voiceClip(int32_t level) {
     return "cat_voice" + std::to_string(tier);
 }
 
-void UI_CatItem::Voice() const {
+void UI_CatItem::voice() const {
     if (SoundManager::Active && m_CatData)
         SoundManager::Active->PlaySoundEffect(voiceClip(m_CatData->Lv));
 }
@@ -165,18 +165,18 @@ void UI_CatItem::Voice() const {
 void UI_CatItem::Arrive() {
     if (!motion_ || IsBox()) return;
     motion_->arrive();
-    Voice();
+    voice();
 }
 
 void UI_CatItem::Celebrate() {
     if (!motion_ || IsBox()) return;
     motion_->celebrate();
-    Voice();
+    voice();
 }
 
-void UI_CatItem::Lift(bool held) {
+void UI_CatItem::lift(bool held) {
     if (!motion_) return;
-    if (held && !motion_->held()) Voice();
+    if (held && !motion_->held()) voice();
     motion_->lift(held);
 }
 

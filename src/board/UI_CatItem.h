@@ -43,7 +43,7 @@ public:
     // The cat's moves: dropping in (bought, out of its box), the merge result's jump, the hand.
     void Arrive();
     void Celebrate();
-    void Lift(bool held);
+    void lift(bool held);
     // Each tier of five levels has its own voice: "cat_voice1" .. "cat_voice8".
     static constexpr int32_t kLevelsPerVoice = 5;
     static constexpr int32_t kVoices = 8;
@@ -80,7 +80,7 @@ private:
     void ChangeBox();
     void LoadBoxModel(const std::string& path);
     void buildPop();
-    void Voice() const;
+    void voice() const;
 
     const boxData* m_BoxData = nullptr;
     MoveCat* drag_ = nullptr;
