@@ -187,7 +187,7 @@ void UI_PlayerLvlPanel::Show() {
     setText(m_DiamondNum, "+" + std::to_string(m_Data->RewardDiamond));
 }
 
-void UI_PlayerLvlPanel::Pay(int64_t gold, int32_t diamond, int factor) {
+void UI_PlayerLvlPanel::pay(int64_t gold, int32_t diamond, int factor) {
     if (gold > 0) Global::AddGold(std::to_string(gold * factor));
     if (diamond > 0) Global::AddDiamond(diamond * factor);
 }
@@ -195,7 +195,7 @@ void UI_PlayerLvlPanel::Pay(int64_t gold, int32_t diamond, int factor) {
 void UI_PlayerLvlPanel::ClickGetBtn() {
     if (m_Data && !preview_ && !*claimed_) {
         *claimed_ = true;
-        Pay(m_Data->RewardGold, m_Data->RewardDiamond, 1);
+        pay(m_Data->RewardGold, m_Data->RewardDiamond, 1);
         Rewards::Commit();
     }
     ClickCloseBtn();
@@ -213,7 +213,7 @@ void UI_PlayerLvlPanel::clickFreeBtn() {
         [self, claim, gold, diamond] {
             if (*claim) return;
             *claim = true;
-            Pay(gold, diamond, 2);
+            pay(gold, diamond, 2);
             if (auto* p = self.get(); p && p->claimed_ == claim && p->gameObject().activeSelf())
                 p->ClickCloseBtn();
         },

@@ -70,7 +70,7 @@ public:
     void ClickCloseBtn();
 
     // Credits `factor` × the row's gold and diamonds (each only when above 0).
-    static void Pay(int64_t gold, int32_t diamond, int factor);
+    static void pay(int64_t gold, int32_t diamond, int factor);
 
 protected:
     void awake() override;
