@@ -77,7 +77,7 @@ void UI_SpinPanel::awake() {
             if (mInstance) mInstance->ShowUI();
         };
         hooks.startWheel = [](int32_t target) {
-            if (mInstance) mInstance->StartWheel(target);
+            if (mInstance) mInstance->startWheel(target);
         };
         hooks.takeSpinReply = [] {
             if (!mInstance || !mInstance->m_waiting) return false;
@@ -198,7 +198,7 @@ void UI_SpinPanel::clickFreeBtn() {
         CSJAdSDK::adFail);
 }
 
-void UI_SpinPanel::StartWheel(int32_t targetIndex) {
+void UI_SpinPanel::startWheel(int32_t targetIndex) {
     if (m_Turn) {
         m_Turn->startTurn(targetIndex);
         BtnState(false);

@@ -69,7 +69,7 @@ public:
     void clickFreeBtn();
     void ClickCloseBtn();
     // The spin reply: the handler found the drawn row at position -targetIndex.
-    void StartWheel(int32_t targetIndex);
+    void startWheel(int32_t targetIndex);
     void ShowAwardItemInfo();
     void GetRewardType(int32_t id);
     int32_t freeLeft() const;
