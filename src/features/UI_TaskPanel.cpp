@@ -103,7 +103,7 @@ void UI_TaskPanel::ClickTogEvent(engine::GameObject* _go, bool _val) {
     }
 }
 
-void UI_TaskPanel::Redisplay(std::vector<Player::missionAndAchievement>& list,
+void UI_TaskPanel::redisplay(std::vector<Player::missionAndAchievement>& list,
                              engine::ui::ListView* view, bool& inited, int32_t type) {
     std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) {
         return a.State != b.State ? a.State < b.State : a.ID < b.ID;
@@ -124,12 +124,12 @@ void UI_TaskPanel::Redisplay(std::vector<Player::missionAndAchievement>& list,
 }
 
 void UI_TaskPanel::UpdateScrollData() {
-    Redisplay(m_DailyTask, m_List1, inited1_, 1);
+    redisplay(m_DailyTask, m_List1, inited1_, 1);
     show(m_TogRedpoint1, CheckMissionRedPoint());
 }
 
 void UI_TaskPanel::UpdateScrollData1() {
-    Redisplay(m_AchievementTask, m_List2, m_Inited2, 2);
+    redisplay(m_AchievementTask, m_List2, m_Inited2, 2);
     show(m_TogRedpoint2, CheckAchievementRedPoint());
 }
 

@@ -52,7 +52,7 @@ protected:
 
 private:
     void split();
-    void Redisplay(std::vector<Player::missionAndAchievement>& list, engine::ui::ListView* view,
+    void redisplay(std::vector<Player::missionAndAchievement>& list, engine::ui::ListView* view,
                    bool& inited, int32_t type);
     void saveLater();
     bool inited1_ = false, m_Inited2 = false;
