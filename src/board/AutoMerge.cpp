@@ -48,7 +48,7 @@ std::optional<std::pair<int32_t, int32_t>> AutoMerge::nextPair() const {
 }
 
 void AutoMerge::startRun() {
-    Utility::StartRoutine(run(kWait));
+    Utility::startRoutine(run(kWait));
 }
 
 engine::Routine AutoMerge::run(float wait) {

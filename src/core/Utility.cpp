@@ -22,7 +22,7 @@ UtilityRunner& Utility::Runner() {
     return *runner_.get();
 }
 
-engine::RoutineHandle Utility::StartRoutine(engine::Routine routine) {
+engine::RoutineHandle Utility::startRoutine(engine::Routine routine) {
     return Runner().startRoutine(std::move(routine));
 }
 

@@ -77,7 +77,7 @@ public:
     static UtilityRunner& Runner();
     static bool hasRunner();
 
-    static engine::RoutineHandle StartRoutine(engine::Routine routine);
+    static engine::RoutineHandle startRoutine(engine::Routine routine);
 
     template <class T>
     static ResultRoutine<T> StartResult(engine::Routine inner) {

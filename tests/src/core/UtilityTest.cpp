@@ -156,7 +156,7 @@ TEST_F(UtilityTest, TheGeneralRunnerIsMadeOnceAndKeepsRunningAcrossSceneChanges)
     GameObject* panel = GameObject::create("panel");
     auto* onPanel = panel->addComponent<UtilityRunner>();
     int general = 0, local = 0;
-    Utility::StartRoutine(ticker(general));
+    Utility::startRoutine(ticker(general));
     auto scoped = Utility::StartResult<int>(*onPanel, ticker(local));
 
     engine_.scenes().loadScene("Main");
