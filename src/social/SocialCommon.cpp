@@ -59,7 +59,7 @@ bool blank(std::string_view s) {
 
 }  // namespace
 
-int32_t NameRefusal(std::string_view name) {
+int32_t nameRefusal(std::string_view name) {
     if (blank(name)) return kNameEmpty;
     if (!engine::json::isValidUtf8(name)) return kNameUnreadable;
     if (engine::json::utf8Length(name) > kNameChars) return kNameTooLong;
@@ -73,7 +73,7 @@ int32_t NameRefusal(std::string_view name) {
     return 0;
 }
 
-std::string DateText(int32_t year, int32_t month, int32_t day) {
+std::string dateText(int32_t year, int32_t month, int32_t day) {
     return std::to_string(year) + uiText(40075) + std::to_string(month) + uiText(40076) +
            std::to_string(day) + uiText(40077);
 }

@@ -37,9 +37,9 @@ inline constexpr size_t kNameChars = 12;
 // The tip that refuses a new name, or 0 when it may be taken: empty or only white space, not
 // UTF-8, longer than kNameChars, or holding a filter word in any letter case (also inside a
 // longer word).
-int32_t NameRefusal(std::string_view name);
+int32_t nameRefusal(std::string_view name);
 
 // "2027/1/3" or "2027年1月3日": the date in the player's language (texts 40075-40077).
-std::string DateText(int32_t year, int32_t month, int32_t day);
+std::string dateText(int32_t year, int32_t month, int32_t day);
 
 }  // namespace cats::social

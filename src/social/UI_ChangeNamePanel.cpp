@@ -42,12 +42,12 @@ void UI_ChangeNamePanel::OnEnter() {
 }
 
 bool UI_ChangeNamePanel::IsSpace(const std::string& name) {
-    return cats::social::NameRefusal(name) == cats::social::kNameEmpty;
+    return cats::social::nameRefusal(name) == cats::social::kNameEmpty;
 }
 
 bool UI_ChangeNamePanel::ClickOkBtn() {
     const std::string typed = m_InputField ? m_InputField->text() : "";
-    if (const int32_t tip = cats::social::NameRefusal(typed)) {
+    if (const int32_t tip = cats::social::nameRefusal(typed)) {
         TopTips::ShowTopTips(tip);
         return false;
     }

@@ -43,7 +43,7 @@ const Player::mailInfo* FindMail(int64_t id) {
 std::string SentText(int64_t createTime) {
     if (createTime <= 0) return "";
     const engine::LocalDateTime d = engine::clock().toLocal(createTime);
-    return uiText(cats::social::kMailSent) + " " + cats::social::DateText(d.year, d.month, d.day);
+    return uiText(cats::social::kMailSent) + " " + cats::social::dateText(d.year, d.month, d.day);
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ using cats::panelview::setText;
 ENGINE_UI_REFS(UI_NoticeItem, m_Time, m_Title, m_Content, m_Bg);
 
 void UI_NoticeItem::ShowItem(const announcementConfigData& row) {
-    setText(m_Time, cats::social::DateText(row.Year, row.Month, row.Day));
+    setText(m_Time, cats::social::dateText(row.Year, row.Month, row.Day));
     setText(m_Title, Global::GetNoticString(row.Title));
     setText(m_Content, Global::GetNoticString(row.Content));
 }

@@ -83,7 +83,7 @@ TEST_F(SocialTest, NamesAreRefusedWithTheTipThatSaysWhy) {
         {" Tom Cat ", 0},
         {"名字喵", 0},
     };
-    for (const Case& c : cases) EXPECT_EQ(cats::social::NameRefusal(c.name), c.tip) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(cats::social::nameRefusal(c.name), c.tip) << c.name;
 }
 
 TEST_F(SocialTest, TheProgramsTypingReachesTheRenameFieldAndTheNameIsKept) {
