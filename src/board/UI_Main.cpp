@@ -441,7 +441,7 @@ void UI_Main::ClickShopBtn() {
 }
 void UI_Main::ClickSigninBtn() {
     // The game server's reply opens the panel with its state of the cycle.
-    if (cats::features::RequestSignInInfo())
+    if (cats::features::requestSignInInfo())
         show(m_CloseFunctionBtn ? &m_CloseFunctionBtn->gameObject() : nullptr, false);
 }
 void UI_Main::ClickTaskBtn() {
@@ -507,7 +507,7 @@ void UI_Main::ClickAutoBtn() {
 
 void UI_Main::ClickSpinBtn() {
     if (Pd().Level() >= GameConfigData::spinUnlocked)
-        cats::features::RequestSpinInfo();  // the reply opens the wheel with the server's free
+        cats::features::requestSpinInfo();  // the reply opens the wheel with the server's free
                                             // turns
     else
         TopTips::ShowTopTips(
@@ -518,12 +518,12 @@ void UI_Main::ClickNoticeBtn() {
     OpenPanel(UIPanelType::NOTICEPANEL);
 }
 void UI_Main::ClickMailBtn() {
-    cats::features::SendGame(GAME_MSG_ID::MAILCHECK);  // the reply opens the mail panel
+    cats::features::sendGame(GAME_MSG_ID::MAILCHECK);  // the reply opens the mail panel
 }
 void UI_Main::ClickMapRankBtn() {
     JsonPtr body = JsonData::Create();
     body->Set("type", 1);
-    cats::features::SendGame(GAME_MSG_ID::MAPRNAKLIST,
+    cats::features::sendGame(GAME_MSG_ID::MAPRNAKLIST,
                              std::move(body));  // the reply opens the panel
 }
 void UI_Main::ClickWorshipBtn() {

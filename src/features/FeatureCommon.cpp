@@ -34,7 +34,7 @@ FeatureHooks& FeatureHooks::instance() {
 
 namespace cats::features {
 
-bool SendGame(GAME_MSG_ID id, JsonPtr body) {
+bool sendGame(GAME_MSG_ID id, JsonPtr body) {
     NetGameManager* net = NetGameManager::live();
     if (!net || !net->hasServer()) {
         TopTips::ShowTopTips(kNoNetwork);
@@ -44,12 +44,12 @@ bool SendGame(GAME_MSG_ID id, JsonPtr body) {
     return true;
 }
 
-bool RequestSignInInfo() {
-    return SendGame(GAME_MSG_ID::SIGNININFO);
+bool requestSignInInfo() {
+    return sendGame(GAME_MSG_ID::SIGNININFO);
 }
 
-bool RequestSpinInfo() {
-    return SendGame(GAME_MSG_ID::SPININFO);
+bool requestSpinInfo() {
+    return sendGame(GAME_MSG_ID::SPININFO);
 }
 
 }  // namespace cats::features

@@ -36,10 +36,10 @@ inline constexpr int32_t kClaim = 40033;
 inline constexpr int32_t kSignDay = 40029;
 
 // Sends a game message when a game connection exists; false (and tip 1005) when it does not.
-bool SendGame(GAME_MSG_ID id, JsonPtr body = JsonData::Create());
+bool sendGame(GAME_MSG_ID id, JsonPtr body = JsonData::Create());
 
 // The main screen's sign-in and wheel buttons: ask the server, whose reply opens the panel.
-bool RequestSignInInfo();
-bool RequestSpinInfo();
+bool requestSignInInfo();
+bool requestSpinInfo();
 
 }  // namespace cats::features

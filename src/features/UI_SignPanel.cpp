@@ -126,7 +126,7 @@ void UI_SignPanel::Send(int32_t type) {
     ServerUiHooks::instance().signInType = type;
     cats::panelview::setGrayButton(m_SignBtn, false);
     cats::panelview::setGrayButton(m_DoubleRewardBtn, false);
-    if (!cats::features::SendGame(GAME_MSG_ID::SIGNIN)) {
+    if (!cats::features::sendGame(GAME_MSG_ID::SIGNIN)) {
         m_Type = 0;
         cats::panelview::setGrayButton(m_SignBtn, true);
         cats::panelview::setGrayButton(m_DoubleRewardBtn, true);

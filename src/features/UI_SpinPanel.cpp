@@ -172,7 +172,7 @@ void UI_SpinPanel::sendSpin(int32_t type) {
     body->Set("type", type);
     m_waiting = true;
     BtnState(false);
-    if (!cats::features::SendGame(GAME_MSG_ID::SPIN, std::move(body))) {
+    if (!cats::features::sendGame(GAME_MSG_ID::SPIN, std::move(body))) {
         m_waiting = false;
         BtnState(true);
     }

@@ -217,7 +217,7 @@ void UI_MailPanel::RefreshOneMail(int index, int64_t mailid) {
 void UI_MailPanel::sendWithId(int32_t id) {
     JsonPtr body = JsonData::Create();
     body->Set("mailId", m_SelectedMailId);
-    cats::features::SendGame(static_cast<GAME_MSG_ID>(id), std::move(body));
+    cats::features::sendGame(static_cast<GAME_MSG_ID>(id), std::move(body));
 }
 
 void UI_MailPanel::ClickRecBtn() {
@@ -231,11 +231,11 @@ void UI_MailPanel::ClickDelBtn() {
 }
 
 void UI_MailPanel::ClickOnekeyRecBtn() {
-    cats::features::SendGame(GAME_MSG_ID::MAILALLREC);
+    cats::features::sendGame(GAME_MSG_ID::MAILALLREC);
 }
 
 void UI_MailPanel::ClickOnekeyDelBtn() {
-    cats::features::SendGame(GAME_MSG_ID::MAILALLDEL);
+    cats::features::sendGame(GAME_MSG_ID::MAILALLDEL);
 }
 
 void UI_MailPanel::ClickCloseConBtn() {

@@ -116,7 +116,7 @@ void UI_MapRankPanel::ClickTogEvent(engine::GameObject* go, bool value) {
     setRankType(type);
     JsonPtr body = JsonData::Create();
     body->Set("type", type);
-    cats::features::SendGame(GAME_MSG_ID::MAPRNAKLIST, std::move(body));
+    cats::features::sendGame(GAME_MSG_ID::MAPRNAKLIST, std::move(body));
 }
 
 void UI_MapRankPanel::SetWinUI() {

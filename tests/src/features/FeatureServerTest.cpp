@@ -33,7 +33,7 @@ TEST_F(FeatureServerTest, ThreeServerDaysGiveTheThreeDaysRewardsAndOneTakeADay) 
             // The server looks at its clock file every 50 ms.
             std::this_thread::sleep_for(std::chrono::milliseconds(120));
         }
-        ASSERT_TRUE(cats::features::RequestSignInInfo());
+        ASSERT_TRUE(cats::features::requestSignInInfo());
         ASSERT_TRUE(until([] {
             return UI_SignPanel::mInstance &&
                    UI_SignPanel::mInstance->gameObject().activeInHierarchy();
@@ -70,7 +70,7 @@ TEST_F(FeatureServerTest, ThreeServerDaysGiveTheThreeDaysRewardsAndOneTakeADay) 
 
 TEST_F(FeatureServerTest, TheDoubledTakeByVideoCreditsTwiceAndARepeatedReplyNothing) {
     ASSERT_TRUE(until([] { return CSJAdSDK::Instance && CSJAdSDK::Instance->adReady(); }));
-    ASSERT_TRUE(cats::features::RequestSignInInfo());
+    ASSERT_TRUE(cats::features::requestSignInInfo());
     ASSERT_TRUE(until([] { return UI_SignPanel::mInstance != nullptr; }));
     UI_SignPanel& panel = *UI_SignPanel::mInstance;
     ASSERT_TRUE(until([&] { return panel.m_SignObj->activeSelf(); }));
@@ -91,7 +91,7 @@ TEST_F(FeatureServerTest, APaidSpinTakesItsPriceOnTheReplyTurnsAndGrantsOnce) {
     auto& pd = GameManager::PlayerData();
     pd.CurDiamond = GameConfigData::spinPrice + 5;
     JsonHelper::Save(CacheKey::PlayerData, pd);
-    ASSERT_TRUE(cats::features::RequestSpinInfo());
+    ASSERT_TRUE(cats::features::requestSpinInfo());
     ASSERT_TRUE(until([] {
         return UI_SpinPanel::mInstance && UI_SpinPanel::mInstance->gameObject().activeInHierarchy();
     }));
@@ -125,7 +125,7 @@ TEST_F(FeatureServerTest, ExactlyThePriceInDiamondsPaysForASpinAndLeavesNone) {
     auto& pd = GameManager::PlayerData();
     pd.CurDiamond = GameConfigData::spinPrice;
     JsonHelper::Save(CacheKey::PlayerData, pd);
-    ASSERT_TRUE(cats::features::RequestSpinInfo());
+    ASSERT_TRUE(cats::features::requestSpinInfo());
     ASSERT_TRUE(until([] {
         return UI_SpinPanel::mInstance && UI_SpinPanel::mInstance->gameObject().activeInHierarchy();
     }));
@@ -140,7 +140,7 @@ TEST_F(FeatureServerTest, ExactlyThePriceInDiamondsPaysForASpinAndLeavesNone) {
 TEST_F(FeatureServerTest, ASpinReplyNamingNoWheelRowGrantsNothing) {
     auto& pd = GameManager::PlayerData();
     pd.CurDiamond = 100;
-    ASSERT_TRUE(cats::features::RequestSpinInfo());
+    ASSERT_TRUE(cats::features::requestSpinInfo());
     ASSERT_TRUE(until([] { return UI_SpinPanel::mInstance != nullptr; }));
     UI_SpinPanel& panel = *UI_SpinPanel::mInstance;
     const size_t boxes = pd.AirdropCatIdList.size();
@@ -159,7 +159,7 @@ TEST_F(FeatureServerTest, ASpinReplyNamingNoWheelRowGrantsNothing) {
 }
 
 TEST_F(FeatureServerTest, FreeSpinsByVideoUntilTheServerSaysNoneAreLeft) {
-    ASSERT_TRUE(cats::features::RequestSpinInfo());
+    ASSERT_TRUE(cats::features::requestSpinInfo());
     ASSERT_TRUE(until([] { return UI_SpinPanel::mInstance != nullptr; }));
     UI_SpinPanel& panel = *UI_SpinPanel::mInstance;
     const int32_t free = GameConfigData::m_spinfree;
