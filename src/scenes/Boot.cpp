@@ -173,7 +173,7 @@ engine::Status GameBoot::startSteps() {
     // from here on gets its connections: so this comes first.
     static bool serversInstalled = false;
     if (options_.servers && !serversInstalled) {
-        cats::servers::InstallServerLinks();
+        cats::servers::installServerLinks();
         serversInstalled = true;
     }
     registerGameUiComponents();

@@ -289,7 +289,7 @@ engine::Routine UpdateScene::UpdateContent(const GameData& data) {
 }
 
 void UpdateScene::BeginGame(GameManager& gm) {
-    cats::servers::ReportLogin();
+    cats::servers::reportLogin();
     gm.StartGame();
     Global::ResetCatBoxShowTime();
     m_started = true;

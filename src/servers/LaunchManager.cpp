@@ -33,7 +33,7 @@ LaunchManager::LaunchManager() : NetShortManager(std::make_unique<NetLaunchClien
 
 void LaunchManager::sendmsg(LAUNCH_MSG_ID id, JsonPtr data) {
     if (!data) return;
-    cats::servers::SetId(*data, static_cast<int32_t>(id));
+    cats::servers::setId(*data, static_cast<int32_t>(id));
     m_client->sendmsg(data.get());
 }
 

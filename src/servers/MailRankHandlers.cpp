@@ -65,7 +65,7 @@ void MailList::Execute(JsonData* data) {
     JsonData& list = (*data)["mailList"];
     Player::mailList fresh;
     const int n = list.Type() == JsonType::None ? 0 : list.Count();
-    for (int i = 0; i < n; ++i) fresh.m_MailList.push_back(cats::servers::ReadMail(list[i]));
+    for (int i = 0; i < n; ++i) fresh.m_MailList.push_back(cats::servers::readMail(list[i]));
     // An unread mail this list brings for the first time lights the mail point, as a single
     // new mail does: the server sends the list when the player enters with mail waiting.
     std::unordered_set<int64_t> known;
@@ -81,7 +81,7 @@ void MailList::Execute(JsonData* data) {
 }
 
 void MailOne::Execute(JsonData* data) {
-    Player::mailInfo mail = cats::servers::ReadMail((*data)["mailInfo"]);
+    Player::mailInfo mail = cats::servers::readMail((*data)["mailInfo"]);
     auto& mails = GameManager::MailList().m_MailList;
     const auto& hooks = ServerUiHooks::instance();
     for (size_t i = 0; i < mails.size(); ++i) {
@@ -132,7 +132,7 @@ void MapRankList::Execute(JsonData* data) {
     auto record = [](JsonData* r) -> std::optional<Player::Rankinfo> {
         if (!r || r->Type() != JsonType::Object) return std::nullopt;
         try {
-            return cats::servers::ReadRank(*r);
+            return cats::servers::readRank(*r);
         } catch (const std::exception& e) {
             engine::Log::errorf("rank entry left out: {}", e.what());
             return std::nullopt;

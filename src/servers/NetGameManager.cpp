@@ -110,7 +110,7 @@ void NetGameManager::sendmsg(GAME_MSG_ID gid, JsonPtr data) {
         if (w) SysDialog::ShowMsgBox1(kOfflineDialog);
         return;
     }
-    cats::servers::SetId(*data, static_cast<int32_t>(id));
+    cats::servers::setId(*data, static_cast<int32_t>(id));
     setwaiting(w);
     if (m_client.connected()) {
         m_client.sendmsg(data.get());

@@ -15,7 +15,7 @@
 #include "src/servers/ServerUiHooks.h"
 
 void BaseInfo::Execute(JsonData* data) {
-    Player::PlayerData fresh = cats::servers::ReadAllInfo((*data)["allInfo"]);
+    Player::PlayerData fresh = cats::servers::readAllInfo((*data)["allInfo"]);
     GameManager::Records().setPlayerData(std::move(fresh));
     JsonHelper::Save(CacheKey::PlayerData, GameManager::PlayerData());
     GameHooks& hooks = GameHooks::instance();
@@ -32,7 +32,7 @@ void TaskInfo::Execute(JsonData* data) {
     JsonData& list = (*data)["AchievementTaskList"];
     std::vector<Player::missionAndAchievement> listed;
     const int n = list.Type() == JsonType::None ? 0 : list.Count();
-    for (int i = 0; i < n; ++i) listed.push_back(cats::servers::ReadTask(list[i]));
+    for (int i = 0; i < n; ++i) listed.push_back(cats::servers::readTask(list[i]));
     Player::TaskProgress::Build(std::move(listed));
 }
 
@@ -60,7 +60,7 @@ void OfflineProfit::Execute(JsonData* data) {
 }
 
 void PlayerInfo::Execute(JsonData* data) {
-    cats::servers::ReadParkour((*data)["playInfo"]["parkour"], GameManager::PlayMapInfoData());
+    cats::servers::readParkour((*data)["playInfo"]["parkour"], GameManager::PlayMapInfoData());
     JsonHelper::Save(CacheKey::PlayerMapInfo, GameManager::PlayMapInfoData());
 }
 

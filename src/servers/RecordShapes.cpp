@@ -36,11 +36,11 @@ JsonData& List(JsonData& parent, const char* key) {
 
 }  // namespace
 
-void SetId(JsonData& msg, int32_t id) {
+void setId(JsonData& msg, int32_t id) {
     msg.Set("_id", id);
 }
 
-JsonPtr WriteAllInfo(Player::PlayerData& p, int64_t nowUnix) {
+JsonPtr writeAllInfo(Player::PlayerData& p, int64_t nowUnix) {
     JsonPtr a = JsonData::Create();
     a->Set("gid", p.Gid);
     if (!p.Name.empty()) a->Set("name", p.Name);
@@ -86,7 +86,7 @@ JsonPtr WriteAllInfo(Player::PlayerData& p, int64_t nowUnix) {
     return a;
 }
 
-Player::PlayerData ReadAllInfo(JsonData& info) {
+Player::PlayerData readAllInfo(JsonData& info) {
     Player::PlayerData p;
     p.Gid = info["gid"].ToLong();
     p.Name = info["name"].ToString();
@@ -132,7 +132,7 @@ Player::PlayerData ReadAllInfo(JsonData& info) {
     return p;
 }
 
-JsonPtr WriteParkour(const Player::PlayMapInfo& m) {
+JsonPtr writeParkour(const Player::PlayMapInfo& m) {
     JsonPtr r = JsonData::Create();
     JsonPtr maps = JsonData::Create();
     maps->SetType(JsonType::Array);
@@ -153,7 +153,7 @@ JsonPtr WriteParkour(const Player::PlayMapInfo& m) {
     return r;
 }
 
-void ReadParkour(JsonData& parkour, Player::PlayMapInfo& m) {
+void readParkour(JsonData& parkour, Player::PlayMapInfo& m) {
     JsonData& maps = List(parkour, "maplist");
     if (maps.Count() > 0) {
         std::vector<Player::MapList> list;
@@ -170,7 +170,7 @@ void ReadParkour(JsonData& parkour, Player::PlayMapInfo& m) {
     m.challengenCp = parkour["challengenCp"].ToInt();
 }
 
-JsonPtr WriteTask(const Player::missionAndAchievement& t) {
+JsonPtr writeTask(const Player::missionAndAchievement& t) {
     JsonPtr r = JsonData::Create();
     r->Set("ID", t.ID);
     r->Set("AccomplishNumber", t.AccomplishNumber);
@@ -179,7 +179,7 @@ JsonPtr WriteTask(const Player::missionAndAchievement& t) {
     return r;
 }
 
-Player::missionAndAchievement ReadTask(JsonData& t) {
+Player::missionAndAchievement readTask(JsonData& t) {
     Player::missionAndAchievement r;
     r.ID = t["ID"].ToInt();
     r.AccomplishNumber = t["AccomplishNumber"].ToInt();
@@ -188,7 +188,7 @@ Player::missionAndAchievement ReadTask(JsonData& t) {
     return r;
 }
 
-Player::mailInfo ReadMail(JsonData& m) {
+Player::mailInfo readMail(JsonData& m) {
     Player::mailInfo r;
     r.m_MailId = m["mailId"].ToLong();
     r.m_CreateTime = m["createTime"].ToLong();
@@ -200,7 +200,7 @@ Player::mailInfo ReadMail(JsonData& m) {
     return r;
 }
 
-Player::Rankinfo ReadRank(JsonData& r) {
+Player::Rankinfo readRank(JsonData& r) {
     // A missing field reads as none (the map list's records need no stage).
     auto num = [&r](const char* key) { return r.Contains(key) ? r[key].ToInt() : 0; };
     Player::Rankinfo out;

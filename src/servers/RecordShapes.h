@@ -13,22 +13,22 @@ namespace cats::servers {
 
 // Sets "_id", releasing a value the message already held there (Set alone would keep the old
 // node out of the pool for good).
-void SetId(JsonData& msg, int32_t id);
+void setId(JsonData& msg, int32_t id);
 
 // "allInfo". Also stores `nowUnix` as the record's SaveTime, as the save does.
-JsonPtr WriteAllInfo(Player::PlayerData& p, int64_t nowUnix);
+JsonPtr writeAllInfo(Player::PlayerData& p, int64_t nowUnix);
 // A complete record from "allInfo"; raises on a missing key or a gold text that is not a
 // whole non-negative decimal.
-Player::PlayerData ReadAllInfo(JsonData& info);
+Player::PlayerData readAllInfo(JsonData& info);
 
 // "parkour".
-JsonPtr WriteParkour(const Player::PlayMapInfo& m);
+JsonPtr writeParkour(const Player::PlayMapInfo& m);
 // Into `m`, field by field; an empty "maplist" keeps the local map list.
-void ReadParkour(JsonData& parkour, Player::PlayMapInfo& m);
+void readParkour(JsonData& parkour, Player::PlayMapInfo& m);
 
-JsonPtr WriteTask(const Player::missionAndAchievement& t);
-Player::missionAndAchievement ReadTask(JsonData& t);
-Player::mailInfo ReadMail(JsonData& m);
-Player::Rankinfo ReadRank(JsonData& r);
+JsonPtr writeTask(const Player::missionAndAchievement& t);
+Player::missionAndAchievement readTask(JsonData& t);
+Player::mailInfo readMail(JsonData& m);
+Player::Rankinfo readRank(JsonData& r);
 
 }  // namespace cats::servers

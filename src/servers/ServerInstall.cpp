@@ -24,7 +24,7 @@ void Send(GAME_MSG_ID id, JsonPtr msg) {
 
 void SendPlayInfo() {
     JsonPtr info = JsonData::Create();
-    info->Set("parkour", WriteParkour(GameManager::PlayMapInfoData()));
+    info->Set("parkour", writeParkour(GameManager::PlayMapInfoData()));
     JsonPtr msg = JsonData::Create();
     msg->Set("playInfo", std::move(info));
     Send(GAME_MSG_ID::PLAYINFOUPDATE, std::move(msg));
@@ -34,7 +34,7 @@ void SendTaskList() {
     JsonPtr list = JsonData::Create();
     list->SetType(JsonType::Array);
     for (const auto& t : GameManager::MissionAndAchievement().missionAndAchievementList)
-        list->Add(WriteTask(t));
+        list->Add(writeTask(t));
     JsonPtr msg = JsonData::Create();
     msg->Set("AchievementTaskList", std::move(list));
     Send(GAME_MSG_ID::UPDATETASK, std::move(msg));
@@ -42,7 +42,7 @@ void SendTaskList() {
 
 void SendSaveInfo() {
     JsonPtr msg = JsonData::Create();
-    msg->Set("allInfo", WriteAllInfo(GameManager::PlayerData(), engine::clock().unixSeconds()));
+    msg->Set("allInfo", writeAllInfo(GameManager::PlayerData(), engine::clock().unixSeconds()));
     Send(GAME_MSG_ID::SAVEINFO, std::move(msg));
 }
 
@@ -59,7 +59,7 @@ void SendOfflineProfit(int32_t catid, const std::vector<int32_t>& catlist, int64
 
 }  // namespace
 
-void InstallServerLinks(const NetConfig& config) {
+void installServerLinks(const NetConfig& config) {
     SDK::create();
     LaunchAddress() = config.launch;
     if (config.stat) VemoStat::setEndpoint(config.stat);
@@ -73,7 +73,7 @@ void InstallServerLinks(const NetConfig& config) {
     hooks.sendOfflineProfit = SendOfflineProfit;
 }
 
-void UninstallServerLinks() {
+void uninstallServerLinks() {
     ServerLinks::instance() = ServerLinks{};
     auto& hooks = GameHooks::instance();
     hooks.sendPlayInfo = nullptr;
@@ -96,7 +96,7 @@ bool launchFinished() {
     return launch && launch->launchFinished();
 }
 
-void ReportLogin() {
+void reportLogin() {
     VemoStat::StatLogin();
 }
 

@@ -3,11 +3,11 @@
 // launch and a game connection, and the economy's send hooks reach the game server.
 //
 // Boot order (what the start-up sequence does with it):
-//   cats::servers::InstallServerLinks(config);   // once per process
+//   cats::servers::installServerLinks(config);   // once per process
 //   GameManager::Create();                        // the update scene
 //   cats::servers::StartLaunch();                 // the launch step begins
 //   ... frames until cats::servers::launchFinished() (stored reply after 5 s or offline) ...
-//   read GameData().m_bupdate / m_skip_update; cats::servers::ReportLogin();
+//   read GameData().m_bupdate / m_skip_update; cats::servers::reportLogin();
 //   GameManager::Manager()->StartGame();          // enters the game server
 #pragma once
 
@@ -26,14 +26,14 @@ struct NetConfig {
     std::optional<VemoStat::Endpoint> stat;
 };
 
-void InstallServerLinks(const NetConfig& config = {});
+void installServerLinks(const NetConfig& config = {});
 // Removes the factories and hooks again (a test's fresh start).
-void UninstallServerLinks();
+void uninstallServerLinks();
 
 // The launch step of the live game manager object; false when it ran before or none lives.
 bool StartLaunch();
 bool launchFinished();
 // The login event of this start.
-void ReportLogin();
+void reportLogin();
 
 }  // namespace cats::servers

@@ -29,14 +29,14 @@ GameDriver::GameDriver(std::filesystem::path dataDir, gameconfig launch, engine:
         engine_->scenes().registerScene(
             scene, [this, scene](engine::Scene&) { scenes_.push_back(scene); });
     }
-    cats::servers::InstallServerLinks({.launch = launch});
+    cats::servers::installServerLinks({.launch = launch});
     GameManager::Create();
 }
 
 GameDriver::~GameDriver() {
     if (GameManager* gm = GameManager::Manager()) gm->onApplicationQuit();
     engine_.reset();
-    cats::servers::UninstallServerLinks();
+    cats::servers::uninstallServerLinks();
     GameHooks::instance() = GameHooks{};
     Player::PlayerRecords::setCurrent(nullptr);
     VemoStat::Reset();

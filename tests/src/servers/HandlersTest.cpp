@@ -32,7 +32,7 @@ TEST_F(HandlersTest, TheMainRecordIsWrittenInItsOrderAndReadBack) {
     p.AirdropCatIdList.push_back({4, 2});
     p.AirdropGain = 1.25f;
     p.AutoAllTime = (int64_t{1} << 32) + 9;
-    JsonPtr a = cats::servers::WriteAllInfo(p, 1766450000);
+    JsonPtr a = cats::servers::writeAllInfo(p, 1766450000);
     const std::vector<std::string> order = {"gid",
                                             "Level",
                                             "Exp",
@@ -76,7 +76,7 @@ TEST_F(HandlersTest, TheMainRecordIsWrittenInItsOrderAndReadBack) {
 
 TEST_F(HandlersTest, AShortOrBrokenMainRecordLeavesTheOldOne) {
     GameManager::PlayerData().Name = "kept";
-    JsonPtr a = cats::servers::WriteAllInfo(GameManager::PlayerData(), 1);
+    JsonPtr a = cats::servers::writeAllInfo(GameManager::PlayerData(), 1);
     const std::string good = a->toJson();
     for (const std::string& bad :
          {std::string(R"({"allInfo":{"gid":1,"Level":2}})"),  // no "name" after "gid"
@@ -118,7 +118,7 @@ TEST_F(HandlersTest, RunRecordKeepsTheLocalMapsWhenThePushHasNone) {
     EXPECT_EQ(run.mapList.size(), 2u);
     EXPECT_EQ(run.m_MaxMetre, 55);
     EXPECT_EQ(run.challengenCp, 6);
-    EXPECT_EQ(cats::servers::WriteParkour(run)->Keys(),
+    EXPECT_EQ(cats::servers::writeParkour(run)->Keys(),
               (std::vector<std::string>{"maplist", "maxmetre", "freenum", "relivenum", "relivetime",
                                         "adNumber", "challengenLv", "challengenCp"}));
 }
@@ -247,7 +247,7 @@ TEST_F(HandlersTest, ReplacingTheIdGivesTheOldNodeBack) {
     const size_t free = pool.freeCount(), made = pool.madeCount();
     {
         JsonPtr m = servertest::Msg(8);
-        cats::servers::SetId(*m, 6);
+        cats::servers::setId(*m, 6);
         EXPECT_EQ(m->toJson(), R"({"_id":6})");
     }
     EXPECT_EQ(pool.freeCount(), free);

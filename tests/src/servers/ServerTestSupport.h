@@ -118,14 +118,14 @@ protected:
                 scene, [this, scene](engine::Scene&) { loadedScenes.push_back(scene); });
         }
         GameHooks::instance().pushPanel = [this](int32_t kind) { panels.push_back(kind); };
-        cats::servers::InstallServerLinks({.launch = gameconfig{"127.0.0.1", launch.port()},
+        cats::servers::installServerLinks({.launch = gameconfig{"127.0.0.1", launch.port()},
                                            .stat = VemoStat::Endpoint{"127.0.0.1", 1}});
         GameManager::Create();
         ASSERT_NE(GameManager::Manager(), nullptr);
     }
     void TearDown() override {
         engine_.reset();
-        cats::servers::UninstallServerLinks();
+        cats::servers::uninstallServerLinks();
         ServerUiHooks::instance() = ServerUiHooks{};
         engine::Device::setReachabilityOverride(std::nullopt);
         engine::Device::configure({});
