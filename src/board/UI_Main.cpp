@@ -569,7 +569,7 @@ void UI_Main::ClickChallengeBtn() {
         return;
     }
     StopBursts();
-    if (cats::challenge::TakeTicket(map) == cats::challenge::Ticket::Video) Global::PlayerInfo();
+    if (cats::challenge::takeTicket(map) == cats::challenge::Ticket::Video) Global::PlayerInfo();
     map.alreadychallenged = true;
     UIManager::Instance().PushPanel(UIPanelType::CHALLENGEPANEL);
     JsonHelper::Save(CacheKey::PlayerMapInfo, map);

@@ -18,7 +18,7 @@ double Round2(double v) {
     return std::nearbyint(v * 100.0) / 100.0;  // the default rounding mode: halves to even
 }
 
-Reward RewardFor(int32_t reached, int32_t nodes, int32_t rewardDiamond) {
+Reward rewardFor(int32_t reached, int32_t nodes, int32_t rewardDiamond) {
     Reward r;
     if (nodes > 1) r.slider = static_cast<float>(reached) / static_cast<float>(nodes - 1);
     r.percent = Round2(r.slider) * 100.0;
@@ -30,7 +30,7 @@ Reward RewardFor(int32_t reached, int32_t nodes, int32_t rewardDiamond) {
     return r;
 }
 
-bool AdvanceStage(Player::PlayMapInfo& info, const challengeData* level, int32_t reached,
+bool advanceStage(Player::PlayMapInfo& info, const challengeData* level, int32_t reached,
                   int32_t nodes) {
     if (!level || nodes < 1 || reached != nodes - 1) return false;
     if (info.challengenCp < level->NumberOfChallenges) {
@@ -42,13 +42,13 @@ bool AdvanceStage(Player::PlayMapInfo& info, const challengeData* level, int32_t
     return true;
 }
 
-bool CanRevive(int32_t usedToday, const worshipData* worship, int32_t challengeRelive) {
+bool canRevive(int32_t usedToday, const worshipData* worship, int32_t challengeRelive) {
     if (usedToday == 0) return true;
     if (usedToday != 1 && usedToday != 2) return false;
     return worship && worship->Type == 2 && usedToday < worship->Value + challengeRelive;
 }
 
-int32_t ReviveMarker(int32_t reached, int32_t nodes, int32_t mapNumber) {
+int32_t reviveMarker(int32_t reached, int32_t nodes, int32_t mapNumber) {
     if (mapNumber < 1) return 0;
     const int32_t a = 100 / mapNumber;
     const double p =
@@ -59,7 +59,7 @@ int32_t ReviveMarker(int32_t reached, int32_t nodes, int32_t mapNumber) {
     return -1;
 }
 
-Ticket TakeTicket(Player::PlayMapInfo& info) {
+Ticket takeTicket(Player::PlayMapInfo& info) {
     if (info.challengeNumber > 0) {
         info.challengeNumber -= 1;
         return Ticket::Free;

@@ -33,24 +33,24 @@ struct Reward {
     int32_t diamonds = 0;  // one per marker passed
 };
 // `reached`: the index of the last node the cat stood on, of `nodes`; `rewardDiamond` markers.
-Reward RewardFor(int32_t reached, int32_t nodes, int32_t rewardDiamond);
+Reward rewardFor(int32_t reached, int32_t nodes, int32_t rewardDiamond);
 
 // Only a run that stood on the chain's last node advances: the stage, and after the level's
 // last stage the level (from stage 1). False, changing nothing, otherwise or without `level`.
-bool AdvanceStage(Player::PlayMapInfo& info, const challengeData* level, int32_t reached,
+bool advanceStage(Player::PlayMapInfo& info, const challengeData* level, int32_t reached,
                   int32_t nodes);
 
 // Whether a lost run may be revived after `usedToday` revives: the first of a day always, the
 // second and third only with a worshipped cat of type 2 and below its value plus the allowance.
-bool CanRevive(int32_t usedToday, const worshipData* worship, int32_t challengeRelive);
+bool canRevive(int32_t usedToday, const worshipData* worship, int32_t challengeRelive);
 
 // The map whose finish a revived cat restarts at: -1 the start (progress not past the first
 // map's share), else the first map's marker (0).
-int32_t ReviveMarker(int32_t reached, int32_t nodes, int32_t mapNumber);
+int32_t reviveMarker(int32_t reached, int32_t nodes, int32_t mapNumber);
 
 enum class Ticket { Free, Video, None };
 // Takes one ticket, the free ones first; None (nothing taken) when there is neither.
-Ticket TakeTicket(Player::PlayMapInfo& info);
+Ticket takeTicket(Player::PlayMapInfo& info);
 
 }  // namespace cats::challenge
 

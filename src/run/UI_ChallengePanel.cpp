@@ -99,7 +99,7 @@ void UI_ChallengePanel::Map(bool revive) {
     const size_t labels = m_progressRateText.size();
     if (revive) {
         const int32_t marker =
-            cats::challenge::ReviveMarker(GameConfigData::mmaxmetre, run_.nodes(), run_.MapNumber);
+            cats::challenge::reviveMarker(GameConfigData::mmaxmetre, run_.nodes(), run_.MapNumber);
         started_ = run_.Revive(marker, cat, rnd_, labels);
     } else {
         started_ =
@@ -194,7 +194,7 @@ void UI_ChallengePanel::ShowBattleResult() {
     if (!GameConfigData::mIsWin && started_) {
         const auto& info = GameManager::PlayMapInfoData();
         const worshipData* worship = Global::GetWorshipData(GameManager::PlayerData().worshipCatid);
-        if (cats::challenge::CanRevive(info.IschallengeRelive, worship,
+        if (cats::challenge::canRevive(info.IschallengeRelive, worship,
                                        GameConfigData::challengeRelive)) {
             UIManager::Instance().PushPanel(UIPanelType::RESURRECTEDPANEL);
             return;

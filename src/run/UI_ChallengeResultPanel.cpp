@@ -39,7 +39,7 @@ void UI_ChallengeResultPanel::Show(int32_t reached, int32_t nodes, int32_t rewar
     auto& info = GameManager::PlayMapInfoData();
     setText(m_Length, format(uiText(kTextLevel), {std::to_string(info.challengenLv),
                                                   std::to_string(info.challengenCp)}));
-    const cats::challenge::Reward r = cats::challenge::RewardFor(reached, nodes, rewardDiamond);
+    const cats::challenge::Reward r = cats::challenge::rewardFor(reached, nodes, rewardDiamond);
     std::ostringstream v;
     v << r.percent << '%';
     setText(m_Value, v.str());
@@ -47,7 +47,7 @@ void UI_ChallengeResultPanel::Show(int32_t reached, int32_t nodes, int32_t rewar
     setText(m_Reward, "x" + std::to_string(r.diamonds));
     granted_ = r.diamonds;
     if (r.diamonds > 0) Global::AddDiamond(r.diamonds);
-    cats::challenge::AdvanceStage(info, level, reached, nodes);
+    cats::challenge::advanceStage(info, level, reached, nodes);
     Global::PlayerInfo();
     JsonHelper::Save(CacheKey::PlayerMapInfo, info);
 }

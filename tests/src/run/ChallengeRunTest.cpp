@@ -26,13 +26,13 @@ TEST(ChallengeRules, DiamondsByMarkersPassed) {
                  {79, 5, 3}, {100, 5, 5}, {100, 0, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.reached) + "% of " + std::to_string(c.markers));
-        const cats::challenge::Reward r = cats::challenge::RewardFor(c.reached, 101, c.markers);
+        const cats::challenge::Reward r = cats::challenge::rewardFor(c.reached, 101, c.markers);
         EXPECT_EQ(r.diamonds, c.diamonds);
         EXPECT_DOUBLE_EQ(r.percent, c.reached);
     }
     // A chain of one node (or none) divides by nothing.
-    EXPECT_EQ(cats::challenge::RewardFor(0, 1, 3).diamonds, 0);
-    EXPECT_EQ(cats::challenge::RewardFor(0, 0, 3).diamonds, 0);
+    EXPECT_EQ(cats::challenge::rewardFor(0, 1, 3).diamonds, 0);
+    EXPECT_EQ(cats::challenge::rewardFor(0, 0, 3).diamonds, 0);
 }
 
 TEST(ChallengeRules, OnlyTheLastNodeAdvancesTheStageAndTheLastStageTheLevel) {
@@ -49,7 +49,7 @@ TEST(ChallengeRules, OnlyTheLastNodeAdvancesTheStageAndTheLastStageTheLevel) {
         Player::PlayMapInfo info;
         info.challengenLv = 4;
         info.challengenCp = c.cp;
-        EXPECT_EQ(cats::challenge::AdvanceStage(info, &level, c.reached, 20), c.advanced)
+        EXPECT_EQ(cats::challenge::advanceStage(info, &level, c.reached, 20), c.advanced)
             << c.reached;
         EXPECT_EQ(info.challengenLv, c.lvAfter);
         EXPECT_EQ(info.challengenCp, c.cpAfter);
@@ -57,7 +57,7 @@ TEST(ChallengeRules, OnlyTheLastNodeAdvancesTheStageAndTheLastStageTheLevel) {
     Player::PlayMapInfo info;
     info.challengenLv = 9;
     info.challengenCp = 1;
-    EXPECT_FALSE(cats::challenge::AdvanceStage(info, nullptr, 19, 20));  // a level without a row
+    EXPECT_FALSE(cats::challenge::advanceStage(info, nullptr, 19, 20));  // a level without a row
     EXPECT_EQ(info.challengenCp, 1);
 }
 
@@ -80,28 +80,28 @@ TEST(ChallengeRules, RevivesOfADay) {
             {4, &type2, 9, false},
         };
     for (const Case& c : cases)
-        EXPECT_EQ(cats::challenge::CanRevive(c.used, c.worship, c.allowance), c.offered)
+        EXPECT_EQ(cats::challenge::canRevive(c.used, c.worship, c.allowance), c.offered)
             << "used " << c.used << " type " << (c.worship ? c.worship->Type : 0);
 }
 
 TEST(ChallengeRules, ReviveRestartsAtTheStartOrTheFirstMapsFinish) {
     // Three maps: the first map's share is 33 %; past it the cat restarts at its finish, however
     // far it came.
-    EXPECT_EQ(cats::challenge::ReviveMarker(0, 101, 3), -1);
-    EXPECT_EQ(cats::challenge::ReviveMarker(33, 101, 3), -1);
-    EXPECT_EQ(cats::challenge::ReviveMarker(34, 101, 3), 0);
-    EXPECT_EQ(cats::challenge::ReviveMarker(95, 101, 3), 0);
-    EXPECT_EQ(cats::challenge::ReviveMarker(50, 101, 0), 0);
+    EXPECT_EQ(cats::challenge::reviveMarker(0, 101, 3), -1);
+    EXPECT_EQ(cats::challenge::reviveMarker(33, 101, 3), -1);
+    EXPECT_EQ(cats::challenge::reviveMarker(34, 101, 3), 0);
+    EXPECT_EQ(cats::challenge::reviveMarker(95, 101, 3), 0);
+    EXPECT_EQ(cats::challenge::reviveMarker(50, 101, 0), 0);
 }
 
 TEST(ChallengeRules, TicketsFreeFirstThenVideoThenNone) {
     Player::PlayMapInfo info;
     info.challengeNumber = 2;
     info.adNumber = 1;
-    EXPECT_EQ(cats::challenge::TakeTicket(info), Ticket::Free);
-    EXPECT_EQ(cats::challenge::TakeTicket(info), Ticket::Free);
-    EXPECT_EQ(cats::challenge::TakeTicket(info), Ticket::Video);
-    EXPECT_EQ(cats::challenge::TakeTicket(info), Ticket::None);
+    EXPECT_EQ(cats::challenge::takeTicket(info), Ticket::Free);
+    EXPECT_EQ(cats::challenge::takeTicket(info), Ticket::Free);
+    EXPECT_EQ(cats::challenge::takeTicket(info), Ticket::Video);
+    EXPECT_EQ(cats::challenge::takeTicket(info), Ticket::None);
     EXPECT_EQ(info.challengeNumber, 0);
     EXPECT_EQ(info.adNumber, 0);
 }
@@ -161,8 +161,8 @@ TEST_F(SmallChain, ChainClimbsFromMapToMapAndOnlyTheFinalFinishWins) {
     Player::PlayMapInfo info;
     info.challengenLv = 1;
     info.challengenCp = 1;
-    EXPECT_TRUE(cats::challenge::AdvanceStage(info, &*c.level, c.run.m_CurrentIndex, c.nodes()));
-    EXPECT_EQ(cats::challenge::RewardFor(c.run.m_CurrentIndex, c.nodes(), c.RewardDiamond).diamonds,
+    EXPECT_TRUE(cats::challenge::advanceStage(info, &*c.level, c.run.m_CurrentIndex, c.nodes()));
+    EXPECT_EQ(cats::challenge::rewardFor(c.run.m_CurrentIndex, c.nodes(), c.RewardDiamond).diamonds,
               3);
 }
 
@@ -205,8 +205,8 @@ TEST_F(SmallChain, LossOnTheFirstNodeEarnsNothingAndDoesNotAdvance) {
     Player::PlayMapInfo info;
     info.challengenLv = 1;
     info.challengenCp = 1;
-    EXPECT_EQ(cats::challenge::RewardFor(c.run.m_CurrentIndex, c.nodes(), 3).diamonds, 0);
-    EXPECT_FALSE(cats::challenge::AdvanceStage(info, &*c.level, c.run.m_CurrentIndex, c.nodes()));
+    EXPECT_EQ(cats::challenge::rewardFor(c.run.m_CurrentIndex, c.nodes(), 3).diamonds, 0);
+    EXPECT_FALSE(cats::challenge::advanceStage(info, &*c.level, c.run.m_CurrentIndex, c.nodes()));
     EXPECT_EQ(info.challengenCp, 1);
 }
 
