@@ -57,15 +57,15 @@ namespace {
 Notation notation = Notation::Units;
 }
 
-void SetNotation(Notation n) {
+void setNotation(Notation n) {
     notation = n;
 }
 
-Notation CurrentNotation() {
+Notation currentNotation() {
     return notation;
 }
 
-std::string CurrencyText(const BigGold& value) {
+std::string currencyText(const BigGold& value) {
     static constexpr char kSuffix[] = {'K', 'M', 'G', 'T', 'P', 'E', 'Z', 'Y', 'H'};
     std::string digits = value.toString();
     if (value.sign() < 0) return digits;

@@ -23,12 +23,12 @@ BigGold Scale(const BigGold& value, double coefficient);
 
 // How the counters write big amounts: the game's letter units, or scientific (1.23e15).
 enum class Notation : int32_t { Units = 0, Scientific = 1 };
-void SetNotation(Notation notation);
-Notation CurrentNotation();
+void setNotation(Notation notation);
+Notation currentNotation();
 
 // Short text for counters, in the current notation. Units: 9999, 10K, 12M ... with K M G T P E
 // Z Y H, 2 to 4 digits before the letter. Scientific: 9999, then three digits and the power of
 // ten, truncated like the units (12345 is 1.23e4). Negative amounts in plain decimal.
-std::string CurrencyText(const BigGold& value);
+std::string currencyText(const BigGold& value);
 
 }  // namespace GoldMath

@@ -112,12 +112,12 @@ void Global::StoreLanguageSetting(Language lang) {
 }
 
 void Global::storeNotationSetting(GoldMath::Notation notation) {
-    GoldMath::SetNotation(notation);
+    GoldMath::setNotation(notation);
     engine::Prefs::setInt("numberNotation", static_cast<int32_t>(notation));
 }
 
 void Global::getNotationSetting() {
-    GoldMath::SetNotation(engine::Prefs::getInt("numberNotation", 0) == 1
+    GoldMath::setNotation(engine::Prefs::getInt("numberNotation", 0) == 1
                               ? GoldMath::Notation::Scientific
                               : GoldMath::Notation::Units);
 }
@@ -295,11 +295,11 @@ void Global::ReduceDiamond(int32_t n) {
 // ---- texts --------------------------------------------------------------------------------------
 
 std::string Global::SetCurrencyShow(const BigGold& value) {
-    return GoldMath::CurrencyText(value);
+    return GoldMath::currencyText(value);
 }
 
 std::string Global::SetCurrencyShow(std::string_view decimalText) {
-    return GoldMath::CurrencyText(BigGold::parse(decimalText));
+    return GoldMath::currencyText(BigGold::parse(decimalText));
 }
 
 // A countdown that overshoots its end by a frame shows zero, not "00:00:0-1".

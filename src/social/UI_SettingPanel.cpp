@@ -81,7 +81,7 @@ void UI_SettingPanel::showChoices() {
     };
     for (size_t i = 0; i < m_LanguageBtns.size() && i < std::size(kLanguages); ++i)
         look(m_LanguageBtns[i], Global::CurrLanguage == kLanguages[i]);
-    const GoldMath::Notation n = GoldMath::CurrentNotation();
+    const GoldMath::Notation n = GoldMath::currentNotation();
     look(m_UnitsBtn, n == GoldMath::Notation::Units);
     look(m_ScientificBtn, n == GoldMath::Notation::Scientific);
 }
@@ -141,7 +141,7 @@ void UI_SettingPanel::clickLanguageBtn(Language lang) {
 }
 
 void UI_SettingPanel::clickNotationBtn(GoldMath::Notation notation) {
-    if (notation == GoldMath::CurrentNotation()) return;
+    if (notation == GoldMath::currentNotation()) return;
     Global::storeNotationSetting(notation);
     engine::Prefs::save();
     showChoices();

@@ -77,7 +77,7 @@ TEST(GoldMathTest, NonFiniteFactorIsRefused) {
     EXPECT_THROW(GoldMath::Scale(BigGold(1), std::nan("")), std::domain_error);
 }
 
-TEST(GoldMathTest, CurrencyText) {
+TEST(GoldMathTest, currencyText) {
     const std::pair<const char*, const char*> cases[] = {
         {"0", "0"},
         {"9999", "9999"},
@@ -97,7 +97,7 @@ TEST(GoldMathTest, CurrencyText) {
         {"-12345678", "-12345678"},
     };
     for (const auto& [value, text] : cases) {
-        EXPECT_EQ(GoldMath::CurrencyText(BigGold::parse(value)), text) << value;
+        EXPECT_EQ(GoldMath::currencyText(BigGold::parse(value)), text) << value;
     }
 }
 

@@ -177,16 +177,16 @@ TEST_F(SocialTest, TheNotationChoiceRewritesEveryGoldTextAndIsKept) {
     ASSERT_TRUE(shop);
     EXPECT_EQ(shop->m_GoldNum->text(), "1.23e11");
 
-    GoldMath::SetNotation(GoldMath::Notation::Units);
+    GoldMath::setNotation(GoldMath::Notation::Units);
     Global::getNotationSetting();  // as a start reads it
-    EXPECT_EQ(GoldMath::CurrentNotation(), GoldMath::Notation::Scientific);
+    EXPECT_EQ(GoldMath::currentNotation(), GoldMath::Notation::Scientific);
     struct Case {
         const char* gold;
         const char* text;
     } cases[] = {
         {"9999", "9999"}, {"10000", "1.00e4"}, {"12345", "1.23e4"}, {"-123456", "-123456"}};
     for (const Case& c : cases) EXPECT_EQ(Global::SetCurrencyShow(c.gold), c.text) << c.gold;
-    GoldMath::SetNotation(GoldMath::Notation::Units);
+    GoldMath::setNotation(GoldMath::Notation::Units);
 }
 
 TEST_F(SocialTest, NoticesListNewestFirstAndTheRedPointClearsOnceSeen) {
