@@ -26,7 +26,7 @@ std::string numbered(int32_t id) {
 
 }  // namespace
 
-bool HasAsset(std::string_view name) {
+bool hasAsset(std::string_view name) {
     static std::unordered_map<std::string, bool> known;
     std::string key(name);
     if (auto it = known.find(key); it != known.end()) return it->second;
@@ -36,17 +36,17 @@ bool HasAsset(std::string_view name) {
     return found;
 }
 
-bool HasTemplate(std::string_view path) {
-    return HasAsset(engine::ui::normalizeTemplatePath(path) + ".json");
+bool hasTemplate(std::string_view path) {
+    return hasAsset(engine::ui::normalizeTemplatePath(path) + ".json");
 }
 
-const std::string& CatSprite(int32_t catId) {
+const std::string& catSprite(int32_t catId) {
     static std::unordered_map<int32_t, std::string> chosen;
     if (auto it = chosen.find(catId); it != chosen.end()) return it->second;
     std::string path = numbered(catId);
-    if (!HasAsset(path)) {
+    if (!hasAsset(path)) {
         const catData* row = Board::CatRow(catId);
-        path = row && HasAsset(row->Icon) ? row->Icon : numbered(1);
+        path = row && hasAsset(row->Icon) ? row->Icon : numbered(1);
     }
     return chosen.emplace(catId, std::move(path)).first->second;
 }
@@ -59,20 +59,20 @@ engine::GameObject* LoadModel(int32_t catId, engine::Transform* parent) {
     rect.setOffsets({0, 0}, {0, 0});
     go->transform().setAsFirstSibling();
     auto* img = go->addComponent<engine::ui::Image>();
-    img->setSprite(CatSprite(catId));
+    img->setSprite(catSprite(catId));
     img->setPreserveAspect(true);
     img->setRaycastTarget(false);
     return go;
 }
 
-void FallBackPictures(engine::GameObject& root, std::string_view fallbackSprite) {
+void fallBackPictures(engine::GameObject& root, std::string_view fallbackSprite) {
     for (auto* img : root.getComponentsInChildren<engine::ui::Image>(true)) {
-        if (!img->sprite().empty() && !HasAsset(img->sprite()))
+        if (!img->sprite().empty() && !hasAsset(img->sprite()))
             img->setSprite(std::string(fallbackSprite));
     }
 }
 
-engine::GameObject* LoadTemplateModel(std::string_view path, engine::Transform* parent,
+engine::GameObject* loadTemplateModel(std::string_view path, engine::Transform* parent,
                                       std::string_view fallbackSprite) {
     if (!parent || path.empty()) return nullptr;
     auto& lib = engine::ui::TemplateLibrary::instance();
@@ -82,7 +82,7 @@ engine::GameObject* LoadTemplateModel(std::string_view path, engine::Transform* 
     go->transform().setLocalPosition({0, 0, 0});
     go->transform().setLocalScale({1, 1, 1});
     go->transform().setAsFirstSibling();
-    FallBackPictures(*go, fallbackSprite);
+    fallBackPictures(*go, fallbackSprite);
     return go;
 }
 

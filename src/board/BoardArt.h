@@ -14,20 +14,20 @@ class Transform;
 namespace BoardArt {
 
 // "cats/cat_NN.svg" for the level when that picture exists, else the row's Icon, else level 1's.
-const std::string& CatSprite(int32_t catId);
+const std::string& catSprite(int32_t catId);
 // Whether the content has an asset of this name (asked once per name).
-bool HasAsset(std::string_view name);
+bool hasAsset(std::string_view name);
 // The picture of the cat fills `parent` (the first child, catching no rays). Unknown id: null.
 engine::GameObject* LoadModel(int32_t catId, engine::Transform* parent);
 // A template at (0, 0), scale 1, as the first child of `parent`; pictures it names that are not
 // drawn yet fall back to `fallbackSprite`. Null when the template is missing.
-engine::GameObject* LoadTemplateModel(std::string_view path, engine::Transform* parent,
+engine::GameObject* loadTemplateModel(std::string_view path, engine::Transform* parent,
                                       std::string_view fallbackSprite);
 // Every image below `root` whose picture is missing shows `fallbackSprite` instead.
-void FallBackPictures(engine::GameObject& root, std::string_view fallbackSprite);
+void fallBackPictures(engine::GameObject& root, std::string_view fallbackSprite);
 
 // Whether the template of this name exists (panels of later features may not yet).
-bool HasTemplate(std::string_view path);
+bool hasTemplate(std::string_view path);
 
 inline constexpr const char* kBoxFallback = "ui/icons/gift_box.svg";
 

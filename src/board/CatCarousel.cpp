@@ -63,7 +63,7 @@ void showCat(const catData& row, engine::GameObject* model, engine::ui::Image* i
     if (icon) {
         icon->gameObject().setActive(!reached);
         if (!reached) {
-            icon->setSprite(BoardArt::CatSprite(row.ID));
+            icon->setSprite(BoardArt::catSprite(row.ID));
             icon->setColor(kSilhouette);
         }
     }

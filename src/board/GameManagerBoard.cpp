@@ -66,7 +66,7 @@ bool panelShows(UIPanelType kind) {
 bool panelExists(UIPanelType kind) {
     const auto* forms = TableWrapper<UIFormData>::Instance;
     const UIFormData* row = forms ? forms->GetData(static_cast<int32_t>(kind)) : nullptr;
-    return row && BoardArt::HasTemplate(row->Path);
+    return row && BoardArt::hasTemplate(row->Path);
 }
 
 void pushPanel(UIPanelType kind) {

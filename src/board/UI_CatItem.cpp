@@ -226,5 +226,5 @@ void UI_CatItem::ChangeBox() {
 
 void UI_CatItem::LoadBoxModel(const std::string& path) {
     if (!m_BoxObj) return;
-    BoardArt::LoadTemplateModel(path, &m_BoxObj->transform(), BoardArt::kBoxFallback);
+    BoardArt::loadTemplateModel(path, &m_BoxObj->transform(), BoardArt::kBoxFallback);
 }

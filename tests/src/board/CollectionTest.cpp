@@ -206,7 +206,7 @@ TEST_F(CollectionTest, TheCollectionOpensOnTheCurrentCatSnapsToCardsAndChoosesOn
     frames(2);
     auto pictures = main.m_CurrentCatPos->getComponentsInChildren<engine::ui::Image>();
     ASSERT_FALSE(pictures.empty());
-    EXPECT_EQ(pictures.front()->sprite(), BoardArt::CatSprite(4));
+    EXPECT_EQ(pictures.front()->sprite(), BoardArt::catSprite(4));
 
     // Opened again it leads with the new current cat, not where the carousel was left.
     main.ClickChangeBtn();
@@ -270,7 +270,7 @@ TEST_F(CollectionTest, WorshipTakesAReachedCatOnceStoresItAndLetsTheCatBow) {
     EXPECT_TRUE(panel->m_WorshipCatObj->activeSelf());
     auto bowing = panel->m_WorshipCatModel->getComponentsInChildren<engine::ui::Image>();
     ASSERT_FALSE(bowing.empty());
-    EXPECT_EQ(bowing.front()->sprite(), BoardArt::CatSprite(second));
+    EXPECT_EQ(bowing.front()->sprite(), BoardArt::catSprite(second));
     frames(3);
     EXPECT_TRUE(restsOn(list, 1));
     EXPECT_EQ(text(panel->m_BtnText), str(40107));

@@ -635,7 +635,7 @@ TEST_F(MainScreenTest, NoTitleRibbonIsLeftEmpty) {
     SysDialog::mInstance->m_OneOkBtn->onClick().invoke();
     for (const auto& [id, form] : TableWrapper<UIFormData>::Instance->GetDictionary()) {
         const auto kind = static_cast<UIPanelType>(form.ID);
-        if (kind == UIPanelType::MAINPANEL || !BoardArt::HasTemplate(form.Path)) continue;
+        if (kind == UIPanelType::MAINPANEL || !BoardArt::hasTemplate(form.Path)) continue;
         UIManager::Instance().PushPanel(kind);
         frames(30);
         if (BasePanel* p = UIManager::Instance().pooled(kind)) {
