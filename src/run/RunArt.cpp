@@ -11,7 +11,7 @@ std::string Picture(const std::string& name) {
     return name;
 }
 
-void SetRunModel(engine::ui::SkeletonAnimation* model, int32_t catId) {
+void setRunModel(engine::ui::SkeletonAnimation* model, int32_t catId) {
     if (!model) return;
     // Eight tiers of five levels share a running cat.
     const int tier = std::clamp((catId - 1) / 5 + 1, 1, 8);

@@ -14,6 +14,6 @@ namespace RunArt {
 
 // "Map/<name>" is ui/run/<name>.svg; any other name is a content path already.
 std::string Picture(const std::string& name);
-void SetRunModel(engine::ui::SkeletonAnimation* model, int32_t catId);
+void setRunModel(engine::ui::SkeletonAnimation* model, int32_t catId);
 
 }  // namespace RunArt

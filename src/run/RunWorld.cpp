@@ -106,7 +106,7 @@ bool RunWorld::Shown() const {
 
 void RunWorld::Draw(MapRun& run, int32_t catId, int32_t background) {
     if (auto* cat = m_RunCat ? m_RunCat->getComponent<RunCat>() : nullptr) cat->run_ = &run;
-    RunArt::SetRunModel(m_Model, catId);
+    RunArt::setRunModel(m_Model, catId);
     const float s = run.cellSize();
     m_MapPanelObj->transform().setLocalScale({s, s, 1});
     const auto* bgs = TableWrapper<backgroundData>::Instance;
