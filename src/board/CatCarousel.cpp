@@ -36,14 +36,14 @@ bool Reached(const catData& row) {
     return row.Lv <= top;
 }
 
-std::string SkillLine(const catData& row) {
+std::string skillLine(const catData& row) {
     std::string line = Formatted(11002, row.SlowdownDescription);
     if (row.IncreaseJudgmentDescription > 0)
         line += "," + Formatted(11001, row.IncreaseJudgmentDescription);
     return line;
 }
 
-std::string LevelText(const catData& row) {
+std::string levelText(const catData& row) {
     return "Lv" + std::to_string(row.Lv);
 }
 

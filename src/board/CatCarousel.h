@@ -19,9 +19,9 @@ inline constexpr const char* kLockedName = "? ? ?";
 // A cat is reached once the board has made its level.
 bool Reached(const catData& row);
 // The skill line of a cat row: its slow-down, and its larger tap zone when it has one.
-std::string SkillLine(const catData& row);
+std::string skillLine(const catData& row);
 // "Lv" and the level.
-std::string LevelText(const catData& row);
+std::string levelText(const catData& row);
 
 // The card's picture: the cat itself when reached, else its silhouette. `model` holds the
 // picture of a reached cat, `icon` shows the silhouette.

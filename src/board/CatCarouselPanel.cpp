@@ -19,7 +19,7 @@ void CatCarouselItem::showContent(bool show) {
 
 void CatCarouselItem::showCat(const catData& row) {
     CatCarousel::showCat(row, m_Model, m_CatIcon);
-    CatCarousel::SetText(m_LvText, CatCarousel::LevelText(row));
+    CatCarousel::SetText(m_LvText, CatCarousel::levelText(row));
 }
 
 ENGINE_UI_REFS(CatCarouselPanel, m_Title, m_CloseBtn, m_List);

@@ -62,7 +62,7 @@ void UI_SelectCatPanel::renderItem(engine::GameObject& go, int32_t position) {
     CatCarousel::SetScale(item->m_Obj,
                           current ? CatCarousel::kTargetScale : CatCarousel::kOtherScale);
     if (current) {
-        CatCarousel::SetText(m_CurrentLv, CatCarousel::LevelText(*row));
+        CatCarousel::SetText(m_CurrentLv, CatCarousel::levelText(*row));
         showDetails(*row);
         setButton(false, kInUse);
     }
@@ -77,7 +77,7 @@ void UI_SelectCatPanel::showDetails(const catData& row) {
         return;
     }
     CatCarousel::SetText(m_CurrentName, GameText::GetString(row.Name));
-    CatCarousel::SetText(m_CurrentSkillDes, CatCarousel::SkillLine(row));
+    CatCarousel::SetText(m_CurrentSkillDes, CatCarousel::skillLine(row));
     CatCarousel::SetText(m_CurrentCatDes, GameText::GetString(row.Description));
     CatCarousel::SetText(m_TipsText, "");
 }
@@ -92,7 +92,7 @@ void UI_SelectCatPanel::onSnap(int32_t position) {
     markSnap(position);
     const catData& row = *SelectCatData[static_cast<size_t>(position)];
     m_TargetCatid = row.ID;
-    CatCarousel::SetText(m_CurrentLv, CatCarousel::LevelText(row));
+    CatCarousel::SetText(m_CurrentLv, CatCarousel::levelText(row));
     showDetails(row);
     if (!CatCarousel::Reached(row))
         setButton(false, kChoose);
