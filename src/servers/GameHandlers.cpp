@@ -9,13 +9,13 @@ ServerUiHooks& ServerUiHooks::instance() {
     return hooks;
 }
 
-void ShowCodeTip(int32_t code) {
+void showCodeTip(int32_t code) {
     TopTips::ShowTopTips(code);
 }
 
 namespace GameHandlers {
 
-void RegisterAll(NetGameClient& c) {
+void registerAll(NetGameClient& c) {
     using G = GAME_MSG_ID;
     c.registerDelegate(G::ENTER_GAME, &EnterGame::Execute);
     c.registerDelegate(G::BASEINFO, &BaseInfo::Execute);

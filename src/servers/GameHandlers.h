@@ -8,11 +8,11 @@
 
 namespace GameHandlers {
 // Registers every handler below for its id on the game connection.
-void RegisterAll(NetGameClient& client);
+void registerAll(NetGameClient& client);
 }  // namespace GameHandlers
 
 // Text ids the handlers show: a reply's non-zero "code" is itself a text id.
-void ShowCodeTip(int32_t code);
+void showCodeTip(int32_t code);
 
 #define CATS_GAME_HANDLER(Name)              \
     struct Name {                            \

@@ -36,7 +36,7 @@ void LightMailDot() {
 void Reward(JsonData* data) {
     const int32_t code = (*data)["code"].ToInt();
     if (code != 0) {
-        ShowCodeTip(code);
+        showCodeTip(code);
         return;
     }
     const int32_t diamond = (*data)["diamond"].ToInt();
@@ -97,7 +97,7 @@ void MailOne::Execute(JsonData* data) {
 
 void MailRead::Execute(JsonData* data) {
     const int32_t code = (*data)["code"].ToInt();
-    if (code != 0) ShowCodeTip(code);
+    if (code != 0) showCodeTip(code);
 }
 
 void MailReceive::Execute(JsonData* data) {
@@ -111,7 +111,7 @@ void MailAllReceive::Execute(JsonData* data) {
 void MailDel::Execute(JsonData* data) {
     const int32_t code = (*data)["code"].ToInt();
     if (code != 0) {
-        ShowCodeTip(code);
+        showCodeTip(code);
         return;
     }
     const int64_t id = (*data)["mailId"].ToLong();

@@ -78,7 +78,7 @@ void NetGameManager::RegisterAllWaitid() {
 }
 
 void NetGameManager::RegisterAllDelegate() {
-    GameHandlers::RegisterAll(m_client);
+    GameHandlers::registerAll(m_client);
 }
 
 void NetGameManager::tick() {

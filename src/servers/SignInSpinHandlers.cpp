@@ -65,7 +65,7 @@ void Spin::Execute(JsonData* data) {
     }
     const int32_t code = (*data)["code"].ToInt();
     if (code != 0) {
-        ShowCodeTip(code);
+        showCodeTip(code);
         return;
     }
     const int32_t type = (*data)["type"].ToInt();
