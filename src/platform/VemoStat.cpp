@@ -18,7 +18,7 @@ namespace {
 // Steps the sends once per frame and lives across scene changes.
 class VemoStatRunner : public engine::Behaviour {
 protected:
-    void update() override { VemoStat::Tick(); }
+    void update() override { VemoStat::tick(); }
 };
 
 struct StatState {
@@ -131,7 +131,7 @@ void VemoStat::Stat(const std::string& e, const std::optional<std::string>& othe
     Sends().push_back(std::move(send));
 }
 
-void VemoStat::Tick() {
+void VemoStat::tick() {
     auto& sends = Sends();
     const double now = Now();
     for (auto& s : sends) {

@@ -3,7 +3,7 @@
 // is tried again after 120 s and then 240 s; after three tries the event is dropped. Any HTTP
 // status counts as delivered.
 //
-// Sends are stepped from the frame loop by the persistent object "VemoStat go" (or by Tick()
+// Sends are stepped from the frame loop by the persistent object "VemoStat go" (or by tick()
 // where no engine runs). Query values are percent-encoded, so a device id or a placement text
 // cannot add keys to the request.
 #pragma once
@@ -43,7 +43,7 @@ public:
     static std::string buildUrl(const std::string& e, const std::optional<std::string>& other);
 
     // Moves every send on: polls its request, or starts the next try when its wait is over.
-    static void Tick();
+    static void tick();
     static size_t pendingCount();
     // Forgets every send and the cached id (a test's fresh start).
     static void Reset();

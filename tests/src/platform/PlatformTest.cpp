@@ -73,7 +73,7 @@ protected:
     // Frames with a short pause, so the server thread and the kernel can move; bounded.
     bool Pump(const std::function<bool()>& done, int frames = 3000) {
         for (int i = 0; i < frames && !done(); ++i) {
-            VemoStat::Tick();
+            VemoStat::tick();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return done();
@@ -139,13 +139,13 @@ TEST_F(PlatformTest, UnansweredEventIsSentThreeTimesThenDropped) {
     ASSERT_TRUE(settle(1));
     EXPECT_EQ(connections, 1);
     clock.advanceMs(119000);
-    for (int i = 0; i < 20; ++i) VemoStat::Tick();
+    for (int i = 0; i < 20; ++i) VemoStat::tick();
     serve();
     EXPECT_EQ(connections, 1);
     clock.advanceMs(1000);
     ASSERT_TRUE(settle(2));
     clock.advanceMs(239000);
-    for (int i = 0; i < 20; ++i) VemoStat::Tick();
+    for (int i = 0; i < 20; ++i) VemoStat::tick();
     serve();
     EXPECT_EQ(connections, 2);
     clock.advanceMs(1000);
@@ -153,7 +153,7 @@ TEST_F(PlatformTest, UnansweredEventIsSentThreeTimesThenDropped) {
     EXPECT_TRUE(Pump([] { return VemoStat::pendingCount() == 0; }));
     clock.advanceMs(3600 * 1000);
     for (int i = 0; i < 50; ++i) {
-        VemoStat::Tick();
+        VemoStat::tick();
         serve();
     }
     EXPECT_EQ(connections, 3);
