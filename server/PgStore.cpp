@@ -89,42 +89,9 @@ public:
         if (r.Rows() == 0 || !ConstantTimeEquals(r.Text(0, 1), nameHash)) return std::nullopt;
         return r.Int(0, 0);
     }
-    // The small writes of a player share the commits of the saves instead of flushing alone.
-    int64_t CreateAccount(const std::string& nameHash, int64_t now) override {
-        SaveJob job;
-        job.op = SaveJob::Op::NewAccount;
-        job.hash = nameHash;
-        job.now = now;
-        Grouped(job);
-        return job.result;
-    }
-    int64_t Enter(int64_t account, int64_t now, const std::string& tag) override {
-        SaveJob job;
-        job.op = SaveJob::Op::Enter;
-        job.account = account;
-        job.now = now;
-        job.tag = tag;
-        Grouped(job);
-        return job.session;
-    }
     int64_t SessionOf(int64_t account) override {
         PgResult r = Run("SELECT session FROM accounts WHERE id = $1", {S(account)});
         return r.Rows() ? r.Int(0, 0) : 0;
-    }
-    void Touch(int64_t account, int64_t now) override {
-        SaveJob job;
-        job.op = SaveJob::Op::Touch;
-        job.account = account;
-        job.now = now;
-        Grouped(job);
-    }
-    int64_t ClaimOffline(int64_t account, int64_t now) override {
-        SaveJob job;
-        job.op = SaveJob::Op::ClaimOffline;
-        job.account = account;
-        job.now = now;
-        Grouped(job);
-        return job.result;
     }
     std::vector<int64_t> AllAccounts() override {
         PgResult r = Run("SELECT id FROM accounts ORDER BY id", {});
@@ -396,8 +363,7 @@ private:
         }
     }
 
-    // Runs `job` in the transaction of the next group commit; rethrows its error.
-    bool Grouped(SaveJob& job) {
+    bool Grouped(SaveJob& job) override {
         return m_saves.Save(job, [this](const std::vector<SaveJob*>& group) { SaveAll(group); });
     }
 

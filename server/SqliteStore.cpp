@@ -227,43 +227,10 @@ public:
         if (!ConstantTimeEquals(stored, nameHash)) return std::nullopt;
         return id;
     }
-    // The small writes of a player share the commits of the saves instead of syncing alone.
-    int64_t CreateAccount(const std::string& nameHash, int64_t now) override {
-        SaveJob job;
-        job.op = SaveJob::Op::NewAccount;
-        job.hash = nameHash;
-        job.now = now;
-        Grouped(job);
-        return job.result;
-    }
-    int64_t Enter(int64_t account, int64_t now, const std::string& tag) override {
-        SaveJob job;
-        job.op = SaveJob::Op::Enter;
-        job.account = account;
-        job.now = now;
-        job.tag = tag;
-        Grouped(job);
-        return job.session;
-    }
     int64_t SessionOf(int64_t account) override {
         Stmt s = Prep("SELECT session FROM accounts WHERE id = ?");
         s.Bind(account);
         return s.Step() ? s.Int(0) : 0;
-    }
-    void Touch(int64_t account, int64_t now) override {
-        SaveJob job;
-        job.op = SaveJob::Op::Touch;
-        job.account = account;
-        job.now = now;
-        Grouped(job);
-    }
-    int64_t ClaimOffline(int64_t account, int64_t now) override {
-        SaveJob job;
-        job.op = SaveJob::Op::ClaimOffline;
-        job.account = account;
-        job.now = now;
-        Grouped(job);
-        return job.result;
     }
     std::vector<int64_t> AllAccounts() override {
         std::vector<int64_t> out;
@@ -565,9 +532,8 @@ private:
         return m_grouped ? std::unique_lock<std::mutex>() : std::unique_lock<std::mutex>(m_write);
     }
 
-    // Runs `job` in the transaction of the next group commit; rethrows its error.
-    void Grouped(SaveJob& job) {
-        m_writers.saves.Save(job, [this](const std::vector<SaveJob*>& g) { Commit(g); });
+    bool Grouped(SaveJob& job) override {
+        return m_writers.saves.Save(job, [this](const std::vector<SaveJob*>& g) { Commit(g); });
     }
 
     // One transaction for a group of saves. A save that fails alone is rolled back to its

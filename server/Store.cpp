@@ -11,6 +11,42 @@ SaveJob CallJob(std::function<void(Store& committing, SaveJob& job)> call) {
     return job;
 }
 
+int64_t Store::CreateAccount(const std::string& nameHash, int64_t now) {
+    SaveJob job;
+    job.op = SaveJob::Op::NewAccount;
+    job.hash = nameHash;
+    job.now = now;
+    Grouped(job);
+    return job.result;
+}
+
+int64_t Store::Enter(int64_t account, int64_t now, const std::string& tag) {
+    SaveJob job;
+    job.op = SaveJob::Op::Enter;
+    job.account = account;
+    job.now = now;
+    job.tag = tag;
+    Grouped(job);
+    return job.session;
+}
+
+void Store::Touch(int64_t account, int64_t now) {
+    SaveJob job;
+    job.op = SaveJob::Op::Touch;
+    job.account = account;
+    job.now = now;
+    Grouped(job);
+}
+
+int64_t Store::ClaimOffline(int64_t account, int64_t now) {
+    SaveJob job;
+    job.op = SaveJob::Op::ClaimOffline;
+    job.account = account;
+    job.now = now;
+    Grouped(job);
+    return job.result;
+}
+
 std::unique_ptr<Store> OpenStore(const std::string& address) {
     if (address.rfind("postgresql://", 0) == 0 || address.rfind("postgres://", 0) == 0)
         return OpenPgStore(address);

@@ -129,17 +129,18 @@ public:
 
     // ---- accounts (by the SHA-256 hex of the account name) ------------------------------
     virtual std::optional<int64_t> FindAccount(const std::string& nameHash) = 0;
-    virtual int64_t CreateAccount(const std::string& nameHash, int64_t now) = 0;
+    // The small writes of a player share the commits of the saves instead of flushing alone.
+    int64_t CreateAccount(const std::string& nameHash, int64_t now);
     // Adds the time since the account was last seen to its unclaimed offline time and starts
     // a new session of the account; returns the session's number (1, 2, ...). `tag` is the
     // short id the logs show (the first characters of the name), kept from the first enter on
     // so an operator can go from a log line to the account.
-    virtual int64_t Enter(int64_t account, int64_t now, const std::string& tag) = 0;
-    virtual void Touch(int64_t account, int64_t now) = 0;
+    int64_t Enter(int64_t account, int64_t now, const std::string& tag);
+    void Touch(int64_t account, int64_t now);
     // The account's latest session number, without starting one.
     virtual int64_t SessionOf(int64_t account) = 0;
     // Takes the unclaimed offline time plus the time since last seen, once: returns seconds.
-    virtual int64_t ClaimOffline(int64_t account, int64_t now) = 0;
+    int64_t ClaimOffline(int64_t account, int64_t now);
     virtual std::vector<int64_t> AllAccounts() = 0;
 
     // ---- records (canonical JSON text) ----------------------------------------------------
@@ -202,6 +203,11 @@ public:
     virtual std::optional<AccountRow> GetAccount(int64_t account) = 0;
     // Statistics rows since `since`, counted by event and by `bucketSeconds`.
     virtual std::vector<StatCount> StatCounts(int64_t since, int64_t bucketSeconds) = 0;
+
+protected:
+    // Runs `job` in the transaction of the next group commit; rethrows its error. Whether the
+    // row took it.
+    virtual bool Grouped(SaveJob& job) = 0;
 };
 
 // "postgresql://..." opens PostgreSQL; anything else is a SQLite file path (":memory:" for
