@@ -170,8 +170,9 @@ bool hasAvx2() {
     return _mm256_packus_epi16(lo, hi);
 }
 
-// shade<M> for eight texels onto eight pixels.
-template <Mode M>
+// shade<M> for eight texels onto eight pixels. Full: the tint's alpha is 255, which leaves each
+// texel's alpha as its coverage (mul255 by 255 is exact), so the multiply is left out.
+template <Mode M, bool Full>
 [[gnu::target("avx2")]] inline void shade8(uint32_t* out, __m256i v, __m256i tint16, __m256i solid,
                                            __m256i ta) {
     const __m256i opaqueA = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
@@ -181,7 +182,8 @@ template <Mode M>
     }
     // Each pixel's coverage; whole blocks fully clear or fully solid skip the blend, as the
     // plain path skips it pixel by pixel.
-    const __m256i a = mul255x(_mm256_srli_epi32(v, 24), ta);
+    const __m256i alpha = _mm256_srli_epi32(v, 24);
+    const __m256i a = Full ? alpha : mul255x(alpha, ta);
     const __m256i all = _mm256_set1_epi32(255);
     if (_mm256_testz_si256(a, a)) return;
     __m256i src;
@@ -222,7 +224,7 @@ template <Mode M>
 }
 
 // span<M> eight pixels at a time; the last few go through the plain span.
-template <Mode M>
+template <Mode M, bool Full>
 [[gnu::target("avx2")]] void spanAvx2(uint32_t* __restrict out, int count,
                                       const uint8_t* __restrict pixels, int pitch, int maxTx,
                                       int maxTy, int64_t fx, int64_t fy, int64_t sx, int64_t sy,
@@ -242,9 +244,9 @@ template <Mode M>
         if (sx == 65536 && tx0 >= 0 && tx0 + count - 1 <= maxTx) {
             const uint8_t* row = pixels + rowOffset + tx0 * 4;
             for (; i + 8 <= count; i += 8)
-                shade8<M>(out + i,
-                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + i * 4)), tint16,
-                          solid, ta8);
+                shade8<M, Full>(out + i,
+                                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + i * 4)),
+                                tint16, solid, ta8);
         } else if (tx0 >= 0 && last >= 0 && tx0 <= maxTx && (last >> 16) <= maxTx && sx >= 0 &&
                    sx <= 2 * 65536 && maxTx >= 15) {
             // Enlarged, or shrunk by up to half (a cat breathing out).
@@ -252,25 +254,28 @@ template <Mode M>
                                                      _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
             const uint8_t* row = pixels + rowOffset;
             for (; i + 8 <= count; i += 8)
-                shade8<M>(out + i, pick16(row, fx + sx * i, steps, maxTx), tint16, solid, ta8);
+                shade8<M, Full>(out + i, pick16(row, fx + sx * i, steps, maxTx), tint16, solid,
+                                ta8);
         } else if (tx0 >= 0 && last >= 0 && tx0 <= maxTx && (last >> 16) <= maxTx) {
             for (; i + 8 <= count; i += 8) {
                 for (int k = 0; k < 8; ++k)
                     at[k] = rowOffset + static_cast<int>((fx + sx * (i + k)) >> 16) * 4;
-                shade8<M>(out + i,
-                          _mm256_i32gather_epi32(
-                              base, _mm256_load_si256(reinterpret_cast<const __m256i*>(at)), 1),
-                          tint16, solid, ta8);
+                shade8<M, Full>(
+                    out + i,
+                    _mm256_i32gather_epi32(
+                        base, _mm256_load_si256(reinterpret_cast<const __m256i*>(at)), 1),
+                    tint16, solid, ta8);
             }
         } else {
             for (; i + 8 <= count; i += 8) {
                 for (int k = 0; k < 8; ++k)
                     at[k] = rowOffset +
                             std::clamp(static_cast<int>((fx + sx * (i + k)) >> 16), 0, maxTx) * 4;
-                shade8<M>(out + i,
-                          _mm256_i32gather_epi32(
-                              base, _mm256_load_si256(reinterpret_cast<const __m256i*>(at)), 1),
-                          tint16, solid, ta8);
+                shade8<M, Full>(
+                    out + i,
+                    _mm256_i32gather_epi32(
+                        base, _mm256_load_si256(reinterpret_cast<const __m256i*>(at)), 1),
+                    tint16, solid, ta8);
             }
         }
     } else {
@@ -284,8 +289,8 @@ template <Mode M>
                 const int64_t ty = g >> 16, tx = f >> 16, txEnd = (f + sx * 7) >> 16;
                 if (ty == (g + sy * 7) >> 16 && ty >= 0 && ty <= maxTy && tx >= 0 &&
                     txEnd <= maxTx) {
-                    shade8<M>(out + i, pick16(pixels + ty * pitch, f, steps, maxTx), tint16, solid,
-                              ta8);
+                    shade8<M, Full>(out + i, pick16(pixels + ty * pitch, f, steps, maxTx), tint16,
+                                    solid, ta8);
                     continue;
                 }
             }
@@ -294,10 +299,10 @@ template <Mode M>
                 const int ty = std::clamp(static_cast<int>((fy + sy * (i + k)) >> 16), 0, maxTy);
                 at[k] = ty * pitch + tx * 4;
             }
-            shade8<M>(out + i,
-                      _mm256_i32gather_epi32(
-                          base, _mm256_load_si256(reinterpret_cast<const __m256i*>(at)), 1),
-                      tint16, solid, ta8);
+            shade8<M, Full>(out + i,
+                            _mm256_i32gather_epi32(
+                                base, _mm256_load_si256(reinterpret_cast<const __m256i*>(at)), 1),
+                            tint16, solid, ta8);
         }
     }
     if (i < count)
@@ -333,11 +338,11 @@ bool wide() {
 }
 
 template <Mode M>
-SpanFn spanFor(bool useWide) {
+SpanFn spanFor(bool useWide, bool fullAlpha) {
 #if defined(__x86_64__)
-    if (useWide) return &spanAvx2<M>;
+    if (useWide) return fullAlpha ? &spanAvx2<M, true> : &spanAvx2<M, false>;
 #endif
-    (void)useWide;
+    (void)useWide, (void)fullAlpha;
     return &span<M>;
 }
 
@@ -679,10 +684,11 @@ void SoftCanvas::draw(const Point c[4], float u0, float v0, float u1, float v1, 
     else if (src && src->opaque && ta == 255)
         mode = Mode::Copy;
     const bool useWide = wide();
-    const SpanFn spanFn = mode == Mode::Copy     ? spanFor<Mode::Copy>(useWide)
-                          : mode == Mode::Blend  ? spanFor<Mode::Blend>(useWide)
-                          : mode == Mode::Tinted ? spanFor<Mode::Tinted>(useWide)
-                                                 : spanFor<Mode::Coverage>(useWide);
+    const bool full = ta == 255;
+    const SpanFn spanFn = mode == Mode::Copy     ? spanFor<Mode::Copy>(useWide, full)
+                          : mode == Mode::Blend  ? spanFor<Mode::Blend>(useWide, full)
+                          : mode == Mode::Tinted ? spanFor<Mode::Tinted>(useWide, full)
+                                                 : spanFor<Mode::Coverage>(useWide, full);
     const double du = src ? (u1 - u0) * src->w : 0.0, dv = src ? (v1 - v0) * src->h : 0.0;
     const double ub = src ? u0 * src->w : 0.0, vb = src ? v0 * src->h : 0.0;
     const uint8_t* const pixels = src ? src->pixels : nullptr;

@@ -544,6 +544,21 @@ SDL_Surface* rampPicture(int w, int h) {
     return s;
 }
 
+// Runs of clear, solid and partly clear texels of uneven lengths, so that eight-pixel blocks
+// fall wholly inside one kind of run and across the ends of two.
+SDL_Surface* runsPicture(int w, int h) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    constexpr int kRun[] = {11, 13, 5, 17, 9};
+    for (int y = 0; y < h; ++y)
+        for (int x = 0, k = 0, left = kRun[0]; x < w; ++x, --left) {
+            if (left == 0) k = (k + 1) % 5, left = kRun[k];
+            uint8_t* p = static_cast<uint8_t*>(s->pixels) + y * s->pitch + x * 4;
+            p[0] = uint8_t(x * 3 + y), p[1] = uint8_t(200 - x), p[2] = uint8_t(y * 9);
+            p[3] = k % 3 == 0 ? 0 : k % 3 == 1 ? 255 : uint8_t(40 + x + y);
+        }
+    return s;
+}
+
 // Every pixel of the frame drawn by the wide spans and again by the plain ones; the bytes of
 // both, for a size of the output.
 std::pair<std::vector<uint8_t>, std::vector<uint8_t>> bothSpans(Size size, const DrawList& list) {
@@ -568,6 +583,7 @@ TEST(SoftCanvasTest, WideAndPlainSpansDrawTheSamePixels) {
     auto& cache = TextureCache::instance();
     const Image* ramp = cache.add("test/ramp", rampPicture(61, 37));
     const Image* opaque = cache.add("test/corners-wide", cornerPicture(48, 9));
+    const Image* runs = cache.add("test/runs", runsPicture(97, 23));
     SDL_Surface* grey = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_RGBA32);
     SDL_FillRect(grey, nullptr, SDL_MapRGBA(grey->format, 90, 160, 30, 200));
     const Image* uniform = cache.add("test/uniform-wide", grey);
@@ -587,6 +603,9 @@ TEST(SoftCanvasTest, WideAndPlainSpansDrawTheSamePixels) {
         {"blended, turned", ramp, {600, 100, 250, 180}, 33},
         {"blended over the left edge", ramp, {-40, 300, 200, 97}, 0},
         {"blended over the right edge", ramp, {990, 300, 200, 97}, 0},
+        {"runs at its own size", runs, {29, 250, 97, 23}, 0},
+        {"runs, stretched", runs, {140, 230, 271, 41}, 0},
+        {"runs, shrunk", runs, {430, 240, 61, 23}, 0},
         {"opaque at its own size", opaque, {20, 500, 48, 48}, 0},
         {"opaque, stretched", opaque, {100, 500, 517, 303}, 0},
         {"opaque, turned", opaque, {700, 500, 300, 260}, -71},
