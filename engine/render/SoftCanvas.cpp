@@ -310,6 +310,14 @@ template <Mode M, bool Full>
                 tr, tg, tb, ta);
 }
 
+// A run of one solid colour, a whole block per store.
+[[gnu::target("avx2")]] void fillAvx2(uint32_t* out, int count, uint32_t solid) {
+    const __m256i c = _mm256_set1_epi32(static_cast<int>(solid));
+    int i = 0;
+    for (; i + 8 <= count; i += 8) _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), c);
+    for (; i < count; ++i) out[i] = solid;
+}
+
 // A run of one colour at coverage ta over what is there.
 [[gnu::target("avx2")]] void fillOverAvx2(uint32_t* out, int count, uint32_t solid, uint32_t ta) {
     const __m256i src = _mm256_set1_epi32(static_cast<int>(solid));
@@ -346,12 +354,17 @@ SpanFn spanFor(bool useWide, bool fullAlpha) {
     return &span<M>;
 }
 
-void fillOver(bool useWide, uint32_t* out, int count, uint32_t solid, uint32_t ta) {
+// A run of one colour at coverage ta: replaced outright when solid, blended otherwise.
+void fillRun(bool useWide, uint32_t* out, int count, uint32_t solid, uint32_t ta) {
 #if defined(__x86_64__)
-    if (useWide) return fillOverAvx2(out, count, solid, ta);
+    if (useWide)
+        return ta == 255 ? fillAvx2(out, count, solid) : fillOverAvx2(out, count, solid, ta);
 #endif
     (void)useWide;
-    for (int i = 0; i < count; ++i) out[i] = over(out[i], solid, ta);
+    if (ta == 255)
+        std::fill(out, out + count, solid);
+    else
+        for (int i = 0; i < count; ++i) out[i] = over(out[i], solid, ta);
 }
 
 // The whole-pixel indices i >= 0 for which 0 <= f0 + k * i < 1, as [lo, hi).
@@ -719,10 +732,7 @@ void SoftCanvas::draw(const Point c[4], float u0, float v0, float u1, float v1, 
         uint32_t* out = reinterpret_cast<uint32_t*>(rows + y * targetPitch) + bx0 + lo;
         const int count = hi - lo;
         if (!src) {
-            if (ta == 255)
-                std::fill(out, out + count, solid);
-            else
-                fillOver(useWide, out, count, solid, ta);
+            fillRun(useWide, out, count, solid, ta);
             continue;
         }
         const auto fx = static_cast<int64_t>((ub + (s0 + dsdx * lo) * du) * 65536.0);
