@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -135,6 +136,37 @@ TEST_F(TutorialTest, ANewPlayerIsLedFromTheFirstCatThroughTheFirstMergeToTheRunA
     boot();
     seconds(0.5);
     EXPECT_EQ(Tutorial::Active, nullptr);
+}
+
+// The darkening is a small picture with the hole and plain fills around it: a picture as big as
+// the reach it needs (4400 px) is more than many phones' graphics can hold (4096), and 77 MB.
+TEST_F(TutorialTest, TheDarkeningCoversTheWholeScreenButTheHoleWithPicturesPhonesCanHold) {
+    UI_Main& main = boot();
+    layoutEachFrame_ = true;
+    seconds(0.4);
+    expectStep(10, &main.m_BuyBtn->gameObject());
+    engine::GameObject* black = Tutorial::Active->m_black;
+    ASSERT_TRUE(black->activeInHierarchy());
+    std::vector<engine::render::Rect> dark;
+    for (auto* img : black->getComponentsInChildren<engine::ui::Image>()) {
+        const engine::render::Rect r = img->rectTransform().worldBounds();
+        if (!img->sprite().empty()) {
+            EXPECT_LE(r.w, 4096.0f) << img->gameObject().name();
+            EXPECT_LE(r.h, 4096.0f) << img->gameObject().name();
+        }
+        dark.push_back(r);
+    }
+    const engine::Vec3 hole = main.m_BuyBtn->gameObject().transform().position();
+    const auto covered = [&](float x, float y) {
+        for (const auto& r : dark)
+            if (x >= r.x && x <= r.right() && y >= r.y && y <= r.bottom()) return true;
+        return false;
+    };
+    // Every point of the screen on a coarse grid is under the darkening, the hole's too (the
+    // picture with the hole covers it).
+    for (float y = 0; y <= 1920; y += 60)
+        for (float x = 0; x <= 1080; x += 60) EXPECT_TRUE(covered(x, y)) << x << "," << y;
+    EXPECT_TRUE(covered(hole.x, hole.y));
 }
 
 TEST_F(TutorialTest, ARestartInTheMiddleOfAStepResumesAtTheStoredStep) {
