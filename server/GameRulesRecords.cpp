@@ -78,8 +78,10 @@ engine::Status GameRules::PlayInfoUpdate(GameSession& s, JsonData& msg, std::vec
     }
     JsonData& p = *rec->Get("parkour");
     int32_t best = 0;
-    for (const JsonData* m : p.Get("maplist")->Elements())
-        best = std::max(best, m->Members()[0].second->IntValue());
+    for (const JsonData* m : p.Get("maplist")->Elements()) {
+        JsonData* id = nullptr;  // every entry was rebuilt with its id by CheckPlayInfo
+        if (m->TryGetValue("id", id) && id) best = std::max(best, id->IntValue());
+    }
     SaveJob job{s.account, RecordKind::PlayInfo, rec->toJson(), std::nullopt, s.number};
     // Stored with the record, so the ranks never run ahead of a record that was refused.
     job.ranks = {best, p.Get("challengenLv")->IntValue(), p.Get("challengenCp")->IntValue()};
