@@ -124,7 +124,7 @@ struct Game {
         for (int tries = 0; tries < 12; ++tries) {
             if (!m.oneKeyBuyCatdata || m.m_OneKeyBuyCatPrice.empty()) break;
             if (pd.CurGold() < BigGold::parse(m.m_OneKeyBuyCatPrice)) break;
-            if (!m.Grid() || !m.Grid()->GetEmptyGrid()) break;
+            if (!m.gridPanel() || !m.gridPanel()->GetEmptyGrid()) break;
             const size_t before = pd.CatAllDataList.size();
             m.ClickBuyBtn();
             if (pd.CatAllDataList.size() == before) break;
@@ -153,8 +153,8 @@ struct Game {
     // three lowest cats sold to make room for new ones. True when something merged.
     bool mergeOrSell() {
         auto& m = main();
-        if (auto pair = m.NextAutoPair()) return m.Compound(pair->first, pair->second);
-        auto* grid = m.Grid();
+        if (auto pair = m.nextAutoPair()) return m.Compound(pair->first, pair->second);
+        auto* grid = m.gridPanel();
         if (!grid || grid->GetEmptyGrid()) return false;
         std::vector<std::pair<int32_t, int64_t>> cats;  // level, guid
         for (const auto& r : GameManager::PlayerData().CatAllDataList)

@@ -18,7 +18,7 @@ namespace {
 // A run that waited may outlive the screen it was started for: it only goes on for the live
 // main screen, found without touching its own (maybe gone) component.
 bool ForLiveScreen(const AutoMerge* run) {
-    return UI_Main::live() && UI_Main::live()->AutoMerger() == run;
+    return UI_Main::live() && UI_Main::live()->autoMerger() == run;
 }
 
 }  // namespace
@@ -58,7 +58,7 @@ engine::Routine AutoMerge::run(float wait) {
     bool slid = false;
     if (!GameConfigData::stopAuto && !main_.isAuto) {
         if (auto pair = nextPair()) {
-            auto* grid = main_.Grid();
+            auto* grid = main_.gridPanel();
             if (grid && grid->viewAt(pair->first) && grid->viewAt(pair->second) &&
                 grid->canMergePair(pair->first, pair->second)) {
                 main_.isAuto = true;
@@ -72,7 +72,7 @@ engine::Routine AutoMerge::run(float wait) {
 }
 
 void AutoMerge::slide(int32_t fromIndex, int32_t toIndex) {
-    auto* grid = main_.Grid();
+    auto* grid = main_.gridPanel();
     UI_CatItem* moving = grid->viewAt(fromIndex);
     engine::GameObject* target = grid->Cell(toIndex);
     engine::GameObject* from = grid->Cell(fromIndex);
@@ -96,7 +96,7 @@ void AutoMerge::slide(int32_t fromIndex, int32_t toIndex) {
             }
             // The board checks the pair again and puts the views back when it refuses.
             if (!main_.Compound(fromIndex, toIndex)) {
-                if (auto* g = main_.Grid()) {
+                if (auto* g = main_.gridPanel()) {
                     g->restoreCell(fromIndex);
                     g->restoreCell(toIndex);
                 }

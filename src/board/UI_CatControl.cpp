@@ -42,12 +42,12 @@ void UI_CatControl::onDestroy() {
     MoveCat::m_OnEndDrag().removeListener(endId_);
 }
 
-UI_GridPanel* UI_CatControl::Grid() const {
+UI_GridPanel* UI_CatControl::gridPanel() const {
     return UI_GridPanel::mInstance;
 }
 
 void UI_CatControl::MoveCat_OnDrag(UI_CatItem* cat) {
-    UI_GridPanel* grid = Grid();
+    UI_GridPanel* grid = gridPanel();
     if (!grid || !cat) return;
     scaleDeleteArea(grid, kDeleteGrown);
     const engine::Vec3 panelScale = grid->screen().panel.alive()
@@ -69,7 +69,7 @@ void UI_CatControl::MoveCat_OnDrag(UI_CatItem* cat) {
 
 void UI_CatControl::MoveCat_OnEndDrag(UI_CatItem* cat, engine::GameObject* under,
                                       engine::GameObject* begin) {
-    UI_GridPanel* grid = Grid();
+    UI_GridPanel* grid = gridPanel();
     scaleDeleteArea(grid, {1, 1, 1});
     if (!grid || !cat || cat->gameObject().isDestroyed()) return;
     if (!under) return putBack(cat, begin);
@@ -107,7 +107,7 @@ void UI_CatControl::MoveCat_OnEndDrag(UI_CatItem* cat, engine::GameObject* under
 }
 
 void UI_CatControl::putBack(UI_CatItem* cat, engine::GameObject* begin) {
-    UI_GridPanel* grid = Grid();
+    UI_GridPanel* grid = gridPanel();
     if (begin && !begin->isDestroyed()) {
         SetPosAndParent(cat->transform(), begin);
         if (auto* ray = cat->rayCatcher()) ray->setRaycastTarget(true);
@@ -121,7 +121,7 @@ void UI_CatControl::putBack(UI_CatItem* cat, engine::GameObject* begin) {
 }
 
 void UI_CatControl::RefreshPos(UI_CatItem* currentObj, engine::GameObject* targetObj) {
-    UI_GridPanel* grid = Grid();
+    UI_GridPanel* grid = gridPanel();
     if (!grid || !currentObj) return;
     const Player::CatAllData* rec = UI_GridPanel::findRecord(currentObj->Guid());
     const int32_t from = rec ? rec->Index : -1;
@@ -129,7 +129,7 @@ void UI_CatControl::RefreshPos(UI_CatItem* currentObj, engine::GameObject* targe
 }
 
 void UI_CatControl::Exchange(UI_CatItem* currentObj, UI_CatItem* targetObj, bool IsMaxLv) {
-    UI_GridPanel* grid = Grid();
+    UI_GridPanel* grid = gridPanel();
     if (!grid || !currentObj || !targetObj) return;
     const Player::CatAllData* a = UI_GridPanel::findRecord(currentObj->Guid());
     const Player::CatAllData* b = UI_GridPanel::findRecord(targetObj->Guid());
@@ -141,7 +141,7 @@ void UI_CatControl::Exchange(UI_CatItem* currentObj, UI_CatItem* targetObj, bool
 }
 
 void UI_CatControl::Compound(UI_CatItem* currentObj, UI_CatItem* targetObj) {
-    UI_GridPanel* grid = Grid();
+    UI_GridPanel* grid = gridPanel();
     if (!grid || !currentObj || !targetObj) return;
     const Player::CatAllData* a = UI_GridPanel::findRecord(currentObj->Guid());
     const Player::CatAllData* b = UI_GridPanel::findRecord(targetObj->Guid());
@@ -153,7 +153,7 @@ void UI_CatControl::Compound(UI_CatItem* currentObj, UI_CatItem* targetObj) {
 }
 
 void UI_CatControl::DelectCatCell(UI_CatItem* obj) {
-    UI_GridPanel* grid = Grid();
+    UI_GridPanel* grid = gridPanel();
     if (grid && obj) {
         const Player::CatAllData* rec = UI_GridPanel::findRecord(obj->Guid());
         const int32_t from = rec ? rec->Index : -1;
@@ -164,7 +164,7 @@ void UI_CatControl::DelectCatCell(UI_CatItem* obj) {
 }
 
 void UI_CatControl::ResetPos() {
-    if (UI_GridPanel* grid = Grid()) grid->ResetPos();
+    if (UI_GridPanel* grid = gridPanel()) grid->ResetPos();
 }
 
 void UI_CatControl::SetPosAndParent(engine::Transform& t, engine::GameObject* parent) {
@@ -177,6 +177,6 @@ void UI_CatControl::SetPosAndParent(engine::Transform& t, engine::GameObject* pa
 }
 
 void UI_CatControl::dragCancelled() {
-    scaleDeleteArea(Grid(), {1, 1, 1});
+    scaleDeleteArea(gridPanel(), {1, 1, 1});
     ResetPos();
 }

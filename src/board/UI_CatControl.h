@@ -47,7 +47,7 @@ protected:
     void onDestroy() override;
 
 private:
-    UI_GridPanel* Grid() const;
+    UI_GridPanel* gridPanel() const;
     void putBack(UI_CatItem* cat, engine::GameObject* begin);
 
     engine::ui::Signal<UI_CatItem*>::Id dragId_ = 0;

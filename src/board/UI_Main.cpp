@@ -108,27 +108,27 @@ ENGINE_UI_REFS(UI_Main, m_Level, m_LvlSlider, m_GoldNum, m_DiamondNum, m_Profit,
 
 // ---- board --------------------------------------------------------------------------------------
 
-UI_GridPanel* UI_Main::Grid() const {
+UI_GridPanel* UI_Main::gridPanel() const {
     return m_GridPanelUI ? m_GridPanelUI->getComponent<UI_GridPanel>() : nullptr;
 }
 
 void UI_Main::RefreshCatData() {
-    if (auto* grid = Grid()) grid->RefreshCatData();
+    if (auto* grid = gridPanel()) grid->RefreshCatData();
 }
 
 void UI_Main::GenerateNewCat() {
-    if (auto* grid = Grid()) grid->GenerateNewCat();
+    if (auto* grid = gridPanel()) grid->GenerateNewCat();
 }
 
 bool UI_Main::Compound(int32_t fromIndex, int32_t toIndex) {
-    auto* grid = Grid();
+    auto* grid = gridPanel();
     if (!grid || !grid->mergePair(fromIndex, toIndex)) return false;
     invoke([this] { GenerateNewCat(); }, kBoxesAfterMerge);
     return true;
 }
 
-void UI_Main::LinkBoard() {
-    auto* grid = Grid();
+void UI_Main::linkBoard() {
+    auto* grid = gridPanel();
     if (!grid) return;
     BoardScreen& s = grid->screen();
     s.deleteArea = engine::Handle<engine::GameObject>(m_DeleteObj);
@@ -143,16 +143,16 @@ void UI_Main::LinkBoard() {
         ShowOneKeyBuyCatdata(true);
     };
     s.refreshPlayerInfo = [this](bool refreshCat) { RefreshPlayerInfo(refreshCat); };
-    s.onSold = [this] { BurstFrom(m_DeleteObj); };
+    s.onSold = [this] { burstFrom(m_DeleteObj); };
     s.onRebuilt = [this] {
         if (auto* row = TableWrapper<playerData>::Instance
                             ? TableWrapper<playerData>::Instance->GetData(Pd().Level())
                             : nullptr)
             playerTabledata = row;
         m_IsTimer = true;
-        ShowUfoEffect();
+        showUfoEffect();
         RefreshRedPoiint();
-        RefreshNumbers();
+        refreshNumbers();
     };
 }
 
@@ -179,7 +179,7 @@ void UI_Main::RefreshPlayerInfo(bool IsRefreshCat) {
         }
     }
     RefreshGoldAndDiamond();
-    RefreshNumbers();
+    refreshNumbers();
     if (IsRefreshCat && !GameConfigData::mIsGetNewCat) ShowModel(m_CurrentCatPos, pd.CurCatid());
     MapInfo();
     // A locked feature's button is dimmed; tapping it names the unlock level.
@@ -196,7 +196,7 @@ void UI_Main::RefreshPlayerInfo(bool IsRefreshCat) {
     CheckSpinRedPoint();
 }
 
-void UI_Main::RefreshNumbers() {
+void UI_Main::refreshNumbers() {
     const auto& pd = Pd();
     setText(m_Profit, pd.ProfitPersentString());
     setText(m_SpeedUp, pd.ProfitSpeedUpString());
@@ -282,60 +282,60 @@ void UI_Main::ResetProfitPersent() {
 // ---- UFO ----------------------------------------------------------------------------------------
 
 void UI_Main::Catufo() {
-    if (m_Ufo) m_Ufo->arrive();
+    if (ufo_) ufo_->arrive();
 }
 
 void UI_Main::CatufoShow() {
-    if (m_Ufo) m_Ufo->leave();
+    if (ufo_) ufo_->leave();
 }
 
 void UI_Main::SetActive() {
-    if (m_Ufo) m_Ufo->hide();
+    if (ufo_) ufo_->hide();
 }
 
-bool UI_Main::UfoFlying() const {
-    return m_Ufo && m_Ufo->flying();
+bool UI_Main::ufoFlying() const {
+    return ufo_ && ufo_->flying();
 }
 
-void UI_Main::ShowUfoEffect() {
-    if (m_Ufo) m_Ufo->showSpeedUpEffect();
+void UI_Main::showUfoEffect() {
+    if (ufo_) ufo_->showSpeedUpEffect();
 }
 
 // ---- auto merge ---------------------------------------------------------------------------------
 
 std::map<int32_t, std::vector<Player::CatAllData>> UI_Main::GetLevelList() const {
-    return m_AutoMerge ? m_AutoMerge->levelList()
-                       : std::map<int32_t, std::vector<Player::CatAllData>>{};
+    return autoMerge_ ? autoMerge_->levelList()
+                      : std::map<int32_t, std::vector<Player::CatAllData>>{};
 }
 
-std::optional<std::pair<int32_t, int32_t>> UI_Main::NextAutoPair() const {
-    return m_AutoMerge ? m_AutoMerge->nextPair() : std::nullopt;
+std::optional<std::pair<int32_t, int32_t>> UI_Main::nextAutoPair() const {
+    return autoMerge_ ? autoMerge_->nextPair() : std::nullopt;
 }
 
 void UI_Main::Auto() {
-    if (m_AutoMerge) m_AutoMerge->startRun();
+    if (autoMerge_) autoMerge_->startRun();
 }
 
 // ---- red points and lines -----------------------------------------------------------------------
 
 void UI_Main::RefreshRedPoiint() {
-    if (m_RedPoints) m_RedPoints->refreshMenu();
+    if (redPoints_) redPoints_->refreshMenu();
 }
 
 void UI_Main::CheckSpinRedPoint() {
-    if (m_RedPoints) m_RedPoints->refreshSpin();
+    if (redPoints_) redPoints_->refreshSpin();
 }
 
 void UI_Main::CheckWorshipRedPoint() {
-    if (m_RedPoints) m_RedPoints->refreshWorship();
+    if (redPoints_) redPoints_->refreshWorship();
 }
 
 void UI_Main::CheckNoticeRedPoint() {
-    if (m_RedPoints) m_RedPoints->refreshNotices();
+    if (redPoints_) redPoints_->refreshNotices();
 }
 
 void UI_Main::CheckMailRedPoint(bool State) {
-    if (m_RedPoints) m_RedPoints->showMail(State);
+    if (redPoints_) redPoints_->showMail(State);
 }
 
 void UI_Main::ChallengeDes() {
@@ -362,7 +362,7 @@ void UI_Main::ShowOfflineRecenueEffects() {
     if (m_EffectsObj) m_EffectsObj->BoombToCollectCurrency();
 }
 
-void UI_Main::BurstFrom(engine::GameObject* from) {
+void UI_Main::burstFrom(engine::GameObject* from) {
     if (!m_EffectsObj || !from || m_EffectsObj->isPlaying()) return;
     // The coins leave from `from` this once; the payout bursts keep their own starting point.
     const engine::Vec3 home = m_EffectsObj->startPos();
@@ -386,14 +386,14 @@ void UI_Main::SpinRewards(int32_t m_Currencytype, const std::string& m_RewardGol
     invoke([this] { RefreshGoldAndDiamond(); }, 1.5f);
 }
 
-void UI_Main::StopBursts() {
+void UI_Main::stopBursts() {
     if (m_EffectsObj) m_EffectsObj->StopAni();
     if (m_DiamondEffectsObj) m_DiamondEffectsObj->StopAni();
 }
 
 // ---- buttons ------------------------------------------------------------------------------------
 
-bool UI_Main::OpenPanel(UIPanelType kind) {
+bool UI_Main::openPanel(UIPanelType kind) {
     const auto* forms = TableWrapper<UIFormData>::Instance;
     const UIFormData* row = forms ? forms->GetData(static_cast<int32_t>(kind)) : nullptr;
     if (!row || !engine::ui::TemplateLibrary::instance().load(row->Path)) {
@@ -416,8 +416,8 @@ void UI_Main::ClickBuyBtn() {
     }
     const int32_t room =
         playerTabledata ? playerTabledata->SpaceNum : GameConfigData::currentSpaceNum;
-    if (static_cast<int32_t>(pd.CatAllDataList.size()) >= room || !Grid() ||
-        !Grid()->GetEmptyGrid()) {
+    if (static_cast<int32_t>(pd.CatAllDataList.size()) >= room || !gridPanel() ||
+        !gridPanel()->GetEmptyGrid()) {
         TopTips::ShowTopTips(kBoardFull);
         return;
     }
@@ -434,10 +434,10 @@ void UI_Main::ClickBuyBtn() {
 }
 
 void UI_Main::ClickSpeedUpBtn() {
-    OpenPanel(UIPanelType::SPEEDUPPANEL);
+    openPanel(UIPanelType::SPEEDUPPANEL);
 }
 void UI_Main::ClickShopBtn() {
-    OpenPanel(UIPanelType::SHOPPANEL);
+    openPanel(UIPanelType::SHOPPANEL);
 }
 void UI_Main::ClickSigninBtn() {
     // The game server's reply opens the panel with its state of the cycle.
@@ -445,11 +445,11 @@ void UI_Main::ClickSigninBtn() {
         show(m_CloseFunctionBtn ? &m_CloseFunctionBtn->gameObject() : nullptr, false);
 }
 void UI_Main::ClickTaskBtn() {
-    if (OpenPanel(UIPanelType::TASKPANEL))
+    if (openPanel(UIPanelType::TASKPANEL))
         show(m_CloseFunctionBtn ? &m_CloseFunctionBtn->gameObject() : nullptr, false);
 }
 void UI_Main::ClickSttingBtn() {
-    if (OpenPanel(UIPanelType::SETTINGPANEL))
+    if (openPanel(UIPanelType::SETTINGPANEL))
         show(m_CloseFunctionBtn ? &m_CloseFunctionBtn->gameObject() : nullptr, false);
 }
 
@@ -462,10 +462,10 @@ void UI_Main::ClickFunctionBtn() {
     // made for where they stand now.
     engine::GameObject* mark = menuMark();
     if (!m_root || !mark) return;
-    if (m_MenuSlide.valid()) m_MenuSlide.kill();
-    m_MenuSlide = engine::tween::localMoveX(m_root->transform(),
-                                            mark->transform().localPosition().x, kMenuSeconds);
-    m_MenuSlide.setEase(engine::Ease::Linear).setLink(m_root);
+    if (menuSlide_.valid()) menuSlide_.kill();
+    menuSlide_ = engine::tween::localMoveX(m_root->transform(), mark->transform().localPosition().x,
+                                           kMenuSeconds);
+    menuSlide_.setEase(engine::Ease::Linear).setLink(m_root);
 }
 
 engine::GameObject* UI_Main::menuMark() const {
@@ -474,7 +474,7 @@ engine::GameObject* UI_Main::menuMark() const {
 
 void UI_Main::keepMenuAtMark() {
     engine::GameObject* mark = menuMark();
-    if (!m_root || !mark || (m_MenuSlide.valid() && m_MenuSlide.isPlaying())) return;
+    if (!m_root || !mark || (menuSlide_.valid() && menuSlide_.isPlaying())) return;
     auto p = m_root->transform().localPosition();
     const float x = mark->transform().localPosition().x;
     if (p.x == x) return;
@@ -483,15 +483,15 @@ void UI_Main::keepMenuAtMark() {
 }
 
 void UI_Main::ClickChangeBtn() {
-    OpenPanel(UIPanelType::SELECTCATPANEL);
+    openPanel(UIPanelType::SELECTCATPANEL);
 }
 void UI_Main::ClickCatufoBtn() {
-    if (OpenPanel(UIPanelType::CATUFOPANEL)) SetActive();
+    if (openPanel(UIPanelType::CATUFOPANEL)) SetActive();
 }
 
 void UI_Main::ClickTimeBtn() {
     if (Pd().Level() >= GameConfigData::timerUnlocked)
-        OpenPanel(UIPanelType::TIMEPROPSPANEL);
+        openPanel(UIPanelType::TIMEPROPSPANEL);
     else
         TopTips::ShowTopTips(
             format(uiText(kUnlocksAtLevel), {std::to_string(GameConfigData::timerUnlocked)}));
@@ -499,7 +499,7 @@ void UI_Main::ClickTimeBtn() {
 
 void UI_Main::ClickAutoBtn() {
     if (Pd().Level() >= GameConfigData::automaticMergeUnlocked)
-        OpenPanel(UIPanelType::AUTOPANEL);
+        openPanel(UIPanelType::AUTOPANEL);
     else
         TopTips::ShowTopTips(format(uiText(kUnlocksAtLevel),
                                     {std::to_string(GameConfigData::automaticMergeUnlocked)}));
@@ -515,7 +515,7 @@ void UI_Main::ClickSpinBtn() {
 }
 
 void UI_Main::ClickNoticeBtn() {
-    OpenPanel(UIPanelType::NOTICEPANEL);
+    openPanel(UIPanelType::NOTICEPANEL);
 }
 void UI_Main::ClickMailBtn() {
     cats::features::sendGame(GAME_MSG_ID::MAILCHECK);  // the reply opens the mail panel
@@ -527,17 +527,17 @@ void UI_Main::ClickMapRankBtn() {
                              std::move(body));  // the reply opens the panel
 }
 void UI_Main::ClickWorshipBtn() {
-    OpenPanel(UIPanelType::WORSHIPPANEL);
+    openPanel(UIPanelType::WORSHIPPANEL);
 }
 
 void UI_Main::ClickStartGameBtn() {
-    StopBursts();
+    stopBursts();
     GameConfigData::mCurrentMap = Global::GetMapId();
-    if (OpenPanel(UIPanelType::MAPPANEL)) OnPause();
+    if (openPanel(UIPanelType::MAPPANEL)) OnPause();
 }
 
 void UI_Main::SelectMapBtn() {
-    StopBursts();
+    stopBursts();
     const auto* forms = TableWrapper<UIFormData>::Instance;
     const UIFormData* row =
         forms ? forms->GetData(static_cast<int32_t>(UIPanelType::SELECTMAPS)) : nullptr;
@@ -557,7 +557,7 @@ void UI_Main::ClickChallengeBtn() {
     }
     auto& map = GameManager::PlayMapInfoData();
     if (map.challengeNumber + map.adNumber < 1) {
-        OpenPanel(UIPanelType::GETCHALLENGECOUPONPANEL);
+        openPanel(UIPanelType::GETCHALLENGECOUPONPANEL);
         return;
     }
     // No ticket is spent on a panel that cannot open.
@@ -568,7 +568,7 @@ void UI_Main::ClickChallengeBtn() {
         TopTips::ShowTopTips(kComingSoon);
         return;
     }
-    StopBursts();
+    stopBursts();
     if (cats::challenge::takeTicket(map) == cats::challenge::Ticket::Video) Global::PlayerInfo();
     map.alreadychallenged = true;
     UIManager::Instance().PushPanel(UIPanelType::CHALLENGEPANEL);
@@ -591,11 +591,11 @@ void UI_Main::ClickClearBtn() {
 
 // ---- panel life ---------------------------------------------------------------------------------
 
-void UI_Main::Bind(engine::ui::Button* button, void (UI_Main::*handler)()) {
+void UI_Main::bindButton(engine::ui::Button* button, void (UI_Main::*handler)()) {
     if (button) button->onClick().addListener([this, handler] { (this->*handler)(); });
 }
 
-void UI_Main::InstallHooks() {
+void UI_Main::installHooks() {
     auto& hooks = GameHooks::instance();
     hooks.hasMainScreen = [] { return mInstance != nullptr; };
     hooks.refreshPlayerInfo = [] {
@@ -632,25 +632,25 @@ void UI_Main::InstallHooks() {
 }
 
 void UI_Main::awake() {
-    m_Ufo = gameObject().addComponent<UfoAirdrop>(*this);
-    m_AutoMerge = gameObject().addComponent<AutoMerge>(*this);
-    m_RedPoints = gameObject().addComponent<RedPoints>(*this);
+    ufo_ = gameObject().addComponent<UfoAirdrop>(*this);
+    autoMerge_ = gameObject().addComponent<AutoMerge>(*this);
+    redPoints_ = gameObject().addComponent<RedPoints>(*this);
     BasePanel::awake();
     m_needAnimation = false;
     m_Counters.attach(m_GoldNum, m_DiamondNum);
     // A purchase in the Shop, a card or a boost moves these without passing through this screen.
-    m_NumbersListener = GameHooks::instance().countersChanged.addListener([this] {
-        if (m_Started) RefreshNumbers();
+    numbersListener_ = GameHooks::instance().countersChanged.addListener([this] {
+        if (started_) refreshNumbers();
     });
     if (isLive()) {
-        InstallHooks();
+        installHooks();
         registerBoostPanels();
-        InstallFeatureHooks();
+        installFeatureHooks();
     }
 }
 
 // The feature panels (tasks, sign-in, wheel, time props) open over this screen.
-void UI_Main::InstallFeatureHooks() {
+void UI_Main::installFeatureHooks() {
     registerFeatureComponents();
     auto& features = FeatureHooks::instance();
     features.spinRewards = [](int32_t type, const std::string& gold, int32_t diamond) {
@@ -667,11 +667,11 @@ void UI_Main::InstallFeatureHooks() {
         mInstance->RefreshRedPoiint();
         mInstance->CheckSpinRedPoint();
     };
-    InstallSocialHooks();
+    installSocialHooks();
 }
 
 // Mail, notices and settings open over this screen too.
-void UI_Main::InstallSocialHooks() {
+void UI_Main::installSocialHooks() {
     registerSocialComponents();
     auto& server = ServerUiHooks::instance();
     server.mailRedDot = [](bool on) {
@@ -690,9 +690,9 @@ void UI_Main::InstallSocialHooks() {
 
 void UI_Main::onDestroy() {
     m_Counters.detach();
-    if (m_NumbersListener != 0)
-        GameHooks::instance().countersChanged.removeListener(m_NumbersListener);
-    m_NumbersListener = 0;
+    if (numbersListener_ != 0)
+        GameHooks::instance().countersChanged.removeListener(numbersListener_);
+    numbersListener_ = 0;
     if (isLive()) {
         auto& hooks = GameHooks::instance();
         hooks.hasMainScreen = nullptr;
@@ -713,32 +713,32 @@ void UI_Main::onDestroy() {
 }
 
 void UI_Main::start() {
-    if (m_Started) return;
-    m_Started = true;
+    if (started_) return;
+    started_ = true;
     // Auto merge bought in an earlier run goes on until its stored end.
     if (isLive()) UI_AutoPanel::resumeAtStart(this);
-    Bind(m_BuyBtn, &UI_Main::ClickBuyBtn);
-    Bind(m_EarningsSpeedUpBtn, &UI_Main::ClickSpeedUpBtn);
-    Bind(m_ShopBtn, &UI_Main::ClickShopBtn);
-    Bind(m_SigninBtn, &UI_Main::ClickSigninBtn);
-    Bind(m_TaskBtn, &UI_Main::ClickTaskBtn);
-    Bind(m_SettingBtn, &UI_Main::ClickSttingBtn);
-    Bind(m_FunctionBtn, &UI_Main::ClickFunctionBtn);
-    Bind(m_CloseFunctionBtn, &UI_Main::ClickFunctionBtn);
-    Bind(m_ChangeBtn, &UI_Main::ClickChangeBtn);
-    Bind(m_ChangeBtn1, &UI_Main::ClickChangeBtn);
-    Bind(m_CatufoBtn, &UI_Main::ClickCatufoBtn);
-    Bind(m_TimeBtn, &UI_Main::ClickTimeBtn);
-    Bind(m_SelectMapBtn, &UI_Main::SelectMapBtn);
-    Bind(m_AutoBtn, &UI_Main::ClickAutoBtn);
-    Bind(m_NoticeBtn, &UI_Main::ClickNoticeBtn);
-    Bind(m_MailBtn, &UI_Main::ClickMailBtn);
-    Bind(m_SpinBtn, &UI_Main::ClickSpinBtn);
-    Bind(m_MapRankBtn, &UI_Main::ClickMapRankBtn);
-    Bind(m_WorshipBtn, &UI_Main::ClickWorshipBtn);
-    Bind(m_StartGameBtn, &UI_Main::ClickStartGameBtn);
-    Bind(m_ChallengeBtn, &UI_Main::ClickChallengeBtn);
-    Bind(m_ClearBtn, &UI_Main::ClickClearBtn);
+    bindButton(m_BuyBtn, &UI_Main::ClickBuyBtn);
+    bindButton(m_EarningsSpeedUpBtn, &UI_Main::ClickSpeedUpBtn);
+    bindButton(m_ShopBtn, &UI_Main::ClickShopBtn);
+    bindButton(m_SigninBtn, &UI_Main::ClickSigninBtn);
+    bindButton(m_TaskBtn, &UI_Main::ClickTaskBtn);
+    bindButton(m_SettingBtn, &UI_Main::ClickSttingBtn);
+    bindButton(m_FunctionBtn, &UI_Main::ClickFunctionBtn);
+    bindButton(m_CloseFunctionBtn, &UI_Main::ClickFunctionBtn);
+    bindButton(m_ChangeBtn, &UI_Main::ClickChangeBtn);
+    bindButton(m_ChangeBtn1, &UI_Main::ClickChangeBtn);
+    bindButton(m_CatufoBtn, &UI_Main::ClickCatufoBtn);
+    bindButton(m_TimeBtn, &UI_Main::ClickTimeBtn);
+    bindButton(m_SelectMapBtn, &UI_Main::SelectMapBtn);
+    bindButton(m_AutoBtn, &UI_Main::ClickAutoBtn);
+    bindButton(m_NoticeBtn, &UI_Main::ClickNoticeBtn);
+    bindButton(m_MailBtn, &UI_Main::ClickMailBtn);
+    bindButton(m_SpinBtn, &UI_Main::ClickSpinBtn);
+    bindButton(m_MapRankBtn, &UI_Main::ClickMapRankBtn);
+    bindButton(m_WorshipBtn, &UI_Main::ClickWorshipBtn);
+    bindButton(m_StartGameBtn, &UI_Main::ClickStartGameBtn);
+    bindButton(m_ChallengeBtn, &UI_Main::ClickChallengeBtn);
+    bindButton(m_ClearBtn, &UI_Main::ClickClearBtn);
     const std::pair<engine::ui::Text*, int32_t> captions[] = {
         {m_SigninText, 40008},  {m_TaskText, 40009},       {m_SettingText, 40010},
         {m_TimeText, 40011},    {m_FightText, 40012},      {m_StartGameText, 40013},
@@ -748,9 +748,9 @@ void UI_Main::start() {
     for (const auto& [text, id] : captions) setText(text, uiText(id));
 
     // The UFO flies between its turning points.
-    if (m_Ufo) m_Ufo->makeFlight();
+    if (ufo_) ufo_->makeFlight();
 
-    LinkBoard();
+    linkBoard();
     UI_GridPanel::setTimers(Timers());
     SetActive();
     RefreshCatData();

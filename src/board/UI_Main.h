@@ -133,7 +133,7 @@ public:
     void describeRefs(engine::ui::RefBinder& b) override;
 
     // ---- board ----
-    UI_GridPanel* Grid() const;
+    UI_GridPanel* gridPanel() const;
     void RefreshCatData();
     void GenerateNewCat();
     // The merge of an auto-merge pair (cells of the two cats); waiting boxes follow 2 s later.
@@ -145,7 +145,7 @@ public:
     void ShowOneKeyBuyCatdata(bool m_IsRefreshOneBuyCat);
     // The numbers that money, purchases and boosts move: income bonus, speed-up bonus, gold per
     // second and the offer's price. Redrawn on every change of the counters and every rebuild.
-    void RefreshNumbers();
+    void refreshNumbers();
     void MapInfo();
 
     // ---- timed events ----
@@ -161,17 +161,17 @@ public:
     void CatufoShow();
     // Hides the UFO and pauses its flight.
     void SetActive();
-    bool UfoFlying() const;
+    bool ufoFlying() const;
     // The speed-up effect shows exactly while AirdropGain is 5.
-    void ShowUfoEffect();
+    void showUfoEffect();
 
     // ---- auto merge (AutoMerge) ----
     // Candidates by level, ascending: opened cats with a row, not in the dragged cell.
     std::map<int32_t, std::vector<Player::CatAllData>> GetLevelList() const;
     // The pair the next run would take: cells (from, to) of the lowest level with two cats.
-    std::optional<std::pair<int32_t, int32_t>> NextAutoPair() const;
+    std::optional<std::pair<int32_t, int32_t>> nextAutoPair() const;
     void Auto();
-    const AutoMerge* AutoMerger() const { return m_AutoMerge; }
+    const AutoMerge* autoMerger() const { return autoMerge_; }
 
     // ---- red points (RedPoints) and lines ----
     void RefreshRedPoiint();
@@ -182,7 +182,7 @@ public:
     void ChallengeDes();
     void ShowOfflineRecenueEffects();
     // The gold burst starting over another object (the delete area after a sale).
-    void BurstFrom(engine::GameObject* from);
+    void burstFrom(engine::GameObject* from);
     void SpinRewards(int32_t m_Currencytype, const std::string& m_RewardGold,
                      int32_t m_RewardDiamond);
 
@@ -211,7 +211,7 @@ public:
     void ClickChallengeBtn();
     void ClickClearBtn();
     // Opens the panel when the content has it; otherwise the "coming" tip.
-    static bool OpenPanel(UIPanelType kind);
+    static bool openPanel(UIPanelType kind);
 
     // ---- panel life ----
     void OnEnter() override;
@@ -223,18 +223,18 @@ protected:
     void onDestroy() override;
 
 private:
-    void Bind(engine::ui::Button* button, void (UI_Main::*handler)());
-    void LinkBoard();
-    void InstallHooks();
-    void InstallFeatureHooks();
-    void InstallSocialHooks();
-    void StopBursts();
+    void bindButton(engine::ui::Button* button, void (UI_Main::*handler)());
+    void linkBoard();
+    void installHooks();
+    void installFeatureHooks();
+    void installSocialHooks();
+    void stopBursts();
 
-    engine::Tween m_MenuSlide;
-    UfoAirdrop* m_Ufo = nullptr;
-    AutoMerge* m_AutoMerge = nullptr;
-    RedPoints* m_RedPoints = nullptr;
-    bool m_Started = false;
+    engine::Tween menuSlide_;
+    UfoAirdrop* ufo_ = nullptr;
+    AutoMerge* autoMerge_ = nullptr;
+    RedPoints* redPoints_ = nullptr;
+    bool started_ = false;
     CurrencyCounters m_Counters;
-    uint32_t m_NumbersListener = 0;  // on GameHooks::countersChanged
+    uint32_t numbersListener_ = 0;  // on GameHooks::countersChanged
 };

@@ -15,7 +15,7 @@
 
 namespace {
 
-void OpenPanel(UIPanelType kind) {
+void openPanel(UIPanelType kind) {
     if (auto& push = GameHooks::instance().pushPanel) push(static_cast<int32_t>(kind));
 }
 
@@ -58,7 +58,7 @@ void Reward(JsonData* data) {
 }  // namespace
 
 void MailCheck::Execute(JsonData*) {
-    OpenPanel(UIPanelType::MAILPANEL);
+    openPanel(UIPanelType::MAILPANEL);
 }
 
 void MailList::Execute(JsonData* data) {
@@ -150,6 +150,6 @@ void MapRankList::Execute(JsonData* data) {
     if (hooks.rankPanelActive && hooks.rankPanelActive()) {
         if (hooks.redrawRankPanel) hooks.redrawRankPanel(hooks.rankType);
     } else {
-        OpenPanel(UIPanelType::MAPRANKPANEL);
+        openPanel(UIPanelType::MAPRANKPANEL);
     }
 }

@@ -15,7 +15,7 @@
 
 namespace {
 
-void OpenPanel(UIPanelType kind) {
+void openPanel(UIPanelType kind) {
     if (auto& push = GameHooks::instance().pushPanel) push(static_cast<int32_t>(kind));
 }
 
@@ -29,7 +29,7 @@ void SignInInfo::Execute(JsonData* data) {
     JsonHelper::Save(CacheKey::SignInListData, sign);
     const auto& hooks = ServerUiHooks::instance();
     if (hooks.refreshRedDots) hooks.refreshRedDots();
-    if (info["type"].ToInt() == 1) OpenPanel(UIPanelType::SIGNINPANEL);
+    if (info["type"].ToInt() == 1) openPanel(UIPanelType::SIGNINPANEL);
 }
 
 void SignIn::Execute(JsonData* data) {
@@ -52,7 +52,7 @@ void SpinInfo::Execute(JsonData* data) {
     const auto& hooks = ServerUiHooks::instance();
     if (hooks.refreshRedDots) hooks.refreshRedDots();
     if (info["type"].ToInt() == 1)
-        OpenPanel(UIPanelType::SPINPANEL);
+        openPanel(UIPanelType::SPINPANEL);
     else if (hooks.redrawSpinPanel)
         hooks.redrawSpinPanel();
 }

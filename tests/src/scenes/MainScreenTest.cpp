@@ -140,8 +140,8 @@ TEST_F(MainScreenTest, ANewPlayerGetsTheFirstCatAndAHundredGoldAndNoPopUps) {
     EXPECT_FALSE(pd.CatAllDataList[0].IsBox);
     EXPECT_EQ(pd.CurGoldString, "100");
     EXPECT_EQ(main.m_GoldNum->text(), "100");
-    ASSERT_NE(main.Grid(), nullptr);
-    EXPECT_NE(main.Grid()->viewAt(0), nullptr);
+    ASSERT_NE(main.gridPanel(), nullptr);
+    EXPECT_NE(main.gridPanel()->viewAt(0), nullptr);
     // The offer is cat 1 at its table price.
     ASSERT_NE(main.oneKeyBuyCatdata, nullptr);
     EXPECT_EQ(main.oneKeyBuyCatdata->ID, 1);
@@ -150,7 +150,7 @@ TEST_F(MainScreenTest, ANewPlayerGetsTheFirstCatAndAHundredGoldAndNoPopUps) {
     EXPECT_FALSE(SysDialog::mInstance->gameObject().activeInHierarchy());
     EXPECT_TRUE(tipsShown().empty());
     EXPECT_FALSE(main.m_ClearBtn->gameObject().activeSelf());
-    EXPECT_FALSE(main.UfoFlying());
+    EXPECT_FALSE(main.ufoFlying());
     // The record is in the store at once.
     EXPECT_EQ(JsonHelper::Read<Player::PlayerData>(CacheKey::PlayerData)->CatAllDataList.size(),
               1u);
@@ -216,7 +216,7 @@ TEST_F(MainScreenTest, ASalesCoinsFlyFromTheDeleteAreaToTheGoldCounter) {
     const engine::ui::Point bin = worldOf(*main.m_DeleteObj);
     const engine::ui::Point counter = worldOf(*burst->target);
 
-    ASSERT_TRUE(main.Grid()->sellRecord(main.Grid()->recordAt(0)->Guid));
+    ASSERT_TRUE(main.gridPanel()->sellRecord(main.gridPanel()->recordAt(0)->Guid));
     ASSERT_TRUE(burst->isPlaying());
     engine::GameObject* holder = burst->holder();
     ASSERT_TRUE(holder);
@@ -377,16 +377,16 @@ TEST_F(MainScreenTest, FreeBoxesAndTheUfoComeAFullIntervalAfterEveryRebuild) {
     EXPECT_EQ(boxRecord.Index, 1);  // the lowest empty cell
 
     // The UFO: airdropInterval after the last rebuild, for airdropShow seconds, then again.
-    EXPECT_FALSE(main.UfoFlying());
+    EXPECT_FALSE(main.ufoFlying());
     const double sinceRebuild = box + 0.5;
     seconds(ufo - sinceRebuild - 1.0);
-    EXPECT_FALSE(main.UfoFlying());
+    EXPECT_FALSE(main.ufoFlying());
     seconds(1.5);
-    EXPECT_TRUE(main.UfoFlying());
+    EXPECT_TRUE(main.ufoFlying());
     seconds(show - 1.0);
-    EXPECT_TRUE(main.UfoFlying());
+    EXPECT_TRUE(main.ufoFlying());
     seconds(1.5);
-    EXPECT_FALSE(main.UfoFlying());
+    EXPECT_FALSE(main.ufoFlying());
 }
 
 TEST_F(MainScreenTest, TheUfoStaysAwayBelowItsLevelAndBeforeTheFirstMerge) {
@@ -394,14 +394,14 @@ TEST_F(MainScreenTest, TheUfoStaysAwayBelowItsLevelAndBeforeTheFirstMerge) {
     UI_Main& main = boot();
     ASSERT_GT(GameConfigData::airdropOpenPlayerLv, 1);
     seconds(GameConfigData::airdropInterval + 2.0);
-    EXPECT_FALSE(main.UfoFlying());
+    EXPECT_FALSE(main.ufoFlying());
     // Its arrival does nothing for a player who has not merged yet.
     GameManager::PlayerData().guide = 0;
     main.Catufo();
-    EXPECT_FALSE(main.UfoFlying());
+    EXPECT_FALSE(main.ufoFlying());
     GameManager::PlayerData().guide = 1;
     main.Catufo();
-    EXPECT_TRUE(main.UfoFlying());
+    EXPECT_TRUE(main.ufoFlying());
 }
 
 // ---- auto merge and speed-up --------------------------------------------------------------------
@@ -415,11 +415,11 @@ TEST_F(MainScreenTest, AutoMergeTakesTheLowestPairAndLeavesDraggedAndTopLevelCat
 
     // The dragged cell's cat is no candidate: of the three level-2 cats, 3 and 4 pair up.
     pd.OnDragName = "1";
-    auto pair = main.NextAutoPair();
+    auto pair = main.nextAutoPair();
     ASSERT_TRUE(pair.has_value());
     EXPECT_EQ(*pair, std::make_pair(3, 4));
     pd.OnDragName.clear();
-    EXPECT_EQ(main.NextAutoPair(), std::make_pair(1, 3));
+    EXPECT_EQ(main.nextAutoPair(), std::make_pair(1, 3));
 
     // Running: level 2 first (cells 1 and 3), then the new 3 with a 3, and so on upwards; the
     // top-level pair never merges.
@@ -436,7 +436,7 @@ TEST_F(MainScreenTest, AutoMergeTakesTheLowestPairAndLeavesDraggedAndTopLevelCat
     EXPECT_EQ(levels[1], (std::vector<int32_t>{2, 3, 3, 3, top, top}));  // a 2 + 2
     EXPECT_EQ(levels[2], (std::vector<int32_t>{2, 3, 4, top, top}));     // then a 3 + 3
     EXPECT_EQ(count(top), 2);
-    EXPECT_FALSE(main.NextAutoPair().has_value());  // 2, 3, 4: nothing left below the top
+    EXPECT_FALSE(main.nextAutoPair().has_value());  // 2, 3, 4: nothing left below the top
 }
 
 TEST_F(MainScreenTest, AnAutoMergeRunStillWaitingWhenItsScreenGoesLeavesTheBoardAlone) {
@@ -462,7 +462,7 @@ TEST_F(MainScreenTest, AutoMergeNeedsItsTimeAndASlidingCatCannotBeGrabbed) {
 
     // Running: frame by frame until one of the pair has left its cell on the way to the other.
     pd.AutoAllTime = 600;
-    UI_GridPanel* grid = main.Grid();
+    UI_GridPanel* grid = main.gridPanel();
     ASSERT_NE(grid, nullptr);
     UI_CatItem* sliding = nullptr;
     for (int f = 0; f < 600 && !sliding; ++f) {
