@@ -57,11 +57,11 @@ void UI_GetCatPanel::awake() {
     bindClick(m_CloseBtn, &UI_GetCatPanel::ClickCloseBtn);
     bindClick(m_ExitBtn, &UI_GetCatPanel::clickExitBtn);
     bindClick(m_FreeBtn, &UI_GetCatPanel::clickFreeBtn);
-    m_Counters.attach(m_GoldNum, m_DiamondNum);
+    counters_.attach(m_GoldNum, m_DiamondNum);
 }
 
 void UI_GetCatPanel::onDestroy() {
-    m_Counters.detach();
+    counters_.detach();
     RewardPanel::onDestroy();
 }
 

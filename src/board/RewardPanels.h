@@ -42,7 +42,7 @@ protected:
 
 private:
     std::shared_ptr<bool> claimed_;
-    CurrencyCounters m_Counters;
+    CurrencyCounters counters_;
 };
 
 class UI_PlayerLvlPanel : public RewardPanel {

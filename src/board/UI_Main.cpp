@@ -159,7 +159,7 @@ void UI_Main::linkBoard() {
 // ---- player line and offer ----------------------------------------------------------------------
 
 void UI_Main::RefreshGoldAndDiamond() {
-    m_Counters.redraw();
+    counters_.redraw();
 }
 
 void UI_Main::RefreshPlayerInfo(bool IsRefreshCat) {
@@ -637,7 +637,7 @@ void UI_Main::awake() {
     redPoints_ = gameObject().addComponent<RedPoints>(*this);
     BasePanel::awake();
     m_needAnimation = false;
-    m_Counters.attach(m_GoldNum, m_DiamondNum);
+    counters_.attach(m_GoldNum, m_DiamondNum);
     // A purchase in the Shop, a card or a boost moves these without passing through this screen.
     numbersListener_ = GameHooks::instance().countersChanged.addListener([this] {
         if (started_) refreshNumbers();
@@ -689,7 +689,7 @@ void UI_Main::installSocialHooks() {
 }
 
 void UI_Main::onDestroy() {
-    m_Counters.detach();
+    counters_.detach();
     if (numbersListener_ != 0)
         GameHooks::instance().countersChanged.removeListener(numbersListener_);
     numbersListener_ = 0;

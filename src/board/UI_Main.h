@@ -235,6 +235,6 @@ private:
     AutoMerge* autoMerge_ = nullptr;
     RedPoints* redPoints_ = nullptr;
     bool started_ = false;
-    CurrencyCounters m_Counters;
+    CurrencyCounters counters_;
     uint32_t numbersListener_ = 0;  // on GameHooks::countersChanged
 };

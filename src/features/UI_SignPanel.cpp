@@ -55,12 +55,12 @@ void UI_SignPanel::awake() {
     if (m_SignBtn) m_SignBtn->onClick().addListener([this] { clickSignBtn(); });
     if (m_DoubleRewardBtn)
         m_DoubleRewardBtn->onClick().addListener([this] { clickDoubleRewardBtn(); });
-    m_Counters.attach(m_GoldNum, m_DiamondNum);
+    counters_.attach(m_GoldNum, m_DiamondNum);
     ShowUI();
 }
 
 void UI_SignPanel::onDestroy() {
-    m_Counters.detach();
+    counters_.detach();
     if (isLive()) {
         ServerUiHooks::instance().signInReward = nullptr;
         ServerUiHooks::instance().signInRefused = nullptr;

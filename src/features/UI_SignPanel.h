@@ -60,5 +60,5 @@ protected:
 private:
     void Credit(int32_t times);
     void Send(int32_t type);
-    CurrencyCounters m_Counters;
+    CurrencyCounters counters_;
 };

@@ -112,11 +112,11 @@ void UI_SpinPanel::awake() {
     if (m_DiamondBtn) m_DiamondBtn->onClick().addListener([this] { clickDiamondBtn(); });
     if (m_FreeBtn) m_FreeBtn->onClick().addListener([this] { clickFreeBtn(); });
     if (m_CloseBtn) m_CloseBtn->onClick().addListener([this] { ClickCloseBtn(); });
-    m_Counters.attach(m_GoldNum, m_AllDiamondNum);
+    counters_.attach(m_GoldNum, m_AllDiamondNum);
 }
 
 void UI_SpinPanel::onDestroy() {
-    m_Counters.detach();
+    counters_.detach();
     if (isLive()) {
         auto& hooks = ServerUiHooks::instance();
         hooks.redrawSpinPanel = nullptr;

@@ -80,5 +80,5 @@ protected:
 
 private:
     void sendSpin(int32_t type);
-    CurrencyCounters m_Counters;
+    CurrencyCounters counters_;
 };

@@ -61,11 +61,11 @@ void UI_TaskPanel::awake() {
     if (m_Tog2)
         m_Tog2->onValueChanged().addListener(
             [this](bool on) { ClickTogEvent(&m_Tog2->gameObject(), on); });
-    m_Counters.attach(m_GoldNum, m_DiamondNum);
+    counters_.attach(m_GoldNum, m_DiamondNum);
 }
 
 void UI_TaskPanel::onDestroy() {
-    m_Counters.detach();
+    counters_.detach();
     BasePanel::onDestroy();
 }
 

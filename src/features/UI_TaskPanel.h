@@ -56,7 +56,7 @@ private:
                    bool& inited, int32_t type);
     void saveLater();
     bool inited1_ = false, m_Inited2 = false;
-    CurrencyCounters m_Counters;
+    CurrencyCounters counters_;
 };
 
 // One row of either tab. The achievement row has no currency icons and pays diamonds.

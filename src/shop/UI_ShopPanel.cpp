@@ -224,7 +224,7 @@ void UI_ShopPanel::awake() {
             if (view && i >= 0 && i < static_cast<int>(cards.size()))
                 view->ShowUI(cards[static_cast<size_t>(i)]);
         });
-    m_Counters.attach(m_GoldNum, m_DiamondNum);
+    counters_.attach(m_GoldNum, m_DiamondNum);
 }
 
 void UI_ShopPanel::start() {
@@ -234,7 +234,7 @@ void UI_ShopPanel::start() {
 }
 
 void UI_ShopPanel::onDestroy() {
-    m_Counters.detach();
+    counters_.detach();
     BasePanel::onDestroy();
 }
 
@@ -308,7 +308,7 @@ void UI_ShopPanel::UpdateIndex(int32_t i) {
 }
 
 void UI_ShopPanel::refreshMoney() {
-    m_Counters.redraw();
+    counters_.redraw();
 }
 
 void UI_ShopPanel::armAdCatTimer() {

@@ -102,7 +102,7 @@ protected:
 
 private:
     void prepare();
-    CurrencyCounters m_Counters;  // the cats keep earning while the shop is open
+    CurrencyCounters counters_;  // the cats keep earning while the shop is open
     bool catListInit_ = false, m_CardListInit = false;
 };
 

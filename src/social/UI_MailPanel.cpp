@@ -101,7 +101,7 @@ void UI_MailPanel::awake() {
                          {m_OnekeyRecBtnText, 40084},
                          {m_EmptyText, 40112}})
         setText(t, uiText(id));
-    m_Counters.attach(m_GoldNum, m_DiamondNum);
+    counters_.attach(m_GoldNum, m_DiamondNum);
     if (isLive()) {
         auto& hooks = ServerUiHooks::instance();
         hooks.redrawMailPanel = [] {
@@ -119,7 +119,7 @@ void UI_MailPanel::awake() {
 
 void UI_MailPanel::onDestroy() {
     creditPendingGold();
-    m_Counters.detach();
+    counters_.detach();
     if (isLive()) {
         auto& hooks = ServerUiHooks::instance();
         hooks.redrawMailPanel = nullptr;
@@ -298,5 +298,5 @@ void UI_MailPanel::creditPendingGold() {
 }
 
 void UI_MailPanel::RefreshCurrency() {
-    m_Counters.redraw();
+    counters_.redraw();
 }

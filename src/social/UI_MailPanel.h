@@ -88,5 +88,5 @@ private:
 
     bool mListViewInited = false;
     bool goldPending_ = false;  // m_GoldStr waits for its delayed grant
-    CurrencyCounters m_Counters;
+    CurrencyCounters counters_;
 };
