@@ -243,9 +243,9 @@ engine::Status GameBoot::startSteps() {
     // The rest of the first scene runs over frames; offline, with the comic seen, it reaches
     // the main screen before the first frame.
     auto* update = UpdateScene::Active;
-    update->m_refusals = refusals_;
+    update->refusals_ = refusals_;
     addSplash();
-    update->startRoutine(update->Run());
+    update->startRoutine(update->run());
     engine_->scenes().registerScene("Update", [this](engine::Scene&) { restartFirstScene(); });
     if (update->gameStarted() && !ServerLinks::instance().makeGameConnection && !mainOpened_)
         return engine::Failure{"the main screen did not open (is its template missing from " +
@@ -290,8 +290,8 @@ UpdateScene* GameBoot::makeFirstScene() {
     updateCanvas_->addComponent<engine::ui::CanvasScaler>()->setMatchWidthOrHeight(1.0f);
     auto* update = updateCanvas_->addComponent<UpdateScene>();
     update->m_canvas = updateCanvas_;
-    update->m_packages = options_.packages;
-    update->m_intro = options_.intro;
+    update->packages_ = options_.packages;
+    update->intro_ = options_.intro;
     return update;
 }
 
@@ -331,14 +331,14 @@ void GameBoot::restartFirstScene() {
     }
     engine::Log::info("boot: back to the update scene; starting again");
     UpdateScene* update = makeFirstScene();
-    update->m_refusals = refusals_;
+    update->refusals_ = refusals_;
     addSplash();
-    update->startRoutine(update->RunAll());
+    update->startRoutine(update->runAll());
 }
 
 engine::Status GameBoot::loadContent() {
     UpdateScene* update = makeFirstScene();
-    update->startRoutine(update->LoadContent());
+    update->startRoutine(update->loadContent());
     // Package reads finish on worker threads; the frames wait for them here, bounded.
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!update->contentLoaded() && std::chrono::steady_clock::now() < until) {

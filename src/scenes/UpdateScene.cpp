@@ -63,37 +63,37 @@ engine::GameObject* addUnder(const char* path, engine::GameObject* parent) {
 // ---- marks and waits ----------------------------------------------------------------------------
 
 void UpdateScene::awake() {
-    m_stepStart = nowMs();
+    stepStart_ = nowMs();
 }
 
-void UpdateScene::Mark(const char* name) {
+void UpdateScene::markStep(const char* name) {
     const double now = nowMs();
-    m_steps.push_back({name, now - m_stepStart});
-    m_stepStart = now;
+    steps_.push_back({name, now - stepStart_});
+    stepStart_ = now;
 }
 
-void UpdateScene::StartWaitClock() {
-    m_waitStartMs = engine::clock().nowMs();
-    m_waitStartReal = std::chrono::steady_clock::now();
+void UpdateScene::startWaitClock() {
+    waitStartMs_ = engine::clock().nowMs();
+    waitStartReal_ = std::chrono::steady_clock::now();
 }
 
-bool UpdateScene::WaitTooLong() const {
+bool UpdateScene::waitTooLong() const {
     // Game time alone would let a headless run (fast frames, a sped-up clock) outrun a server
     // that is there.
-    return engine::clock().nowMs() - m_waitStartMs > 5000 &&
-           std::chrono::steady_clock::now() - m_waitStartReal >= std::chrono::seconds(1);
+    return engine::clock().nowMs() - waitStartMs_ > 5000 &&
+           std::chrono::steady_clock::now() - waitStartReal_ >= std::chrono::seconds(1);
 }
 
-void UpdateScene::GoOffline(const char* why) {
+void UpdateScene::goOffline(const char* why) {
     engine::Log::infof("update: {}: the game goes on offline with the local record", why);
 }
 
 // ---- content ------------------------------------------------------------------------------------
 
-engine::Routine UpdateScene::LoadContent() {
-    m_stepStart = nowMs();
+engine::Routine UpdateScene::loadContent() {
+    stepStart_ = nowMs();
     // The package manager is made once per process; a second run of the first scene keeps it.
-    bool packages = !m_packages.empty() || ABManager::Active;
+    bool packages = !packages_.empty() || ABManager::Active;
     if (packages && !ABManager::Active) {
         // Packages need the deployment's content keys; without them the loose content folder
         // still starts the game.
@@ -108,7 +108,7 @@ engine::Routine UpdateScene::LoadContent() {
     if (packages) {
         std::shared_ptr<const engine::assets::Manifest> fresh;
         if (!ABManager::Active) {
-            ABVersionHelper::setFolders(m_packages, engine::Device::dataFolder());
+            ABVersionHelper::setFolders(packages_, engine::Device::dataFolder());
             // A new built-in manifest (the application was updated) drops every download.
             auto check = Utility::StartResult<std::shared_ptr<const engine::assets::Manifest>>(
                 *this, ABVersionHelper::CheckNewPackage());
@@ -117,14 +117,14 @@ engine::Routine UpdateScene::LoadContent() {
         }
         co_await ABManager::Init(fresh, 30, 10);
         if (SDK::current) ABVersionHelper::useSpecialPackage(SDK::current->m_specialPackage);
-        Mark("package manager");
-        m_fromPackages = ABManager::Active && ABManager::Active->Manifest();
-        if (!m_fromPackages)
+        markStep("package manager");
+        fromPackages_ = ABManager::Active && ABManager::Active->Manifest();
+        if (!fromPackages_)
             engine::Log::warningf(
                 "update: no readable manifest in {}; reading the content folder {}",
-                m_packages.string(), engine::Device::contentFolder().string());
+                packages_.string(), engine::Device::contentFolder().string());
     }
-    if (m_fromPackages) {
+    if (fromPackages_) {
         TableManager::SetLoader(&LoadManager::tableLoader());
         GameHooks::instance().releaseContentCache = [] {
             if (ABManager::Active) ABManager::Active->ReleaseCache();
@@ -132,52 +132,52 @@ engine::Routine UpdateScene::LoadContent() {
         engine::assets::AssetLoader::instance().cache().setLimit(500ull << 20);
         co_await TableManager::FirstLoadTables();
         co_await TableManager::LoadTables();
-        Mark("tables");
+        markStep("tables");
         // Nothing may read a picture or template before this: the caches remember misses.
         co_await ABManager::Active->Preload();
         engine::render::setDefaultAssetSource(&LoadManager::AssetSource());
         engine::ui::TemplateLibrary::instance().clear();
-        Mark("preload");
+        markStep("preload");
     } else {
         TableManager::FirstLoadTablesNow();
         TableManager::LoadTablesNow();
-        Mark("tables");
+        markStep("tables");
     }
-    m_contentLoaded = true;
+    contentLoaded_ = true;
 }
 
 // ---- run ----------------------------------------------------------------------------------------
 
-engine::Routine UpdateScene::RunAll() {
-    co_await LoadContent();
-    co_await Run();
+engine::Routine UpdateScene::runAll() {
+    co_await loadContent();
+    co_await run();
 }
 
-engine::Routine UpdateScene::Run() {
+engine::Routine UpdateScene::run() {
     GameManager* gm = GameManager::Manager();
     if (!gm) co_return;
-    m_stepStart = nowMs();
-    co_await ShowLogin();
+    stepStart_ = nowMs();
+    co_await showLogin();
     co_await Launch();
-    if (m_launched && !m_launchAnswered) {
+    if (launched_ && !launchAnswered_) {
         // No version reply: there is no game server to enter this run.
         if (!TableManager::s_bFinish) co_await TableManager::LoadTables();
-        BeginGame(*gm);
-        PlayOffline(*gm);
+        beginGame(*gm);
+        playOffline(*gm);
         co_return;
     }
     auto& data = gm->GameData();
-    if (data.m_bupdate || m_refusals >= 2) {
-        co_await StopForUpdate(data);
+    if (data.m_bupdate || refusals_ >= 2) {
+        co_await stopForUpdate(data);
         co_return;
     }
-    co_await UpdateContent(data);
-    BeginGame(*gm);
-    Mark("game start");
+    co_await updateContent(data);
+    beginGame(*gm);
+    markStep("game start");
     // Without a game server there is no entry to wait for: the game goes on offline with the
     // local record at once. A connection changes to "Main" on its first entry.
     if (!ServerLinks::instance().makeGameConnection) {
-        PlayOffline(*gm);
+        playOffline(*gm);
         co_return;
     }
     co_await Enter();
@@ -185,23 +185,23 @@ engine::Routine UpdateScene::Run() {
 
 // ---- the steps of the run -----------------------------------------------------------------------
 
-engine::Routine UpdateScene::ShowLogin() {
+engine::Routine UpdateScene::showLogin() {
     if (!SoundManager::Active) addUnder(UIPrefab::SoundManager, nullptr);
 
     // The comic once, then the login picture.
-    if (m_intro && !UI_CgPanel::Seen()) {
+    if (intro_ && !UI_CgPanel::Seen()) {
         if (m_splash) m_splash->setActive(false);
         engine::GameObject* cg = addUnder(UIPrefab::Cg, m_canvas);
         co_await engine::WaitForSeconds{kCgWait};
         if (cg) engine::destroy(cg);
-        Mark("intro comic");
+        markStep("intro comic");
     }
     addUnder(UIPrefab::Login, m_canvas);
     if (m_splash) m_splash->setActive(false);
     if (!GlobalUI::Active) addUnder("Prefabs/UI/GlobalUI", nullptr);
     if (GlobalUI::Active) startRoutine(GlobalUI::Active->Preload());
     if (!LoadScene::Active) addUnder("Prefabs/UI/Loading", m_canvas);
-    Mark("login");
+    markStep("login");
 }
 
 engine::Routine UpdateScene::Launch() {
@@ -213,10 +213,10 @@ engine::Routine UpdateScene::Launch() {
         LoadScene::Active->SetTips(kConnectTip, false);
         LoadScene::Active->ShowTips(true);
     }
-    m_launched = cats::servers::StartLaunch();
-    m_launchAnswered = false;
-    if (!m_launched) {
-        Mark("launch");
+    launched_ = cats::servers::StartLaunch();
+    launchAnswered_ = false;
+    if (!launched_) {
+        markStep("launch");
         co_return;
     }
     // The launch step falls back on a stored reply after 5 s by itself; without one it would ask
@@ -226,27 +226,27 @@ engine::Routine UpdateScene::Launch() {
         launch->manager().client().disconnectEvent.subscribe(
             [drops](NetTCPClient*, const std::string&) { ++*drops; });
     NetWait::ShowNetWait(true);
-    StartWaitClock();
+    startWaitClock();
     // Named, not a temporary of the co_await: GCC 12 frees a capturing temporary twice.
     const engine::WaitUntil answered{[this, drops] {
         if (cats::servers::launchFinished()) return true;
         const bool stored = !engine::Prefs::getString("verInfo").empty();
-        return !stored && (*drops > 0 || WaitTooLong());
+        return !stored && (*drops > 0 || waitTooLong());
     }};
     {
-        const Raised waiting{m_waitingForServer};
+        const Raised waiting{waitingForServer_};
         co_await answered;
     }
     NetWait::ShowNetWait(false);
-    Mark("launch");
-    m_launchAnswered = cats::servers::launchFinished();
-    if (!m_launchAnswered)
-        GoOffline(*drops > 0 ? "the launch server cannot be reached"
+    markStep("launch");
+    launchAnswered_ = cats::servers::launchFinished();
+    if (!launchAnswered_)
+        goOffline(*drops > 0 ? "the launch server cannot be reached"
                              : "the launch server does not answer");
 }
 
-engine::Routine UpdateScene::StopForUpdate(const GameData& data) {
-    m_stopped = true;
+engine::Routine UpdateScene::stopForUpdate(const GameData& data) {
+    stopped_ = true;
     if (GlobalUI::Active)
         co_await engine::WaitUntil{
             [] { return !GlobalUI::Active || GlobalUI::Active->preloaded(); }};
@@ -257,11 +257,11 @@ engine::Routine UpdateScene::StopForUpdate(const GameData& data) {
     });
 }
 
-engine::Routine UpdateScene::UpdateContent(const GameData& data) {
+engine::Routine UpdateScene::updateContent(const GameData& data) {
     // The content update, unless the version reply lets it be skipped (also offline) or there
     // was no launch step to ask.
     bool downloaded = false;
-    if (m_launched && !data.m_skip_update && m_fromPackages) {
+    if (launched_ && !data.m_skip_update && fromPackages_) {
         auto* update = gameObject().addComponent<UpdateDowload>();
         update->setServer(data);
         update->onShowProgress = [](int32_t tip) {
@@ -273,7 +273,7 @@ engine::Routine UpdateScene::UpdateContent(const GameData& data) {
             if (LoadScene::Active) LoadScene::Active->SetProgress(p);
         };
         {
-            const Raised waiting{m_waitingForServer};
+            const Raised waiting{waitingForServer_};
             co_await update->StartDowload();
         }
         downloaded = update->m_UpdateCount > 0;
@@ -285,18 +285,18 @@ engine::Routine UpdateScene::UpdateContent(const GameData& data) {
         co_await ABManager::Active->Preload();
         engine::ui::TemplateLibrary::instance().clear();
     }
-    Mark("content update");
+    markStep("content update");
 }
 
-void UpdateScene::BeginGame(GameManager& gm) {
+void UpdateScene::beginGame(GameManager& gm) {
     cats::servers::reportLogin();
     gm.StartGame();
     Global::ResetCatBoxShowTime();
-    m_started = true;
+    started_ = true;
 }
 
-void UpdateScene::PlayOffline(GameManager& gm) {
-    m_recordsLive = true;
+void UpdateScene::playOffline(GameManager& gm) {
+    recordsLive_ = true;
     gm.continueOffline(true);
     gm.FinishGame();
 }
@@ -307,7 +307,7 @@ engine::Routine UpdateScene::Enter() {
     auto drops = std::make_shared<uint32_t>(0);
     net->client().disconnectEvent.subscribe(
         [drops](NetTCPClient*, const std::string&) { ++*drops; });
-    StartWaitClock();
+    startWaitClock();
     // A device with an account but no local record waits for the server's copy: a fresh record
     // played offline would overwrite it.
     const engine::WaitUntil entered{[this, drops] {
@@ -315,16 +315,16 @@ engine::Routine UpdateScene::Enter() {
         if (!n || n->inGame()) return true;
         const bool canPlayOffline = !engine::Prefs::getString("PlayerData").empty() ||
                                     engine::Prefs::getString("account").empty();
-        return canPlayOffline && (*drops > 0 || WaitTooLong());
+        return canPlayOffline && (*drops > 0 || waitTooLong());
     }};
     {
-        const Raised waiting{m_waitingForServer};
+        const Raised waiting{waitingForServer_};
         co_await entered;
     }
-    m_recordsLive = true;
+    recordsLive_ = true;
     net = NetGameManager::live();
     if (net && !net->inGame()) {
-        GoOffline(*drops > 0 ? "the game server cannot be reached"
+        goOffline(*drops > 0 ? "the game server cannot be reached"
                              : "the game server does not answer");
         // As a drop with a local record does: in game, disconnected; what is sent later waits
         // in the queue and enters again.

@@ -39,67 +39,67 @@ public:
 
     // Built-in packages to read the content from; empty: the loose content folder (source
     // content/, --content).
-    std::filesystem::path m_packages;
+    std::filesystem::path packages_;
     // A first start may show the intro comic (off for bots and tests: they expect the main
     // screen at once).
-    bool m_intro = false;
+    bool intro_ = false;
     // Enters the game server refused this run: a second refusal stops with the update dialog.
-    int m_refusals = 0;
+    int refusals_ = 0;
 
     engine::GameObject* m_canvas = nullptr;
     engine::GameObject* m_splash = nullptr;
 
-    engine::Routine LoadContent();
-    engine::Routine Run();
+    engine::Routine loadContent();
+    engine::Routine run();
     // Both, for a second run of the first scene (GameManager::GotoUpdate).
-    engine::Routine RunAll();
+    engine::Routine runAll();
 
-    bool contentLoaded() const { return m_contentLoaded; }
+    bool contentLoaded() const { return contentLoaded_; }
     // The launch step asked for a new application: dialog 1002 is up and the game never starts.
-    bool stoppedForUpdate() const { return m_stopped; }
+    bool stoppedForUpdate() const { return stopped_; }
     // Between asking a server and its answer (or giving up on it): the launch reply, a content
     // download, the first entry.
-    bool waitingForServer() const { return m_waitingForServer; }
-    bool gameStarted() const { return m_started; }
+    bool waitingForServer() const { return waitingForServer_; }
+    bool gameStarted() const { return started_; }
     // The player's records in memory are the ones to keep (offline, or entered).
-    bool recordsLive() const { return m_recordsLive; }
-    bool fromPackages() const { return m_fromPackages; }
+    bool recordsLive() const { return recordsLive_; }
+    bool fromPackages() const { return fromPackages_; }
     // Wall time of each step so far, in order.
-    const std::vector<StepTime>& stepTimes() const { return m_steps; }
+    const std::vector<StepTime>& stepTimes() const { return steps_; }
 
 protected:
     void awake() override;
 
 private:
     // The steps of Run, in order.
-    engine::Routine ShowLogin();
+    engine::Routine showLogin();
     // Sets m_launched (a launch server was asked) and m_launchAnswered (its version reply came).
     engine::Routine Launch();
     // The launch step asked for a new application: dialog 1002 and no game.
-    engine::Routine StopForUpdate(const GameData& data);
-    engine::Routine UpdateContent(const GameData& data);
-    void BeginGame(GameManager& gm);
+    engine::Routine stopForUpdate(const GameData& data);
+    engine::Routine updateContent(const GameData& data);
+    void beginGame(GameManager& gm);
     // The records in memory are kept and the game goes on without a game server.
-    void PlayOffline(GameManager& gm);
+    void playOffline(GameManager& gm);
     // Waits for the first entry into the game server, else goes on in game, disconnected.
     engine::Routine Enter();
 
-    void Mark(const char* name);
-    void GoOffline(const char* why);
+    void markStep(const char* name);
+    void goOffline(const char* why);
     // A wait gives up after 5 s of game time, and never before a second of real time.
-    void StartWaitClock();
-    bool WaitTooLong() const;
+    void startWaitClock();
+    bool waitTooLong() const;
 
-    std::vector<StepTime> m_steps;
-    double m_stepStart = 0;
-    int64_t m_waitStartMs = 0;
-    std::chrono::steady_clock::time_point m_waitStartReal;
-    bool m_contentLoaded = false;
-    bool m_stopped = false;
-    bool m_waitingForServer = false;
-    bool m_started = false;
-    bool m_recordsLive = false;
-    bool m_fromPackages = false;
-    bool m_launched = false;
-    bool m_launchAnswered = false;
+    std::vector<StepTime> steps_;
+    double stepStart_ = 0;
+    int64_t waitStartMs_ = 0;
+    std::chrono::steady_clock::time_point waitStartReal_;
+    bool contentLoaded_ = false;
+    bool stopped_ = false;
+    bool waitingForServer_ = false;
+    bool started_ = false;
+    bool recordsLive_ = false;
+    bool fromPackages_ = false;
+    bool launched_ = false;
+    bool launchAnswered_ = false;
 };

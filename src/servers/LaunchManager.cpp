@@ -105,7 +105,7 @@ void LaunchConnection::tick() {
         stepRunning_ = false;
         return;
     }
-    if (m_ver_info && static_cast<double>(engine::clock().nowMs() - m_stepStart) > maxLaunchTime)
+    if (m_ver_info && static_cast<double>(engine::clock().nowMs() - stepStart_) > maxLaunchTime)
         useStoredReply();
 }
 
@@ -150,7 +150,7 @@ bool LaunchConnection::StartLaunch() {
         useStoredReply();
         return true;
     }
-    m_stepStart = engine::clock().nowMs();
+    stepStart_ = engine::clock().nowMs();
     stepRunning_ = true;
     return true;
 }

@@ -62,5 +62,5 @@ private:
     LaunchManager manager_;
     JsonPtr m_ver_info;  // the stored reply, read with JsonExt.Parse
     bool stepRunning_ = false;
-    int64_t m_stepStart = 0;
+    int64_t stepStart_ = 0;
 };
