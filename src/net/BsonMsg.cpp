@@ -32,10 +32,10 @@ bool ParseWholeDouble(std::string_view t, double& out) {
 
 }  // namespace
 
-BsonMsg::BsonMsg() : m_skey_next(1, 0) {
-    m_skey_next.reserve(256);
-    m_dkey_numbers.reserve(256);
-    m_dkey_seen.reserve(256);
+BsonMsg::BsonMsg() : skeyNext_(1, 0) {
+    skeyNext_.reserve(256);
+    dkeyNumbers_.reserve(256);
+    dkeySeen_.reserve(256);
 }
 
 // ---- primitives ---------------------------------------------------------------------------------
@@ -134,8 +134,8 @@ uint64_t Load32(const char* p) {
 
 }  // namespace
 
-KeyDictionary::KeyDictionary(int maxProbes) : m_max_probes(maxProbes), m_slots(kInitialSlots) {
-    m_entries.reserve(kInitialSlots / 2);
+KeyDictionary::KeyDictionary(int maxProbes) : maxProbes_(maxProbes), slots_(kInitialSlots) {
+    entries_.reserve(kInitialSlots / 2);
 }
 
 // Eight bytes at a time (the last eight overlapping the ones before); a short key is read as
@@ -160,56 +160,56 @@ uint32_t KeyDictionary::Hash(std::string_view key) {
     return static_cast<uint32_t>(h >> 32);
 }
 
-uint32_t KeyDictionary::Intern(std::string_view key, uint32_t hash, bool& added) {
-    const uint32_t mask = static_cast<uint32_t>(m_slots.size()) - 1;
+uint32_t KeyDictionary::intern(std::string_view key, uint32_t hash, bool& added) {
+    const uint32_t mask = static_cast<uint32_t>(slots_.size()) - 1;
     uint32_t pos = hash & mask;
-    for (int probes = 0; m_slots[pos].number != 0; ++probes, pos = (pos + 1) & mask) {
-        if (probes == m_max_probes) throw BsonException("bson keys collide too often");
-        const Slot& s = m_slots[pos];
-        if (s.hash == hash && SameText(m_entries[s.number - 1].key, key)) {
+    for (int probes = 0; slots_[pos].number != 0; ++probes, pos = (pos + 1) & mask) {
+        if (probes == maxProbes_) throw BsonException("bson keys collide too often");
+        const Slot& s = slots_[pos];
+        if (s.hash == hash && SameText(entries_[s.number - 1].key, key)) {
             added = false;
             return s.number;
         }
     }
     added = true;
-    m_entries.push_back(Entry{key, hash, pos});
+    entries_.push_back(Entry{key, hash, pos});
     const uint32_t number = Count();
-    if (number * 2 <= m_slots.size()) {
-        m_slots[pos] = Slot{hash, number};
+    if (number * 2 <= slots_.size()) {
+        slots_[pos] = Slot{hash, number};
     } else {
         // Kept at most half full, so runs stay short and a free slot is always found.
-        m_slots.assign(m_slots.size() * 2, Slot{});
-        const uint32_t wider = static_cast<uint32_t>(m_slots.size()) - 1;
+        slots_.assign(slots_.size() * 2, Slot{});
+        const uint32_t wider = static_cast<uint32_t>(slots_.size()) - 1;
         for (uint32_t n = 1; n <= number; ++n) {
-            Entry& e = m_entries[n - 1];
-            for (e.slot = e.hash & wider; m_slots[e.slot].number != 0;)
+            Entry& e = entries_[n - 1];
+            for (e.slot = e.hash & wider; slots_[e.slot].number != 0;)
                 e.slot = (e.slot + 1) & wider;
-            m_slots[e.slot] = Slot{e.hash, n};
+            slots_[e.slot] = Slot{e.hash, n};
         }
     }
     return number;
 }
 
 void KeyDictionary::Clear() {
-    for (const Entry& e : m_entries) m_slots[e.slot] = Slot{};
-    m_entries.clear();
+    for (const Entry& e : entries_) slots_[e.slot] = Slot{};
+    entries_.clear();
 }
 
 // ---- encoding -----------------------------------------------------------------------------------
 
-void BsonMsg::ThrowTooSmall() {
+void BsonMsg::throwTooSmall() {
     throw BsonException("bson buffer is too small when serialize");
 }
 
 int BsonMsg::Serialize(const JsonData* obj, uint8_t* buffer, int size, int offset) {
     OnExit reset{[this] {
         m_skeys.Clear();
-        m_skey_next.assign(1, 0);
+        skeyNext_.assign(1, 0);
     }};
-    m_wlimit = size;
+    wlimit_ = size;
     if (obj && obj->type != JsonType::Object && obj->type != JsonType::None)
         throw BsonException("bson message root is not an object");
-    Need(offset, 1);
+    need(offset, 1);
     offset += WriteUInt8(buffer, offset, bson_head);
     if (obj) offset = Serialize_obj(obj, buffer, offset, true, 0);
     return offset;
@@ -220,27 +220,27 @@ int BsonMsg::Serialize(const JsonData* obj, uint8_t* buffer, int size, int offse
     if (key.size() > max_key_len) throw BsonException("bson object key length is more than max");
     // Objects of one kind repeat their keys in one order, so the key that came after the
     // previous one last time is tried before the table.
-    uint32_t index = m_skey_next[prev];
+    uint32_t index = skeyNext_[prev];
     if (index == 0 || !SameText(m_skeys.Key(index), key)) {
         bool added = false;
-        index = m_skeys.Intern(key, KeyDictionary::Hash(key), added);
-        m_skey_next[prev] = index;
+        index = m_skeys.intern(key, KeyDictionary::Hash(key), added);
+        skeyNext_[prev] = index;
         if (added) {
-            Need(offset, 1 + static_cast<int>(key.size()));
+            need(offset, 1 + static_cast<int>(key.size()));
             offset += WriteUInt8(buffer, offset, static_cast<uint8_t>(key.size()));
             offset += WriteString(buffer, offset, key);
-            m_skey_next.push_back(0);
+            skeyNext_.push_back(0);
             prev = index;
             return offset;
         }
     }
     prev = index;
     if (index <= 255) {
-        Need(offset, 2);
+        need(offset, 2);
         offset += WriteUInt8(buffer, offset, key_index_1);
         offset += WriteUInt8(buffer, offset, static_cast<uint8_t>(index));
     } else if (index <= 65535) {
-        Need(offset, 3);
+        need(offset, 3);
         offset += WriteUInt8(buffer, offset, key_index_2);
         offset += WriteUInt16(buffer, offset, static_cast<uint16_t>(index));
     } else {
@@ -249,14 +249,14 @@ int BsonMsg::Serialize(const JsonData* obj, uint8_t* buffer, int size, int offse
     return offset;
 }
 
-int BsonMsg::Serialize_int(int64_t v, uint8_t* buffer, int offset) {
+int BsonMsg::serializeInt(int64_t v, uint8_t* buffer, int offset) {
     int width = v >= 0 ? (v <= 255     ? 1
                           : v <= 65535 ? 2
                                        : 4)
                        : (v >= -128     ? 1
                           : v >= -32768 ? 2
                                         : 4);
-    Need(offset, 1 + width);
+    need(offset, 1 + width);
     if (v >= 0) {
         if (v <= 255) {
             offset += WriteUInt8(buffer, offset, Uint1);
@@ -289,7 +289,7 @@ int BsonMsg::Serialize_value(const JsonData* val, uint8_t* buffer, int offset, i
             const std::string& s = val->inst_string;
             size_t n = s.size();
             size_t head = n <= 255 ? 2 : n <= 65535 ? 3 : 5;
-            if (n + head > static_cast<size_t>(m_wlimit - offset))
+            if (n + head > static_cast<size_t>(wlimit_ - offset))
                 throw BsonException("bson buffer is too small when serialize");
             if (n <= 255) {
                 offset += WriteUInt8(buffer, offset, String1);
@@ -305,13 +305,13 @@ int BsonMsg::Serialize_value(const JsonData* val, uint8_t* buffer, int offset, i
             return offset;
         }
         case JsonType::Int:
-            return Serialize_int(val->inst_int, buffer, offset);
+            return serializeInt(val->inst_int, buffer, offset);
         case JsonType::Long: {
             int64_t v = val->inst_long;
-            if (v >= INT32_MIN && v <= INT32_MAX) return Serialize_int(v, buffer, offset);
+            if (v >= INT32_MIN && v <= INT32_MAX) return serializeInt(v, buffer, offset);
             if (v < double_safe_min || v > double_safe_max)
                 throw BsonException("bson object number is exceed double safe value");
-            Need(offset, 9);
+            need(offset, 9);
             offset += WriteUInt8(buffer, offset, Long);
             offset += WriteDouble(buffer, offset, static_cast<double>(v));
             return offset;
@@ -331,19 +331,19 @@ int BsonMsg::Serialize_value(const JsonData* val, uint8_t* buffer, int offset, i
             // receiver would get a rounded number.
             if (n <= 7 && ParseWholeDouble(std::string_view(text, n), back) &&
                 std::memcmp(&back, &v, 8) == 0) {
-                Need(offset, 2 + n);
+                need(offset, 2 + n);
                 offset += WriteUInt8(buffer, offset, Doublestr);
                 offset += WriteUInt8(buffer, offset, static_cast<uint8_t>(n));
                 offset += WriteString(buffer, offset, std::string_view(text, n));
             } else {
-                Need(offset, 9);
+                need(offset, 9);
                 offset += WriteUInt8(buffer, offset, Double);
                 offset += WriteDouble(buffer, offset, v);
             }
             return offset;
         }
         case JsonType::Boolean:
-            Need(offset, 2);
+            need(offset, 2);
             offset += WriteUInt8(buffer, offset, Uint1);
             offset += WriteUInt8(buffer, offset, val->inst_boolean ? 1 : 0);
             return offset;
@@ -354,10 +354,10 @@ int BsonMsg::Serialize_value(const JsonData* val, uint8_t* buffer, int offset, i
 
 int BsonMsg::Serialize_arr(const JsonData* arr, uint8_t* buffer, int offset, int depth) {
     if (depth > max_depth) throw BsonException("bson message nesting is too deep");
-    Need(offset, 1);
+    need(offset, 1);
     offset += WriteUInt8(buffer, offset, Arr);
     for (const JsonData* e : arr->inst_array) offset = Serialize_value(e, buffer, offset, depth);
-    Need(offset, 1);
+    need(offset, 1);
     offset += WriteUInt8(buffer, offset, End);
     return offset;
 }
@@ -366,7 +366,7 @@ int BsonMsg::Serialize_obj(const JsonData* obj, uint8_t* buffer, int offset, boo
                            int depth) {
     if (depth > max_depth) throw BsonException("bson message nesting is too deep");
     if (!isroot) {
-        Need(offset, 1);
+        need(offset, 1);
         offset += WriteUInt8(buffer, offset, Obj);
     }
     if (obj && obj->type == JsonType::Object) {
@@ -378,7 +378,7 @@ int BsonMsg::Serialize_obj(const JsonData* obj, uint8_t* buffer, int offset, boo
         }
     }
     if (!isroot) {
-        Need(offset, 2);
+        need(offset, 2);
         offset += WriteUInt8(buffer, offset, key_dummy_len);
         offset += WriteUInt8(buffer, offset, End);
     }
@@ -387,21 +387,21 @@ int BsonMsg::Serialize_obj(const JsonData* obj, uint8_t* buffer, int offset, boo
 
 // ---- decoding -----------------------------------------------------------------------------------
 
-void BsonMsg::ThrowTruncated() {
+void BsonMsg::throwTruncated() {
     throw BsonException("bson body is truncated when deserialize");
 }
 
 JsonPtr BsonMsg::Deserialize(const uint8_t* buffer, int offset, int len) {
     OnExit reset{[this] {
         m_dkeys.Clear();
-        m_dkey_numbers.clear();
-        m_dkey_seen.clear();
-        m_objects = 0;
+        dkeyNumbers_.clear();
+        dkeySeen_.clear();
+        objects_ = 0;
     }};
     if (len < 1 || buffer[offset] != bson_head) throw BsonException("invalid bson head");
     Body in{buffer, offset + 1, offset + len};
-    m_pool = &JsonData::pool();
-    JsonPtr root(m_pool->Get());
+    pool_ = &JsonData::pool();
+    JsonPtr root(pool_->Get());
     Deserialize_obj(in, root.get(), 0);
     return root;
 }
@@ -417,9 +417,9 @@ JsonPtr BsonMsg::Deserialize(const uint8_t* buffer, int offset, int len) {
         std::string_view text = ReadString(buffer, offset, b);
         offset += b;
         bool added = false;
-        number = m_dkeys.Intern(text, KeyDictionary::Hash(text), added);
-        if (added) m_dkey_seen.emplace_back();
-        m_dkey_numbers.push_back(number);
+        number = m_dkeys.intern(text, KeyDictionary::Hash(text), added);
+        if (added) dkeySeen_.emplace_back();
+        dkeyNumbers_.push_back(number);
         return true;
     }
     int index;
@@ -430,20 +430,20 @@ JsonPtr BsonMsg::Deserialize(const uint8_t* buffer, int offset, int len) {
             Have(offset, 2, end);
             index = ReadUInt16(buffer, offset);
             offset += 2;
-            if (index < 1 || index > static_cast<int>(m_dkey_numbers.size()))
+            if (index < 1 || index > static_cast<int>(dkeyNumbers_.size()))
                 throw BsonException("bson key index2 is invalid when deserialize");
             break;
         case key_index_1:
             Have(offset, 1, end);
             index = ReadUInt8(buffer, offset);
             offset += 1;
-            if (index < 1 || index > static_cast<int>(m_dkey_numbers.size()))
+            if (index < 1 || index > static_cast<int>(dkeyNumbers_.size()))
                 throw BsonException("bson key index1 is invalid when deserialize");
             break;
         default:
             throw BsonException("bson key len is invalid when deserialize");
     }
-    number = m_dkey_numbers[index - 1];
+    number = dkeyNumbers_[index - 1];
     return true;
 }
 
@@ -453,7 +453,7 @@ void BsonMsg::Deserialize_obj(Body& in, JsonData* obj, int depth) {
     int& offset = in.offset;
     if (depth > max_depth) throw BsonException("bson message nesting is too deep");
     obj->type = JsonType::Object;
-    const uint32_t self = ++m_objects;
+    const uint32_t self = ++objects_;
     while (offset < end) {
         uint32_t number = 0;
         bool hasKey = Deserialize_key(in, number);
@@ -462,7 +462,7 @@ void BsonMsg::Deserialize_obj(Body& in, JsonData* obj, int depth) {
         if (code == End) break;
         if (!hasKey) {
             // The value is read first, so a body broken in it too fails there.
-            JsonPtr orphan(m_pool->Get());
+            JsonPtr orphan(pool_->Get());
             Deserialize_value(in, code, orphan.get(), depth);
             throw BsonException("bson object member has no key when deserialize");
         }
@@ -471,7 +471,7 @@ void BsonMsg::Deserialize_obj(Body& in, JsonData* obj, int depth) {
         // left by a member's value nested inside this one and hides whether this object has
         // the key, so only then is it looked up.
         std::string_view key = m_dkeys.Key(number);
-        KeySeen& seen = m_dkey_seen[number - 1];
+        KeySeen& seen = dkeySeen_[number - 1];
         int at = seen.object == self  ? static_cast<int>(seen.member)
                  : seen.object > self ? obj->FindKey(key)
                                       : -1;
@@ -479,12 +479,12 @@ void BsonMsg::Deserialize_obj(Body& in, JsonData* obj, int depth) {
             JsonData::Release(obj->inst_object[at].second);
             obj->inst_object[at].second = nullptr;
         } else {
-            at = static_cast<int>(obj->m_members);
+            at = static_cast<int>(obj->members_);
             obj->AppendMember(key, nullptr);
         }
         seen = KeySeen{self, static_cast<uint32_t>(at)};
         // In the tree before it is filled, so whatever is thrown the root releases it.
-        JsonData* value = obj->inst_object[at].second = m_pool->Get();
+        JsonData* value = obj->inst_object[at].second = pool_->Get();
         Deserialize_value(in, code, value, depth);
     }
 }
@@ -500,12 +500,12 @@ void BsonMsg::Deserialize_arr(Body& in, JsonData* arr, int depth) {
         uint8_t code = ReadUInt8(buffer, offset++);
         if (code == End) break;
         arr->inst_array.push_back(nullptr);
-        JsonData* value = arr->inst_array.back() = m_pool->Get();
+        JsonData* value = arr->inst_array.back() = pool_->Get();
         Deserialize_value(in, code, value, depth);
     }
 }
 
-void BsonMsg::Deserialize_string(Body& in, JsonData* node, int len) {
+void BsonMsg::deserializeString(Body& in, JsonData* node, int len) {
     const uint8_t* const buffer = in.buffer;
     const int end = in.end;
     int& offset = in.offset;
@@ -531,18 +531,18 @@ inline void BsonMsg::Deserialize_value(Body& in, uint8_t code, JsonData* node, i
         case String1:
             Have(offset, 1, end);
             offset += 1;
-            return Deserialize_string(in, node, buffer[offset - 1]);
+            return deserializeString(in, node, buffer[offset - 1]);
         case String2:
             Have(offset, 2, end);
             offset += 2;
-            return Deserialize_string(in, node, ReadUInt16(buffer, offset - 2));
+            return deserializeString(in, node, ReadUInt16(buffer, offset - 2));
         case String4: {
             Have(offset, 4, end);
             uint32_t len = ReadUInt32(buffer, offset);
             offset += 4;
             if (len > static_cast<uint32_t>(end - offset))
                 throw BsonException("bson body is truncated when deserialize");
-            return Deserialize_string(in, node, static_cast<int>(len));
+            return deserializeString(in, node, static_cast<int>(len));
         }
         case Int1:
             Have(offset, 1, end);

@@ -32,9 +32,9 @@ public:
 
     static uint32_t Hash(std::string_view key);
     // The number of `key`, giving it the next one when it has none (`added` says which).
-    uint32_t Intern(std::string_view key, uint32_t hash, bool& added);
-    std::string_view Key(uint32_t number) const { return m_entries[number - 1].key; }
-    uint32_t Count() const { return static_cast<uint32_t>(m_entries.size()); }
+    uint32_t intern(std::string_view key, uint32_t hash, bool& added);
+    std::string_view Key(uint32_t number) const { return entries_[number - 1].key; }
+    uint32_t Count() const { return static_cast<uint32_t>(entries_.size()); }
     void Clear();
 
 private:
@@ -48,9 +48,9 @@ private:
         uint32_t slot;
     };
 
-    int m_max_probes;
-    std::vector<Slot> m_slots;  // a power of two in size, at most half full
-    std::vector<Entry> m_entries;
+    int maxProbes_;
+    std::vector<Slot> slots_;  // a power of two in size, at most half full
+    std::vector<Entry> entries_;
 };
 
 class BsonMsg {
@@ -121,13 +121,13 @@ private:
     int Serialize_value(const JsonData* val, uint8_t* buffer, int offset, int depth);
     int Serialize_arr(const JsonData* arr, uint8_t* buffer, int offset, int depth);
     int Serialize_obj(const JsonData* obj, uint8_t* buffer, int offset, bool isroot, int depth);
-    int Serialize_int(int64_t v, uint8_t* buffer, int offset);
+    int serializeInt(int64_t v, uint8_t* buffer, int offset);
     // Room for `bytes` more at `offset`; the checks run for every value, the throws rarely.
-    void Need(int offset, int bytes) const {
-        if (bytes > m_wlimit - offset) [[unlikely]]
-            ThrowTooSmall();
+    void need(int offset, int bytes) const {
+        if (bytes > wlimit_ - offset) [[unlikely]]
+            throwTooSmall();
     }
-    [[noreturn]] static void ThrowTooSmall();
+    [[noreturn]] static void throwTooSmall();
 
     // The body being decoded: its bytes up to `end` and the read position.
     struct Body {
@@ -143,36 +143,36 @@ private:
     // Inlined into the object and array loops: most members are numbers and short texts.
     [[gnu::always_inline]] inline void Deserialize_value(Body& in, uint8_t code, JsonData* node,
                                                          int depth);
-    void Deserialize_string(Body& in, JsonData* node, int len);
+    void deserializeString(Body& in, JsonData* node, int len);
     // False for the dummy key; a literal or known index gives its dictionary number.
     bool Deserialize_key(Body& in, uint32_t& number);
     static void Have(int offset, int bytes, int end) {
         if (bytes > end - offset) [[unlikely]]
-            ThrowTruncated();
+            throwTruncated();
     }
-    [[noreturn]] static void ThrowTruncated();
+    [[noreturn]] static void throwTruncated();
 
     // Keys of the message being encoded, views into its tree.
     KeyDictionary m_skeys{KeyDictionary::kAnyProbes};
     // Encoding: by key number, the number of the key that last came after it in an object;
     // [0] is for an object's first key. 0: none yet.
-    std::vector<uint32_t> m_skey_next;
+    std::vector<uint32_t> skeyNext_;
     // Keys of the body being decoded, views into it. A repeated literal gets the number of
     // its first spelling, so one number means one text. Keys a peer made to collide are
     // refused rather than searched for long (real keys never probe near this many slots,
     // even in the largest table).
     KeyDictionary m_dkeys{256};
     // Decoding: the dictionary number of each key index the body has defined, by index - 1.
-    std::vector<uint32_t> m_dkey_numbers;
+    std::vector<uint32_t> dkeyNumbers_;
     // Decoding: by dictionary number - 1, the last object (numbered in the order begun) that
     // took the key and at which member, so a repeated key is found without a search.
     struct KeySeen {
         uint32_t object = 0;
         uint32_t member = 0;
     };
-    std::vector<KeySeen> m_dkey_seen;
-    uint32_t m_objects = 0;
+    std::vector<KeySeen> dkeySeen_;
+    uint32_t objects_ = 0;
     // Decoding: this thread's node pool, looked up once a body.
-    ObjectPool<JsonData>* m_pool = nullptr;
-    int m_wlimit = 0;
+    ObjectPool<JsonData>* pool_ = nullptr;
+    int wlimit_ = 0;
 };

@@ -125,8 +125,8 @@ void JsonData::Clear() {
             inst_array.clear();
             break;
         case JsonType::Object:
-            for (Member& m : LiveMembers()) release(std::exchange(m.second, nullptr));
-            m_members = 0;
+            for (Member& m : liveMembers()) release(std::exchange(m.second, nullptr));
+            members_ = 0;
             if (m_index) m_index->clear();
             break;
         case JsonType::String:
@@ -147,12 +147,12 @@ void JsonData::SetType(JsonType t) {
     if (t == JsonType::String) inst_string.clear();
 }
 
-void JsonData::EnsureObject() {
+void JsonData::ensureObject() {
     if (type == JsonType::None) type = JsonType::Object;
     if (type != JsonType::Object) throw JsonInvalidOperation(kNotDictionary);
 }
 
-void JsonData::EnsureArray() {
+void JsonData::ensureArray() {
     if (type == JsonType::None) type = JsonType::Array;
     if (type != JsonType::Array) throw JsonInvalidOperation(kNotList);
 }
@@ -162,34 +162,34 @@ int JsonData::FindKey(std::string_view key) const {
         auto it = m_index->find(key);
         return it == m_index->end() ? -1 : static_cast<int>(it->second);
     }
-    for (size_t i = 0; i < m_members; ++i)
+    for (size_t i = 0; i < members_; ++i)
         if (inst_object[i].first == key) return static_cast<int>(i);
     return -1;
 }
 
-void JsonData::IndexKey(size_t position) {
+void JsonData::indexKey(size_t position) {
     if (!m_index) m_index = new KeyIndex();
     if (m_index->empty()) {
-        for (size_t i = 0; i < m_members; ++i) m_index->emplace(inst_object[i].first, i);
+        for (size_t i = 0; i < members_; ++i) m_index->emplace(inst_object[i].first, i);
     } else {
         m_index->emplace(inst_object[position].first, position);
     }
 }
 
-void JsonData::AppendNewMember(std::string_view key, JsonData* value) {
-    if (m_members < inst_object.size()) {
-        Member& m = inst_object[m_members];
+void JsonData::appendNewMember(std::string_view key, JsonData* value) {
+    if (members_ < inst_object.size()) {
+        Member& m = inst_object[members_];
         m.first.assign(key.data(), key.size());
         m.second = value;
     } else {
         inst_object.emplace_back(std::piecewise_construct, std::forward_as_tuple(key),
                                  std::forward_as_tuple(value));
     }
-    if (++m_members >= kIndexThreshold) IndexKey(m_members - 1);
+    if (++members_ >= kIndexThreshold) indexKey(members_ - 1);
 }
 
 JsonData* JsonData::Get(std::string_view key) {
-    EnsureObject();
+    ensureObject();
     int i = FindKey(key);
     if (i < 0) throw JsonAccessError("The given key '" + std::string(key) + "' was not present");
     return inst_object[i].second;
@@ -205,7 +205,7 @@ JsonData& JsonData::operator[](std::string_view key) {
 }
 
 void JsonData::Set(std::string_view key, JsonData* value) {
-    EnsureObject();
+    ensureObject();
     const int i = FindKey(key);
     if (i < 0) {
         AppendMember(key, value);
@@ -217,7 +217,7 @@ void JsonData::Set(std::string_view key, JsonData* value) {
 }
 
 JsonData* JsonData::At(int index) {
-    EnsureArray();
+    ensureArray();
     if (index < 0 || static_cast<size_t>(index) >= inst_array.size())
         throw JsonAccessError("Index " + std::to_string(index) + " was out of range (count " +
                               std::to_string(inst_array.size()) + ")");
@@ -226,20 +226,20 @@ JsonData* JsonData::At(int index) {
 
 void JsonData::Add(JsonData* value) {
     if (!value) return;
-    EnsureArray();
+    ensureArray();
     inst_array.push_back(value);
 }
 
 int JsonData::Count() const {
-    if (type == JsonType::Object) return static_cast<int>(m_members);
+    if (type == JsonType::Object) return static_cast<int>(members_);
     if (type == JsonType::Array) return static_cast<int>(inst_array.size());
     throw JsonInvalidOperation("The JsonData instance has to be initialized first");
 }
 
 std::vector<std::string> JsonData::Keys() {
-    EnsureObject();
+    ensureObject();
     std::vector<std::string> keys;
-    keys.reserve(m_members);
+    keys.reserve(members_);
     for (const Member& m : Members()) keys.push_back(m.first);
     return keys;
 }
@@ -472,8 +472,8 @@ bool JsonData::DeepEquals(const JsonData* a, const JsonData* b) {
     if (a->type != b->type) return false;
     switch (a->type) {
         case JsonType::Object:
-            if (a->m_members != b->m_members) return false;
-            for (size_t i = 0; i < a->m_members; ++i) {
+            if (a->members_ != b->members_) return false;
+            for (size_t i = 0; i < a->members_; ++i) {
                 if (a->inst_object[i].first != b->inst_object[i].first) return false;
                 if (!DeepEquals(a->inst_object[i].second, b->inst_object[i].second)) return false;
             }

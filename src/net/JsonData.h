@@ -124,13 +124,13 @@ public:
     void Set(std::string_view key, std::nullptr_t) { Set(key, static_cast<JsonData*>(nullptr)); }
     // The tree takes the node; a refusal leaves it with the handle, which releases it.
     void Set(std::string_view key, JsonPtr value) {
-        EnsureObject();
+        ensureObject();
         Set(key, value.get());
         value.release();
     }
     template <typename T>
     void Set(std::string_view key, T value) {
-        EnsureObject();  // refused before the value gets a node, so a refusal leaks none
+        ensureObject();  // refused before the value gets a node, so a refusal leaks none
         Set(key, Wrap(value));
     }
     JsonData* At(int index);
@@ -145,7 +145,7 @@ public:
     }
     template <typename T>
     void Add(T value) {
-        EnsureArray();
+        ensureArray();
         Add(Wrap(value));
     }
 
@@ -159,7 +159,7 @@ public:
     void Clear();
 
     // Members of an object in insertion order; values may be null (a JSON null).
-    std::span<const Member> Members() const { return {inst_object.data(), m_members}; }
+    std::span<const Member> Members() const { return {inst_object.data(), members_}; }
     const std::vector<JsonData*>& Elements() const { return inst_array; }
 
     // ---- conversions -------------------------------------------------------------------------
@@ -224,35 +224,35 @@ private:
     JsonData() = default;
     ~JsonData() { delete m_index; }
 
-    void EnsureObject();
-    void EnsureArray();
+    void ensureObject();
+    void ensureArray();
     int FindKey(std::string_view key) const;
-    void IndexKey(size_t position);
+    void indexKey(size_t position);
     // Appends without looking for an existing key (decoders check duplicates themselves).
     // Inline: the decoders call it for every member, and a pooled node mostly has the entry.
     [[gnu::always_inline]] void AppendMember(std::string_view key, JsonData* value) {
-        if (m_members < inst_object.size() && m_members + 1 < kIndexThreshold) [[likely]] {
-            Member& m = inst_object[m_members++];
+        if (members_ < inst_object.size() && members_ + 1 < kIndexThreshold) [[likely]] {
+            Member& m = inst_object[members_++];
             // Appending to the emptied text copies straight into it; assign would first check
             // whether the key lies inside the text it overwrites.
             m.first.clear();
             m.first.append(key.data(), key.size());
             m.second = value;
         } else {
-            AppendNewMember(key, value);
+            appendNewMember(key, value);
         }
     }
-    void AppendNewMember(std::string_view key, JsonData* value);
+    void appendNewMember(std::string_view key, JsonData* value);
     // Below this a linear search over short keys beats hashing them.
     static constexpr size_t kIndexThreshold = 64;
 
-    std::span<Member> LiveMembers() { return {inst_object.data(), m_members}; }
+    std::span<Member> liveMembers() { return {inst_object.data(), members_}; }
 
     // The members are the first m_members entries. A cleared node keeps the entries behind
     // them with their key texts, so the next tree that takes it from the pool writes its keys
     // into text it already has instead of making and dropping a string per member.
     std::vector<Member> inst_object;
-    size_t m_members = 0;
+    size_t members_ = 0;
     std::vector<JsonData*> inst_array;
     std::string inst_string;
     int32_t inst_int = 0;

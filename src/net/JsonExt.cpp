@@ -1,7 +1,7 @@
 #include "src/net/JsonExt.h"
 
 // A half-built tree is held by its handle, so a parse error returns every node.
-JsonPtr JsonExt::ReadValue(JsonParser& reader) {
+JsonPtr JsonExt::readValue(JsonParser& reader) {
     if (!reader.Read()) throw engine::JsonError(Lexer::kIncomplete);
     switch (reader.Token()) {
         case JsonToken::ArrayEnd:
@@ -24,7 +24,7 @@ JsonPtr JsonExt::ReadValue(JsonParser& reader) {
                 if (!reader.Read()) throw engine::JsonError(Lexer::kIncomplete);
                 if (reader.Token() == JsonToken::ObjectEnd) break;
                 std::string key = reader.StringValue();
-                JsonPtr value = ReadValue(reader);
+                JsonPtr value = readValue(reader);
                 int at = obj->FindKey(key);
                 if (at >= 0) {
                     // A repeated name keeps its first place and the last value.
@@ -41,7 +41,7 @@ JsonPtr JsonExt::ReadValue(JsonParser& reader) {
             JsonPtr arr = JsonData::Create();
             arr->type = JsonType::Array;
             for (;;) {
-                JsonPtr value = ReadValue(reader);
+                JsonPtr value = readValue(reader);
                 if (!value) {
                     if (reader.Token() == JsonToken::ArrayEnd) break;
                     continue;
@@ -58,7 +58,7 @@ JsonPtr JsonExt::ReadValue(JsonParser& reader) {
 
 JsonPtr JsonExt::Parse(std::string_view text) {
     JsonParser reader(text);
-    JsonPtr root = ReadValue(reader);
+    JsonPtr root = readValue(reader);
     // Anything after the text other than white space or comments is not JSON.
     if (reader.Read())
         throw engine::JsonError("Invalid token '" + std::string(reader.TokenText()) +

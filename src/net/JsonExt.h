@@ -13,5 +13,5 @@ public:
     static JsonPtr Parse(std::string_view text);
 
 private:
-    static JsonPtr ReadValue(JsonParser& reader);
+    static JsonPtr readValue(JsonParser& reader);
 };

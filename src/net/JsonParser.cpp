@@ -4,40 +4,40 @@
 
 #include "src/net/JsonData.h"
 
-void JsonParser::InvalidToken() const {
-    throw engine::JsonError("Invalid token '" + std::string(m_lexer.TokenText()) +
+void JsonParser::invalidToken() const {
+    throw engine::JsonError("Invalid token '" + std::string(lexer_.TokenText()) +
                             "' in input string");
 }
 
-void JsonParser::AfterValue() {
-    if (m_stack.empty()) {
-        m_endOfJson = true;
-        m_expect = Expect::Value;
+void JsonParser::afterValue() {
+    if (stack_.empty()) {
+        endOfJson_ = true;
+        expect_ = Expect::Value;
     } else
-        m_expect = Expect::CommaOrEnd;
+        expect_ = Expect::CommaOrEnd;
 }
 
-void JsonParser::TypeNumber(std::string_view text) {
+void JsonParser::typeNumber(std::string_view text) {
     const char* b = text.data();
     const char* e = b + text.size();
     if (text.find_first_of(".eE") != std::string_view::npos) {
-        auto r = std::from_chars(b, e, m_double);
+        auto r = std::from_chars(b, e, double_);
         if (r.ec == std::errc() && r.ptr == e) {
-            m_token = JsonToken::Double;
+            token_ = JsonToken::Double;
             return;
         }
     }
     {
-        auto r = std::from_chars(b, e, m_int);
+        auto r = std::from_chars(b, e, int_);
         if (r.ec == std::errc() && r.ptr == e) {
-            m_token = JsonToken::Int;
+            token_ = JsonToken::Int;
             return;
         }
     }
     {
-        auto r = std::from_chars(b, e, m_long);
+        auto r = std::from_chars(b, e, long_);
         if (r.ec == std::errc() && r.ptr == e) {
-            m_token = JsonToken::Long;
+            token_ = JsonToken::Long;
             return;
         }
     }
@@ -45,107 +45,107 @@ void JsonParser::TypeNumber(std::string_view text) {
     auto r = std::from_chars(b, e, u);
     if (r.ec == std::errc() && r.ptr == e)
         throw JsonInvalidCast("Value was either too large or too small for an Int64");
-    m_int = 0;
-    m_token = JsonToken::Int;
+    int_ = 0;
+    token_ = JsonToken::Int;
 }
 
 bool JsonParser::Read() {
-    if (m_endOfInput) return false;
-    m_lexer.AllowComments = AllowComments;
-    m_lexer.AllowSingleQuotedStrings = AllowSingleQuotedStrings;
+    if (endOfInput_) return false;
+    lexer_.AllowComments = AllowComments;
+    lexer_.AllowSingleQuotedStrings = AllowSingleQuotedStrings;
     for (;;) {
-        LexToken t = m_lexer.NextToken();
+        LexToken t = lexer_.nextToken();
         if (t == LexToken::End) {
-            m_endOfInput = true;
-            m_token = JsonToken::None;
-            if (!m_stack.empty() || m_expect != Expect::Value)
+            endOfInput_ = true;
+            token_ = JsonToken::None;
+            if (!stack_.empty() || expect_ != Expect::Value)
                 throw engine::JsonError(Lexer::kIncomplete);
             return false;
         }
         // The next text of the same input starts afresh.
-        m_endOfJson = false;
-        switch (m_expect) {
+        endOfJson_ = false;
+        switch (expect_) {
             case Expect::Value:
             case Expect::ValueOrArrayEnd:
                 switch (t) {
                     case LexToken::ObjectStart:
-                        if (m_stack.size() >= kMaxDepth)
+                        if (stack_.size() >= kMaxDepth)
                             throw engine::JsonError("Input nesting is too deep");
-                        m_stack.push_back(true);
-                        m_expect = Expect::NameOrObjectEnd;
-                        m_token = JsonToken::ObjectStart;
+                        stack_.push_back(true);
+                        expect_ = Expect::NameOrObjectEnd;
+                        token_ = JsonToken::ObjectStart;
                         return true;
                     case LexToken::ArrayStart:
-                        if (m_stack.size() >= kMaxDepth)
+                        if (stack_.size() >= kMaxDepth)
                             throw engine::JsonError("Input nesting is too deep");
-                        m_stack.push_back(false);
-                        m_expect = Expect::ValueOrArrayEnd;
-                        m_token = JsonToken::ArrayStart;
+                        stack_.push_back(false);
+                        expect_ = Expect::ValueOrArrayEnd;
+                        token_ = JsonToken::ArrayStart;
                         return true;
                     case LexToken::ArrayEnd:
-                        if (m_expect != Expect::ValueOrArrayEnd) InvalidToken();
-                        m_stack.pop_back();
-                        m_token = JsonToken::ArrayEnd;
-                        AfterValue();
+                        if (expect_ != Expect::ValueOrArrayEnd) invalidToken();
+                        stack_.pop_back();
+                        token_ = JsonToken::ArrayEnd;
+                        afterValue();
                         return true;
                     case LexToken::String:
-                        m_token = JsonToken::String;
+                        token_ = JsonToken::String;
                         break;
                     case LexToken::Number:
-                        TypeNumber(m_lexer.TokenText());
+                        typeNumber(lexer_.TokenText());
                         break;
                     case LexToken::True:
-                        m_token = JsonToken::Boolean;
-                        m_bool = true;
+                        token_ = JsonToken::Boolean;
+                        bool_ = true;
                         break;
                     case LexToken::False:
-                        m_token = JsonToken::Boolean;
-                        m_bool = false;
+                        token_ = JsonToken::Boolean;
+                        bool_ = false;
                         break;
                     case LexToken::Null:
-                        m_token = JsonToken::Null;
+                        token_ = JsonToken::Null;
                         break;
                     default:
-                        InvalidToken();
+                        invalidToken();
                 }
-                AfterValue();
+                afterValue();
                 return true;
             case Expect::NameOrObjectEnd:
             case Expect::Name:
-                if (t == LexToken::ObjectEnd && m_expect == Expect::NameOrObjectEnd) {
-                    m_stack.pop_back();
-                    m_token = JsonToken::ObjectEnd;
-                    AfterValue();
+                if (t == LexToken::ObjectEnd && expect_ == Expect::NameOrObjectEnd) {
+                    stack_.pop_back();
+                    token_ = JsonToken::ObjectEnd;
+                    afterValue();
                     return true;
                 }
-                if (t != LexToken::String) InvalidToken();
-                m_token = JsonToken::PropertyName;
+                if (t != LexToken::String) invalidToken();
+                token_ = JsonToken::PropertyName;
                 {
                     // The name stays readable: the colon is a punctuation token with no text kept.
-                    LexToken colon = m_lexer.NextToken();
+                    LexToken colon = lexer_.nextToken();
                     if (colon == LexToken::End) throw engine::JsonError(Lexer::kIncomplete);
-                    if (colon != LexToken::Colon) InvalidToken();
+                    if (colon != LexToken::Colon) invalidToken();
                 }
-                m_expect = Expect::Value;
+                expect_ = Expect::Value;
                 return true;
             case Expect::CommaOrEnd:
                 if (t == LexToken::Comma) {
-                    m_expect = m_stack.back() ? Expect::Name : Expect::Value;
+                    expect_ = stack_.back() ? Expect::Name : Expect::Value;
                     continue;
                 }
-                if (t == LexToken::ObjectEnd && m_stack.back()) {
-                    m_stack.pop_back();
-                    m_token = JsonToken::ObjectEnd;
-                    AfterValue();
+                if (t == LexToken::ObjectEnd && stack_.back()) {
+                    stack_.pop_back();
+                    token_ = JsonToken::ObjectEnd;
+                    afterValue();
                     return true;
                 }
-                if (t == LexToken::ArrayEnd && !m_stack.back()) {
-                    m_stack.pop_back();
-                    m_token = JsonToken::ArrayEnd;
-                    AfterValue();
+                if (t == LexToken::ArrayEnd && !stack_.back()) {
+                    stack_.pop_back();
+                    token_ = JsonToken::ArrayEnd;
+                    afterValue();
                     return true;
                 }
-                InvalidToken();
+                invalidToken();
         }
     }
 }

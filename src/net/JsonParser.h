@@ -29,41 +29,41 @@ public:
     // Deeper documents are refused rather than risking the stack on hostile text.
     static constexpr int kMaxDepth = 512;
 
-    explicit JsonParser(std::string_view text) : m_lexer(text) {}
+    explicit JsonParser(std::string_view text) : lexer_(text) {}
 
     bool AllowComments = true;
     bool AllowSingleQuotedStrings = true;
     bool SkipNonMembers = true;
 
     bool Read();
-    JsonToken Token() const { return m_token; }
-    bool EndOfInput() const { return m_endOfInput; }
-    bool EndOfJson() const { return m_endOfJson; }
+    JsonToken Token() const { return token_; }
+    bool EndOfInput() const { return endOfInput_; }
+    bool EndOfJson() const { return endOfJson_; }
 
     // Value of the current token: the property name or text, the number, the bool.
-    const std::string& StringValue() const { return m_lexer.StringValue(); }
-    int32_t IntValue() const { return m_int; }
-    int64_t LongValue() const { return m_long; }
-    double DoubleValue() const { return m_double; }
-    bool BoolValue() const { return m_bool; }
+    const std::string& StringValue() const { return lexer_.StringValue(); }
+    int32_t IntValue() const { return int_; }
+    int64_t LongValue() const { return long_; }
+    double DoubleValue() const { return double_; }
+    bool BoolValue() const { return bool_; }
     // Source text of the current token.
-    std::string_view TokenText() const { return m_lexer.TokenText(); }
+    std::string_view TokenText() const { return lexer_.TokenText(); }
 
 private:
     enum class Expect { Value, ValueOrArrayEnd, NameOrObjectEnd, Name, CommaOrEnd };
 
-    void TypeNumber(std::string_view text);
-    void AfterValue();
-    [[noreturn]] void InvalidToken() const;
+    void typeNumber(std::string_view text);
+    void afterValue();
+    [[noreturn]] void invalidToken() const;
 
-    Lexer m_lexer;
-    std::vector<bool> m_stack;  // true: object, false: array
-    Expect m_expect = Expect::Value;
-    JsonToken m_token = JsonToken::None;
-    bool m_endOfInput = false;
-    bool m_endOfJson = false;
-    int32_t m_int = 0;
-    int64_t m_long = 0;
-    double m_double = 0;
-    bool m_bool = false;
+    Lexer lexer_;
+    std::vector<bool> stack_;  // true: object, false: array
+    Expect expect_ = Expect::Value;
+    JsonToken token_ = JsonToken::None;
+    bool endOfInput_ = false;
+    bool endOfJson_ = false;
+    int32_t int_ = 0;
+    int64_t long_ = 0;
+    double double_ = 0;
+    bool bool_ = false;
 };

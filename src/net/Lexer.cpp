@@ -5,7 +5,7 @@
 
 const char* const Lexer::kIncomplete = "Input doesn't evaluate to proper JSON text";
 
-std::string Lexer::InvalidCharacter(char c) {
+std::string Lexer::invalidCharacter(char c) {
     // Shown escaped unless printable: a NUL would end the message, a newline split the log line.
     const auto b = static_cast<unsigned char>(c);
     std::string out = "Invalid character '";
@@ -25,23 +25,23 @@ bool IsDigit(char c) {
 }
 }  // namespace
 
-void Lexer::SkipSpaceAndComments() {
-    while (m_pos < m_text.size()) {
-        char c = m_text[m_pos];
+void Lexer::skipSpaceAndComments() {
+    while (pos_ < text_.size()) {
+        char c = text_[pos_];
         if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
-            ++m_pos;
+            ++pos_;
         } else if (c == '/' && AllowComments) {
-            if (m_pos + 1 >= m_text.size()) throw engine::JsonError(kIncomplete);
-            char n = m_text[m_pos + 1];
+            if (pos_ + 1 >= text_.size()) throw engine::JsonError(kIncomplete);
+            char n = text_[pos_ + 1];
             if (n == '/') {
-                m_pos += 2;
-                while (m_pos < m_text.size() && m_text[m_pos] != '\n') ++m_pos;
+                pos_ += 2;
+                while (pos_ < text_.size() && text_[pos_] != '\n') ++pos_;
             } else if (n == '*') {
-                size_t close = m_text.find("*/", m_pos + 2);
+                size_t close = text_.find("*/", pos_ + 2);
                 if (close == std::string_view::npos) throw engine::JsonError(kIncomplete);
-                m_pos = close + 2;
+                pos_ = close + 2;
             } else {
-                throw engine::JsonError(InvalidCharacter(n));
+                throw engine::JsonError(invalidCharacter(n));
             }
         } else {
             return;
@@ -49,17 +49,17 @@ void Lexer::SkipSpaceAndComments() {
     }
 }
 
-LexToken Lexer::NextToken() {
-    SkipSpaceAndComments();
-    if (m_pos >= m_text.size()) {
-        m_token = {};
+LexToken Lexer::nextToken() {
+    skipSpaceAndComments();
+    if (pos_ >= text_.size()) {
+        token_ = {};
         return LexToken::End;
     }
-    size_t start = m_pos;
-    char c = m_text[m_pos];
+    size_t start = pos_;
+    char c = text_[pos_];
     auto punct = [&](LexToken t) {
-        ++m_pos;
-        m_token = m_text.substr(start, 1);
+        ++pos_;
+        token_ = text_.substr(start, 1);
         return t;
     };
     switch (c) {
@@ -79,161 +79,161 @@ LexToken Lexer::NextToken() {
             ReadString('"');
             break;
         case '\'':
-            if (!AllowSingleQuotedStrings) throw engine::JsonError(InvalidCharacter(c));
+            if (!AllowSingleQuotedStrings) throw engine::JsonError(invalidCharacter(c));
             ReadString('\'');
             break;
         case 't':
-            ReadLiteral("true");
-            m_token = m_text.substr(start, 4);
+            readLiteral("true");
+            token_ = text_.substr(start, 4);
             return LexToken::True;
         case 'f':
-            ReadLiteral("false");
-            m_token = m_text.substr(start, 5);
+            readLiteral("false");
+            token_ = text_.substr(start, 5);
             return LexToken::False;
         case 'n':
-            ReadLiteral("null");
-            m_token = m_text.substr(start, 4);
+            readLiteral("null");
+            token_ = text_.substr(start, 4);
             return LexToken::Null;
         default:
             if (c == '-' || IsDigit(c)) {
-                ReadNumber();
-                m_token = m_text.substr(start, m_pos - start);
+                readNumber();
+                token_ = text_.substr(start, pos_ - start);
                 return LexToken::Number;
             }
-            throw engine::JsonError(InvalidCharacter(c));
+            throw engine::JsonError(invalidCharacter(c));
     }
-    m_token = m_string;
+    token_ = string_;
     return LexToken::String;
 }
 
-void Lexer::ReadLiteral(std::string_view word) {
+void Lexer::readLiteral(std::string_view word) {
     for (char w : word) {
-        if (m_pos >= m_text.size()) throw engine::JsonError(kIncomplete);
-        if (m_text[m_pos] != w) throw engine::JsonError(InvalidCharacter(m_text[m_pos]));
-        ++m_pos;
+        if (pos_ >= text_.size()) throw engine::JsonError(kIncomplete);
+        if (text_[pos_] != w) throw engine::JsonError(invalidCharacter(text_[pos_]));
+        ++pos_;
     }
 }
 
-void Lexer::ReadNumber() {
+void Lexer::readNumber() {
     auto need = [&]() {
-        if (m_pos >= m_text.size()) throw engine::JsonError(kIncomplete);
-        return m_text[m_pos];
+        if (pos_ >= text_.size()) throw engine::JsonError(kIncomplete);
+        return text_[pos_];
     };
     auto digits = [&]() {
         char d = need();
-        if (!IsDigit(d)) throw engine::JsonError(InvalidCharacter(d));
-        while (m_pos < m_text.size() && IsDigit(m_text[m_pos])) ++m_pos;
+        if (!IsDigit(d)) throw engine::JsonError(invalidCharacter(d));
+        while (pos_ < text_.size() && IsDigit(text_[pos_])) ++pos_;
     };
-    if (m_text[m_pos] == '-') ++m_pos;
+    if (text_[pos_] == '-') ++pos_;
     if (need() == '0')
-        ++m_pos;
+        ++pos_;
     else
         digits();
-    if (m_pos < m_text.size() && m_text[m_pos] == '.') {
-        ++m_pos;
+    if (pos_ < text_.size() && text_[pos_] == '.') {
+        ++pos_;
         digits();
     }
-    if (m_pos < m_text.size() && (m_text[m_pos] == 'e' || m_text[m_pos] == 'E')) {
-        ++m_pos;
+    if (pos_ < text_.size() && (text_[pos_] == 'e' || text_[pos_] == 'E')) {
+        ++pos_;
         char s = need();
-        if (s == '+' || s == '-') ++m_pos;
+        if (s == '+' || s == '-') ++pos_;
         digits();
     }
 }
 
-uint32_t Lexer::ReadHex4() {
+uint32_t Lexer::readHex4() {
     uint32_t v = 0;
     for (int i = 0; i < 4; ++i) {
-        if (m_pos >= m_text.size()) throw engine::JsonError(kIncomplete);
-        const char h = m_text[m_pos++];
+        if (pos_ >= text_.size()) throw engine::JsonError(kIncomplete);
+        const char h = text_[pos_++];
         const int digit = engine::hexDigit(h);
-        if (digit < 0) throw engine::JsonError(InvalidCharacter(h));
+        if (digit < 0) throw engine::JsonError(invalidCharacter(h));
         v = v << 4 | static_cast<uint32_t>(digit);
     }
     return v;
 }
 
-void Lexer::AppendUtf8(uint32_t cp) {
+void Lexer::appendUtf8(uint32_t cp) {
     if (cp < 0x80) {
-        m_string.push_back(static_cast<char>(cp));
+        string_.push_back(static_cast<char>(cp));
     } else if (cp < 0x800) {
-        m_string.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        m_string.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        string_.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        string_.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
     } else if (cp < 0x10000) {
-        m_string.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        m_string.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        m_string.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        string_.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        string_.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        string_.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
     } else {
-        m_string.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        m_string.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        m_string.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        m_string.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        string_.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        string_.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        string_.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        string_.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
     }
 }
 
 void Lexer::ReadString(char quote) {
-    m_string.clear();
-    ++m_pos;
+    string_.clear();
+    ++pos_;
     for (;;) {
-        if (m_pos >= m_text.size()) throw engine::JsonError(kIncomplete);
-        char c = m_text[m_pos++];
+        if (pos_ >= text_.size()) throw engine::JsonError(kIncomplete);
+        char c = text_[pos_++];
         if (c == quote) {
             // Raw bytes are taken as they stand; text that is not UTF-8 must not reach a record.
-            if (!engine::json::isValidUtf8(m_string)) m_string = engine::json::repairUtf8(m_string);
+            if (!engine::json::isValidUtf8(string_)) string_ = engine::json::repairUtf8(string_);
             return;
         }
-        if (static_cast<unsigned char>(c) < 0x20) throw engine::JsonError(InvalidCharacter(c));
+        if (static_cast<unsigned char>(c) < 0x20) throw engine::JsonError(invalidCharacter(c));
         if (c != '\\') {
-            m_string.push_back(c);
+            string_.push_back(c);
             continue;
         }
-        if (m_pos >= m_text.size()) throw engine::JsonError(kIncomplete);
-        char e = m_text[m_pos++];
+        if (pos_ >= text_.size()) throw engine::JsonError(kIncomplete);
+        char e = text_[pos_++];
         switch (e) {
             case '"':
             case '\\':
             case '/':
-                m_string.push_back(e);
+                string_.push_back(e);
                 break;
             case '\'':
-                if (quote != '\'') throw engine::JsonError(InvalidCharacter(e));
-                m_string.push_back(e);
+                if (quote != '\'') throw engine::JsonError(invalidCharacter(e));
+                string_.push_back(e);
                 break;
             case 'b':
-                m_string.push_back('\b');
+                string_.push_back('\b');
                 break;
             case 'f':
-                m_string.push_back('\f');
+                string_.push_back('\f');
                 break;
             case 'n':
-                m_string.push_back('\n');
+                string_.push_back('\n');
                 break;
             case 'r':
-                m_string.push_back('\r');
+                string_.push_back('\r');
                 break;
             case 't':
-                m_string.push_back('\t');
+                string_.push_back('\t');
                 break;
             case 'u': {
-                uint32_t cp = ReadHex4();
-                if (cp >= 0xD800 && cp <= 0xDBFF && m_pos + 1 < m_text.size() &&
-                    m_text[m_pos] == '\\' && m_text[m_pos + 1] == 'u') {
-                    size_t save = m_pos;
-                    m_pos += 2;
-                    uint32_t low = ReadHex4();
+                uint32_t cp = readHex4();
+                if (cp >= 0xD800 && cp <= 0xDBFF && pos_ + 1 < text_.size() &&
+                    text_[pos_] == '\\' && text_[pos_ + 1] == 'u') {
+                    size_t save = pos_;
+                    pos_ += 2;
+                    uint32_t low = readHex4();
                     if (low >= 0xDC00 && low <= 0xDFFF) {
                         cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
                     } else {
-                        m_pos = save;
+                        pos_ = save;
                     }
                 }
                 // A lone surrogate has no UTF-8 form.
                 if (cp >= 0xD800 && cp <= 0xDFFF) cp = 0xFFFD;
-                AppendUtf8(cp);
+                appendUtf8(cp);
                 break;
             }
             default:
-                throw engine::JsonError(InvalidCharacter(e));
+                throw engine::JsonError(invalidCharacter(e));
         }
     }
 }

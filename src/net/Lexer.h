@@ -26,33 +26,33 @@ enum class LexToken {
 
 class Lexer {
 public:
-    explicit Lexer(std::string_view text) : m_text(text) {}
+    explicit Lexer(std::string_view text) : text_(text) {}
 
     bool AllowComments = true;
     bool AllowSingleQuotedStrings = true;
 
     // Next token; End once only white space (and comments) remain.
-    LexToken NextToken();
-    bool EndOfInput() const { return m_pos >= m_text.size(); }
+    LexToken nextToken();
+    bool EndOfInput() const { return pos_ >= text_.size(); }
 
     // The decoded text of the last String token.
-    const std::string& StringValue() const { return m_string; }
+    const std::string& StringValue() const { return string_; }
     // The source text of the last token (a number's digits, a literal, a punctuation mark).
-    std::string_view TokenText() const { return m_token; }
+    std::string_view TokenText() const { return token_; }
 
-    static std::string InvalidCharacter(char c);
+    static std::string invalidCharacter(char c);
     static const char* const kIncomplete;
 
 private:
-    void SkipSpaceAndComments();
+    void skipSpaceAndComments();
     void ReadString(char quote);
-    void ReadNumber();
-    void ReadLiteral(std::string_view word);
-    void AppendUtf8(uint32_t cp);
-    uint32_t ReadHex4();
+    void readNumber();
+    void readLiteral(std::string_view word);
+    void appendUtf8(uint32_t cp);
+    uint32_t readHex4();
 
-    std::string_view m_text;
-    size_t m_pos = 0;
-    std::string m_string;
-    std::string_view m_token;
+    std::string_view text_;
+    size_t pos_ = 0;
+    std::string string_;
+    std::string_view token_;
 };

@@ -15,35 +15,35 @@ public:
     using Id = uint64_t;
 
     Id subscribe(Handler h) {
-        m_list.push_back({++m_next, std::make_shared<Handler>(std::move(h))});
+        list_.push_back({++m_next, std::make_shared<Handler>(std::move(h))});
         return m_next;
     }
     void unsubscribe(Id id) {
-        for (auto& e : m_list)
+        for (auto& e : list_)
             if (e.id == id) e.id = 0;
-        if (m_raising == 0) compact();
+        if (raising_ == 0) compact();
     }
     void raise(Args... args) {
-        ++m_raising;
+        ++raising_;
         struct Done {
             NetEvent* e;
             ~Done() {
-                if (--e->m_raising == 0) e->compact();
+                if (--e->raising_ == 0) e->compact();
             }
         } done{this};
         // Subscribers added meanwhile wait for the next raise. The running handler is held by
         // its own reference, so neither a subscribe that moves the list nor an unsubscribe
         // destroys it under its feet.
-        size_t n = m_list.size();
+        size_t n = list_.size();
         for (size_t i = 0; i < n; ++i) {
-            if (m_list[i].id == 0) continue;
-            std::shared_ptr<Handler> h = m_list[i].handler;
+            if (list_[i].id == 0) continue;
+            std::shared_ptr<Handler> h = list_[i].handler;
             (*h)(args...);
         }
     }
     size_t size() const {
         size_t n = 0;
-        for (auto& e : m_list) n += e.id != 0 ? 1 : 0;
+        for (auto& e : list_) n += e.id != 0 ? 1 : 0;
         return n;
     }
 
@@ -53,9 +53,9 @@ private:
         std::shared_ptr<Handler> handler;
     };
     void compact() {
-        std::erase_if(m_list, [](const Entry& e) { return e.id == 0; });
+        std::erase_if(list_, [](const Entry& e) { return e.id == 0; });
     }
-    std::vector<Entry> m_list;
+    std::vector<Entry> list_;
     Id m_next = 0;
-    int m_raising = 0;
+    int raising_ = 0;
 };

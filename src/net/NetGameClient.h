@@ -16,8 +16,8 @@ public:
 
     // Outgoing and incoming key bytes (16 each; shorter arrays are ignored). A server end
     // passes the client's incoming keys as its outgoing ones and the other way round.
-    void change_earr(const uint8_t* arr, size_t n) { m_handler.change_earr(arr, n); }
-    void change_darr(const uint8_t* arr, size_t n) { m_handler.change_darr(arr, n); }
+    void change_earr(const uint8_t* arr, size_t n) { handler_.change_earr(arr, n); }
+    void change_darr(const uint8_t* arr, size_t n) { handler_.change_darr(arr, n); }
     using KeyBytesTaker::change_darr;
     using KeyBytesTaker::change_earr;
 };

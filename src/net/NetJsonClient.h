@@ -11,27 +11,27 @@
 class NetJsonClient : public NetShortTCPClient {
 public:
     int handle(uint8_t* buf, int offset, int count) override {
-        return m_handler.handle(buf, offset, count);
+        return handler_.handle(buf, offset, count);
     }
-    bool sendmsg(JsonData* msg) override { return m_handler.sendMsg(msg); }
+    bool sendmsg(JsonData* msg) override { return handler_.sendMsg(msg); }
     void do_disconnect(const std::string& err, bool triggerevent) override {
-        m_handler.reset();
+        handler_.reset();
         NetShortTCPClient::do_disconnect(err, triggerevent);
     }
 
     // Any message id enumeration (or plain number) travels as its 16-bit value.
     template <typename Id>
     void registerDelegate(Id id, NetJsonHandler::executeDelegate handler) {
-        m_handler.addMsgDelegate(static_cast<uint16_t>(id), std::move(handler));
+        handler_.addMsgDelegate(static_cast<uint16_t>(id), std::move(handler));
     }
 
-    NetJsonHandler& handler() { return m_handler; }
+    NetJsonHandler& handler() { return handler_; }
 
 protected:
     NetJsonClient(int cacheLength, int maxMsgSize, int sendbufSize, int sendmsgsize, NetSide side)
-        : NetShortTCPClient(cacheLength), m_handler(this, sendmsgsize, side) {
+        : NetShortTCPClient(cacheLength), handler_(this, sendmsgsize, side) {
         onceinit(maxMsgSize, sendbufSize);
     }
 
-    NetJsonHandler m_handler;
+    NetJsonHandler handler_;
 };

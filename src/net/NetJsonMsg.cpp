@@ -45,20 +45,20 @@ uint8_t* NetJsonMsg::EncodeHead(int bodysize, int& size) {
 JsonPtr NetJsonMsg::Decode(uint8_t* buffer, int offset, int count, int& size) {
     size = 0;
     if (count == 0) return nullptr;
-    if (m_head.headLen == 0) {
-        m_head = ReadHead(buffer + offset, static_cast<size_t>(count));
-        if (m_head.headLen == 0) return nullptr;
+    if (head_.headLen == 0) {
+        head_ = ReadHead(buffer + offset, static_cast<size_t>(count));
+        if (head_.headLen == 0) return nullptr;
     }
-    if (count - m_head.headLen < m_head.bodyLen) return nullptr;
-    const int body = m_head.bodyLen;
-    const int bodyAt = offset + m_head.headLen;
-    size = m_head.headLen + body;
-    m_head = {};
+    if (count - head_.headLen < head_.bodyLen) return nullptr;
+    const int body = head_.bodyLen;
+    const int bodyAt = offset + head_.headLen;
+    size = head_.headLen + body;
+    head_ = {};
     m_crypto.d_buffer(buffer, bodyAt, body);
     return m_bsonmsg.Deserialize(buffer, bodyAt, body);
 }
 
 void NetJsonMsg::Reset() {
-    m_head = {};
+    head_ = {};
     m_crypto.Reset();
 }

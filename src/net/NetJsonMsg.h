@@ -55,7 +55,7 @@ public:
     int maxMsgSize() const { return static_cast<int>(m_msgbytes.size()); }
 
 private:
-    NetFrameHead m_head;  // of the frame being received, once complete
+    NetFrameHead head_;  // of the frame being received, once complete
     std::vector<uint8_t> m_msgbytes;
     std::vector<uint8_t> m_headbytes;
     BsonMsg m_bsonmsg;

@@ -201,13 +201,13 @@ const NetKeys& NetKeys::BuiltIn() {
     return keys;
 }
 
-NetSpecial::NetSpecial(NetSide side) : m_side(side) {
+NetSpecial::NetSpecial(NetSide side) : side_(side) {
     Reset();
 }
 
 void NetSpecial::Reset() {
     const NetKeys& keys = NetKeys::BuiltIn();
-    if (m_side == NetSide::Client) {
+    if (side_ == NetSide::Client) {
         m_encode_arr = keys.encode;
         m_decode_arr = keys.decode;
     } else {
@@ -227,7 +227,7 @@ void NetSpecial::change_darr(const uint8_t* arr, size_t count) {
 }
 
 void NetSpecial::e_buffer(uint8_t* buffer, int offset, int len) {
-    bool client = m_side == NetSide::Client;
+    bool client = side_ == NetSide::Client;
     Scramble(m_encode_arr, buffer + offset, len, client);
     if (client)
         AdvanceUp(m_encode_arr);
@@ -236,7 +236,7 @@ void NetSpecial::e_buffer(uint8_t* buffer, int offset, int len) {
 }
 
 void NetSpecial::d_buffer(uint8_t* buffer, int offset, int len) {
-    bool client = m_side == NetSide::Client;
+    bool client = side_ == NetSide::Client;
     Scramble(m_decode_arr, buffer + offset, len, client);
     if (client)
         AdvanceDown(m_decode_arr);

@@ -62,5 +62,5 @@ public:
 private:
     std::array<uint8_t, 16> m_encode_arr{};
     std::array<uint8_t, 16> m_decode_arr{};
-    NetSide m_side;
+    NetSide side_;
 };

@@ -18,7 +18,7 @@ int64_t NowMs() {
 
 }  // namespace
 
-NetTCPClient::NetTCPClient() : m_factory(OpenTcp) {}
+NetTCPClient::NetTCPClient() : factory_(OpenTcp) {}
 
 NetTCPClient::~NetTCPClient() = default;
 
@@ -32,7 +32,7 @@ void NetTCPClient::onceinit(int maxMsgSize, int sendbufSize) {
     m_socket.reset();
     m_connected = false;
     m_serverinfo.reset();
-    m_lookup.reset();
+    lookup_.reset();
     m_bufferlen = 0;
     m_bufferoffset = 0;
 }
@@ -41,18 +41,18 @@ void NetTCPClient::init(const std::string& host, int port) {
     m_host = host;
     m_port = port;
     m_serverinfo.reset();
-    m_lookup.reset();
+    lookup_.reset();
 }
 
 bool NetTCPClient::resolvehost() {
     if (m_serverinfo) return true;
-    if (!m_lookup) {
-        m_lookup = engine::net::HostLookup::start(m_host, m_port);
+    if (!lookup_) {
+        lookup_ = engine::net::HostLookup::start(m_host, m_port);
         m_time = NowMs();
     }
-    if (!m_lookup->done()) return false;
-    m_serverinfo = m_lookup->result();
-    m_lookup.reset();
+    if (!lookup_->done()) return false;
+    m_serverinfo = lookup_->result();
+    lookup_.reset();
     return m_serverinfo.has_value();
 }
 
@@ -64,18 +64,18 @@ bool NetTCPClient::connectSocket() {
     if (m_socket) return true;
     if (!resolvehost()) {
         // Still looking the host up: tick() comes back here when the answer is in.
-        if (m_lookup) return true;
-        m_reportWithoutSocket = true;
+        if (lookup_) return true;
+        reportWithoutSocket_ = true;
         do_disconnect("resolve host meet error", true);
-        m_reportWithoutSocket = false;
+        reportWithoutSocket_ = false;
         return false;
     }
     engine::net::SocketResult error;
-    m_socket = m_factory(*m_serverinfo, m_sendbufSize, m_recvbufSize, &error);
+    m_socket = factory_(*m_serverinfo, m_sendbufSize, m_recvbufSize, &error);
     if (!m_socket) {
-        m_reportWithoutSocket = true;
+        reportWithoutSocket_ = true;
         do_disconnect(error.message.empty() ? "socket create failed" : error.message, true);
-        m_reportWithoutSocket = false;
+        reportWithoutSocket_ = false;
         return false;
     }
     engine::net::SocketResult r = m_socket->connect(*m_serverinfo);
@@ -108,9 +108,9 @@ void NetTCPClient::do_connected() {
 
 void NetTCPClient::do_disconnect(const std::string& err, bool triggerevent) {
     // A pending lookup counts as a connection attempt: dropping it is a drop like any other.
-    if (!m_socket && !m_lookup && !m_reportWithoutSocket) return;
-    m_lookup.reset();
-    ++m_drops;
+    if (!m_socket && !lookup_ && !reportWithoutSocket_) return;
+    lookup_.reset();
+    ++drops_;
     if (m_socket) m_socket->close();
     m_socket.reset();
     m_connected = false;
@@ -129,8 +129,8 @@ bool NetTCPClient::sendmsg(JsonData*) {
 
 void NetTCPClient::tick() {
     if (!m_socket) {
-        if (!m_lookup) return;
-        if (m_lookup->done())
+        if (!lookup_) return;
+        if (lookup_->done())
             connectSocket();
         else if (NowMs() - m_time > s_connectTimeout)
             do_disconnect("resolve host timeout", true);
@@ -158,9 +158,9 @@ void NetTCPClient::tick() {
             return;
         } else {
             m_bufferlen += static_cast<int>(r.bytes);
-            uint32_t drops = m_drops;
+            uint32_t drops = drops_;
             int at = handle(m_buffer.data(), m_bufferoffset, m_bufferlen - m_bufferoffset);
-            if (at < 0 || m_drops != drops) return;
+            if (at < 0 || drops_ != drops) return;
             m_bufferoffset = at;
             int left = m_bufferlen - at;
             if (left >= m_recvbufSize) {

@@ -43,10 +43,10 @@ public:
     int port() const { return m_port; }
     bool hasSocket() const { return m_socket != nullptr; }
     // A host lookup is under way; the connection opens on a later tick when it answers.
-    bool resolving() const { return m_lookup != nullptr; }
+    bool resolving() const { return lookup_ != nullptr; }
     // Counts the connections dropped so far; a change across a call into game code means the
     // connection it ran on is gone, even when a new one is up already.
-    uint32_t dropCount() const { return m_drops; }
+    uint32_t dropCount() const { return drops_; }
 
     void tick();
 
@@ -66,7 +66,7 @@ public:
     void accept(std::unique_ptr<engine::net::Socket> socket);
 
     // How sockets are made; tests install their own to hold a connection in a state.
-    void setSocketFactory(SocketFactory factory) { m_factory = std::move(factory); }
+    void setSocketFactory(SocketFactory factory) { factory_ = std::move(factory); }
 
     int bufferLength() const { return m_bufferlen; }
     int bufferOffset() const { return m_bufferoffset; }
@@ -94,11 +94,11 @@ protected:
     int m_bufferoffset = 0;
     std::unique_ptr<engine::net::Socket> m_socket;
     std::optional<engine::net::Endpoint> m_serverinfo;
-    std::shared_ptr<engine::net::HostLookup> m_lookup;
-    SocketFactory m_factory;
+    std::shared_ptr<engine::net::HostLookup> lookup_;
+    SocketFactory factory_;
     // Set while a failed host lookup is reported: the one drop that has no socket to close.
-    bool m_reportWithoutSocket = false;
-    uint32_t m_drops = 0;
+    bool reportWithoutSocket_ = false;
+    uint32_t drops_ = 0;
 };
 
 // Holds bytes sent before the connection is up and sends them once it is; the connection
