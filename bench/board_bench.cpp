@@ -74,8 +74,8 @@ struct BoardScene {
             engine::Log::setPrintLevel(engine::LogKind::Error);
             registerGameUiComponents();
             registerBoardComponents();
-            TableManager::FirstLoadTablesNow();
-            TableManager::LoadTablesNow();
+            TableManager::firstLoadTablesNow();
+            TableManager::loadTablesNow();
             return true;
         }();
         (void)once;
@@ -87,7 +87,7 @@ struct BoardScene {
         engine::Prefs::open(dir / "prefs.db");
         Player::PlayerRecords::setCurrent(&records);
         GameHooks::instance() = GameHooks{};
-        GameConfigData::ResetRunState();
+        GameConfigData::resetRunState();
         Global::SetconfigData();
         GameConfigData::freeRoleBoxShowTime = 1e6f;  // the boxes count down the whole run
         engine::ui::Screen::setResolution(1080, 1920);

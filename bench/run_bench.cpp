@@ -24,7 +24,7 @@ size_t rowsOf(const mapsData& m) {
 }
 
 const mapsData& pick(bool longest) {
-    TableManager::LoadTablesNow();
+    TableManager::loadTablesNow();
     const mapsData* best = nullptr;
     for (const auto& [id, m] : TableWrapper<mapsData>::Instance->GetDictionary())
         if (!best || (longest ? rowsOf(m) > rowsOf(*best) : rowsOf(m) < rowsOf(*best))) best = &m;
@@ -61,7 +61,7 @@ BENCHMARK(BM_WalkLongestMapRowsOnly)->Unit(benchmark::kMicrosecond);
 
 // The longest challenge level's start: its maps drawn and chained, the cat placed.
 int32_t longestChallenge() {
-    TableManager::LoadTablesNow();
+    TableManager::loadTablesNow();
     int32_t best = 0, most = 0;
     for (const auto& [id, c] : TableWrapper<challengeData>::Instance->GetDictionary())
         if (c.MapNumber > most) most = c.MapNumber, best = id;

@@ -27,8 +27,8 @@ struct World {
               ("cats-spine-bench-" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir);
         engine::Prefs::open(dir / "prefs.db");
-        TableManager::FirstLoadTablesNow();
-        TableManager::LoadTablesNow();
+        TableManager::firstLoadTablesNow();
+        TableManager::loadTablesNow();
         auto& p = Player::PlayerRecords::instance().PlayerData();
         p.Name = "Whiskers";
         p.setCurGold(BigGold::parse(kThirtyDigits));

@@ -17,7 +17,7 @@ namespace {
 
 std::vector<std::string> allTexts() {
     std::vector<std::string> out;
-    for (const auto& path : TableManager::TablePaths("_en")) {
+    for (const auto& path : TableManager::tablePaths("_en")) {
         out.push_back(tableTextLoader().LoadTable(path)->result().value());
     }
     return out;
@@ -25,9 +25,9 @@ std::vector<std::string> allTexts() {
 
 void BM_LoadAllTables(benchmark::State& state) {
     for (auto _ : state) {
-        TableWrapper<languageData>::Unload();  // so the first set is read again
-        TableManager::FirstLoadTablesNow();
-        TableManager::LoadTablesNow();
+        TableWrapper<languageData>::unload();  // so the first set is read again
+        TableManager::firstLoadTablesNow();
+        TableManager::loadTablesNow();
         benchmark::DoNotOptimize(TableWrapper<catData>::Instance);
     }
 }
@@ -44,7 +44,7 @@ void BM_ReadAndParseTextsOnly(benchmark::State& state) {
 BENCHMARK(BM_ReadAndParseTextsOnly)->Unit(benchmark::kMicrosecond);
 
 void BM_GetData(benchmark::State& state) {
-    TableManager::LoadTablesNow();
+    TableManager::loadTablesNow();
     const auto* cats = TableWrapper<catData>::Instance;
     int32_t id = 0;
     for (auto _ : state) {

@@ -40,9 +40,9 @@ World& Get() {
         SetLogQuiet(true);
         auto* world = new World();
         BuiltinTableLoader loader(std::filesystem::path(CATS_CONTENT_DIR) / "tables");
-        TableManager::SetLoader(&loader);
-        TableManager::LoadTablesNow();
-        TableManager::SetLoader(nullptr);
+        TableManager::setLoader(&loader);
+        TableManager::loadTablesNow();
+        TableManager::setLoader(nullptr);
         world->limits = GameLimits::FromTables();
         world->store = OpenSqliteStore(":memory:");
         world->rules = std::make_unique<GameRules>(*world->store, world->limits, world->clock);

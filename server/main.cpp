@@ -256,10 +256,10 @@ int Serve(int argc, char** argv) {
     BuiltinTableLoader loader = c.contentDir.empty()
                                     ? BuiltinTableLoader()
                                     : BuiltinTableLoader(std::filesystem::path(c.contentDir));
-    TableManager::SetLoader(&loader);
-    TableManager::LoadTablesNow();
+    TableManager::setLoader(&loader);
+    TableManager::loadTablesNow();
     GameLimits limits = GameLimits::FromTables();
-    TableManager::SetLoader(nullptr);
+    TableManager::setLoader(nullptr);
 
     std::string address = StoreAddress(c);
     // Held while serving, so a restore cannot replace the database under a running server.

@@ -84,7 +84,7 @@ public:
     // Reads pictures, sounds and templates by their source content names ("ui/common/white.svg",
     // "Prefabs/UI/MainPanel.json") or asset paths from the handed-out packages.
     static engine::render::IAssetSource& AssetSource();
-    // Table texts through LoadTable, for TableManager::SetLoader.
+    // Table texts through LoadTable, for TableManager::setLoader.
     static ITableTextLoader& tableLoader();
 
     // The asset when its package is handed out already, else null; never starts a load.

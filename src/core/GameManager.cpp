@@ -66,7 +66,7 @@ void GameManager::ensureProcessSetUp() {
         GameRandom::initState(randomSeed(clock.toLocal(clock.unixSeconds()), ms));
         Utility::Create();
         engine::Log::subscribe(forwardLog);
-        TableManager::SetLanguageSuffixSource(&Global::GetLangTableExt);
+        TableManager::setLanguageSuffixSource(&Global::GetLangTableExt);
         m_starttime = nowMs;
         loadSoundFlags();
         SoundManager::flags().enableMusic = [] { return _enableMusic; };

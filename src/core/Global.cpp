@@ -162,7 +162,7 @@ void Global::SetconfigData() {
     const auto* table = TableWrapper<configData>::Instance;
     const configData* row = table ? table->GetData(0) : nullptr;
     if (!row) return;
-    GameConfigData::CopyFrom(*row);
+    GameConfigData::copyFrom(*row);
     auto& map = records().PlayMapInfoData();
     if (!map.alreadychallenged) map.challengeNumber = GameConfigData::challengeNumber;
 }

@@ -42,7 +42,7 @@ AdConfig AdConfig::Parse(const std::string& text) {
 }
 
 AdConfig AdConfig::Load() {
-    auto text = GameData::ReadBuiltinResource(kResource);
+    auto text = GameData::readBuiltinResource(kResource);
     if (!text) return {};
     try {
         return Parse(*text);

@@ -61,7 +61,7 @@ std::vector<std::unique_ptr<VemoStatSend>>& Sends() {
 }  // namespace
 
 std::optional<VemoStat::Endpoint> VemoStat::loadEndpoint() {
-    auto text = GameData::ReadBuiltinResource("StatConfig");
+    auto text = GameData::readBuiltinResource("StatConfig");
     if (!text) {
         engine::Log::error("StatConfig resource missing: statistics are off");
         return std::nullopt;

@@ -131,7 +131,7 @@ engine::Status GameBoot::loadSettings() {
             return engine::Failure{"settings file \"" + where + "\" cannot be read"};
         text = std::move(buffer).str();
     } else {
-        text = ::GameData::ReadBuiltinResource("GameConfig");
+        text = ::GameData::readBuiltinResource("GameConfig");
         if (!text) return engine::Failure{"settings file " + where + " is missing"};
     }
     gameconfig config;
@@ -219,8 +219,8 @@ engine::Status GameBoot::startSteps() {
     Global::getNotationSetting();
 
     // Every start loads the texts of the language chosen now (a language change starts again).
-    TableWrapper<languageData>::Unload();
-    TableWrapper<tipsData>::Unload();
+    TableWrapper<languageData>::unload();
+    TableWrapper<tipsData>::unload();
     // The configuration first (the launch address, the stored version reply, the keys), then
     // the content.
     ENGINE_TRY(loadSettings());
@@ -323,8 +323,8 @@ void GameBoot::restartFirstScene() {
     gm->setTimerManager(&timers_);
     Global::GetLanguageSetting();
     Global::getNotationSetting();
-    TableWrapper<languageData>::Unload();
-    TableWrapper<tipsData>::Unload();
+    TableWrapper<languageData>::unload();
+    TableWrapper<tipsData>::unload();
     if (engine::Status settings = loadSettings(); !settings) {
         fail(settings.error());
         return;

@@ -125,7 +125,7 @@ engine::Routine UpdateScene::loadContent() {
                 packages_.string(), engine::Device::contentFolder().string());
     }
     if (fromPackages_) {
-        TableManager::SetLoader(&LoadManager::tableLoader());
+        TableManager::setLoader(&LoadManager::tableLoader());
         GameHooks::instance().releaseContentCache = [] {
             if (ABManager::Active) ABManager::Active->ReleaseCache();
         };
@@ -139,8 +139,8 @@ engine::Routine UpdateScene::loadContent() {
         engine::ui::TemplateLibrary::instance().clear();
         markStep("preload");
     } else {
-        TableManager::FirstLoadTablesNow();
-        TableManager::LoadTablesNow();
+        TableManager::firstLoadTablesNow();
+        TableManager::loadTablesNow();
         markStep("tables");
     }
     contentLoaded_ = true;

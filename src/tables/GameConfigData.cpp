@@ -2,7 +2,7 @@
 
 #include "src/tables/configData.h"
 
-void GameConfigData::CopyFrom(const configData& c) {
+void GameConfigData::copyFrom(const configData& c) {
     airdropInterval = c.airdropInterval;
     freeRoleBoxInterval = c.freeRoleBoxInterval;
     freeRoleBoxShowTime = c.freeRoleBoxShowTime;
@@ -46,11 +46,11 @@ void GameConfigData::CopyFrom(const configData& c) {
     automaticMergeUnlocked = c.automaticMergeUnlocked;
 }
 
-void GameConfigData::ClearCopies() {
-    CopyFrom(configData{});
+void GameConfigData::clearCopies() {
+    copyFrom(configData{});
 }
 
-void GameConfigData::ResetRunState() {
+void GameConfigData::resetRunState() {
     stopAuto = false;
     currentMaxLv = 0;
     currentSpaceNum = 0;

@@ -87,9 +87,9 @@ struct GameConfigData {
     static constexpr int32_t MaxGuideId = 99999999;
 
     // Copies every design value of `row` (the transparency bounds stay with the backdrops).
-    static void CopyFrom(const configData& row);
+    static void copyFrom(const configData& row);
     // Every copy back to zero, as when the config table has no row 0.
-    static void ClearCopies();
+    static void clearCopies();
     // The run-time state back to its start values.
-    static void ResetRunState();
+    static void resetRunState();
 };

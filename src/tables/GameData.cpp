@@ -33,7 +33,7 @@ void GameData::loadconfig(const SettingReader& setting, const ResourceReader& re
     }
 }
 
-std::optional<std::string> GameData::ReadBuiltinResource(std::string_view name) {
+std::optional<std::string> GameData::readBuiltinResource(std::string_view name) {
     for (char c : name) {
         if (c == '/' || c == '\\' || c == '.') return std::nullopt;
     }

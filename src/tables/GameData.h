@@ -44,9 +44,9 @@ public:
     // Fills m_gconfig from "GameConfig" and m_ver_info from the stored "verInfo", each only
     // when not set yet. A stored reply that does not parse is ignored.
     void loadconfig(const SettingReader& setting,
-                    const ResourceReader& resource = ReadBuiltinResource);
+                    const ResourceReader& resource = readBuiltinResource);
 
     // <config folder>/<name>.json, the deployment settings shipped with the application; the
     // folder is CATS_CONFIG_DIR from the environment when set, else the one of the build.
-    static std::optional<std::string> ReadBuiltinResource(std::string_view name);
+    static std::optional<std::string> readBuiltinResource(std::string_view name);
 };

@@ -43,7 +43,7 @@ struct TableEntry {
 
 template <class T>
 constexpr TableEntry entry(const char* path, bool perLanguage = false) {
-    return {path, perLanguage, &TableWrapper<T>::Load, &TableWrapper<T>::LoadNow};
+    return {path, perLanguage, &TableWrapper<T>::Load, &TableWrapper<T>::loadNow};
 }
 
 // The order matters: later start-up steps read earlier tables.
@@ -92,15 +92,15 @@ std::string pathOf(const TableEntry& e, std::string_view suffix) {
 
 }  // namespace
 
-void TableManager::SetLanguageSuffixSource(std::function<std::string()> source) {
+void TableManager::setLanguageSuffixSource(std::function<std::string()> source) {
     suffixSource() = std::move(source);
 }
 
-std::string TableManager::LanguageSuffix() {
+std::string TableManager::languageSuffix() {
     return suffixSource() ? suffixSource()() : std::string("_en");
 }
 
-std::vector<std::string> TableManager::TablePaths(std::string_view suffix) {
+std::vector<std::string> TableManager::tablePaths(std::string_view suffix) {
     std::vector<std::string> out;
     out.reserve(kTables.size());
     for (const auto& e : kTables) out.push_back(pathOf(e, suffix));
@@ -109,7 +109,7 @@ std::vector<std::string> TableManager::TablePaths(std::string_view suffix) {
 
 engine::Routine TableManager::FirstLoadTables() {
     if (TableWrapper<languageData>::Instance) co_return;
-    const std::string suffix = LanguageSuffix();
+    const std::string suffix = languageSuffix();
     for (size_t i = 0; i < kFirstLoadCount; ++i) {
         co_await kTables[i].load(pathOf(kTables[i], suffix), nullptr);
     }
@@ -117,23 +117,23 @@ engine::Routine TableManager::FirstLoadTables() {
 
 engine::Routine TableManager::LoadTables() {
     s_bFinish = false;
-    const std::string suffix = LanguageSuffix();
+    const std::string suffix = languageSuffix();
     for (size_t i = kFirstLoadCount; i < kTables.size(); ++i) {
         co_await kTables[i].load(pathOf(kTables[i], suffix), nullptr);
     }
     s_bFinish = true;
 }
 
-void TableManager::FirstLoadTablesNow() {
+void TableManager::firstLoadTablesNow() {
     if (TableWrapper<languageData>::Instance) return;
-    const std::string suffix = LanguageSuffix();
+    const std::string suffix = languageSuffix();
     for (size_t i = 0; i < kFirstLoadCount; ++i)
         kTables[i].loadNow(pathOf(kTables[i], suffix), nullptr);
 }
 
-void TableManager::LoadTablesNow() {
+void TableManager::loadTablesNow() {
     s_bFinish = false;
-    const std::string suffix = LanguageSuffix();
+    const std::string suffix = languageSuffix();
     for (size_t i = kFirstLoadCount; i < kTables.size(); ++i) {
         kTables[i].loadNow(pathOf(kTables[i], suffix), nullptr);
     }

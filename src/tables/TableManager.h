@@ -22,18 +22,18 @@ public:
     static engine::Routine LoadTables();
 
     // The same without waiting, for a loader that answers at once (the built-in folder).
-    static void FirstLoadTablesNow();
-    static void LoadTablesNow();
+    static void firstLoadTablesNow();
+    static void loadTablesNow();
 
     // The suffix of the per-language tables ("_zh_Hans", "_zh_Hant", "_vi", "_en"). The game
     // points this at its language setting; until then it is "_en".
-    static void SetLanguageSuffixSource(std::function<std::string()> source);
-    static std::string LanguageSuffix();
+    static void setLanguageSuffixSource(std::function<std::string()> source);
+    static std::string languageSuffix();
 
     // Paths of every table in load order, with `suffix` on the per-language ones.
-    static std::vector<std::string> TablePaths(std::string_view suffix);
+    static std::vector<std::string> tablePaths(std::string_view suffix);
     static constexpr size_t kFirstLoadCount = 4;
 
     // Where table text comes from; null means the built-in folder.
-    static void SetLoader(ITableTextLoader* loader) { setTableTextLoader(loader); }
+    static void setLoader(ITableTextLoader* loader) { setTableTextLoader(loader); }
 };

@@ -113,7 +113,7 @@ public:
     // keeps the live table and returns false.
     static bool parse(std::string_view text, std::string_view source = {}) {
         try {
-            Install(build(text));
+            install(build(text));
             return true;
         } catch (const std::exception& e) {
             engine::Log::errorf("table {} not loaded: {}", tableName(source), e.what());
@@ -131,7 +131,7 @@ public:
     }
 
     // The same without waiting, for loaders that answer at once (the built-in one).
-    static bool LoadNow(const std::string& path, ITableTextLoader* loader = nullptr) {
+    static bool loadNow(const std::string& path, ITableTextLoader* loader = nullptr) {
         auto request = (loader ? *loader : tableTextLoader()).LoadTable(path);
         if (!request->isDone()) {
             engine::Log::errorf(
@@ -142,14 +142,14 @@ public:
     }
 
     // Makes `table` the live one.
-    static void Install(std::unique_ptr<TableWrapper> table) {
+    static void install(std::unique_ptr<TableWrapper> table) {
         if (live()) retired().push_back(std::move(live()));
         live() = std::move(table);
         Instance = live().get();
     }
 
     // No table live any more, as before the first load (tests of a first start).
-    static void Unload() {
+    static void unload() {
         if (live()) retired().push_back(std::move(live()));
         Instance = nullptr;
     }

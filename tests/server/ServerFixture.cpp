@@ -12,9 +12,9 @@ namespace catsrv::test {
 const GameLimits& Limits() {
     static const GameLimits limits = [] {
         BuiltinTableLoader loader(std::filesystem::path(CATS_CONTENT_DIR) / "tables");
-        TableManager::SetLoader(&loader);
-        TableManager::LoadTablesNow();
-        TableManager::SetLoader(nullptr);
+        TableManager::setLoader(&loader);
+        TableManager::loadTablesNow();
+        TableManager::setLoader(nullptr);
         return GameLimits::FromTables();
     }();
     return limits;

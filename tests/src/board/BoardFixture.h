@@ -77,8 +77,8 @@ protected:
     static void SetUpTestSuite() {
         registerGameUiComponents();
         registerBoardComponents();
-        TableManager::FirstLoadTablesNow();
-        TableManager::LoadTablesNow();
+        TableManager::firstLoadTablesNow();
+        TableManager::loadTablesNow();
     }
 
     void SetUp() override {
@@ -86,7 +86,7 @@ protected:
         engine::Prefs::open(dir.path() / "prefs.db");
         Player::PlayerRecords::setCurrent(&records);
         GameHooks::instance() = GameHooks{};
-        GameConfigData::ResetRunState();
+        GameConfigData::resetRunState();
         Global::SetconfigData();
         engine::ui::Screen::setResolution(1080, 1920);
         eng = std::make_unique<engine::Engine>();
@@ -111,7 +111,7 @@ protected:
         eng.reset();
         UI_GridPanel::setTimers(nullptr);
         GameHooks::instance() = GameHooks{};
-        GameConfigData::ResetRunState();
+        GameConfigData::resetRunState();
         Player::PlayerRecords::setCurrent(nullptr);
         engine::Prefs::close();
         engine::setClock(nullptr);

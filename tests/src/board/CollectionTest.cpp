@@ -221,8 +221,8 @@ TEST_F(CollectionTest, TheCollectionOpensOnTheCurrentCatSnapsToCardsAndChoosesOn
 
 TEST_F(CollectionTest, WorshipTakesAReachedCatOnceStoresItAndLetsTheCatBow) {
     // The board's top cat reaches the second worship row's cat, not the third.
-    TableManager::FirstLoadTablesNow();
-    TableManager::LoadTablesNow();
+    TableManager::firstLoadTablesNow();
+    TableManager::loadTablesNow();
     const auto& dict = TableWrapper<worshipData>::Instance->GetDictionary();
     ASSERT_GE(dict.size(), 3u);
     std::vector<const worshipData*> order;

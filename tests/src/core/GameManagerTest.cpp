@@ -173,8 +173,8 @@ TEST_F(GameManagerTest, SoundFlagsDefaultToOnAndReadOnlyOneAsOn) {
 TEST_F(GameManagerTest, SixHundredCountedSecondsOfPlay) {
     {
         engine::LogCapture log;
-        TableManager::FirstLoadTablesNow();
-        TableManager::LoadTablesNow();
+        TableManager::firstLoadTablesNow();
+        TableManager::loadTablesNow();
         EXPECT_EQ(log.count(engine::LogKind::Error), 0u);
     }
     ASSERT_TRUE(TableManager::s_bFinish);

@@ -59,8 +59,8 @@ protected:
         engine::ui::Screen::setResolution(1080, 1920);
         game = std::make_unique<e2e::GameDriver>(
             root / "device", gameconfig{"127.0.0.1", server->ports().launch}, clock);
-        TableManager::FirstLoadTablesNow();
-        TableManager::LoadTablesNow();
+        TableManager::firstLoadTablesNow();
+        TableManager::loadTablesNow();
         Global::SetconfigData();
         GameHooks::instance().pushPanel = [](int32_t kind) {
             UIManager::Instance().PushPanel(static_cast<UIPanelType>(kind));

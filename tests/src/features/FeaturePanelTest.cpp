@@ -54,8 +54,8 @@ protected:
     static void SetUpTestSuite() {
         registerGameUiComponents();
         registerFeatureComponents();
-        TableManager::FirstLoadTablesNow();
-        TableManager::LoadTablesNow();
+        TableManager::firstLoadTablesNow();
+        TableManager::loadTablesNow();
     }
     void SetUp() override {
         static std::atomic<int> n{0};
@@ -68,7 +68,7 @@ protected:
         GameHooks::instance() = GameHooks{};
         ServerUiHooks::instance() = ServerUiHooks{};
         FeatureHooks::instance() = FeatureHooks{};
-        GameConfigData::ResetRunState();
+        GameConfigData::resetRunState();
         Global::SetconfigData();
         engine::ui::Screen::setResolution(1080, 1920);
         eng = std::make_unique<engine::Engine>();

@@ -30,9 +30,9 @@ protected:
         engine_ = std::make_unique<engine::Engine>();
         VemoStat::Reset();
         VemoStat::setEndpoint(std::nullopt);
-        TableWrapper<languageData>::Unload();
-        TableManager::SetLanguageSuffixSource([] { return std::string("_en"); });
-        TableManager::FirstLoadTablesNow();
+        TableWrapper<languageData>::unload();
+        TableManager::setLanguageSuffixSource([] { return std::string("_en"); });
+        TableManager::firstLoadTablesNow();
         spine_test::installTable<missionAndAchievementData>(R"([
             {"ID":7,"Type":1,"SubType":2,"Condition":{"ADTarget":2}}])");
         Player::TaskProgress::buildFromServer(engine::json::parse("[]"));
@@ -41,7 +41,7 @@ protected:
         CSJAdSDK::Destroy();
         engine_.reset();
         VemoStat::Reset();
-        TableManager::SetLanguageSuffixSource(nullptr);
+        TableManager::setLanguageSuffixSource(nullptr);
         SpineTest::TearDown();
     }
 

@@ -32,7 +32,7 @@ void installTable(std::string_view rows) {
 
 template <class T>
 void dropTable() {
-    TableWrapper<T>::Unload();
+    TableWrapper<T>::unload();
 }
 
 using ::TempDir;

@@ -211,7 +211,7 @@ TEST_F(SmallChain, LossOnTheFirstNodeEarnsNothingAndDoesNotAdvance) {
 }
 
 TEST(ShippedChallenge, SolverWinsEveryLevelsChainsForTheSlowestAndFastestCat) {
-    TableManager::LoadTablesNow();
+    TableManager::loadTablesNow();
     ASSERT_TRUE(TableManager::s_bFinish);
     const auto& cats = TableWrapper<catData>::Instance->GetDictionary();
     const int top = static_cast<int>(cats.size());

@@ -17,7 +17,7 @@ namespace {
 class ShippedMaps : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        TableManager::LoadTablesNow();
+        TableManager::loadTablesNow();
         ASSERT_TRUE(TableManager::s_bFinish);
     }
     static const catData* cat(int id) { return TableWrapper<catData>::Instance->GetData(id); }

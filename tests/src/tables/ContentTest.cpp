@@ -96,7 +96,7 @@ bool isPositiveDecimal(const std::string& text) {
 class ContentTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        TableManager::LoadTablesNow();
+        TableManager::loadTablesNow();
         ASSERT_TRUE(TableManager::s_bFinish);
     }
 };
@@ -424,7 +424,7 @@ TEST_F(ContentTest, EveryTextIdHasATextInEveryLanguageWithTheSamePlaceholders) {
 }
 
 TEST_F(ContentTest, PanelKindsHaveTemplatePaths) {
-    TableManager::FirstLoadTablesNow();
+    TableManager::firstLoadTablesNow();
     const auto& forms = rows<UIFormData>();
     for (int32_t kind = 1; kind <= 30; ++kind) {
         const UIFormData* row = TableWrapper<UIFormData>::Instance->GetData(kind);

@@ -28,7 +28,7 @@ TEST(GameConfigDataTest, CopiesTheConfigRowWithTheRenamedAndSkippedFields) {
     row.automaticMergeUnlocked = 10;
     row.bgDecorateMaxTransparency = 0.9f;
     row.bgDecorateMinSpeed = 20;
-    GameConfigData::CopyFrom(row);
+    GameConfigData::copyFrom(row);
     EXPECT_EQ(GameConfigData::airdropInterval, 120.5f);
     EXPECT_EQ(GameConfigData::adCarInterval, 180.0f);
     EXPECT_EQ(GameConfigData::m_spinfree, 3);
@@ -38,7 +38,7 @@ TEST(GameConfigDataTest, CopiesTheConfigRowWithTheRenamedAndSkippedFields) {
     EXPECT_EQ(GameConfigData::automaticMergeUnlocked, 10);
     EXPECT_EQ(GameConfigData::bgDecorateMinSpeed, 20.0f);
 
-    GameConfigData::ClearCopies();
+    GameConfigData::clearCopies();
     EXPECT_EQ(GameConfigData::airdropInterval, 0.0f);
     EXPECT_EQ(GameConfigData::adCarInterval, 0.0f);
     EXPECT_EQ(GameConfigData::maxCatLv, 0);
@@ -48,7 +48,7 @@ TEST(GameConfigDataTest, RunStateStartsAtZeroExceptTheNewCatIndex) {
     GameConfigData::mNewCatIndex = 7;
     GameConfigData::stopAuto = true;
     GameConfigData::m_freetime = 123456789012;
-    GameConfigData::ResetRunState();
+    GameConfigData::resetRunState();
     EXPECT_EQ(GameConfigData::mNewCatIndex, -1);
     EXPECT_FALSE(GameConfigData::stopAuto);
     EXPECT_EQ(GameConfigData::m_freetime, 0);
@@ -121,7 +121,7 @@ TEST(GameDataTest, TheLaunchAddressComesFromTheDeploymentFolderOfTheEnvironment)
     ASSERT_TRUE(data.m_gconfig.has_value());
     EXPECT_EQ(data.m_gconfig->ip, "192.0.2.7");
     EXPECT_EQ(data.m_gconfig->port, 4321);
-    EXPECT_EQ(GameData::ReadBuiltinResource("../GameConfig"), std::nullopt);  // names only
+    EXPECT_EQ(GameData::readBuiltinResource("../GameConfig"), std::nullopt);  // names only
 }
 
 TEST(GameDataTest, AStoredReplyThatDoesNotParseIsIgnored) {
@@ -155,7 +155,7 @@ TEST(GameDataTest, ABrokenLaunchAddressIsAnErrorAndStaysUnset) {
         EXPECT_FALSE(data.m_gconfig.has_value());
         EXPECT_EQ(log.count(engine::LogKind::Error), 1u);
     }
-    EXPECT_FALSE(GameData::ReadBuiltinResource("../config/GameConfig").has_value());
+    EXPECT_FALSE(GameData::readBuiltinResource("../config/GameConfig").has_value());
 }
 
 }  // namespace

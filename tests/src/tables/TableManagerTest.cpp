@@ -58,24 +58,24 @@ private:
 class TableManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        TableWrapper<languageData>::Unload();
-        TableWrapper<tipsData>::Unload();
-        TableWrapper<catData>::Unload();
-        TableWrapper<playerData>::Unload();
-        TableWrapper<missionAndAchievementData>::Unload();
+        TableWrapper<languageData>::unload();
+        TableWrapper<tipsData>::unload();
+        TableWrapper<catData>::unload();
+        TableWrapper<playerData>::unload();
+        TableWrapper<missionAndAchievementData>::unload();
         TableManager::s_bFinish = false;
-        TableManager::SetLanguageSuffixSource(nullptr);
+        TableManager::setLanguageSuffixSource(nullptr);
     }
     void TearDown() override {
-        TableManager::SetLoader(nullptr);
-        TableManager::SetLanguageSuffixSource(nullptr);
+        TableManager::setLoader(nullptr);
+        TableManager::setLanguageSuffixSource(nullptr);
     }
 };
 
 TEST_F(TableManagerTest, LoadsEveryBuiltInTableWithoutAnError) {
     LogCapture log;
-    TableManager::FirstLoadTablesNow();
-    TableManager::LoadTablesNow();
+    TableManager::firstLoadTablesNow();
+    TableManager::loadTablesNow();
     for (const auto& m : log.messages()) {
         EXPECT_LT(m.kind, LogKind::Warning) << m.text;
     }
@@ -86,7 +86,7 @@ TEST_F(TableManagerTest, LoadsEveryBuiltInTableWithoutAnError) {
 }
 
 TEST_F(TableManagerTest, PathsFollowTheLoadOrderWithTheLanguageOnThreeTables) {
-    const auto paths = TableManager::TablePaths("_vi");
+    const auto paths = TableManager::tablePaths("_vi");
     ASSERT_EQ(paths.size(), 28u);
     EXPECT_EQ(paths[0], "Table/language_vi");
     EXPECT_EQ(paths[1], "Table/tips_vi");
@@ -99,7 +99,7 @@ TEST_F(TableManagerTest, PathsFollowTheLoadOrderWithTheLanguageOnThreeTables) {
     EXPECT_EQ(paths[27], "Table/challenge");
     // Every one of them is in the built-in content, in each language we ship.
     for (const char* suffix : {"_zh_Hans", "_zh_Hant", "_en", "_vi"}) {
-        for (const auto& p : TableManager::TablePaths(suffix)) {
+        for (const auto& p : TableManager::tablePaths(suffix)) {
             auto request = tableTextLoader().LoadTable(p);
             EXPECT_TRUE(request->result()) << p << ": " << request->result().error();
         }
@@ -107,13 +107,13 @@ TEST_F(TableManagerTest, PathsFollowTheLoadOrderWithTheLanguageOnThreeTables) {
 }
 
 TEST_F(TableManagerTest, FirstLoadHappensOncePerProcessEvenWhenTheLanguageChanges) {
-    TableManager::SetLanguageSuffixSource([] { return std::string("_zh_Hans"); });
-    TableManager::FirstLoadTablesNow();
+    TableManager::setLanguageSuffixSource([] { return std::string("_zh_Hans"); });
+    TableManager::firstLoadTablesNow();
     EXPECT_EQ(textOf(40062), "金币不足");
     const auto* first = TableWrapper<languageData>::Instance;
 
-    TableManager::SetLanguageSuffixSource([] { return std::string("_en"); });
-    TableManager::FirstLoadTablesNow();
+    TableManager::setLanguageSuffixSource([] { return std::string("_en"); });
+    TableManager::firstLoadTablesNow();
     EXPECT_EQ(TableWrapper<languageData>::Instance, first);
     EXPECT_EQ(textOf(40062), "金币不足");
 
@@ -128,9 +128,9 @@ TEST_F(TableManagerTest, FirstLoadHappensOncePerProcessEvenWhenTheLanguageChange
 TEST_F(TableManagerTest, ABrokenTableKeepsItsStateAndTheNextOneStillLoads) {
     TableFolder folder;
     BuiltinTableLoader loader(folder.dir());
-    TableManager::SetLoader(&loader);
+    TableManager::setLoader(&loader);
 
-    TableManager::LoadTablesNow();
+    TableManager::loadTablesNow();
     const auto* goodCats = TableWrapper<catData>::Instance;
     ASSERT_NE(goodCats, nullptr);
     const size_t catCount = goodCats->GetDictionary().size();
@@ -151,9 +151,9 @@ TEST_F(TableManagerTest, ABrokenTableKeepsItsStateAndTheNextOneStillLoads) {
         } else {
             folder.overwrite("cat", c.text);
         }
-        TableWrapper<missionAndAchievementData>::Unload();
+        TableWrapper<missionAndAchievementData>::unload();
         LogCapture log;
-        TableManager::LoadTablesNow();
+        TableManager::loadTablesNow();
         EXPECT_EQ(log.count(LogKind::Error), 1u) << c.what;
         EXPECT_TRUE(log.contains("Table/cat")) << c.what;
         EXPECT_EQ(TableWrapper<catData>::Instance, goodCats) << c.what;
@@ -192,7 +192,7 @@ public:
 
 TEST_F(TableManagerTest, LoadTablesReadsOneTableAfterTheOtherAndReportsUnfinishedMeanwhile) {
     NextFrameLoader loader;
-    TableManager::SetLoader(&loader);
+    TableManager::setLoader(&loader);
     TableManager::s_bFinish = true;  // as after an earlier complete load
     engine::Time time;
     engine::RoutineScheduler scheduler(time);

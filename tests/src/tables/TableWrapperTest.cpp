@@ -21,8 +21,8 @@ using engine::LogKind;
 class TableWrapperTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        TableWrapper<spinData>::Unload();
-        TableWrapper<catData>::Unload();
+        TableWrapper<spinData>::unload();
+        TableWrapper<catData>::unload();
     }
 };
 
@@ -103,7 +103,7 @@ TEST_F(TableWrapperTest, BadTextIsLoggedAndKeepsTheLiveTable) {
     };
     for (const Case& c : cases) {
         // First load: nothing becomes live.
-        TableWrapper<spinData>::Unload();
+        TableWrapper<spinData>::unload();
         {
             LogCapture log;
             EXPECT_FALSE(TableWrapper<spinData>::parse(c.text, "Table/spin")) << c.what;
@@ -206,7 +206,7 @@ TEST_F(TableWrapperTest, AFailedReadIsLoggedAndTheRoutineEndsNormally) {
     EXPECT_TRUE(log.contains("no such table: Table/spin"));
 
     // The synchronous path refuses a loader that has not answered yet, instead of waiting.
-    EXPECT_FALSE(TableWrapper<spinData>::LoadNow("Table/spin", &loader));
+    EXPECT_FALSE(TableWrapper<spinData>::loadNow("Table/spin", &loader));
     EXPECT_TRUE(log.contains("answers later"));
 }
 

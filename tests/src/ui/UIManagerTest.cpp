@@ -70,7 +70,7 @@ protected:
         lib.add("Test/Setting", panelTemplate("Setting", true, "Normal"));
         lib.add("Test/Map", panelTemplate("Map", false, "Normal"));
         lib.add("Test/Challenge", panelTemplate("Challenge", false, "Normal"));
-        TableWrapper<UIFormData>::Install(TableWrapper<UIFormData>::build(R"({"JsonUtility": [
+        TableWrapper<UIFormData>::install(TableWrapper<UIFormData>::build(R"({"JsonUtility": [
             {"ID": 1, "Name": "Main", "Path": "Test/Main"},
             {"ID": 4, "Name": "Shop", "Path": "Test/Shop"},
             {"ID": 8, "Name": "Setting", "Path": "Test/Setting"},
@@ -90,7 +90,7 @@ protected:
     void TearDown() override {
         BasePanel::setPopupBackdrop(nullptr);
         engine_.reset();
-        TableWrapper<UIFormData>::Unload();
+        TableWrapper<UIFormData>::unload();
         engine::ui::TemplateLibrary::instance().clear();
         engine::setClock(nullptr);
     }
@@ -284,7 +284,7 @@ TEST_F(UIManagerTest, AReopenFromThePoolGrowsToTheScaleThePanelHad) {
 TEST_F(UIManagerTest, TutorialOpensOnlyForPlayersWhoHaveNotFinishedIt) {
     Player::PlayerRecords records;
     Player::PlayerRecords::setCurrent(&records);
-    TableWrapper<UIFormData>::Install(TableWrapper<UIFormData>::build(R"({"JsonUtility": [
+    TableWrapper<UIFormData>::install(TableWrapper<UIFormData>::build(R"({"JsonUtility": [
         {"ID": 20, "Name": "Tutorial", "Path": "Test/Setting"}]})"));
     auto* go = engine::GameObject::create("GlobalUI");
     auto* global = go->addComponent<GlobalUI>();
