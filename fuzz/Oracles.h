@@ -76,7 +76,7 @@ inline std::string CheckReencoding(BsonMsg& bson, const JsonData* tree, size_t i
     } catch (const BsonException& e) {
         return std::string("an encoded tree does not decode: ") + e.what();
     }
-    if (!JsonData::DeepEquals(tree, back)) return "encoding and decoding changed the tree";
+    if (!JsonData::deepEquals(tree, back)) return "encoding and decoding changed the tree";
     return {};
 }
 
@@ -108,7 +108,7 @@ inline std::string CheckJson(const uint8_t* data, size_t size) {
     if (!tree) return {};
     const std::string written = tree->toJson();
     JsonData* back = t.keep(JsonExt::Parse(written));
-    if (!JsonData::DeepEquals(tree, back)) return "written text reads back as another tree";
+    if (!JsonData::deepEquals(tree, back)) return "written text reads back as another tree";
     // After one round the text is a fixed point.
     const std::string again = back->toJson();
     if (t.keep(JsonExt::Parse(again))->toJson() != again) return "written text is not stable";
@@ -193,7 +193,7 @@ inline std::string CheckFrames(const uint8_t* data, size_t size) {
     const size_t common = std::min(split.messages.list.size(), whole.messages.list.size());
     BsonMsg bson;
     for (size_t i = 0; i < common; ++i) {
-        if (!JsonData::DeepEquals(split.messages.list[i].get(), whole.messages.list[i].get())) {
+        if (!JsonData::deepEquals(split.messages.list[i].get(), whole.messages.list[i].get())) {
             return "message " + std::to_string(i) + " differs between chunks and the whole";
         }
         std::string problem = CheckReencoding(bson, split.messages.list[i].get(), streamsize);

@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const std::exception&) {
         return 0;  // the network layer drops such a connection before the rules see it
     }
-    if (!msg || !msg->IsObject()) return 0;
+    if (!msg || !msg->isObject()) return 0;
     if (!CheckTree(*msg, 20000)) return 0;  // likewise
     msg->Set("_id", id);
 

@@ -402,7 +402,7 @@ bool EventLoop::HandleFrame(Conn& c, uint8_t* body, int len) {
         Close(c, std::string("handle msg meet exception : ") + e.what());
         return false;
     }
-    if (!msg || !msg->IsObject()) {
+    if (!msg || !msg->isObject()) {
         Close(c, "message is not an object");
         return false;
     }

@@ -125,7 +125,7 @@ engine::Status GameRules::Entered(GameSession& s, const SaveJob& job, const Ente
     if (ask.base && !isNew) {
         if (Tree rec = LoadTree(s.account, RecordKind::AllInfo)) {
             // The game reads "name" in every base record; one never named gets an empty name.
-            if (rec->IsObject() && !rec->Contains("name")) rec->Set("name", "");
+            if (rec->isObject() && !rec->Contains("name")) rec->Set("name", "");
             Tree push = NewMessage(BASEINFO);
             push->Set("allInfo", std::move(rec));
             out.push_back(std::move(push));
@@ -134,7 +134,7 @@ engine::Status GameRules::Entered(GameSession& s, const SaveJob& job, const Ente
     if (ask.tasks) {
         Tree list = isNew ? nullptr : LoadTree(s.account, RecordKind::Tasks);
         Tree push = NewMessage(TASKINFO);
-        push->Set("AchievementTaskList", list && list->IsArray() ? std::move(list) : NewArray());
+        push->Set("AchievementTaskList", list && list->isArray() ? std::move(list) : NewArray());
         out.push_back(std::move(push));
     }
     if (ask.play && !isNew) {

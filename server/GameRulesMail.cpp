@@ -15,7 +15,7 @@ std::optional<std::string> CreditRecord(const std::string& allInfo, const std::s
                                         int32_t diamond) {
     try {
         Tree rec = JsonExt::Parse(allInfo);
-        if (!rec || !rec->IsObject()) return std::nullopt;
+        if (!rec || !rec->isObject()) return std::nullopt;
         JsonData* g = nullptr;
         std::string have = rec->TryGetValue("gold", g) && g && g->Type() == JsonType::String
                                ? g->StringValue()
@@ -23,7 +23,7 @@ std::optional<std::string> CreditRecord(const std::string& allInfo, const std::s
         if (!ValidGold(have)) have = "0";
         if (!gold.empty()) rec->Set("gold", AddGold(have, gold));
         JsonData* d = nullptr;
-        int64_t dia = rec->TryGetValue("diamond", d) && d ? d->ToLong() : 0;
+        int64_t dia = rec->TryGetValue("diamond", d) && d ? d->toLong() : 0;
         rec->Set("diamond", static_cast<int64_t>(dia + diamond));
         return rec->toJson();
     } catch (const std::exception&) {

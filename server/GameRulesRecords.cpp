@@ -90,7 +90,7 @@ engine::Status GameRules::PlayInfoUpdate(GameSession& s, JsonData& msg, std::vec
 
 engine::Status GameRules::Offline(GameSession& s, JsonData& msg, std::vector<Tree>& out) {
     JsonData* list = nullptr;
-    if (!msg.TryGetValue("catlist", list) || !list || !list->IsArray())
+    if (!msg.TryGetValue("catlist", list) || !list || !list->isArray())
         return engine::Failure{"\"catlist\" is not a list"};
     int64_t ignored = 0;
     ENGINE_TRY(OptInt(msg, "catid", ignored));
@@ -105,7 +105,7 @@ engine::Status GameRules::Offline(GameSession& s, JsonData& msg, std::vector<Tre
     for (const JsonData* e : list->Elements()) {
         if (!e || (e->Type() != JsonType::Int && e->Type() != JsonType::Long))
             return engine::Failure{"\"catlist\" holds a value that is not a cat id"};
-        int64_t cat = e->ToLong();
+        int64_t cat = e->toLong();
         if (cat < 0 || static_cast<size_t>(cat) >= m_limits.goldPerSecond.size() ||
             !m_limits.catIds.count(static_cast<int32_t>(cat))) {
             Warn("account {}: offline request with cat {} refused", s.tag, cat);

@@ -116,7 +116,7 @@ engine::Status LaunchRules::Handle(LaunchSession& s, JsonData& msg, std::vector<
             conf = JsonExt::Parse(m_config.confJson);
         } catch (const std::exception&) {
         }
-        if (!conf || !conf->IsObject()) conf = NewObject();
+        if (!conf || !conf->isObject()) conf = NewObject();
         if (old) {
             reply->Set("code", 1);
             reply->Set("appurl", m_config.appUrl);
@@ -190,7 +190,7 @@ engine::Status LaunchRules::Handle(LaunchSession& s, JsonData& msg, std::vector<
         JsonData* cid = nullptr;
         if (msg.TryGetValue("cid", cid) && cid &&
             (cid->Type() == JsonType::Int || cid->Type() == JsonType::Long))
-            row.cid = cid->ToInt();
+            row.cid = cid->toInt();
         SaveJob job = CallJob([row = std::move(row), now](Store& st, SaveJob& j) {
             st.AddLaunchLog(row, now);
             j.saved = true;

@@ -175,7 +175,7 @@ struct Reader {
     const JsonData* List(std::string_view key, size_t maxLen) {
         const JsonData* v = Field(key);
         if (!v) return nullptr;
-        if (!v->IsArray()) {
+        if (!v->isArray()) {
             Drop(std::string("\"") + std::string(key) + "\" is not a list");
             return nullptr;
         }
@@ -211,7 +211,7 @@ struct Reader {
 // ---- record checks ------------------------------------------------------------------------------
 
 bool IsRecord(const JsonData* v) {
-    return v && v->IsObject();
+    return v && v->isObject();
 }
 
 bool IsCat(const GameLimits& lim, int64_t id) {
@@ -352,7 +352,7 @@ Check CheckAllInfo(const JsonData* in, const GameLimits& lim, int64_t now, Tree&
 }
 
 Check CheckTaskList(const JsonData* in, const GameLimits& lim, Tree& out) {
-    if (!in || !in->IsArray()) return {Verdict::Drop, "\"AchievementTaskList\" is not a list"};
+    if (!in || !in->isArray()) return {Verdict::Drop, "\"AchievementTaskList\" is not a list"};
     if (static_cast<size_t>(in->Count()) > lim.taskIds.size())
         return {Verdict::Refuse, "task list longer than the task table"};
     Tree list = NewArray();

@@ -63,7 +63,7 @@ public:
             if (copy[0] != BsonMsg::bson_head) return nullptr;
             try {
                 Tree t = DecodeBody(copy.data(), len);
-                if (t && t->IsObject() && MessageId(*t) == ENTER_GAME) {
+                if (t && t->isObject() && MessageId(*t) == ENTER_GAME) {
                     crypto = c;
                     return t;
                 }

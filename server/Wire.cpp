@@ -22,13 +22,13 @@ std::vector<uint8_t>& ThreadBody() {
 
 Tree NewObject() {
     Tree t = JsonData::Create();
-    t->SetType(JsonType::Object);
+    t->setType(JsonType::Object);
     return t;
 }
 
 Tree NewArray() {
     Tree t = JsonData::Create();
-    t->SetType(JsonType::Array);
+    t->setType(JsonType::Array);
     return t;
 }
 
@@ -97,7 +97,7 @@ engine::Status CheckTree(const JsonData& tree, int maxNodes) {
 }
 
 int MessageId(const JsonData& msg) {
-    if (!msg.IsObject()) return -1;
+    if (!msg.isObject()) return -1;
     JsonData* id = nullptr;
     if (!msg.TryGetValue("_id", id) || !id) return -1;
     int64_t v;

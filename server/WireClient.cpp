@@ -162,14 +162,14 @@ std::optional<VersionKeys> WireClient::Version(const std::string& host, int laun
     Tree reply = c.Call(*req, VERSION);
     if (!reply) return std::nullopt;
     JsonData* code = nullptr;
-    if (!reply->TryGetValue("code", code) || code->ToInt() != 0) return std::nullopt;
+    if (!reply->TryGetValue("code", code) || code->toInt() != 0) return std::nullopt;
     VersionKeys k;
     for (int i = 0; i < 16; ++i) {
-        k.sa1[i] = reply->Get("sa1")->At(i)->ToByte();
-        k.sa2[i] = reply->Get("sa2")->At(i)->ToByte();
+        k.sa1[i] = reply->Get("sa1")->At(i)->toByte();
+        k.sa2[i] = reply->Get("sa2")->At(i)->toByte();
     }
     k.ip = reply->Get("ip")->ToString();
-    k.port = reply->Get("port")->ToInt();
+    k.port = reply->Get("port")->toInt();
     return k;
 }
 

@@ -473,14 +473,14 @@ void BsonMsg::Deserialize_obj(Body& in, JsonData* obj, int depth) {
         std::string_view key = m_dkeys.Key(number);
         KeySeen& seen = dkeySeen_[number - 1];
         int at = seen.object == self  ? static_cast<int>(seen.member)
-                 : seen.object > self ? obj->FindKey(key)
+                 : seen.object > self ? obj->findKey(key)
                                       : -1;
         if (at >= 0) {
             JsonData::Release(obj->inst_object[at].second);
             obj->inst_object[at].second = nullptr;
         } else {
             at = static_cast<int>(obj->members_);
-            obj->AppendMember(key, nullptr);
+            obj->appendMember(key, nullptr);
         }
         seen = KeySeen{self, static_cast<uint32_t>(at)};
         // In the tree before it is filled, so whatever is thrown the root releases it.

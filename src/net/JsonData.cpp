@@ -140,7 +140,7 @@ void JsonData::Clear() {
 
 // ---- kind and structure -------------------------------------------------------------------------
 
-void JsonData::SetType(JsonType t) {
+void JsonData::setType(JsonType t) {
     if (type != JsonType::None)
         throw JsonInvalidOperation("The JsonData should be null when set type");
     type = t;
@@ -157,7 +157,7 @@ void JsonData::ensureArray() {
     if (type != JsonType::Array) throw JsonInvalidOperation(kNotList);
 }
 
-int JsonData::FindKey(std::string_view key) const {
+int JsonData::findKey(std::string_view key) const {
     if (m_index && !m_index->empty()) {
         auto it = m_index->find(key);
         return it == m_index->end() ? -1 : static_cast<int>(it->second);
@@ -190,7 +190,7 @@ void JsonData::appendNewMember(std::string_view key, JsonData* value) {
 
 JsonData* JsonData::Get(std::string_view key) {
     ensureObject();
-    int i = FindKey(key);
+    int i = findKey(key);
     if (i < 0) throw JsonAccessError("The given key '" + std::string(key) + "' was not present");
     return inst_object[i].second;
 }
@@ -200,15 +200,15 @@ JsonData& JsonData::operator[](std::string_view key) {
     if (value) return *value;
     // The reader stores a JSON null as no node; a reference needs one.
     value = Create().release();
-    inst_object[FindKey(key)].second = value;
+    inst_object[findKey(key)].second = value;
     return *value;
 }
 
 void JsonData::Set(std::string_view key, JsonData* value) {
     ensureObject();
-    const int i = FindKey(key);
+    const int i = findKey(key);
     if (i < 0) {
-        AppendMember(key, value);
+        appendMember(key, value);
         return;
     }
     JsonData* old = inst_object[i].second;
@@ -245,13 +245,13 @@ std::vector<std::string> JsonData::Keys() {
 }
 
 bool JsonData::Contains(std::string_view key) const {
-    return type == JsonType::Object && FindKey(key) >= 0;
+    return type == JsonType::Object && findKey(key) >= 0;
 }
 
 bool JsonData::TryGetValue(std::string_view key, JsonData*& value) const {
     value = nullptr;
     if (type != JsonType::Object) return false;
-    int i = FindKey(key);
+    int i = findKey(key);
     if (i < 0) return false;
     value = inst_object[i].second;
     return true;
@@ -259,7 +259,7 @@ bool JsonData::TryGetValue(std::string_view key, JsonData*& value) const {
 
 JsonPtr JsonData::Remove(std::string_view key) {
     if (type != JsonType::Object) return nullptr;
-    int i = FindKey(key);
+    int i = findKey(key);
     if (i < 0) return nullptr;
     JsonPtr fresh = Create();
     JsonPtr old(inst_object[i].second);
@@ -269,7 +269,7 @@ JsonPtr JsonData::Remove(std::string_view key) {
 
 // ---- conversions --------------------------------------------------------------------------------
 
-int32_t JsonData::ToInt() const {
+int32_t JsonData::toInt() const {
     switch (type) {
         case JsonType::String: {
             double d;
@@ -292,7 +292,7 @@ int32_t JsonData::ToInt() const {
     }
 }
 
-int64_t JsonData::ToLong() const {
+int64_t JsonData::toLong() const {
     switch (type) {
         case JsonType::String: {
             double d;
@@ -315,7 +315,7 @@ int64_t JsonData::ToLong() const {
     }
 }
 
-double JsonData::ToDouble() const {
+double JsonData::toDouble() const {
     switch (type) {
         case JsonType::String: {
             double d;
@@ -338,7 +338,7 @@ double JsonData::ToDouble() const {
     }
 }
 
-bool JsonData::ToBool() const {
+bool JsonData::toBool() const {
     switch (type) {
         case JsonType::Int:
             return inst_int != 0;
@@ -454,7 +454,7 @@ std::string JsonData::toJson() const {
 
 // ---- comparison ---------------------------------------------------------------------------------
 
-bool JsonData::DeepEquals(const JsonData* a, const JsonData* b) {
+bool JsonData::deepEquals(const JsonData* a, const JsonData* b) {
     auto isNone = [](const JsonData* d) { return !d || d->type == JsonType::None; };
     if (isNone(a) || isNone(b)) return isNone(a) && isNone(b);
     auto isNumber = [](const JsonData* d) {
@@ -462,8 +462,8 @@ bool JsonData::DeepEquals(const JsonData* a, const JsonData* b) {
     };
     if (isNumber(a) && isNumber(b)) {
         if (a->type != JsonType::Double && b->type != JsonType::Double)
-            return a->ToLong() == b->ToLong();
-        double x = a->ToDouble(), y = b->ToDouble();
+            return a->toLong() == b->toLong();
+        double x = a->toDouble(), y = b->toDouble();
         if (std::isnan(x) || std::isnan(y)) return std::isnan(x) && std::isnan(y);
         if (a->type == JsonType::Double && b->type == JsonType::Double)
             return x == y && std::signbit(x) == std::signbit(y);
@@ -475,13 +475,13 @@ bool JsonData::DeepEquals(const JsonData* a, const JsonData* b) {
             if (a->members_ != b->members_) return false;
             for (size_t i = 0; i < a->members_; ++i) {
                 if (a->inst_object[i].first != b->inst_object[i].first) return false;
-                if (!DeepEquals(a->inst_object[i].second, b->inst_object[i].second)) return false;
+                if (!deepEquals(a->inst_object[i].second, b->inst_object[i].second)) return false;
             }
             return true;
         case JsonType::Array:
             if (a->inst_array.size() != b->inst_array.size()) return false;
             for (size_t i = 0; i < a->inst_array.size(); ++i)
-                if (!DeepEquals(a->inst_array[i], b->inst_array[i])) return false;
+                if (!deepEquals(a->inst_array[i], b->inst_array[i])) return false;
             return true;
         case JsonType::String:
             return a->inst_string == b->inst_string;

@@ -108,9 +108,9 @@ public:
 
     // ---- kind ------------------------------------------------------------------------------
     JsonType Type() const { return type; }
-    void SetType(JsonType t);
-    bool IsObject() const { return type == JsonType::Object; }
-    bool IsArray() const { return type == JsonType::Array; }
+    void setType(JsonType t);
+    bool isObject() const { return type == JsonType::Object; }
+    bool isArray() const { return type == JsonType::Array; }
 
     // ---- structure -------------------------------------------------------------------------
     // Reading by key converts a fresh node to an object; an absent key is an error. Get gives
@@ -164,18 +164,18 @@ public:
 
     // ---- conversions -------------------------------------------------------------------------
     // A None node (a JSON null) gives the empty string, 0 and false.
-    int32_t ToInt() const;
-    int64_t ToLong() const;
-    double ToDouble() const;
-    bool ToBool() const;
+    int32_t toInt() const;
+    int64_t toLong() const;
+    double toDouble() const;
+    bool toBool() const;
     std::string ToString() const;
     // The narrow integer kinds keep the low bits of the 32-bit conversion.
-    uint8_t ToByte() const { return static_cast<uint8_t>(ToInt()); }
-    int8_t ToSByte() const { return static_cast<int8_t>(ToInt()); }
-    int16_t ToInt16() const { return static_cast<int16_t>(ToInt()); }
-    uint16_t ToUInt16() const { return static_cast<uint16_t>(ToInt()); }
-    uint32_t ToUInt32() const { return static_cast<uint32_t>(ToInt()); }
-    float ToFloat() const { return static_cast<float>(ToDouble()); }
+    uint8_t toByte() const { return static_cast<uint8_t>(toInt()); }
+    int8_t toSByte() const { return static_cast<int8_t>(toInt()); }
+    int16_t toInt16() const { return static_cast<int16_t>(toInt()); }
+    uint16_t toUInt16() const { return static_cast<uint16_t>(toInt()); }
+    uint32_t toUInt32() const { return static_cast<uint32_t>(toInt()); }
+    float toFloat() const { return static_cast<float>(toDouble()); }
 
     // Scalar payloads as stored (no conversion).
     const std::string& StringValue() const { return inst_string; }
@@ -192,7 +192,7 @@ public:
 
     // Same shape and values; numbers compare by value across Int, Long and Double, NaN equals
     // NaN, a null value equals a None node.
-    static bool DeepEquals(const JsonData* a, const JsonData* b);
+    static bool deepEquals(const JsonData* a, const JsonData* b);
 
     // Wrapping of plain values by Add and Set.
     template <typename T>
@@ -226,11 +226,11 @@ private:
 
     void ensureObject();
     void ensureArray();
-    int FindKey(std::string_view key) const;
+    int findKey(std::string_view key) const;
     void indexKey(size_t position);
     // Appends without looking for an existing key (decoders check duplicates themselves).
     // Inline: the decoders call it for every member, and a pooled node mostly has the entry.
-    [[gnu::always_inline]] void AppendMember(std::string_view key, JsonData* value) {
+    [[gnu::always_inline]] void appendMember(std::string_view key, JsonData* value) {
         if (members_ < inst_object.size() && members_ + 1 < kIndexThreshold) [[likely]] {
             Member& m = inst_object[members_++];
             // Appending to the emptied text copies straight into it; assign would first check

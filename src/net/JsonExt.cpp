@@ -25,13 +25,13 @@ JsonPtr JsonExt::readValue(JsonParser& reader) {
                 if (reader.Token() == JsonToken::ObjectEnd) break;
                 std::string key = reader.StringValue();
                 JsonPtr value = readValue(reader);
-                int at = obj->FindKey(key);
+                int at = obj->findKey(key);
                 if (at >= 0) {
                     // A repeated name keeps its first place and the last value.
                     JsonData::Release(obj->inst_object[at].second);
                     obj->inst_object[at].second = value.release();
                 } else {
-                    obj->AppendMember(key, value.get());
+                    obj->appendMember(key, value.get());
                     value.release();
                 }
             }

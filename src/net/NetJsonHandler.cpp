@@ -56,7 +56,7 @@ int NetJsonHandler::handle(uint8_t* buf, int offset, int count) {
         }
         if (!msg) return offset;
         try {
-            uint16_t id = (*msg)[msgid_key].ToUInt16();
+            uint16_t id = (*msg)[msgid_key].toUInt16();
             auto it = m_handlers.find(id);
             if (it != m_handlers.end()) {
                 m_client->triggerMsg(msg.get());

@@ -59,14 +59,14 @@ void Version::Execute(JsonData* data) {
     ::GameData& gd = gm->GameData();
     engine::Prefs::setString(kStoredKey, data->toJson());
     engine::Prefs::save();
-    if ((*data)["code"].ToInt() != 0) {
+    if ((*data)["code"].toInt() != 0) {
         gd.m_bupdate = true;
         gd.m_updateurl = (*data)["appurl"].ToString();
     } else {
         auto keys = [&](const char* key) {
             JsonData& arr = (*data)[key];
             std::vector<uint8_t> out(16);
-            for (int i = 0; i < 16; ++i) out[i] = arr[i].ToByte();
+            for (int i = 0; i < 16; ++i) out[i] = arr[i].toByte();
             return out;
         };
         std::vector<uint8_t> earr = keys("sa1");
@@ -74,15 +74,15 @@ void Version::Execute(JsonData* data) {
         gd.m_game_earr = std::move(earr);
         gd.m_game_darr = std::move(darr);
         gd.m_gameip = (*data)["ip"].ToString();
-        gd.m_gameport = (*data)["port"].ToInt();
+        gd.m_gameport = (*data)["port"].toInt();
         gd.m_downloadurl = (*data)["url"].ToString();
-        gd.m_downloadversion = (*data)["ver"].ToInt();
+        gd.m_downloadversion = (*data)["ver"].toInt();
         gd.m_reviewurl = (*data)["review"].ToString();
-        gd.m_reviewlv = (*data)["reviewlv"].ToInt();
+        gd.m_reviewlv = (*data)["reviewlv"].toInt();
         JsonData* update = nullptr;
-        if (data->TryGetValue("update", update) && update) gd.m_skip_update = update->ToInt() == 0;
+        if (data->TryGetValue("update", update) && update) gd.m_skip_update = update->toInt() == 0;
         JsonPtr conf = data->Remove("conf");
-        gd.m_conf = conf && conf->IsObject() ? engine::json::parse(conf->toJson())
+        gd.m_conf = conf && conf->isObject() ? engine::json::parse(conf->toJson())
                                              : engine::json::Document::object();
     }
     if (LaunchConnection* c = LaunchConnection::live()) c->FinishLaunch();
@@ -134,7 +134,7 @@ bool LaunchConnection::StartLaunch() {
     if (!stored.empty()) {
         try {
             m_ver_info = JsonExt::Parse(stored);
-            if (m_ver_info && !m_ver_info->IsObject()) m_ver_info.reset();
+            if (m_ver_info && !m_ver_info->isObject()) m_ver_info.reset();
         } catch (const std::exception& e) {
             engine::Log::warningf("stored verInfo ignored: {}", e.what());
             m_ver_info.reset();

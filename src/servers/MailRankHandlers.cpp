@@ -34,12 +34,12 @@ void LightMailDot() {
 // The reward of a received mail. The mail panel shows and grants it; without the panel it is
 // credited at once, since the server has already marked the mail received.
 void Reward(JsonData* data) {
-    const int32_t code = (*data)["code"].ToInt();
+    const int32_t code = (*data)["code"].toInt();
     if (code != 0) {
         showCodeTip(code);
         return;
     }
-    const int32_t diamond = (*data)["diamond"].ToInt();
+    const int32_t diamond = (*data)["diamond"].toInt();
     const std::string gold = (*data)["gold"].ToString();
     const int32_t kind = diamond > 0 ? (gold.empty() ? 1 : 2) : (gold.empty() ? 3 : 0);
     if (auto& panel = ServerUiHooks::instance().mailReward) {
@@ -96,7 +96,7 @@ void MailOne::Execute(JsonData* data) {
 }
 
 void MailRead::Execute(JsonData* data) {
-    const int32_t code = (*data)["code"].ToInt();
+    const int32_t code = (*data)["code"].toInt();
     if (code != 0) showCodeTip(code);
 }
 
@@ -109,12 +109,12 @@ void MailAllReceive::Execute(JsonData* data) {
 }
 
 void MailDel::Execute(JsonData* data) {
-    const int32_t code = (*data)["code"].ToInt();
+    const int32_t code = (*data)["code"].toInt();
     if (code != 0) {
         showCodeTip(code);
         return;
     }
-    const int64_t id = (*data)["mailId"].ToLong();
+    const int64_t id = (*data)["mailId"].toLong();
     auto& mails = GameManager::MailList().m_MailList;
     auto it = std::find_if(mails.begin(), mails.end(),
                            [id](const Player::mailInfo& m) { return m.m_MailId == id; });

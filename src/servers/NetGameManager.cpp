@@ -123,7 +123,7 @@ void NetGameManager::sendmsg(GAME_MSG_ID gid, JsonPtr data) {
     }
     if (CarriesWholeRecord(id)) {
         for (JsonPtr& q : m_waitlist) {
-            if ((*q)["_id"].ToUInt16() == id) {
+            if ((*q)["_id"].toUInt16() == id) {
                 q = std::move(data);
                 return;
             }
@@ -211,7 +211,7 @@ void NetGameManager::_disconnectDelegate(NetTCPClient*, const std::string& reaso
     // What waited for a reply is gone with the connection (the player was told); the records
     // stay queued and go out after the next entry, so no save is lost to a server restart.
     std::erase_if(m_waitlist,
-                  [this](const JsonPtr& m) { return isWaitId((*m)["_id"].ToUInt16()); });
+                  [this](const JsonPtr& m) { return isWaitId((*m)["_id"].toUInt16()); });
 }
 
 void NetGameManager::_msgDelegate(NetTCPClient*, JsonData*) {

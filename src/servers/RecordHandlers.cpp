@@ -24,7 +24,7 @@ void BaseInfo::Execute(JsonData* data) {
 }
 
 void SaveInfo::Execute(JsonData* data) {
-    GameManager::PlayerData().SaveTime = (*data)["SaveTime"].ToLong();
+    GameManager::PlayerData().SaveTime = (*data)["SaveTime"].toLong();
     JsonHelper::Save(CacheKey::PlayerData, GameManager::PlayerData());
 }
 
@@ -41,7 +41,7 @@ void UpdateTask::Execute(JsonData*) {}
 void OfflineProfit::Execute(JsonData* data) {
     auto& profit = GameManager::OfflineProfit();
     profit.m_AllGold = (*data)["allgold"].ToString();
-    profit.m_CheckTime = (*data)["checktime"].ToLong();
+    profit.m_CheckTime = (*data)["checktime"].toLong();
     const auto& hooks = ServerUiHooks::instance();
     if (GameManager::PlayerData().guide == 1 && profit.m_CheckTime >= 301 &&
         hooks.openOfflineRevenuePanel) {

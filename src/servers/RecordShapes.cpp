@@ -12,7 +12,7 @@ namespace {
 
 JsonPtr IntList(const std::vector<int32_t>& v) {
     JsonPtr list = JsonData::Create();
-    list->SetType(JsonType::Array);
+    list->setType(JsonType::Array);
     for (int32_t x : v) list->Add(x);
     return list;
 }
@@ -21,16 +21,16 @@ std::vector<int32_t> ReadIntList(JsonData& list) {
     std::vector<int32_t> out;
     const int n = list.Count();
     out.reserve(n);
-    for (int i = 0; i < n; ++i) out.push_back(list[i].ToInt());
+    for (int i = 0; i < n; ++i) out.push_back(list[i].toInt());
     return out;
 }
 
 // A list member that must be an array (an object or a scalar there is a broken message).
 JsonData& List(JsonData& parent, const char* key) {
     JsonData& list = parent[key];
-    if (!list.IsArray() && list.Type() != JsonType::None)
+    if (!list.isArray() && list.Type() != JsonType::None)
         throw JsonInvalidCast(std::string("\"") + key + "\" is not a list");
-    if (list.Type() == JsonType::None) list.SetType(JsonType::Array);
+    if (list.Type() == JsonType::None) list.setType(JsonType::Array);
     return list;
 }
 
@@ -52,7 +52,7 @@ JsonPtr writeAllInfo(Player::PlayerData& p, int64_t nowUnix) {
     a->Set("PriceReductionList", IntList(p.PriceReductionIdList));
     a->Set("CurCatid", p.CurCatid());
     JsonPtr boxes = JsonData::Create();
-    boxes->SetType(JsonType::Array);
+    boxes->setType(JsonType::Array);
     for (const auto& b : p.AirdropCatIdList) {
         JsonPtr box = JsonData::Create();
         box->Set("CatId", b.CatId);
@@ -61,7 +61,7 @@ JsonPtr writeAllInfo(Player::PlayerData& p, int64_t nowUnix) {
     }
     a->Set("AirdropCatIdList", std::move(boxes));
     JsonPtr cats = JsonData::Create();
-    cats->SetType(JsonType::Array);
+    cats->setType(JsonType::Array);
     for (const auto& c : p.CatAllDataList) {
         JsonPtr cat = JsonData::Create();
         cat->Set("Guid", std::to_string(c.Guid));
@@ -88,23 +88,23 @@ JsonPtr writeAllInfo(Player::PlayerData& p, int64_t nowUnix) {
 
 Player::PlayerData readAllInfo(JsonData& info) {
     Player::PlayerData p;
-    p.Gid = info["gid"].ToLong();
+    p.Gid = info["gid"].toLong();
     p.Name = info["name"].ToString();
-    p.setLevel(info["Level"].ToInt());
-    p.Exp = info["Exp"].ToLong();
+    p.setLevel(info["Level"].toInt());
+    p.Exp = info["Exp"].toLong();
     const std::string gold = info["gold"].ToString();
     if (!BigGold::isDecimal(gold) || gold[0] == '-')
         throw JsonInvalidCast("\"gold\" is not a whole non-negative number: " + gold);
     p.setCurGold(BigGold::parse(gold));
-    p.CurDiamond = info["diamond"].ToLong();
+    p.CurDiamond = info["diamond"].toLong();
     p.ProfitPersentIdList = ReadIntList(List(info, "ProfitPersentList"));
     p.PriceReductionIdList = ReadIntList(List(info, "PriceReductionList"));
-    p.setCurCatid(info["CurCatid"].ToInt());
+    p.setCurCatid(info["CurCatid"].toInt());
     JsonData& boxes = List(info, "AirdropCatIdList");
     for (int i = 0; i < boxes.Count(); ++i) {
         Player::AirdropCat b;
-        b.CatId = boxes[i]["CatId"].ToInt();
-        b.BoxType = boxes[i]["BoxType"].ToInt();
+        b.CatId = boxes[i]["CatId"].toInt();
+        b.BoxType = boxes[i]["BoxType"].toInt();
         p.AirdropCatIdList.push_back(b);
     }
     JsonData& cats = List(info, "CatAllDataList");
@@ -112,30 +112,30 @@ Player::PlayerData readAllInfo(JsonData& info) {
         Player::CatAllData c;
         JsonData& cat = cats[i];
         c.Guid = std::stoll(cat["Guid"].ToString());
-        c.Index = cat["Index"].ToInt();
-        if (cat.Contains("CatId") && cat.Get("CatId")) c.CatId = cat["CatId"].ToInt();
+        c.Index = cat["Index"].toInt();
+        if (cat.Contains("CatId") && cat.Get("CatId")) c.CatId = cat["CatId"].toInt();
         p.CatAllDataList.push_back(c);
     }
-    p.SpeedUpAllTime = info["SpeedUpAllTime"].ToLong();
-    p.SaveTime = info["SaveTime"].ToLong();
-    p.AirdropGain = info["ProfitPersent"].ToFloat();
-    p.ProfitSpeedUp = info["ProfitSpeedUp"].ToDouble();
-    p.CurrentMaxLv = info["CurrentMaxLv"].ToInt();
+    p.SpeedUpAllTime = info["SpeedUpAllTime"].toLong();
+    p.SaveTime = info["SaveTime"].toLong();
+    p.AirdropGain = info["ProfitPersent"].toFloat();
+    p.ProfitSpeedUp = info["ProfitSpeedUp"].toDouble();
+    p.CurrentMaxLv = info["CurrentMaxLv"].toInt();
     GameConfigData::currentMaxLv = p.CurrentMaxLv;
     p.ShopBuyNumList = ReadIntList(List(info, "ShopBuyNumList"));
-    p.taskrftime = info["taskrftime"].ToLong();
-    p.guide = info["guide"].ToInt();
-    p.iscreate = info["iscreate"].ToInt();
-    p.worshipCatid = info["worshipCatid"].ToInt();
-    p.AutoAllTime = info["autotime"].ToLong();
-    p.FinishAutoTime = info["finishAutoTime"].ToLong();
+    p.taskrftime = info["taskrftime"].toLong();
+    p.guide = info["guide"].toInt();
+    p.iscreate = info["iscreate"].toInt();
+    p.worshipCatid = info["worshipCatid"].toInt();
+    p.AutoAllTime = info["autotime"].toLong();
+    p.FinishAutoTime = info["finishAutoTime"].toLong();
     return p;
 }
 
 JsonPtr writeParkour(const Player::PlayMapInfo& m) {
     JsonPtr r = JsonData::Create();
     JsonPtr maps = JsonData::Create();
-    maps->SetType(JsonType::Array);
+    maps->setType(JsonType::Array);
     for (const auto& e : m.mapList) {
         JsonPtr one = JsonData::Create();
         one->Set("id", e.m_Id);
@@ -158,16 +158,16 @@ void readParkour(JsonData& parkour, Player::PlayMapInfo& m) {
     if (maps.Count() > 0) {
         std::vector<Player::MapList> list;
         for (int i = 0; i < maps.Count(); ++i)
-            list.push_back({maps[i]["id"].ToInt(), maps[i]["pf"].ToInt()});
+            list.push_back({maps[i]["id"].toInt(), maps[i]["pf"].toInt()});
         m.mapList = std::move(list);
     }
-    m.m_MaxMetre = parkour["maxmetre"].ToInt();
-    m.m_freenum = parkour["freenum"].ToInt();
-    m.m_Relivenum = parkour["relivenum"].ToInt();
-    m.m_Relivetime = parkour["relivetime"].ToLong();
-    m.adNumber = parkour["adNumber"].ToInt();
-    m.challengenLv = parkour["challengenLv"].ToInt();
-    m.challengenCp = parkour["challengenCp"].ToInt();
+    m.m_MaxMetre = parkour["maxmetre"].toInt();
+    m.m_freenum = parkour["freenum"].toInt();
+    m.m_Relivenum = parkour["relivenum"].toInt();
+    m.m_Relivetime = parkour["relivetime"].toLong();
+    m.adNumber = parkour["adNumber"].toInt();
+    m.challengenLv = parkour["challengenLv"].toInt();
+    m.challengenCp = parkour["challengenCp"].toInt();
 }
 
 JsonPtr writeTask(const Player::missionAndAchievement& t) {
@@ -181,19 +181,19 @@ JsonPtr writeTask(const Player::missionAndAchievement& t) {
 
 Player::missionAndAchievement readTask(JsonData& t) {
     Player::missionAndAchievement r;
-    r.ID = t["ID"].ToInt();
-    r.AccomplishNumber = t["AccomplishNumber"].ToInt();
-    r.State = t["State"].ToInt();
-    r.Type = t["Type"].ToInt();
+    r.ID = t["ID"].toInt();
+    r.AccomplishNumber = t["AccomplishNumber"].toInt();
+    r.State = t["State"].toInt();
+    r.Type = t["Type"].toInt();
     return r;
 }
 
 Player::mailInfo readMail(JsonData& m) {
     Player::mailInfo r;
-    r.m_MailId = m["mailId"].ToLong();
-    r.m_CreateTime = m["createTime"].ToLong();
-    r.m_State = m["state"].ToInt();
-    r.m_Diamond = m["diamond"].ToInt();
+    r.m_MailId = m["mailId"].toLong();
+    r.m_CreateTime = m["createTime"].toLong();
+    r.m_State = m["state"].toInt();
+    r.m_Diamond = m["diamond"].toInt();
     r.m_Gold = m["gold"].ToString();
     r.m_MailTitle = m["mailTitle"].ToString();
     r.m_MailContent = m["mailContex"].ToString();
@@ -202,7 +202,7 @@ Player::mailInfo readMail(JsonData& m) {
 
 Player::Rankinfo readRank(JsonData& r) {
     // A missing field reads as none (the map list's records need no stage).
-    auto num = [&r](const char* key) { return r.Contains(key) ? r[key].ToInt() : 0; };
+    auto num = [&r](const char* key) { return r.Contains(key) ? r[key].toInt() : 0; };
     Player::Rankinfo out;
     out.m_Rank = num("rank");
     out.m_Name = r.Contains("name") ? r["name"].ToString() : std::string();

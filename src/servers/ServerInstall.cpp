@@ -32,7 +32,7 @@ void SendPlayInfo() {
 
 void SendTaskList() {
     JsonPtr list = JsonData::Create();
-    list->SetType(JsonType::Array);
+    list->setType(JsonType::Array);
     for (const auto& t : GameManager::MissionAndAchievement().missionAndAchievementList)
         list->Add(writeTask(t));
     JsonPtr msg = JsonData::Create();
@@ -50,7 +50,7 @@ void SendOfflineProfit(int32_t catid, const std::vector<int32_t>& catlist, int64
     JsonPtr msg = JsonData::Create();
     msg->Set("catid", catid);
     JsonPtr cats = JsonData::Create();
-    cats->SetType(JsonType::Array);
+    cats->setType(JsonType::Array);
     for (int32_t c : catlist) cats->Add(c);
     msg->Set("catlist", std::move(cats));
     msg->Set("time", time);

@@ -24,22 +24,22 @@ void openPanel(UIPanelType kind) {
 void SignInInfo::Execute(JsonData* data) {
     JsonData& info = (*data)["SignInData"];
     auto& sign = GameManager::LoginSignInData();
-    sign.curIndex = info["curIndex"].ToInt();
-    sign.curStatus = info["curStatus"].ToInt();
+    sign.curIndex = info["curIndex"].toInt();
+    sign.curStatus = info["curStatus"].toInt();
     JsonHelper::Save(CacheKey::SignInListData, sign);
     const auto& hooks = ServerUiHooks::instance();
     if (hooks.refreshRedDots) hooks.refreshRedDots();
-    if (info["type"].ToInt() == 1) openPanel(UIPanelType::SIGNINPANEL);
+    if (info["type"].toInt() == 1) openPanel(UIPanelType::SIGNINPANEL);
 }
 
 void SignIn::Execute(JsonData* data) {
-    if ((*data)["code"].ToInt() != 0) {
+    if ((*data)["code"].toInt() != 0) {
         // No tip; the panel only learns that its take is over.
         if (auto& refused = ServerUiHooks::instance().signInRefused) refused();
         return;
     }
     auto& sign = GameManager::LoginSignInData();
-    sign.curIndex = (*data)["curIndex"].ToInt();
+    sign.curIndex = (*data)["curIndex"].toInt();
     JsonHelper::Save(CacheKey::SignInListData, sign);
     const auto& hooks = ServerUiHooks::instance();
     if (hooks.signInReward) hooks.signInReward(hooks.signInType);
@@ -47,11 +47,11 @@ void SignIn::Execute(JsonData* data) {
 
 void SpinInfo::Execute(JsonData* data) {
     JsonData& info = (*data)["spininfo"];
-    GameConfigData::m_freecount = info["freecount"].ToInt();
-    GameConfigData::m_freetime = info["freetime"].ToLong();
+    GameConfigData::m_freecount = info["freecount"].toInt();
+    GameConfigData::m_freetime = info["freetime"].toLong();
     const auto& hooks = ServerUiHooks::instance();
     if (hooks.refreshRedDots) hooks.refreshRedDots();
-    if (info["type"].ToInt() == 1)
+    if (info["type"].toInt() == 1)
         openPanel(UIPanelType::SPINPANEL);
     else if (hooks.redrawSpinPanel)
         hooks.redrawSpinPanel();
@@ -63,13 +63,13 @@ void Spin::Execute(JsonData* data) {
         engine::Log::warning("spin: a reply no spin waits for; dropped");
         return;
     }
-    const int32_t code = (*data)["code"].ToInt();
+    const int32_t code = (*data)["code"].toInt();
     if (code != 0) {
         showCodeTip(code);
         return;
     }
-    const int32_t type = (*data)["type"].ToInt();
-    GameConfigData::m_spinId = (*data)["spinId"].ToInt();
+    const int32_t type = (*data)["type"].toInt();
+    GameConfigData::m_spinId = (*data)["spinId"].toInt();
     if (type != 0 && type != 1) return;
     int32_t index = -1;
     if (auto* table = TableWrapper<spinData>::Instance) {

@@ -88,7 +88,7 @@ protected:
     bool saveAcknowledged(size_t from) {
         const auto& got = game->received();
         for (size_t i = from; i < got.size(); ++i)
-            if ((*got[i])["_id"].ToInt() == 6 && got[i]->Contains("SaveTime")) return true;
+            if ((*got[i])["_id"].toInt() == 6 && got[i]->Contains("SaveTime")) return true;
         return false;
     }
 
@@ -105,12 +105,12 @@ TEST_F(E2eTest, SignInSpinMailAndRanks) {
     ASSERT_TRUE(info);
     JsonPtr sign = g.call(GAME_MSG_ID::SIGNIN, Msg(0), GAME_MSG_ID::SIGNIN);
     ASSERT_TRUE(sign);
-    EXPECT_EQ((*sign)["code"].ToInt(), 0);
+    EXPECT_EQ((*sign)["code"].toInt(), 0);
     const int day = GameManager::LoginSignInData().curIndex;
-    EXPECT_EQ(day, (*sign)["curIndex"].ToInt());
+    EXPECT_EQ(day, (*sign)["curIndex"].toInt());
     JsonPtr again = g.call(GAME_MSG_ID::SIGNIN, Msg(0), GAME_MSG_ID::SIGNIN);
     ASSERT_TRUE(again);
-    EXPECT_NE((*again)["code"].ToInt(), 0);  // once per server day
+    EXPECT_NE((*again)["code"].toInt(), 0);  // once per server day
     EXPECT_EQ(GameManager::LoginSignInData().curIndex, day);
 
     ASSERT_TRUE(g.call(GAME_MSG_ID::SPININFO, Msg(0), GAME_MSG_ID::SPININFO));
@@ -118,8 +118,8 @@ TEST_F(E2eTest, SignInSpinMailAndRanks) {
     turn->Set("type", 0);
     JsonPtr spun = g.call(GAME_MSG_ID::SPIN, std::move(turn), GAME_MSG_ID::SPIN);
     ASSERT_TRUE(spun);
-    EXPECT_EQ((*spun)["code"].ToInt(), 0);
-    EXPECT_EQ(GameConfigData::m_spinId, (*spun)["spinId"].ToInt());
+    EXPECT_EQ((*spun)["code"].toInt(), 0);
+    EXPECT_EQ(GameConfigData::m_spinId, (*spun)["spinId"].toInt());
 
     const std::string acc = engine::Prefs::getString("account");
     ASSERT_EQ(server->mailSend({"--to", acc, "--title", "Gift", "--text", "For you", "--gold",
@@ -137,7 +137,7 @@ TEST_F(E2eTest, SignInSpinMailAndRanks) {
         rec->Set("mailId", mails.at(0).m_MailId);
         JsonPtr got = g.call(GAME_MSG_ID::MAILRECEIVE, std::move(rec), GAME_MSG_ID::MAILRECEIVE);
         ASSERT_TRUE(got);
-        EXPECT_EQ((*got)["code"].ToInt() == 0, round == 0);
+        EXPECT_EQ((*got)["code"].toInt() == 0, round == 0);
     }
     EXPECT_EQ(GameManager::PlayerData().CurGold() - BigGold::parse(goldBefore),
               BigGold::parse("1000"));
@@ -170,10 +170,10 @@ TEST_F(E2eTest, OfflineProfitIsTheServersFigureAndPaidOnce) {
     JsonPtr paid;
     ASSERT_TRUE(g.pump([&] {
         for (const auto& m : g.received())
-            if ((*m)["_id"].ToInt() == 11) paid = JsonExt::Parse(m->toJson());
+            if ((*m)["_id"].toInt() == 11) paid = JsonExt::Parse(m->toJson());
         return paid != nullptr;
     }));
-    const int64_t away = (*paid)["checktime"].ToLong();
+    const int64_t away = (*paid)["checktime"].toLong();
     EXPECT_GE(away, 1000);
     EXPECT_LT(away, 1100);
     const BigGold allgold = BigGold::parse((*paid)["allgold"].ToString());
@@ -187,11 +187,11 @@ TEST_F(E2eTest, OfflineProfitIsTheServersFigureAndPaidOnce) {
     JsonPtr second;
     ASSERT_TRUE(g.pump([&] {
         for (size_t i = count; i < g.received().size(); ++i)
-            if ((*g.received()[i])["_id"].ToInt() == 11)
+            if ((*g.received()[i])["_id"].toInt() == 11)
                 second = JsonExt::Parse(g.received()[i]->toJson());
         return second != nullptr;
     }));
-    EXPECT_LT((*second)["checktime"].ToLong(), 30);
+    EXPECT_LT((*second)["checktime"].toLong(), 30);
 }
 
 TEST_F(E2eTest, LaunchServerDownTheStoredReplyCarriesTheGameOn) {
@@ -230,7 +230,7 @@ TEST_F(E2eTest, GameServerKilledDuringPlayLosesNothing) {
     EXPECT_EQ(g.connects(), connectsBefore + 1);  // one connection, one enter
     int enters = 0;
     for (size_t i = before; i < g.received().size(); ++i)
-        enters += (*g.received()[i])["_id"].ToInt() == 2;
+        enters += (*g.received()[i])["_id"].toInt() == 2;
     EXPECT_EQ(enters, 1);
     game.reset();
 
@@ -258,7 +258,7 @@ TEST_F(E2eTest, ARefusedEnterGoesBackToTheUpdateScene) {
     EXPECT_EQ(game->scenes(), std::vector<std::string>{"Update"});
     bool refused = false;
     for (const auto& m : game->received())
-        if ((*m)["_id"].ToInt() == 2) refused = (*m)["code"].ToInt() == 46400;
+        if ((*m)["_id"].toInt() == 2) refused = (*m)["code"].toInt() == 46400;
     EXPECT_TRUE(refused);
 }
 

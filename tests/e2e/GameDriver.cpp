@@ -106,7 +106,7 @@ JsonPtr GameDriver::call(GAME_MSG_ID id, JsonPtr msg, GAME_MSG_ID replyId, int f
     pump(
         [&] {
             for (size_t i = before; i < received_.size(); ++i) {
-                if ((*received_[i])["_id"].ToInt() == static_cast<int>(replyId)) {
+                if ((*received_[i])["_id"].toInt() == static_cast<int>(replyId)) {
                     found = JsonExt::Parse(received_[i]->toJson());
                     return true;
                 }

@@ -159,7 +159,7 @@ TEST_F(ContentServerTest, TheVersionReplyNamesThisContentServerAndTheConfiguredV
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->Get("url")->ToString(),
               "http://127.0.0.1:" + std::to_string(server->contentPort()));
-    EXPECT_EQ(reply->Get("ver")->ToInt(), 2);
+    EXPECT_EQ(reply->Get("ver")->toInt(), 2);
 }
 
 TEST(ContentServerStart, AFolderWithoutAManifestOrKeysStopsTheStartWithTheReason) {

@@ -54,7 +54,7 @@ TEST_F(GameServerTest, AccountsAreCreatedWithFreshNamesAndEnteredAgain) {
     guess.UseKeys(keys);
     Tree reply = guess.Call(*EnterRequest("00000000000000000000000000000000"), ENTER_GAME);
     ASSERT_TRUE(reply);
-    EXPECT_EQ(reply->Get("isnew")->ToInt(), 1);
+    EXPECT_EQ(reply->Get("isnew")->toInt(), 1);
     EXPECT_NE(reply->Get("acc")->ToString(), "00000000000000000000000000000000");
     EXPECT_EQ(Db()->CountRows("accounts"), 3);
 }
@@ -67,10 +67,10 @@ TEST_F(GameServerTest, ANewAccountThatAsksForItsTasksIsToldItHasNone) {
     std::vector<Tree> pushes;
     Tree reply = c.Call(*EnterRequest("", true, true, true), ENTER_GAME, &pushes);
     ASSERT_TRUE(reply);
-    EXPECT_EQ(reply->Get("isnew")->ToInt(), 1);
+    EXPECT_EQ(reply->Get("isnew")->toInt(), 1);
     ASSERT_EQ(pushes.size(), 1u);  // no base or run record to send
     EXPECT_EQ(MessageId(*pushes[0]), TASKINFO);
-    ASSERT_TRUE(pushes[0]->Get("AchievementTaskList")->IsArray());
+    ASSERT_TRUE(pushes[0]->Get("AchievementTaskList")->isArray());
     EXPECT_EQ(pushes[0]->Get("AchievementTaskList")->Count(), 0);
 }
 
@@ -79,7 +79,7 @@ TEST_F(GameServerTest, SavedRecordsComeBackAfterEnter) {
     std::string acc = EnterNew(a);
     Tree reply = Save(a, SampleAllInfo("123456789012345678901234567890", {3, 5}));
     ASSERT_TRUE(reply);
-    EXPECT_EQ(reply->Get("SaveTime")->ToLong(), server->clock().Now());
+    EXPECT_EQ(reply->Get("SaveTime")->toLong(), server->clock().Now());
 
     Tree task = NewMessage(UPDATETASK);
     Tree list = NewArray();
@@ -123,13 +123,13 @@ TEST_F(GameServerTest, SavedRecordsComeBackAfterEnter) {
     JsonData& rec = *pushes[0]->Get("allInfo");
     EXPECT_EQ(rec.Get("gold")->ToString(), "123456789012345678901234567890");
     EXPECT_EQ(rec.Get("CatAllDataList")->Count(), 2);
-    EXPECT_EQ(rec.Get("CatAllDataList")->At(1)->Get("CatId")->ToInt(), 5);
-    EXPECT_DOUBLE_EQ(rec.Get("ProfitSpeedUp")->ToDouble(), 1.5);
+    EXPECT_EQ(rec.Get("CatAllDataList")->At(1)->Get("CatId")->toInt(), 5);
+    EXPECT_DOUBLE_EQ(rec.Get("ProfitSpeedUp")->toDouble(), 1.5);
     EXPECT_EQ(rec.Get("name")->ToString(), "Tester");
     EXPECT_EQ(MessageId(*pushes[1]), TASKINFO);
-    EXPECT_EQ(pushes[1]->Get("AchievementTaskList")->At(0)->Get("AccomplishNumber")->ToInt(), 4);
+    EXPECT_EQ(pushes[1]->Get("AchievementTaskList")->At(0)->Get("AccomplishNumber")->toInt(), 4);
     EXPECT_EQ(MessageId(*pushes[2]), PLAYINFO);
-    EXPECT_EQ(pushes[2]->Get("playInfo")->Get("parkour")->Get("maxmetre")->ToInt(), 2);
+    EXPECT_EQ(pushes[2]->Get("playInfo")->Get("parkour")->Get("maxmetre")->toInt(), 2);
 
     // A record saved without a name still comes back with one, as the game reads it always.
     Tree unnamed = SampleAllInfo("7", {1});
@@ -197,7 +197,7 @@ TEST_F(GameServerTest, BadRecordsAreRefusedAndTheStoredOneKept) {
             EXPECT_TRUE(w.WaitClosed());
         } else {
             ASSERT_TRUE(reply);
-            EXPECT_EQ(reply->Get("code")->ToInt(), kCodeRecordRefused);
+            EXPECT_EQ(reply->Get("code")->toInt(), kCodeRecordRefused);
             EXPECT_FALSE(reply->Contains("SaveTime"));
         }
         EXPECT_EQ(StoredGold(acc), "1000");
@@ -222,7 +222,7 @@ TEST_F(GameServerTest, ASaveFromAReplacedConnectionIsRefused) {
     ASSERT_TRUE(Save(fresh, SampleAllInfo("500", {1, 2})));
     Tree late = Save(old, SampleAllInfo("2", {1}));
     ASSERT_TRUE(late);
-    EXPECT_EQ(late->Get("code")->ToInt(), kCodeRecordRefused);
+    EXPECT_EQ(late->Get("code")->toInt(), kCodeRecordRefused);
     EXPECT_EQ(StoredGold(acc), "500");
 }
 
@@ -274,8 +274,8 @@ TEST_F(GameServerTest, SignInOncePerServerDayThroughTheCycle) {
     auto info = [&] {
         Tree r = Call(a, SIGNININFO);
         EXPECT_TRUE(r);
-        return std::make_pair(r->Get("SignInData")->Get("curIndex")->ToInt(),
-                              r->Get("SignInData")->Get("curStatus")->ToInt());
+        return std::make_pair(r->Get("SignInData")->Get("curIndex")->toInt(),
+                              r->Get("SignInData")->Get("curStatus")->toInt());
     };
     const auto& days = Limits().signInDays;
     EXPECT_EQ(info(), std::make_pair(days[0], 1));
@@ -285,10 +285,10 @@ TEST_F(GameServerTest, SignInOncePerServerDayThroughTheCycle) {
         EXPECT_EQ(info(), std::make_pair(day, 1));
         Tree r = Call(a, SIGNIN);
         ASSERT_TRUE(r);
-        EXPECT_EQ(r->Get("code")->ToInt(), 0);
-        EXPECT_EQ(r->Get("curIndex")->ToInt(), day);
+        EXPECT_EQ(r->Get("code")->toInt(), 0);
+        EXPECT_EQ(r->Get("curIndex")->toInt(), day);
         Tree again = Call(a, SIGNIN);
-        EXPECT_EQ(again->Get("code")->ToInt(), kCodeAlreadySignedIn);
+        EXPECT_EQ(again->Get("code")->toInt(), kCodeAlreadySignedIn);
         EXPECT_EQ(info(), std::make_pair(day, 2));
         Advance(86400);
     }
@@ -305,30 +305,30 @@ TEST_F(GameServerTest, FreeSpinsPerDayAndWeightedDraws) {
     int free = Limits().freeSpinsPerDay;
     ASSERT_GT(free, 0);
     Tree info = Call(a, SPININFO);
-    EXPECT_EQ(info->Get("spininfo")->Get("freecount")->ToInt(), 0);
-    EXPECT_EQ(info->Get("spininfo")->Get("type")->ToInt(), 1);
-    int64_t toNext = info->Get("spininfo")->Get("freetime")->ToLong();
+    EXPECT_EQ(info->Get("spininfo")->Get("freecount")->toInt(), 0);
+    EXPECT_EQ(info->Get("spininfo")->Get("type")->toInt(), 1);
+    int64_t toNext = info->Get("spininfo")->Get("freetime")->toLong();
     EXPECT_GT(toNext, 0);
     EXPECT_LE(toNext, 86400);
     for (int i = 0; i < free; ++i) {
         Tree r = spin(0);
         ASSERT_TRUE(r);
-        EXPECT_EQ(r->Get("code")->ToInt(), 0);
-        EXPECT_EQ(r->Get("type")->ToInt(), 0);
+        EXPECT_EQ(r->Get("code")->toInt(), 0);
+        EXPECT_EQ(r->Get("type")->toInt(), 0);
         // The push after a spin carries the new count.
         Tree push = a.Receive();
         ASSERT_TRUE(push);
-        EXPECT_EQ(push->Get("spininfo")->Get("freecount")->ToInt(), i + 1);
+        EXPECT_EQ(push->Get("spininfo")->Get("freecount")->toInt(), i + 1);
     }
-    EXPECT_EQ(spin(0)->Get("code")->ToInt(), kCodeNoFreeSpin);
+    EXPECT_EQ(spin(0)->Get("code")->toInt(), kCodeNoFreeSpin);
     // Paid turns are not counted against the free ones; every prize is a wheel row, drawn
     // roughly by weight.
     std::map<int, int> seen;
     for (int i = 0; i < 150; ++i) {
         Tree r = spin(1);
         ASSERT_TRUE(r);
-        ASSERT_EQ(r->Get("code")->ToInt(), 0);
-        seen[r->Get("spinId")->ToInt()]++;
+        ASSERT_EQ(r->Get("code")->toInt(), 0);
+        seen[r->Get("spinId")->toInt()]++;
         a.Receive();
     }
     int64_t total = 0;
@@ -341,7 +341,7 @@ TEST_F(GameServerTest, FreeSpinsPerDayAndWeightedDraws) {
         EXPECT_TRUE(std::any_of(Limits().spinWeights.begin(), Limits().spinWeights.end(),
                                 [&](auto& p) { return p.first == id; }));
     Advance(86400);
-    EXPECT_EQ(spin(0)->Get("code")->ToInt(), 0);
+    EXPECT_EQ(spin(0)->Get("code")->toInt(), 0);
 }
 
 // ---- mail ---------------------------------------------------------------------------------------
@@ -368,9 +368,9 @@ TEST_F(GameServerTest, MailIsCreditedOnceAndOnlyToItsAccount) {
     ASSERT_EQ(pushes.size(), 1u);
     JsonData& list = *pushes[0]->Get("mailList");
     ASSERT_EQ(list.Count(), 2);
-    EXPECT_EQ(list.At(1)->Get("mailId")->ToLong(), id);
+    EXPECT_EQ(list.At(1)->Get("mailId")->toLong(), id);
     EXPECT_EQ(list.At(1)->Get("mailContex")->ToString(), "For you");
-    EXPECT_EQ(list.At(1)->Get("state")->ToInt(), 0);
+    EXPECT_EQ(list.At(1)->Get("state")->toInt(), 0);
 
     auto withId = [](int64_t mail) {
         Tree t = NewObject();
@@ -384,27 +384,27 @@ TEST_F(GameServerTest, MailIsCreditedOnceAndOnlyToItsAccount) {
     };
     (void)withId;
     // Another account cannot touch it.
-    EXPECT_EQ(call(b, MAILRECEIVE, id)->Get("code")->ToInt(), kCodeNoSuchMail);
-    EXPECT_EQ(call(b, MAILDEL, id)->Get("code")->ToInt(), kCodeNoSuchMail);
+    EXPECT_EQ(call(b, MAILRECEIVE, id)->Get("code")->toInt(), kCodeNoSuchMail);
+    EXPECT_EQ(call(b, MAILDEL, id)->Get("code")->toInt(), kCodeNoSuchMail);
 
     pushes.clear();
-    EXPECT_EQ(call(a, MAILREAD, id)->Get("code")->ToInt(), 0);
+    EXPECT_EQ(call(a, MAILREAD, id)->Get("code")->toInt(), 0);
     Tree one = a.Receive();
     ASSERT_TRUE(one);
-    EXPECT_EQ(one->Get("mailInfo")->Get("state")->ToInt(), 1);
+    EXPECT_EQ(one->Get("mailInfo")->Get("state")->toInt(), 1);
 
     Tree got = call(a, MAILRECEIVE, id);
-    EXPECT_EQ(got->Get("code")->ToInt(), 0);
+    EXPECT_EQ(got->Get("code")->toInt(), 0);
     EXPECT_EQ(got->Get("gold")->ToString(), "99999999999999999999");
-    EXPECT_EQ(got->Get("diamond")->ToInt(), 7);
+    EXPECT_EQ(got->Get("diamond")->toInt(), 7);
     a.Receive();  // MAILONE
     Tree twice = call(a, MAILRECEIVE, id);
-    EXPECT_EQ(twice->Get("code")->ToInt(), kCodeMailReceived);
-    EXPECT_EQ(twice->Get("diamond")->ToInt(), 0);
+    EXPECT_EQ(twice->Get("code")->toInt(), kCodeMailReceived);
+    EXPECT_EQ(twice->Get("diamond")->toInt(), 0);
     EXPECT_EQ(twice->Get("gold")->ToString(), "");
     EXPECT_EQ(StoredGold(acc), "100000000000000000999");
     auto rec = JsonExt::Parse(*Db()->LoadRecord(AccountId(acc), RecordKind::AllInfo));
-    EXPECT_EQ(rec->Get("diamond")->ToLong(), 12);
+    EXPECT_EQ(rec->Get("diamond")->toLong(), 12);
 
     // All-delete keeps nothing that is done; the plain mail was never read but has nothing
     // to receive, so it goes as well.
@@ -413,7 +413,7 @@ TEST_F(GameServerTest, MailIsCreditedOnceAndOnlyToItsAccount) {
     Tree after = a.Receive();
     ASSERT_TRUE(after);
     EXPECT_EQ(after->Get("mailList")->Count(), 0);
-    EXPECT_EQ(call(a, MAILDEL, plainId)->Get("code")->ToInt(), kCodeNoSuchMail);
+    EXPECT_EQ(call(a, MAILDEL, plainId)->Get("code")->toInt(), kCodeNoSuchMail);
 }
 
 TEST_F(GameServerTest, AllReceiveSumsAndCreditsEachMailOnce) {
@@ -426,11 +426,11 @@ TEST_F(GameServerTest, AllReceiveSumsAndCreditsEachMailOnce) {
     }
     Tree r = Call(a, MAILALLREC);
     EXPECT_EQ(r->Get("gold")->ToString(), "600");
-    EXPECT_EQ(r->Get("diamond")->ToInt(), 6);
+    EXPECT_EQ(r->Get("diamond")->toInt(), 6);
     a.Receive();
     Tree again = Call(a, MAILALLREC);
     EXPECT_EQ(again->Get("gold")->ToString(), "");
-    EXPECT_EQ(again->Get("diamond")->ToInt(), 0);
+    EXPECT_EQ(again->Get("diamond")->toInt(), 0);
     EXPECT_EQ(StoredGold(acc), "610");
 }
 
@@ -464,12 +464,12 @@ TEST_F(GameServerTest, OfflineProfitFollowsTheServerClockOnce) {
     // The client's own counter claims a day; the server pays for what it saw.
     Tree r = claim(86400);
     ASSERT_TRUE(r);
-    int64_t away = r->Get("checktime")->ToLong();
+    int64_t away = r->Get("checktime")->toLong();
     EXPECT_GE(away, 600);
     EXPECT_LE(away, 602);
     EXPECT_EQ(r->Get("allgold")->ToString(), std::to_string(perSecond * away));
     Tree twice = claim(86400);
-    EXPECT_LE(twice->Get("checktime")->ToLong(), 2);
+    EXPECT_LE(twice->Get("checktime")->toLong(), 2);
     // Away longer than the cap: paid up to the cap, the whole time reported.
     leave(b);
     Advance(10000);
@@ -480,7 +480,7 @@ TEST_F(GameServerTest, OfflineProfitFollowsTheServerClockOnce) {
     cats->Add(2);
     msg->Set("catlist", std::move(cats));
     Tree capped = c.Call(*msg, OFFLINEPROFIT);
-    EXPECT_GE(capped->Get("checktime")->ToLong(), 10000);
+    EXPECT_GE(capped->Get("checktime")->toLong(), 10000);
     EXPECT_EQ(capped->Get("allgold")->ToString(), std::to_string(Limits().goldPerSecond[2] * 3600));
 }
 
@@ -498,12 +498,12 @@ TEST_F(GameServerTest, OfflineProfitTakesAFullBoardAndNotOneCatMore) {
     const int cells = Limits().boardCells;
     Tree over = claim(cells + 1);
     ASSERT_TRUE(over);
-    EXPECT_EQ(over->Get("code")->ToInt(), kCodeBadRequest);
+    EXPECT_EQ(over->Get("code")->toInt(), kCodeBadRequest);
     // The refused claim took nothing: the full board is paid for the whole time away.
     Tree full = claim(cells);
     ASSERT_TRUE(full);
-    ASSERT_EQ(full->Get("code")->ToInt(), 0);
-    const int64_t away = full->Get("checktime")->ToLong();
+    ASSERT_EQ(full->Get("code")->toInt(), 0);
+    const int64_t away = full->Get("checktime")->toLong();
     EXPECT_GE(away, 100);
     EXPECT_EQ(full->Get("allgold")->ToString(),
               std::to_string(Limits().goldPerSecond[2] * cells * away));
@@ -531,7 +531,7 @@ TEST(SpinDrawTest, EveryRowOwnsExactlyItsRangeOfDraws) {
         Tree msg = NewMessage(SPIN);
         msg->Set("type", 1);
         EXPECT_TRUE(rules.Handle(s, *msg, out).ok());
-        return out.at(0)->Get("spinId")->ToInt();
+        return out.at(0)->Get("spinId")->toInt();
     };
     const auto& rows = Limits().spinWeights;
     ASSERT_GE(rows.size(), 2u);
@@ -592,20 +592,20 @@ TEST_F(GameServerTest, RankListsOrderPlayersAndShowTheirOwnPlace) {
     Tree maps = rank(a, 1);
     ASSERT_EQ(maps->Get("ranklist")->Count(), 2);  // c has not played
     EXPECT_EQ(maps->Get("ranklist")->At(0)->Get("name")->ToString(), "Tester");
-    EXPECT_EQ(maps->Get("ranklist")->At(0)->Get("num")->ToInt(), ids[3]);
-    EXPECT_EQ(maps->Get("selfinfo")->Get("rank")->ToInt(), 2);
-    EXPECT_EQ(maps->Get("selfinfo")->Get("num")->ToInt(), ids[1]);
+    EXPECT_EQ(maps->Get("ranklist")->At(0)->Get("num")->toInt(), ids[3]);
+    EXPECT_EQ(maps->Get("selfinfo")->Get("rank")->toInt(), 2);
+    EXPECT_EQ(maps->Get("selfinfo")->Get("num")->toInt(), ids[1]);
     Tree cg = rank(a, 3);
-    EXPECT_EQ(cg->Get("ranklist")->At(0)->Get("cgCp")->ToInt(), 3);
-    EXPECT_EQ(cg->Get("selfinfo")->Get("rank")->ToInt(), 2);
+    EXPECT_EQ(cg->Get("ranklist")->At(0)->Get("cgCp")->toInt(), 3);
+    EXPECT_EQ(cg->Get("selfinfo")->Get("rank")->toInt(), 2);
     Tree none = rank(c, 3);
-    EXPECT_EQ(none->Get("selfinfo")->Get("rank")->ToInt(), 0);
-    EXPECT_EQ(none->Get("selfinfo")->Get("num")->ToInt(), 0);
+    EXPECT_EQ(none->Get("selfinfo")->Get("rank")->toInt(), 0);
+    EXPECT_EQ(none->Get("selfinfo")->Get("num")->toInt(), 0);
 
     // CLEAR forgets the records and the rank, and a later enter gets no record back.
     ASSERT_TRUE(b.Send(*NewMessage(CLEAR)));
-    EXPECT_EQ(rank(b, 1)->Get("selfinfo")->Get("rank")->ToInt(), 0);
-    EXPECT_EQ(rank(a, 1)->Get("selfinfo")->Get("rank")->ToInt(), 1);
+    EXPECT_EQ(rank(b, 1)->Get("selfinfo")->Get("rank")->toInt(), 0);
+    EXPECT_EQ(rank(a, 1)->Get("selfinfo")->Get("rank")->toInt(), 1);
 }
 
 // ---- bad connections ----------------------------------------------------------------------------

@@ -307,10 +307,10 @@ TEST_F(HeldCommitTest, WaitingEntersAndSavesHoldUpNoOtherConnection) {
         while ((entered = c->Receive()) && MessageId(*entered) != ENTER_GAME) {
         }
         ASSERT_TRUE(entered);
-        ASSERT_EQ(entered->Get("code")->ToInt(), 0);
+        ASSERT_EQ(entered->Get("code")->toInt(), 0);
         const std::optional<int64_t> id = db->FindAccount(HashHex(entered->Get("acc")->ToString()));
         ASSERT_TRUE(id);
-        EXPECT_EQ(entered->Get("gid")->ToLong(), *id);
+        EXPECT_EQ(entered->Get("gid")->toLong(), *id);
         EXPECT_EQ(db->SessionOf(*id), 1);
         // The entered connection is served: its save is stored.
         Tree rec = NewMessage(SAVEINFO);

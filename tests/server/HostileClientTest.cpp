@@ -122,7 +122,7 @@ protected:
         std::vector<Tree> pushes;
         Tree r = c.Call(*EnterRequest(s_player, true), ENTER_GAME, &pushes);
         ASSERT_TRUE(r) << "the player is not served";
-        EXPECT_EQ(r->Get("isnew")->ToInt(), 0);
+        EXPECT_EQ(r->Get("isnew")->toInt(), 0);
         ASSERT_EQ(pushes.size(), 2u);  // the record, then the mail that waits
         EXPECT_TRUE(pushes[1]->Contains("mailList"));
         JsonData& rec = *pushes[0]->Get("allInfo");
@@ -132,8 +132,8 @@ protected:
         ASSERT_TRUE(c.Call(*NewMessage(MAILCHECK), MAILCHECK, &mail));
         ASSERT_EQ(mail.size(), 1u);
         ASSERT_EQ(mail[0]->Get("mailList")->Count(), 1);
-        EXPECT_EQ(mail[0]->Get("mailList")->At(0)->Get("state")->ToInt(), 0);
-        s_mailId = mail[0]->Get("mailList")->At(0)->Get("mailId")->ToLong();
+        EXPECT_EQ(mail[0]->Get("mailList")->At(0)->Get("state")->toInt(), 0);
+        s_mailId = mail[0]->Get("mailList")->At(0)->Get("mailId")->toLong();
     }
 
     VersionKeys keys;
@@ -279,7 +279,7 @@ TEST_F(HostileClientTest, OtherAccountsStayOutOfReach) {
         m->Set("mailId", s_mailId);
         Tree r = c.Call(*m, id);
         ASSERT_TRUE(r);
-        EXPECT_EQ(r->Get("code")->ToInt(), kCodeNoSuchMail);
+        EXPECT_EQ(r->Get("code")->toInt(), kCodeNoSuchMail);
     }
     // Guessing: a name close to the player's opens a new account, never the player's.
     std::string guess = s_player;
@@ -289,7 +289,7 @@ TEST_F(HostileClientTest, OtherAccountsStayOutOfReach) {
     g.UseKeys(keys);
     Tree r = g.Call(*EnterRequest(guess), ENTER_GAME);
     ASSERT_TRUE(r);
-    EXPECT_EQ(r->Get("isnew")->ToInt(), 1);
+    EXPECT_EQ(r->Get("isnew")->toInt(), 1);
     EXPECT_EQ(ReadLog().find(s_player), std::string::npos) << "an account name was logged in full";
     CheckPlayer();
 }

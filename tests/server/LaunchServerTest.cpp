@@ -35,31 +35,31 @@ TEST_F(LaunchServerTest, VersionReplyHandsOutTheGameServerAndFreshKeys) {
     Tree a = Version(c, "1.2.0");
     Tree b = Version(c, "1.10");
     ASSERT_TRUE(a && b);
-    EXPECT_EQ(a->Get("code")->ToInt(), 0);
+    EXPECT_EQ(a->Get("code")->toInt(), 0);
     EXPECT_EQ(a->Get("ip")->ToString(), "127.0.0.1");
-    EXPECT_EQ(a->Get("port")->ToInt(), server->gamePort());
+    EXPECT_EQ(a->Get("port")->toInt(), server->gamePort());
     EXPECT_EQ(a->Get("sa1")->Count(), 16);
     EXPECT_EQ(a->Get("sa2")->Count(), 16);
     for (const char* k : {"url", "ver", "review", "reviewlv", "update"})
         EXPECT_TRUE(a->Contains(k)) << k;
-    EXPECT_EQ(a->Get("conf")->Get("test")->ToInt(), 1);
-    EXPECT_EQ(b->Get("code")->ToInt(), 0);
-    EXPECT_FALSE(JsonData::DeepEquals(a->Get("sa1"), b->Get("sa1")));
-    EXPECT_FALSE(JsonData::DeepEquals(a->Get("sa2"), b->Get("sa2")));
+    EXPECT_EQ(a->Get("conf")->Get("test")->toInt(), 1);
+    EXPECT_EQ(b->Get("code")->toInt(), 0);
+    EXPECT_FALSE(JsonData::deepEquals(a->Get("sa1"), b->Get("sa1")));
+    EXPECT_FALSE(JsonData::deepEquals(a->Get("sa2"), b->Get("sa2")));
 
     // Both pairs open the game server.
     for (Tree* reply : {&a, &b}) {
         VersionKeys k;
         for (int i = 0; i < 16; ++i) {
-            k.sa1[i] = (*reply)->Get("sa1")->At(i)->ToByte();
-            k.sa2[i] = (*reply)->Get("sa2")->At(i)->ToByte();
+            k.sa1[i] = (*reply)->Get("sa1")->At(i)->toByte();
+            k.sa2[i] = (*reply)->Get("sa2")->At(i)->toByte();
         }
         WireClient g;
         ASSERT_TRUE(g.Connect("127.0.0.1", server->gamePort()));
         g.UseKeys(k);
         Tree enter = g.Call(*EnterRequest(""), 2);
         ASSERT_TRUE(enter);
-        EXPECT_EQ(enter->Get("code")->ToInt(), 0);
+        EXPECT_EQ(enter->Get("code")->toInt(), 0);
     }
 }
 
@@ -69,7 +69,7 @@ TEST_F(LaunchServerTest, OldClientsAreToldToUpdate) {
     for (const char* ver : {"1.1.9", "0.9", "", "abc"}) {
         Tree r = Version(c, ver);
         ASSERT_TRUE(r) << ver;
-        EXPECT_EQ(r->Get("code")->ToInt(), 1) << ver;
+        EXPECT_EQ(r->Get("code")->toInt(), 1) << ver;
         EXPECT_EQ(r->Get("appurl")->ToString(), "http://example.invalid/app");
         EXPECT_FALSE(r->Contains("sa1"));
     }
@@ -96,7 +96,7 @@ TEST_F(LaunchServerTest, TheGameServerRefusesTheEnterOfAnOldClient) {
         if (c.ver) req->Set("ver", c.ver);
         Tree reply = w.Call(*req, ENTER_GAME);
         ASSERT_TRUE(reply) << label;
-        EXPECT_EQ(reply->Get("code")->ToInt(), c.code) << label;
+        EXPECT_EQ(reply->Get("code")->toInt(), c.code) << label;
         EXPECT_EQ(reply->Contains("acc"), c.code == 0) << label;
         EXPECT_EQ(OpenSqliteStore(DbPath())->CountRows("accounts"),
                   accountsBefore + (c.code == 0 ? 1 : 0))

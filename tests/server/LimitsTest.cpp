@@ -260,7 +260,7 @@ TEST_F(RateLimitsTest, VersionRepliesAndNewAccountsPerAddressAreLimited) {
     c.UseKeys(keys);
     Tree refused = c.Call(*EnterRequest(""), ENTER_GAME);
     ASSERT_TRUE(refused);
-    EXPECT_EQ(refused->Get("code")->ToInt(), kCodeBadRequest);
+    EXPECT_EQ(refused->Get("code")->toInt(), kCodeBadRequest);
     EXPECT_EQ(OpenSqliteStore(DbPath())->CountRows("accounts"), 2);
     // An existing account is not a new one: it still enters.
     WireClient again;
@@ -321,7 +321,7 @@ TEST_F(DiskFullTest, WritesAreRefusedWithACodeReadsGoOnAndNothingIsLost) {
     EXPECT_EQ(pushes[0]->Get("allInfo")->Get("gold")->ToString(), "100");
     Tree refused = Save(b, "200");
     ASSERT_TRUE(refused);
-    EXPECT_EQ(refused->Get("code")->ToInt(), kCodeRecordRefused);
+    EXPECT_EQ(refused->Get("code")->toInt(), kCodeRecordRefused);
     EXPECT_FALSE(refused->Contains("SaveTime"));
     Tree info = NewMessage(SIGNININFO);
     EXPECT_TRUE(b.Call(*info, SIGNININFO)) << "the connection was dropped";
@@ -332,7 +332,7 @@ TEST_F(DiskFullTest, WritesAreRefusedWithACodeReadsGoOnAndNothingIsLost) {
     fresh.UseKeys(keys);
     Tree none = fresh.Call(*EnterRequest(""), ENTER_GAME);
     ASSERT_TRUE(none);
-    EXPECT_EQ(none->Get("code")->ToInt(), kCodeBadRequest);
+    EXPECT_EQ(none->Get("code")->toInt(), kCodeBadRequest);
     EXPECT_EQ(Raw(server->statPort(), "GET /stat?event=full HTTP/1.1").status, 503);
     EXPECT_GT(RefusalCount(Refusal::DiskFull), before);
     EXPECT_EQ(StoredGold(acc), "100");

@@ -66,8 +66,8 @@ std::string ServerFixture::EnterNew(WireClient& c) {
     Tree reply = c.Call(*EnterRequest(""), ENTER_GAME);
     EXPECT_TRUE(reply);
     if (!reply) return {};
-    EXPECT_EQ(reply->Get("code")->ToInt(), 0);
-    EXPECT_EQ(reply->Get("isnew")->ToInt(), 1);
+    EXPECT_EQ(reply->Get("code")->toInt(), 0);
+    EXPECT_EQ(reply->Get("isnew")->toInt(), 1);
     return reply->Get("acc")->ToString();
 }
 
@@ -77,8 +77,8 @@ void ServerFixture::EnterAs(WireClient& c, const std::string& acc, std::vector<T
     c.UseKeys(keys);
     Tree reply = c.Call(*EnterRequest(acc, base, task, play), ENTER_GAME, pushes);
     ASSERT_TRUE(reply);
-    ASSERT_EQ(reply->Get("code")->ToInt(), 0);
-    ASSERT_EQ(reply->Get("isnew")->ToInt(), 0);
+    ASSERT_EQ(reply->Get("code")->toInt(), 0);
+    ASSERT_EQ(reply->Get("isnew")->toInt(), 0);
 }
 
 Tree ServerFixture::Call(WireClient& c, int id, std::vector<Tree>* pushes,

@@ -253,7 +253,7 @@ TEST_P(StoreTest, MailIsReceivedOnceAndCreditsAreNeverLost) {
     });
     auto rec = JsonExt::Parse(*store->LoadRecord(a, RecordKind::AllInfo));
     EXPECT_EQ(rec->Get("gold")->ToString(), "75");
-    EXPECT_EQ(rec->Get("diamond")->ToLong(), 15);
+    EXPECT_EQ(rec->Get("diamond")->toLong(), 15);
     EXPECT_TRUE(store->ReceiveAllMail(a, CreditRecord).empty());
     EXPECT_EQ(store->DeleteAllMail(a), 7);
 }
@@ -449,7 +449,7 @@ TEST(SharedDatabaseTest, TwoServersServeOneAccountCorrectly) {
         client->UseKeys(*keys);  // b never issued these: it finds them in the database
         Tree r = client->Call(*EnterRequest(acc), ENTER_GAME);
         ASSERT_TRUE(r);
-        EXPECT_EQ(r->Get("isnew")->ToInt(), 0);
+        EXPECT_EQ(r->Get("isnew")->toInt(), 0);
     }
     Tree sign = NewMessage(SIGNIN);
     Tree recv = NewMessage(MAILRECEIVE);
@@ -464,10 +464,10 @@ TEST(SharedDatabaseTest, TwoServersServeOneAccountCorrectly) {
             int rid = MessageId(*r);
             if (rid == SIGNIN) {
                 gotSign = true;
-                signedIn += r->Get("code")->ToInt() == 0;
+                signedIn += r->Get("code")->toInt() == 0;
             } else if (rid == MAILRECEIVE) {
                 gotMail = true;
-                received += r->Get("code")->ToInt() == 0;
+                received += r->Get("code")->toInt() == 0;
             }
         }
     }

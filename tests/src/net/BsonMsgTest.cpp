@@ -108,12 +108,12 @@ TEST(BsonMsgTest, DecodedKindsOfEachCode) {
         Bytes body = Encode(bson, src.root);
         Tree back(Decode(bson, body));
         EXPECT_EQ(back->Get("v")->Type(), c.decoded) << value->toJson();
-        EXPECT_TRUE(JsonData::DeepEquals(back->Get("v"), value) ||
+        EXPECT_TRUE(JsonData::deepEquals(back->Get("v"), value) ||
                     value->Type() == JsonType::Boolean)
             << value->toJson();
     }
     Tree b(Decode(bson, WithKeyV({0x07, 0x01})));
-    EXPECT_EQ(b->Get("v")->ToInt(), 1);
+    EXPECT_EQ(b->Get("v")->toInt(), 1);
 }
 
 TEST(BsonMsgTest, LongAndDoubleForms) {
@@ -228,7 +228,7 @@ TEST(BsonMsgTest, KeysBeyondTheShortIndexUseTheLongForm) {
     EXPECT_EQ(tail, (Bytes{0xFB, 1,    0x07, 1,    0xFB, 255,  0x07, 2, 0xFC, 0x00,
                            0x01, 0x07, 3,    0xFC, 0x2C, 0x01, 0x07, 4, 0xFF, 0xFF}));
     Tree back(Decode(bson, body));
-    EXPECT_TRUE(JsonData::DeepEquals(back.root, t.root));
+    EXPECT_TRUE(JsonData::deepEquals(back.root, t.root));
 }
 
 TEST(BsonMsgTest, ManyDifferentKeysRoundTripAndTheIndexLimitHolds) {
@@ -243,7 +243,7 @@ TEST(BsonMsgTest, ManyDifferentKeysRoundTripAndTheIndexLimitHolds) {
     Bytes buf(2000000);
     int end = bson.Serialize(t.root, buf.data(), static_cast<int>(buf.size()), 0);
     Tree back(bson.Deserialize(buf.data(), 0, end));
-    EXPECT_TRUE(JsonData::DeepEquals(back.root, t.root));
+    EXPECT_TRUE(JsonData::deepEquals(back.root, t.root));
     // "o" took index 65537; repeating a key with an index beyond 65535 cannot be written.
     inner->Set("o", 3);
     try {
@@ -276,7 +276,7 @@ TEST(BsonMsgTest, TerminatorAfterTheRootIsTolerated) {
     BsonMsg bson;
     Tree plain(Decode(bson, Bytes{0xBC, 1, 'a', 0x07, 9}));
     Tree terminated(Decode(bson, Bytes{0xBC, 1, 'a', 0x07, 9, 0xFF, 0xFF}));
-    EXPECT_TRUE(JsonData::DeepEquals(plain.root, terminated.root));
+    EXPECT_TRUE(JsonData::deepEquals(plain.root, terminated.root));
     EXPECT_EQ(terminated->Count(), 1);
     // An array that runs to the end of the body needs no terminator either.
     Tree open(Decode(bson, Bytes{0xBC, 1, 'a', 0x14, 0x07, 1, 0x07, 2}));

@@ -17,7 +17,7 @@ using Bytes = std::vector<uint8_t>;
 
 JsonPtr Empty(JsonType type) {
     JsonPtr d = JsonData::Create();
-    d->SetType(type);
+    d->setType(type);
     return d;
 }
 
@@ -123,7 +123,7 @@ TEST(CodecGoldenTest, MixedTreeFramesAreByteForByteTheSame) {
             JsonPtr back = reader.Decode(f.data(), 0, static_cast<int>(f.size()), size);
             ASSERT_NE(back, nullptr);
             EXPECT_EQ(size, static_cast<int>(f.size()));
-            EXPECT_TRUE(JsonData::DeepEquals(back.get(), MixedTree(seed, true).get())) << seed;
+            EXPECT_TRUE(JsonData::deepEquals(back.get(), MixedTree(seed, true).get())) << seed;
         }
         EXPECT_EQ(all.size(), c.bytes);
         EXPECT_EQ(Fnv1a(all), c.sum);

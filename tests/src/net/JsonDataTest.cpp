@@ -37,7 +37,7 @@ TEST(JsonDataTest, AddOnFreshNodeDecidesTheKindOnlyForRealValues) {
     ASSERT_EQ(t->Type(), JsonType::Array);
     ASSERT_EQ(t->Count(), 1);
     EXPECT_EQ((*t.root)[0].Type(), JsonType::Int);
-    EXPECT_EQ((*t.root)[0].ToInt(), 7);
+    EXPECT_EQ((*t.root)[0].toInt(), 7);
 }
 
 TEST(JsonDataTest, WrappingRuleGivesTheKindOfEachPlainType) {
@@ -61,7 +61,7 @@ TEST(JsonDataTest, WrappingRuleGivesTheKindOfEachPlainType) {
         JsonType::Long,    JsonType::String, JsonType::String};
     ASSERT_EQ(t->Count(), 13);
     for (int i = 0; i < 13; ++i) EXPECT_EQ((*t.root)[i].Type(), expected[i]) << i;
-    EXPECT_EQ((*t.root)[9].ToLong(), 4000000000LL);
+    EXPECT_EQ((*t.root)[9].toLong(), 4000000000LL);
     EXPECT_EQ(FailureText([&] { t->Add(std::vector<int>{1}); }),
               "Unable to wrap the given object with JsonData");
     EXPECT_EQ(t->Count(), 13);
@@ -69,11 +69,11 @@ TEST(JsonDataTest, WrappingRuleGivesTheKindOfEachPlainType) {
 
 TEST(JsonDataTest, TypeMayBeSetOnlyOnce) {
     Tree t;
-    t->SetType(JsonType::Object);
+    t->setType(JsonType::Object);
     EXPECT_EQ(t->Count(), 0);
-    EXPECT_EQ(FailureText([&] { t->SetType(JsonType::Object); }),
+    EXPECT_EQ(FailureText([&] { t->setType(JsonType::Object); }),
               "The JsonData should be null when set type");
-    EXPECT_EQ(FailureText([&] { t->SetType(JsonType::Array); }),
+    EXPECT_EQ(FailureText([&] { t->setType(JsonType::Array); }),
               "The JsonData should be null when set type");
 }
 
@@ -153,7 +153,7 @@ TEST(JsonDataTest, LargeObjectsFindEveryKey) {
     t->Set("k150", -1);
     EXPECT_EQ(t->Count(), 200);
     for (int i = 0; i < 200; ++i)
-        EXPECT_EQ(t->Get(std::string("k").append(std::to_string(i)))->ToInt(), i == 150 ? -1 : i);
+        EXPECT_EQ(t->Get(std::string("k").append(std::to_string(i)))->toInt(), i == 150 ? -1 : i);
     EXPECT_EQ(t->Keys().front(), "k0");
     EXPECT_EQ(t->Keys().back(), "k199");
 }
@@ -194,14 +194,14 @@ TEST(JsonDataTest, ConversionsAcrossKinds) {
         {JsonData::Create(true), 1, 1, 1.0},
     };
     for (auto& c : cases) {
-        EXPECT_EQ(c.node->ToInt(), c.asInt) << c.node->toJson();
-        EXPECT_EQ(c.node->ToLong(), c.asLong) << c.node->toJson();
-        EXPECT_DOUBLE_EQ(c.node->ToDouble(), c.asDouble) << c.node->toJson();
+        EXPECT_EQ(c.node->toInt(), c.asInt) << c.node->toJson();
+        EXPECT_EQ(c.node->toLong(), c.asLong) << c.node->toJson();
+        EXPECT_DOUBLE_EQ(c.node->toDouble(), c.asDouble) << c.node->toJson();
     }
     Tree big(JsonData::Create(int64_t{70000}));
-    EXPECT_EQ(big->ToUInt16(), 70000 % 65536);
-    EXPECT_TRUE(Tree(JsonData::Create(0.5))->ToBool());
-    EXPECT_FALSE(Tree(JsonData::Create(int64_t{0}))->ToBool());
+    EXPECT_EQ(big->toUInt16(), 70000 % 65536);
+    EXPECT_TRUE(Tree(JsonData::Create(0.5))->toBool());
+    EXPECT_FALSE(Tree(JsonData::Create(int64_t{0}))->toBool());
     EXPECT_EQ(Tree(JsonData::Create(int64_t{-7}))->ToString(), "-7");
     EXPECT_EQ(Tree(JsonData::Create(false))->ToString(), "False");
 }
@@ -209,21 +209,21 @@ TEST(JsonDataTest, ConversionsAcrossKinds) {
 TEST(JsonDataTest, ConversionFailureTexts) {
     Tree letters(JsonData::Create("abc"));
     Tree obj;
-    obj->SetType(JsonType::Object);
-    EXPECT_EQ(FailureText([&] { letters->ToInt(); }),
+    obj->setType(JsonType::Object);
+    EXPECT_EQ(FailureText([&] { letters->toInt(); }),
               "Instance of JsonData doesn't hold a double string to Int32");
-    EXPECT_EQ(FailureText([&] { letters->ToLong(); }),
+    EXPECT_EQ(FailureText([&] { letters->toLong(); }),
               "Instance of JsonData doesn't hold a double string to Int64");
-    EXPECT_EQ(FailureText([&] { letters->ToDouble(); }),
+    EXPECT_EQ(FailureText([&] { letters->toDouble(); }),
               "Instance of JsonData doesn't hold a double string");
     for (const char* text : {"abc", "1", "true"}) {
         Tree s(JsonData::Create(text));
-        EXPECT_EQ(FailureText([&] { s->ToBool(); }), "Instance of JsonData doesn't hold a Boolean");
+        EXPECT_EQ(FailureText([&] { s->toBool(); }), "Instance of JsonData doesn't hold a Boolean");
     }
-    EXPECT_EQ(FailureText([&] { obj->ToInt(); }), "Instance of JsonData doesn't hold a int");
-    EXPECT_EQ(FailureText([&] { obj->ToLong(); }), "Instance of JsonData doesn't hold a long");
-    EXPECT_EQ(FailureText([&] { obj->ToDouble(); }), "Instance of JsonData doesn't hold a double");
-    EXPECT_EQ(FailureText([&] { obj->ToBool(); }), "Instance of JsonData doesn't hold a Boolean");
+    EXPECT_EQ(FailureText([&] { obj->toInt(); }), "Instance of JsonData doesn't hold a int");
+    EXPECT_EQ(FailureText([&] { obj->toLong(); }), "Instance of JsonData doesn't hold a long");
+    EXPECT_EQ(FailureText([&] { obj->toDouble(); }), "Instance of JsonData doesn't hold a double");
+    EXPECT_EQ(FailureText([&] { obj->toBool(); }), "Instance of JsonData doesn't hold a Boolean");
     EXPECT_EQ(FailureText([&] { obj->ToString(); }), "Instance of JsonData doesn't hold a string");
 }
 
@@ -235,11 +235,11 @@ TEST(JsonDataTest, ANullMemberConvertsLikeNull) {
     JsonData& name = (*t.root)["name"];
     EXPECT_EQ(name.Type(), JsonType::None);
     EXPECT_EQ(name.ToString(), "");
-    EXPECT_EQ(name.ToInt(), 0);
-    EXPECT_EQ(name.ToLong(), 0);
-    EXPECT_EQ(name.ToDouble(), 0.0);
-    EXPECT_FALSE(name.ToBool());
-    EXPECT_EQ(name.ToUInt16(), 0u);
+    EXPECT_EQ(name.toInt(), 0);
+    EXPECT_EQ(name.toLong(), 0);
+    EXPECT_EQ(name.toDouble(), 0.0);
+    EXPECT_FALSE(name.toBool());
+    EXPECT_EQ(name.toUInt16(), 0u);
     // Still null to everything else: the text, a comparison, a second reading.
     EXPECT_EQ(t->toJson(), R"({"name":null,"n":5})");
     EXPECT_EQ(&(*t.root)["name"], &name);
@@ -261,7 +261,7 @@ TEST(JsonDataTest, ToJsonWritesNoWhiteSpaceAndEscapes) {
     list->Add(JsonData::Create());
     t->Set("list", std::move(list));
     t->Set("empty", JsonData::Create());
-    t->Get("empty")->SetType(JsonType::Array);
+    t->Get("empty")->setType(JsonType::Array);
     EXPECT_EQ(t->toJson(),
               R"({"q\"k":"a\"b\\c\n\u0001/","list":[-9007199254740991,0.1,1e+21,false,null],)"
               R"("empty":[]})");

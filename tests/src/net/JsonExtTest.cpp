@@ -38,7 +38,7 @@ TEST(JsonExtTest, NumberTyping) {
         JsonPtr d = JsonExt::Parse(c.text);
         ASSERT_NE(d, nullptr) << c.text;
         EXPECT_EQ(d->Type(), c.type) << c.text;
-        EXPECT_DOUBLE_EQ(d->ToDouble(), c.value) << c.text;
+        EXPECT_DOUBLE_EQ(d->toDouble(), c.value) << c.text;
     }
     EXPECT_THROW(JsonExt::Parse("18446744073709551615"), JsonInvalidCast);
 }
@@ -46,7 +46,7 @@ TEST(JsonExtTest, NumberTyping) {
 TEST(JsonExtTest, NullElementsAreSkippedAndNullMembersKept) {
     JsonPtr arr = JsonExt::Parse("[1, null, 2]");
     ASSERT_EQ(arr->Count(), 2);
-    EXPECT_EQ((*arr)[1].ToInt(), 2);
+    EXPECT_EQ((*arr)[1].toInt(), 2);
     JsonPtr obj = JsonExt::Parse(R"({"a":null,"b":[],"c":{}})");
     EXPECT_EQ(obj->Count(), 3);
     EXPECT_TRUE(obj->Contains("a"));
@@ -195,7 +195,7 @@ TEST(JsonExtTest, WrittenTextReadsBackEqual) {
         JsonPtr a = JsonExt::Parse(text);
         std::string written = a->toJson();
         JsonPtr b = JsonExt::Parse(written);
-        EXPECT_TRUE(JsonData::DeepEquals(a.get(), b.get())) << text << " -> " << written;
+        EXPECT_TRUE(JsonData::deepEquals(a.get(), b.get())) << text << " -> " << written;
     }
 }
 
@@ -225,7 +225,7 @@ TEST(JsonExtTest, DoublesGoAsTheirShortestTextAndNonFiniteOnesAsNull) {
         if (!std::isfinite(c.value)) continue;
         JsonPtr back = JsonExt::Parse(written);
         ASSERT_NE(back, nullptr) << written;
-        EXPECT_EQ(back->ToDouble(), c.value) << written;
+        EXPECT_EQ(back->toDouble(), c.value) << written;
     }
 }
 

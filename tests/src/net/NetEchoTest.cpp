@@ -64,7 +64,7 @@ private:
         if (kind == 4) return object(depth + 1);
         if (kind == 5) {
             JsonPtr a = JsonData::Create();
-            a->SetType(JsonType::Array);
+            a->setType(JsonType::Array);
             for (int i = pick(6); i > 0; --i) a->Add(value(depth + 1));
             return a;
         }
@@ -73,7 +73,7 @@ private:
 
     JsonPtr object(int depth) {
         JsonPtr o = JsonData::Create();
-        o->SetType(JsonType::Object);
+        o->setType(JsonType::Object);
         static const char* const keys[] = {"gid", "name", "Level", "CatId", "Index", "gold", ""};
         for (int i = pick(8); i > 0; --i) {
             std::string key = pick(3) ? keys[pick(7)] : text(8);
@@ -109,12 +109,12 @@ TEST(NetEchoTest, ThousandRandomTreesEachWayArriveEqual) {
     server.registerDelegate(1, [&](JsonData* m) { server.sendmsg(m); });
     client.registerDelegate(2, [&](JsonData* m) { client.sendmsg(m); });
     client.registerDelegate(1, [&](JsonData* m) {
-        if (!JsonData::DeepEquals(m, clientSent.front().get())) ++mismatches;
+        if (!JsonData::deepEquals(m, clientSent.front().get())) ++mismatches;
         clientSent.pop_front();
         ++clientEchoed;
     });
     server.registerDelegate(2, [&](JsonData* m) {
-        if (!JsonData::DeepEquals(m, serverSent.front().get())) ++mismatches;
+        if (!JsonData::deepEquals(m, serverSent.front().get())) ++mismatches;
         serverSent.pop_front();
         ++serverEchoed;
     });

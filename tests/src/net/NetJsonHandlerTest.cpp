@@ -68,7 +68,7 @@ struct Connected {
         });
         client.registerDelegate(TEST_MSG_ID::THROW, [this](JsonData* m) {
             log.push_back("throw");
-            (*m)["missing"].ToInt();
+            (*m)["missing"].toInt();
         });
         client.accept(std::move(a));
     }

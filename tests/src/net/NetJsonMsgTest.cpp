@@ -97,7 +97,7 @@ TEST(NetJsonMsgTest, ServerEndReadsClientFramesAndBack) {
         Bytes down = Frame(server, Msg(round, "down"));
         got = client.Decode(down.data(), 0, static_cast<int>(down.size()), size);
         ASSERT_NE(got, nullptr);
-        EXPECT_EQ((*got)["_id"].ToInt(), round);
+        EXPECT_EQ((*got)["_id"].toInt(), round);
     }
 }
 
@@ -161,7 +161,7 @@ TEST(NetJsonMsgTest, ResetForgetsAPartialFrameAndRestoresKeys) {
     Bytes second = Frame(server, Msg(2, "b"));
     JsonPtr got = client.Decode(second.data(), 0, static_cast<int>(second.size()), size);
     ASSERT_NE(got, nullptr);
-    EXPECT_EQ((*got)["_id"].ToInt(), 2);
+    EXPECT_EQ((*got)["_id"].toInt(), 2);
 }
 
 TEST(NetJsonMsgTest, TooLargeMessageIsAnEncodeError) {

@@ -57,7 +57,7 @@ TEST_F(HandlersTest, TheMainRecordIsWrittenInItsOrderAndReadBack) {
                                             "finishAutoTime"};
     EXPECT_EQ(a->Keys(), order);  // no name set: none written
     EXPECT_EQ((*a)["autotime"].Type(), JsonType::Int);
-    EXPECT_EQ((*a)["autotime"].ToInt(), 9);
+    EXPECT_EQ((*a)["autotime"].toInt(), 9);
     EXPECT_EQ((*a)["gold"].ToString(), "98765432109876543210");
     EXPECT_EQ((*a)["CatAllDataList"][0].toJson(),
               R"({"Guid":"7234567890123456789","Index":3,"CatId":5})");

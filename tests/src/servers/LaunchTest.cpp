@@ -34,7 +34,7 @@ class LaunchTest : public NetGameTest {
 protected:
     void answerVersions(std::function<JsonPtr()> make) {
         launch.reply = [this, make](JsonData& m) {
-            if (m["_id"].ToInt() == 1) launch.send(make());
+            if (m["_id"].toInt() == 1) launch.send(make());
         };
     }
 };
@@ -45,7 +45,7 @@ TEST_F(LaunchTest, AVersionReplyFillsTheLaunchDataAndIsStored) {
     EXPECT_FALSE(cats::servers::StartLaunch());  // once per game manager object
     ASSERT_TRUE(pump([] { return cats::servers::launchFinished(); }));
     JsonData& req = *launch.got.at(0);
-    EXPECT_EQ(req["cid"].ToInt(), 8002);
+    EXPECT_EQ(req["cid"].toInt(), 8002);
     const int rd = std::stoi(req["rd"].ToString());
     EXPECT_TRUE(rd >= 10 && rd <= 9999999) << rd;
     EXPECT_TRUE(req.Contains("ver") && req.Contains("os"));
@@ -60,7 +60,7 @@ TEST_F(LaunchTest, AVersionReplyFillsTheLaunchDataAndIsStored) {
     EXPECT_TRUE(GameManager::isTestVersion());
     // The stored text keeps "conf", though the live tree gave it away.
     JsonPtr stored = JsonExt::Parse(engine::Prefs::getString("verInfo"));
-    EXPECT_EQ((*stored)["conf"]["test"].ToInt(), 1);
+    EXPECT_EQ((*stored)["conf"]["test"].toInt(), 1);
 }
 
 TEST_F(LaunchTest, UpdateCodeAndSkipFlag) {
@@ -147,7 +147,7 @@ TEST_F(LaunchTest, ErrorReportsWaitForTheLaunchAndComeAtMostEveryHundredSeconds)
     EXPECT_EQ(launch.ids(), (std::vector<int>{1, 2}));
     JsonData& log = *launch.got[1];
     EXPECT_EQ(log["name"].ToString(), "reported");
-    EXPECT_EQ(log["cid"].ToInt(), 8002);
+    EXPECT_EQ(log["cid"].toInt(), 8002);
     EXPECT_TRUE(log.Contains("device") && log.Contains("stack") && log.Contains("ver"));
 }
 

@@ -29,11 +29,11 @@ TEST_F(NetGameTest, FirstEntryRetriesEveryTwoSecondsAndCreatesTheAccount) {
     EXPECT_EQ(enter.toJson().substr(0, 20), R"({"_id":2,"timestamp")");
     JsonData& e = *game.got.back();
     EXPECT_EQ(e["acc"].ToString(), "");
-    EXPECT_EQ(e["cid"].ToInt(), 8002);
-    EXPECT_EQ(e["baseinfo"].ToInt(), 1);  // no gold yet: the server is asked for the record
-    EXPECT_EQ(e["taskinfo"].ToInt(), 1);
-    EXPECT_EQ(e["playinfo"].ToInt(), 1);
-    EXPECT_LT(e["timestamp"].ToInt(), 60000);
+    EXPECT_EQ(e["cid"].toInt(), 8002);
+    EXPECT_EQ(e["baseinfo"].toInt(), 1);  // no gold yet: the server is asked for the record
+    EXPECT_EQ(e["taskinfo"].toInt(), 1);
+    EXPECT_EQ(e["playinfo"].toInt(), 1);
+    EXPECT_LT(e["timestamp"].toInt(), 60000);
     EXPECT_EQ(engine::Prefs::getString("account"), "acc-new-1");
     EXPECT_EQ(SDK::current->m_account, "acc-new-1");
     EXPECT_FALSE(net().waiting());
@@ -54,7 +54,7 @@ TEST_F(NetGameTest, AnAccountMadeAgainOnReEntryIsOnDiskAtOnce) {
     game.conn.reset();
     ASSERT_TRUE(pump([&] { return !net().client().connected(); }, 1));
     game.reply = [this](JsonData& m) {
-        if (m["_id"].ToInt() != 2) return;
+        if (m["_id"].toInt() != 2) return;
         JsonPtr r = Msg(2);
         r->Set("code", 0);
         r->Set("isnew", 1);
@@ -106,7 +106,7 @@ TEST_F(NetGameTest, MessagesWhileDisconnectedShareOneEnterAndGoOutInOrder) {
     EXPECT_EQ(net().queued(), 2u);
     ASSERT_TRUE(pump([&] { return game.got.size() == 3; }));
     EXPECT_EQ(game.ids(), (std::vector<int>{2, 23, 27}));
-    EXPECT_EQ((*game.got[1])["mailId"].ToLong(), 7);
+    EXPECT_EQ((*game.got[1])["mailId"].toLong(), 7);
     EXPECT_EQ(net().queued(), 0u);
     EXPECT_EQ(reconnects, 1);
 }
@@ -168,7 +168,7 @@ TEST_F(NetGameTest, RecordsSentWhileTheServerIsDownWaitForItAndNothingIsLost) {
 TEST_F(NetGameTest, ARefusedEnterGoesBackToTheUpdateScene) {
     useGameServer();
     game.reply = [&](JsonData& m) {
-        if (m["_id"].ToInt() != 2) return;
+        if (m["_id"].toInt() != 2) return;
         JsonPtr r = Msg(2);
         r->Set("code", 40001);
         game.send(std::move(r));
@@ -191,10 +191,10 @@ TEST_F(NetGameTest, ThePeriodicSaveTravelsInItsOrder) {
     ASSERT_TRUE(pump([&] { return game.got.size() == 3; }));
     EXPECT_EQ(game.ids(), (std::vector<int>{14, 10, 6}));
     JsonData& info = (*game.got[2])["allInfo"];
-    EXPECT_EQ(info["autotime"].ToInt(), 77);
+    EXPECT_EQ(info["autotime"].toInt(), 77);
     // The time of the save, also kept in the record.
-    EXPECT_EQ(info["SaveTime"].ToLong(), GameManager::PlayerData().SaveTime);
-    EXPECT_LE(clock.unixSeconds() - info["SaveTime"].ToLong(), 2);
+    EXPECT_EQ(info["SaveTime"].toLong(), GameManager::PlayerData().SaveTime);
+    EXPECT_LE(clock.unixSeconds() - info["SaveTime"].toLong(), 2);
     EXPECT_TRUE((*game.got[0])["playInfo"]["parkour"].Contains("maplist"));
     EXPECT_EQ((*game.got[1])["AchievementTaskList"].Type(), JsonType::Array);
 }

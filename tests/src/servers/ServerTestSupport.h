@@ -79,7 +79,7 @@ struct ScriptedServer {
     }
     std::vector<int> ids() const {
         std::vector<int> out;
-        for (const auto& m : got) out.push_back((*m)["_id"].ToInt());
+        for (const auto& m : got) out.push_back((*m)["_id"].toInt());
         return out;
     }
 };
@@ -173,7 +173,7 @@ protected:
     // Answers every enter request as entered (with a new account on an empty "acc").
     void acceptEnters() {
         game.reply = [this](JsonData& m) {
-            if (m["_id"].ToInt() != 2) return;
+            if (m["_id"].toInt() != 2) return;
             JsonPtr r = Msg(2);
             r->Set("code", 0);
             const bool fresh = m["acc"].ToString().empty();
