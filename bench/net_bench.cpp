@@ -95,15 +95,15 @@ nlohmann::json ToNlohmann(const JsonData* d) {
             return a;
         }
         case JsonType::String:
-            return d->StringValue();
+            return d->stringValue();
         case JsonType::Int:
-            return d->IntValue();
+            return d->intValue();
         case JsonType::Long:
-            return d->LongValue();
+            return d->longValue();
         case JsonType::Double:
-            return d->DoubleValue();
+            return d->doubleValue();
         case JsonType::Boolean:
-            return d->BoolValue();
+            return d->boolValue();
         default:
             return nullptr;
     }
@@ -295,15 +295,15 @@ msgpack::object ToMsgpack(const JsonData* d, msgpack::zone& z) {
             return o;
         }
         case JsonType::String:
-            return msgpack::object(d->StringValue(), z);
+            return msgpack::object(d->stringValue(), z);
         case JsonType::Int:
-            return msgpack::object(d->IntValue());
+            return msgpack::object(d->intValue());
         case JsonType::Long:
-            return msgpack::object(d->LongValue());
+            return msgpack::object(d->longValue());
         case JsonType::Double:
-            return msgpack::object(d->DoubleValue());
+            return msgpack::object(d->doubleValue());
         case JsonType::Boolean:
-            return msgpack::object(d->BoolValue());
+            return msgpack::object(d->boolValue());
         default:
             return o;
     }

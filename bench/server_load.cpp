@@ -319,7 +319,7 @@ void LoadThread(int port, const VersionKeys* keys, int slots, int savesEach, std
             bool finished = false, failed = got <= 0 && !(got < 0 && errno == EAGAIN);
             if (got > 0) c.in.insert(c.in.end(), buf, buf + got);
             while (!failed && !finished && !c.in.empty()) {
-                NetFrameHead h = NetJsonMsg::ReadHead(c.in.data(), c.in.size());
+                NetFrameHead h = NetJsonMsg::readHead(c.in.data(), c.in.size());
                 if (h.headLen == 0 || c.in.size() - h.headLen < static_cast<size_t>(h.bodyLen))
                     break;
                 c.crypto.d_buffer(c.in.data() + h.headLen, 0, h.bodyLen);

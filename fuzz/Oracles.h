@@ -43,8 +43,8 @@ inline bool HoldsUnsafeLong(const JsonData* node) {
     if (!node) return false;
     switch (node->Type()) {
         case JsonType::Long:
-            return node->LongValue() < BsonMsg::double_safe_min ||
-                   node->LongValue() > BsonMsg::double_safe_max;
+            return node->longValue() < BsonMsg::double_safe_min ||
+                   node->longValue() > BsonMsg::double_safe_max;
         case JsonType::Object:
             return std::any_of(node->Members().begin(), node->Members().end(),
                                [](const JsonData::Member& m) { return HoldsUnsafeLong(m.second); });

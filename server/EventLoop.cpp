@@ -360,7 +360,7 @@ long EventLoop::Consume(Conn& c, uint8_t* p, size_t n) {
     while (pos < n && !c.waiting) {
         NetFrameHead h;
         try {
-            h = NetJsonMsg::ReadHead(p + pos, n - pos);
+            h = NetJsonMsg::readHead(p + pos, n - pos);
         } catch (const std::exception& e) {
             Refused("frame_size");
             Close(c, std::string("handle msg meet exception : ") + e.what());

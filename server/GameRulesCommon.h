@@ -17,9 +17,9 @@ inline engine::Status OptInt(JsonData& msg, std::string_view key, int64_t& out) 
     JsonData* v = nullptr;
     if (!msg.TryGetValue(key, v) || !v || v->Type() == JsonType::None) return {};
     if (v->Type() == JsonType::Int)
-        out = v->IntValue();
+        out = v->intValue();
     else if (v->Type() == JsonType::Long)
-        out = v->LongValue();
+        out = v->longValue();
     else
         return engine::Failure{"\"" + std::string(key) + "\" is not a whole number"};
     return {};

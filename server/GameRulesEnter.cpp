@@ -36,7 +36,7 @@ engine::Status GameRules::Enter(GameSession& s, JsonData& msg, std::vector<Tree>
     std::string name;
     if (msg.TryGetValue("acc", acc) && acc && acc->Type() != JsonType::None) {
         if (acc->Type() != JsonType::String) return engine::Failure{"\"acc\" is not a text"};
-        name = acc->StringValue();
+        name = acc->stringValue();
     }
     int64_t baseinfo = 0, taskinfo = 0, playinfo = 0, scratch = 0;
     ENGINE_TRY(OptInt(msg, "baseinfo", baseinfo));
@@ -49,7 +49,7 @@ engine::Status GameRules::Enter(GameSession& s, JsonData& msg, std::vector<Tree>
     if (msg.TryGetValue("ver", ver) && ver && ver->Type() != JsonType::None) {
         if (ver->Type() != JsonType::String) return engine::Failure{"\"ver\" is not a text"};
         if (!m_settings.minClientVersion.empty() &&
-            LaunchRules::CompareVersions(ver->StringValue(), m_settings.minClientVersion) < 0) {
+            LaunchRules::CompareVersions(ver->stringValue(), m_settings.minClientVersion) < 0) {
             Info("enter from {} refused: its client version is below {}", s.peer,
                  m_settings.minClientVersion);
             Refused("client_too_old");

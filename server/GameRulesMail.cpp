@@ -18,7 +18,7 @@ std::optional<std::string> CreditRecord(const std::string& allInfo, const std::s
         if (!rec || !rec->isObject()) return std::nullopt;
         JsonData* g = nullptr;
         std::string have = rec->TryGetValue("gold", g) && g && g->Type() == JsonType::String
-                               ? g->StringValue()
+                               ? g->stringValue()
                                : "0";
         if (!ValidGold(have)) have = "0";
         if (!gold.empty()) rec->Set("gold", AddGold(have, gold));

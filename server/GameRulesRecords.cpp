@@ -34,7 +34,7 @@ engine::Status GameRules::Save(GameSession& s, JsonData& msg, std::vector<Tree>&
     }
     JsonData* nameField = nullptr;
     std::optional<std::string> name;
-    if (rec->TryGetValue("name", nameField) && nameField) name = nameField->StringValue();
+    if (rec->TryGetValue("name", nameField) && nameField) name = nameField->stringValue();
     SaveJob job{s.account, RecordKind::AllInfo, rec->toJson(), std::move(name), s.number};
     return Write(
         s, std::move(job), false,
@@ -80,11 +80,11 @@ engine::Status GameRules::PlayInfoUpdate(GameSession& s, JsonData& msg, std::vec
     int32_t best = 0;
     for (const JsonData* m : p.Get("maplist")->Elements()) {
         JsonData* id = nullptr;  // every entry was rebuilt with its id by CheckPlayInfo
-        if (m->TryGetValue("id", id) && id) best = std::max(best, id->IntValue());
+        if (m->TryGetValue("id", id) && id) best = std::max(best, id->intValue());
     }
     SaveJob job{s.account, RecordKind::PlayInfo, rec->toJson(), std::nullopt, s.number};
     // Stored with the record, so the ranks never run ahead of a record that was refused.
-    job.ranks = {best, p.Get("challengenLv")->IntValue(), p.Get("challengenCp")->IntValue()};
+    job.ranks = {best, p.Get("challengenLv")->intValue(), p.Get("challengenCp")->intValue()};
     return Write(s, std::move(job), false, Acknowledge(PLAYINFOUPDATE, s), out);
 }
 

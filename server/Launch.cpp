@@ -20,7 +20,7 @@ constexpr size_t kMaxLogText = 8192;
 std::string TextField(JsonData& msg, std::string_view key, size_t maxLen) {
     JsonData* v = nullptr;
     if (!msg.TryGetValue(key, v) || !v || v->Type() != JsonType::String) return {};
-    const std::string& s = v->StringValue();
+    const std::string& s = v->stringValue();
     return s.size() > maxLen ? s.substr(0, maxLen) : s;
 }
 }  // namespace
@@ -109,7 +109,7 @@ engine::Status LaunchRules::Handle(LaunchSession& s, JsonData& msg, std::vector<
         JsonData* ver = nullptr;
         if (!msg.TryGetValue("ver", ver) || !ver || ver->Type() != JsonType::String)
             return engine::Failure{"version request without a \"ver\" text"};
-        bool old = CompareVersions(ver->StringValue(), m_config.minClientVersion) < 0;
+        bool old = CompareVersions(ver->stringValue(), m_config.minClientVersion) < 0;
         Tree reply = NewMessage(VERSION);
         Tree conf;
         try {
@@ -122,7 +122,7 @@ engine::Status LaunchRules::Handle(LaunchSession& s, JsonData& msg, std::vector<
             reply->Set("appurl", m_config.appUrl);
             reply->Set("conf", std::move(conf));
             Info("client {} with version {} told to update", s.peer,
-                 ver->StringValue().substr(0, 32));
+                 ver->stringValue().substr(0, 32));
             out.push_back(std::move(reply));
             return {};
         }

@@ -115,9 +115,9 @@ struct Reader {
     }
     static bool Whole(const JsonData* v, int64_t& out) {
         if (v->Type() == JsonType::Int)
-            out = v->IntValue();
+            out = v->intValue();
         else if (v->Type() == JsonType::Long)
-            out = v->LongValue();
+            out = v->longValue();
         else
             return false;
         return true;
@@ -146,7 +146,7 @@ struct Reader {
         double d;
         int64_t x;
         if (v->Type() == JsonType::Double)
-            d = v->DoubleValue();
+            d = v->doubleValue();
         else if (Whole(v, x))
             d = static_cast<double>(x);
         else {
@@ -166,11 +166,11 @@ struct Reader {
             Drop(std::string("\"") + std::string(key) + "\" is not a text");
             return {};
         }
-        if (v->StringValue().size() > maxLen) {
+        if (v->stringValue().size() > maxLen) {
             Refuse(std::string("\"") + std::string(key) + "\" too long");
             return {};
         }
-        return v->StringValue();
+        return v->stringValue();
     }
     const JsonData* List(std::string_view key, size_t maxLen) {
         const JsonData* v = Field(key);

@@ -43,7 +43,7 @@ void EncodeFrame(const JsonData& msg, NetSpecial& crypto, std::vector<uint8_t>& 
     int size = ThreadBson().Serialize(&msg, body.data(), static_cast<int>(body.size()), 0);
     crypto.e_buffer(body.data(), 0, size);
     uint8_t head[NetJsonMsg::max_head_size];
-    const int n = NetJsonMsg::WriteHead(static_cast<uint32_t>(size), head, sizeof head);
+    const int n = NetJsonMsg::writeHead(static_cast<uint32_t>(size), head, sizeof head);
     out.insert(out.end(), head, head + n);
     out.insert(out.end(), body.begin(), body.begin() + size);
 }
@@ -64,7 +64,7 @@ bool Walk(const JsonData& t, int& budget, std::string& why, int depth) {
     }
     switch (t.Type()) {
         case JsonType::String:
-            if (!engine::json::isValidUtf8(t.StringValue())) {
+            if (!engine::json::isValidUtf8(t.stringValue())) {
                 why = "invalid UTF-8 in a text";
                 return false;
             }
@@ -102,9 +102,9 @@ int MessageId(const JsonData& msg) {
     if (!msg.TryGetValue("_id", id) || !id) return -1;
     int64_t v;
     if (id->Type() == JsonType::Int)
-        v = id->IntValue();
+        v = id->intValue();
     else if (id->Type() == JsonType::Long)
-        v = id->LongValue();
+        v = id->longValue();
     else
         return -1;
     return v >= 0 && v <= 65535 ? static_cast<int>(v) : -1;

@@ -31,7 +31,7 @@ Tree NewMessage(int id);
 Tree NewObject();
 Tree NewArray();
 
-// Frames are cut from the stream with NetJsonMsg::ReadHead, the client's own head reader.
+// Frames are cut from the stream with NetJsonMsg::readHead, the client's own head reader.
 // Appends head + scrambled body of `msg` to `out`, scrambling with `crypto`.
 void EncodeFrame(const JsonData& msg, NetSpecial& crypto, std::vector<uint8_t>& out);
 // Decodes an unscrambled body with this thread's decoder.

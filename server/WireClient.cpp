@@ -94,7 +94,7 @@ Tree WireClient::Receive(int timeoutMs) {
     int64_t end = NowMs() + timeoutMs;
     for (;;) {
         if (!m_in.empty()) {
-            NetFrameHead h = NetJsonMsg::ReadHead(m_in.data(), m_in.size());
+            NetFrameHead h = NetJsonMsg::readHead(m_in.data(), m_in.size());
             if (h.headLen > 0 && m_in.size() - h.headLen >= static_cast<size_t>(h.bodyLen)) {
                 uint8_t* body = m_in.data() + h.headLen;
                 m_crypto.d_buffer(body, 0, h.bodyLen);

@@ -178,11 +178,11 @@ public:
     float toFloat() const { return static_cast<float>(toDouble()); }
 
     // Scalar payloads as stored (no conversion).
-    const std::string& StringValue() const { return inst_string; }
-    int32_t IntValue() const { return inst_int; }
-    int64_t LongValue() const { return inst_long; }
-    double DoubleValue() const { return inst_double; }
-    bool BoolValue() const { return inst_boolean; }
+    const std::string& stringValue() const { return inst_string; }
+    int32_t intValue() const { return inst_int; }
+    int64_t longValue() const { return inst_long; }
+    double doubleValue() const { return inst_double; }
+    bool boolValue() const { return inst_boolean; }
 
     // ---- text ------------------------------------------------------------------------------
     std::string toJson() const;

@@ -8,22 +8,22 @@ JsonPtr JsonExt::readValue(JsonParser& reader) {
         case JsonToken::Null:
             return nullptr;
         case JsonToken::Int:
-            return JsonData::Create(reader.IntValue());
+            return JsonData::Create(reader.intValue());
         case JsonToken::Long:
-            return JsonData::Create(reader.LongValue());
+            return JsonData::Create(reader.longValue());
         case JsonToken::Double:
-            return JsonData::Create(reader.DoubleValue());
+            return JsonData::Create(reader.doubleValue());
         case JsonToken::String:
-            return JsonData::Create(std::string_view(reader.StringValue()));
+            return JsonData::Create(std::string_view(reader.stringValue()));
         case JsonToken::Boolean:
-            return JsonData::Create(reader.BoolValue());
+            return JsonData::Create(reader.boolValue());
         case JsonToken::ObjectStart: {
             JsonPtr obj = JsonData::Create();
             obj->type = JsonType::Object;
             for (;;) {
                 if (!reader.Read()) throw engine::JsonError(Lexer::kIncomplete);
                 if (reader.Token() == JsonToken::ObjectEnd) break;
-                std::string key = reader.StringValue();
+                std::string key = reader.stringValue();
                 JsonPtr value = readValue(reader);
                 int at = obj->findKey(key);
                 if (at >= 0) {
@@ -61,7 +61,7 @@ JsonPtr JsonExt::Parse(std::string_view text) {
     JsonPtr root = readValue(reader);
     // Anything after the text other than white space or comments is not JSON.
     if (reader.Read())
-        throw engine::JsonError("Invalid token '" + std::string(reader.TokenText()) +
+        throw engine::JsonError("Invalid token '" + std::string(reader.tokenText()) +
                                 "' in input string");
     return root;
 }

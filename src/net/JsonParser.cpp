@@ -5,7 +5,7 @@
 #include "src/net/JsonData.h"
 
 void JsonParser::invalidToken() const {
-    throw engine::JsonError("Invalid token '" + std::string(lexer_.TokenText()) +
+    throw engine::JsonError("Invalid token '" + std::string(lexer_.tokenText()) +
                             "' in input string");
 }
 
@@ -92,7 +92,7 @@ bool JsonParser::Read() {
                         token_ = JsonToken::String;
                         break;
                     case LexToken::Number:
-                        typeNumber(lexer_.TokenText());
+                        typeNumber(lexer_.tokenText());
                         break;
                     case LexToken::True:
                         token_ = JsonToken::Boolean;

@@ -41,13 +41,13 @@ public:
     bool EndOfJson() const { return endOfJson_; }
 
     // Value of the current token: the property name or text, the number, the bool.
-    const std::string& StringValue() const { return lexer_.StringValue(); }
-    int32_t IntValue() const { return int_; }
-    int64_t LongValue() const { return long_; }
-    double DoubleValue() const { return double_; }
-    bool BoolValue() const { return bool_; }
+    const std::string& stringValue() const { return lexer_.stringValue(); }
+    int32_t intValue() const { return int_; }
+    int64_t longValue() const { return long_; }
+    double doubleValue() const { return double_; }
+    bool boolValue() const { return bool_; }
     // Source text of the current token.
-    std::string_view TokenText() const { return lexer_.TokenText(); }
+    std::string_view tokenText() const { return lexer_.tokenText(); }
 
 private:
     enum class Expect { Value, ValueOrArrayEnd, NameOrObjectEnd, Name, CommaOrEnd };

@@ -36,9 +36,9 @@ public:
     bool EndOfInput() const { return pos_ >= text_.size(); }
 
     // The decoded text of the last String token.
-    const std::string& StringValue() const { return string_; }
+    const std::string& stringValue() const { return string_; }
     // The source text of the last token (a number's digits, a literal, a punctuation mark).
-    std::string_view TokenText() const { return token_; }
+    std::string_view tokenText() const { return token_; }
 
     static std::string invalidCharacter(char c);
     static const char* const kIncomplete;

@@ -3,7 +3,7 @@
 NetJsonMsg::NetJsonMsg(int maxMsgSize, int maxHeadSize, NetSide side)
     : m_msgbytes(maxMsgSize), m_headbytes(maxHeadSize), m_crypto(side) {}
 
-NetFrameHead NetJsonMsg::ReadHead(const uint8_t* p, size_t n) {
+NetFrameHead NetJsonMsg::readHead(const uint8_t* p, size_t n) {
     // Nine 7-bit groups fit in 63 bits, so the length cannot wrap before the size check.
     int64_t len = 0;
     for (size_t i = 0; i < n; ++i) {
@@ -19,7 +19,7 @@ NetFrameHead NetJsonMsg::ReadHead(const uint8_t* p, size_t n) {
     return {};
 }
 
-int NetJsonMsg::WriteHead(uint32_t bodysize, uint8_t* out, int room) {
+int NetJsonMsg::writeHead(uint32_t bodysize, uint8_t* out, int room) {
     int n = 1;
     for (uint32_t v = bodysize >> 7; v != 0; v >>= 7) ++n;
     if (n > room) throw NetFrameException("msg head size more than max when encode");
@@ -37,7 +37,7 @@ uint8_t* NetJsonMsg::EncodeBody(const JsonData* msg, int& size) {
 }
 
 uint8_t* NetJsonMsg::EncodeHead(int bodysize, int& size) {
-    size = WriteHead(static_cast<uint32_t>(bodysize), m_headbytes.data(),
+    size = writeHead(static_cast<uint32_t>(bodysize), m_headbytes.data(),
                      static_cast<int>(m_headbytes.size()));
     return m_headbytes.data();
 }
@@ -46,7 +46,7 @@ JsonPtr NetJsonMsg::Decode(uint8_t* buffer, int offset, int count, int& size) {
     size = 0;
     if (count == 0) return nullptr;
     if (head_.headLen == 0) {
-        head_ = ReadHead(buffer + offset, static_cast<size_t>(count));
+        head_ = readHead(buffer + offset, static_cast<size_t>(count));
         if (head_.headLen == 0) return nullptr;
     }
     if (count - head_.headLen < head_.bodyLen) return nullptr;

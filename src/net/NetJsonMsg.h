@@ -31,10 +31,10 @@ public:
 
     // The head at p[0, n). Throws NetFrameException for a head longer than nine bytes or a body
     // above max_body_size.
-    static NetFrameHead ReadHead(const uint8_t* p, size_t n);
+    static NetFrameHead readHead(const uint8_t* p, size_t n);
     // Writes the head of a body of `bodysize` bytes into out[0, room) and gives its length;
     // throws NetFrameException when it needs more room.
-    static int WriteHead(uint32_t bodysize, uint8_t* out, int room);
+    static int writeHead(uint32_t bodysize, uint8_t* out, int room);
 
     NetJsonMsg(int maxMsgSize, int maxHeadSize, NetSide side = NetSide::Client);
 

@@ -41,7 +41,7 @@ std::string Record(int64_t n) {
 int64_t Held(Store& store, int64_t account) {
     std::optional<std::string> rec = store.LoadRecord(account, RecordKind::AllInfo);
     if (!rec) return -1;
-    return std::stoll((*JsonExt::Parse(*rec))["gold"].StringValue());
+    return std::stoll((*JsonExt::Parse(*rec))["gold"].stringValue());
 }
 
 TEST(GroupCommitTest, SavesQueuedDuringACommitShareTheNextOneInTheirOrder) {

@@ -132,7 +132,7 @@ TEST(BsonMsgTest, LongAndDoubleForms) {
     EXPECT_EQ(third[3], BsonMsg::Double);
     BsonMsg bson;
     Tree back(Decode(bson, third));
-    EXPECT_EQ(back->Get("v")->DoubleValue(), 0.1 + 0.2);
+    EXPECT_EQ(back->Get("v")->doubleValue(), 0.1 + 0.2);
 }
 
 // "inf" would be a short text that reads back, but not one a peer's number reader must take.
@@ -143,7 +143,7 @@ TEST(BsonMsgTest, EveryNonFiniteDoubleGoesAsTheRawDouble) {
         EXPECT_EQ(body[3], BsonMsg::Double) << v;
         BsonMsg bson;
         Tree back(Decode(bson, body));
-        const double got = back->Get("v")->DoubleValue();
+        const double got = back->Get("v")->doubleValue();
         if (std::isnan(v)) {
             EXPECT_TRUE(std::isnan(got));
         } else {
@@ -173,7 +173,7 @@ TEST(BsonMsgTest, LongCodeDecodesAnyWholeNumberOfSixtyFourBits) {
         BsonMsg bson;
         Tree t(Decode(bson, body(c.wire)));
         EXPECT_EQ(t->Get("v")->Type(), JsonType::Long) << c.wire;
-        EXPECT_EQ(t->Get("v")->LongValue(), c.value) << c.wire;
+        EXPECT_EQ(t->Get("v")->longValue(), c.value) << c.wire;
     }
     for (double bad : {0x1p63, -0x1p64, std::nan(""), -HUGE_VAL})
         EXPECT_EQ(DecodeError(body(bad)), "bson long value is invalid when deserialize") << bad;
@@ -449,12 +449,12 @@ TEST(BsonMsgTest, TextThatIsNotUtf8IsRepaired) {
     const std::string fffd = "\xEF\xBF\xBD";
     BsonMsg bson;
     Tree cut(Decode(bson, WithKeyV({0x01, 0x04, 'T', 'o', 'm', 0xC3})));
-    EXPECT_EQ(cut->Get("v")->StringValue(), "Tom" + fffd);
+    EXPECT_EQ(cut->Get("v")->stringValue(), "Tom" + fffd);
     Tree stray(Decode(bson, WithKeyV({0x01, 0x05, 0xFF, 'a', 0x80, 0x80, 'b'})));
-    EXPECT_EQ(stray->Get("v")->StringValue(), fffd + "a" + fffd + fffd + "b");
+    EXPECT_EQ(stray->Get("v")->stringValue(), fffd + "a" + fffd + fffd + "b");
     // Valid text, including the largest code point, is taken as it is.
     Tree ok(Decode(bson, WithKeyV({0x01, 0x06, 'a', 0xF4, 0x8F, 0xBF, 0xBF, 'z'})));
-    EXPECT_EQ(ok->Get("v")->StringValue(), "a\xF4\x8F\xBF\xBFz");
+    EXPECT_EQ(ok->Get("v")->stringValue(), "a\xF4\x8F\xBF\xBFz");
 }
 
 TEST(BsonMsgTest, StringLengthForms) {

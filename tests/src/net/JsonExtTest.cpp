@@ -159,7 +159,7 @@ TEST(JsonExtTest, EveryCharacterSurvivesWriterAndReader) {
         ASSERT_NO_THROW(back = JsonExt::Parse(written)) << testing::PrintToString(written);
         ASSERT_NE(back, nullptr);
         EXPECT_EQ(back->Type(), JsonType::String);
-        EXPECT_EQ(back->StringValue(), text) << testing::PrintToString(written);
+        EXPECT_EQ(back->stringValue(), text) << testing::PrintToString(written);
     }
     // Escaped forms of what lies past U+FFFF read as the same text, keys included.
     JsonPtr escaped = JsonExt::Parse(R"({"\ud83d\ude00":"\udbff\udfff\ud800\udc00"})");
@@ -181,7 +181,7 @@ TEST(JsonExtTest, TextThatIsNotUtf8IsRepaired) {
     };
     for (const auto& c : cases) {
         JsonPtr d = JsonExt::Parse(std::string("[\"").append(c.raw).append("\"]"));
-        EXPECT_EQ((*d)[0].StringValue(), c.repaired) << testing::PrintToString(c.raw);
+        EXPECT_EQ((*d)[0].stringValue(), c.repaired) << testing::PrintToString(c.raw);
     }
 }
 
