@@ -96,7 +96,7 @@ engine::GameObject* makeCatView(UI_GridPanel* board, engine::GameObject* cell, i
 
 engine::Behaviour& presentationRunner(UI_GridPanel& board) {
     if (GameManager* gm = GameManager::Manager()) return *gm;
-    if (Utility::hasRunner()) return Utility::Runner();
+    if (Utility::hasRunner()) return Utility::runner();
     return board;
 }
 
@@ -154,7 +154,7 @@ void queueHandOff(HandOff kind, UI_GridPanel* board) {
     else if (GameManager* gm = GameManager::Manager())
         runner = gm;
     else if (Utility::hasRunner())
-        runner = &Utility::Runner();
+        runner = &Utility::runner();
     if (!runner) return;
     q.showing = true;
     runner->startRoutine(ShowHandOffs());
@@ -178,7 +178,7 @@ engine::Routine MergePresentation(engine::Handle<UI_GridPanel> board,
         const Player::CatAllData shown = *rec;
         if (engine::GameObject* view = makeCatView(board.get(), c, index, shown, boxType)) {
             Board::PlaySound(view->getComponent<engine::ui::SoundPlayer>());
-            if (auto* item = view->getComponent<UI_CatItem>()) item->Celebrate();
+            if (auto* item = view->getComponent<UI_CatItem>()) item->playCelebration();
         }
     }
     // The hand-offs run even when the cell went: the buttons they free must come back.
@@ -214,7 +214,7 @@ bool placeRecord(engine::GameObject* obj, Player::CatAllData rec, int32_t boxTyp
     auto& pd = GameManager::PlayerData();
     pd.CatAllDataList.push_back(rec);
     GameManager::CreateNewCatCell(cell, rec, boxType);
-    if (UI_CatItem* view = board->viewAt(rec.Index)) view->Arrive();
+    if (UI_CatItem* view = board->viewAt(rec.Index)) view->playArrival();
     JsonHelper::Save(CacheKey::PlayerData, pd);
     return true;
 }

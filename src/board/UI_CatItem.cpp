@@ -162,13 +162,13 @@ void UI_CatItem::voice() const {
         SoundManager::Active->PlaySoundEffect(voiceClip(m_CatData->Lv));
 }
 
-void UI_CatItem::Arrive() {
+void UI_CatItem::playArrival() {
     if (!motion_ || IsBox()) return;
     motion_->arrive();
     voice();
 }
 
-void UI_CatItem::Celebrate() {
+void UI_CatItem::playCelebration() {
     if (!motion_ || IsBox()) return;
     motion_->celebrate();
     voice();
@@ -201,7 +201,7 @@ void UI_CatItem::SetBoxState() {
         if (m_CatData) BoardArt::LoadModel(m_CatData->ID, &m_CatObj->transform());
     }
     // Out of the box with a hop.
-    Arrive();
+    playArrival();
     rec->IsBox = false;
     rec->IsSetfreeRoleBoxShowTime = false;
     mcat.IsBox = false;

@@ -41,8 +41,8 @@ public:
     // The gold pop, from its start.
     void StartAnimation();
     // The cat's moves: dropping in (bought, out of its box), the merge result's jump, the hand.
-    void Arrive();
-    void Celebrate();
+    void playArrival();
+    void playCelebration();
     void lift(bool held);
     // Each tier of five levels has its own voice: "cat_voice1" .. "cat_voice8".
     static constexpr int32_t kLevelsPerVoice = 5;

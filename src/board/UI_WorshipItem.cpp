@@ -11,7 +11,7 @@
 
 ENGINE_UI_REFS_DERIVED(UI_WorshipItem, CatCarouselItem, m_EffectText);
 
-bool UI_WorshipItem::Reached() const {
+bool UI_WorshipItem::reached() const {
     return m_mycatdata && CatCarousel::Reached(*m_mycatdata);
 }
 
@@ -23,7 +23,7 @@ bool UI_WorshipItem::Fill(int32_t worshipId) {
     m_CatId = row->CatID;
     m_mycatdata = cat;
     showCat(*cat);
-    m_EffectDes = Reached() ? GameText::GetString(row->Description) : CatCarousel::kLockedName;
+    m_EffectDes = reached() ? GameText::GetString(row->Description) : CatCarousel::kLockedName;
     CatCarousel::SetText(m_EffectText, m_EffectDes);
     return true;
 }

@@ -17,7 +17,7 @@ public:
     // Shows the worship row of this id; false (card left as it was) when the row or its cat row
     // is missing.
     bool Fill(int32_t worshipId);
-    bool Reached() const;
+    bool reached() const;
 
     std::string m_EffectDes;
     int32_t m_CatId = 0;

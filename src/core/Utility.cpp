@@ -17,13 +17,13 @@ bool Utility::hasRunner() {
     return runner_.alive();
 }
 
-UtilityRunner& Utility::Runner() {
+UtilityRunner& Utility::runner() {
     Create();
     return *runner_.get();
 }
 
 engine::RoutineHandle Utility::startRoutine(engine::Routine routine) {
-    return Runner().startRoutine(std::move(routine));
+    return runner().startRoutine(std::move(routine));
 }
 
 std::string Utility::version() {

@@ -74,14 +74,14 @@ public:
     // Makes the runner object once and keeps it across scene changes; later calls do nothing.
     static void Create();
     // The runner component (made on demand).
-    static UtilityRunner& Runner();
+    static UtilityRunner& runner();
     static bool hasRunner();
 
     static engine::RoutineHandle startRoutine(engine::Routine routine);
 
     template <class T>
     static ResultRoutine<T> StartResult(engine::Routine inner) {
-        return ResultRoutine<T>::Start(Runner(), std::move(inner));
+        return ResultRoutine<T>::Start(runner(), std::move(inner));
     }
     // On a given scene object's behaviour: ends with that object.
     template <class T>

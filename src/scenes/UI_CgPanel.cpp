@@ -6,7 +6,7 @@
 #include "engine/ui/Graphic.h"
 #include "src/sound/SoundManager.h"
 
-bool UI_CgPanel::Seen() {
+bool UI_CgPanel::introSeen() {
     return engine::Prefs::getInt(kSeenKey, 0) == 1;
 }
 

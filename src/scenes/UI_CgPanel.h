@@ -18,7 +18,7 @@ public:
     static constexpr int kSecondImagePage = 6;
     static constexpr const char* kSeenKey = "Cg";
 
-    static bool Seen();
+    static bool introSeen();
 
     void describeRefs(engine::ui::RefBinder& b) override;
     // Pages on screen so far (1 at the start).

@@ -189,7 +189,7 @@ engine::Routine UpdateScene::showLogin() {
     if (!SoundManager::Active) addUnder(UIPrefab::SoundManager, nullptr);
 
     // The comic once, then the login picture.
-    if (intro_ && !UI_CgPanel::Seen()) {
+    if (intro_ && !UI_CgPanel::introSeen()) {
         if (m_splash) m_splash->setActive(false);
         engine::GameObject* cg = addUnder(UIPrefab::Cg, m_canvas);
         co_await engine::WaitForSeconds{kCgWait};

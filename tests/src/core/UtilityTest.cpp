@@ -146,9 +146,9 @@ Routine ticker(int& ticks) {
 
 TEST_F(UtilityTest, TheGeneralRunnerIsMadeOnceAndKeepsRunningAcrossSceneChanges) {
     Utility::Create();
-    UtilityRunner* first = &Utility::Runner();
+    UtilityRunner* first = &Utility::runner();
     Utility::Create();
-    EXPECT_EQ(&Utility::Runner(), first);
+    EXPECT_EQ(&Utility::runner(), first);
     EXPECT_EQ(engine_.scenes().dontDestroyOnLoadScene().rootCount(), 1u);
 
     engine_.scenes().loadScene("Update");

@@ -140,7 +140,7 @@ TEST_F(StartupTest, TheComicPlaysOnceAndTheMainScreenFollowsAfterTwentyTwoSecond
     seconds(6.0);  // 12.5 s: the last page and its extra picture
     EXPECT_EQ(cg->shownPages(), 7);
     EXPECT_TRUE(cg->m_SecondImage->gameObject().activeSelf());
-    EXPECT_TRUE(UI_CgPanel::Seen());
+    EXPECT_TRUE(UI_CgPanel::introSeen());
     shot("startup_comic.png");
     seconds(9.0);  // 21.5 s
     EXPECT_EQ(UI_Main::mInstance, nullptr);
