@@ -768,7 +768,7 @@ void UI_Main::start() {
             Global::SaveInfo();
         }
     }
-    Tutorial::Begin(newPlayer);
+    Tutorial::startGuide(newPlayer);
     ChallengeDes();
     show(m_ClearBtn ? &m_ClearBtn->gameObject() : nullptr, false);
     RefreshPlayerInfo(true);

@@ -132,7 +132,7 @@ bool ChallengeRun::Start(int32_t levelId, const catData* cat, bool keepMaps, std
     mapsData rules = *firstMap;
     rules.Direction = 1;
     rules.IsRotate = lastMap->IsRotate;
-    return run.Begin(rules, std::move(path), cat);
+    return run.startRun(rules, std::move(path), cat);
 }
 
 bool ChallengeRun::Revive(int32_t marker, const catData* cat, std::mt19937& rnd, size_t maxMaps) {

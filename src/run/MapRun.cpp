@@ -23,10 +23,10 @@ bool MapRun::Start(int32_t id, const catData* cat) {
         BattleResultLose();
         return false;
     }
-    return Begin(*row, LayMap(*row), cat);
+    return startRun(*row, LayMap(*row), cat);
 }
 
-bool MapRun::Begin(const mapsData& row, RunPath laid, const catData* cat) {
+bool MapRun::startRun(const mapsData& row, RunPath laid, const catData* cat) {
     mapsdata = row;
     if (cat) {
         speed = row.Speed * row.Scale * (1 - cat->Slowdown);

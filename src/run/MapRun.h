@@ -73,7 +73,7 @@ public:
     // A fresh run that keeps the speed and tolerance of the last one.
     void Reset();
     // Runs an already laid `path` with the speed, scale and jump of `row` (the challenge).
-    bool Begin(const mapsData& row, RunPath laid, const catData* cat);
+    bool startRun(const mapsData& row, RunPath laid, const catData* cat);
 
     // ---- frame step ---------------------------------------------------------------------------
     // One frame of `dt` scaled seconds; `tapped`: a press of the primary pointer began.

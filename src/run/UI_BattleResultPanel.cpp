@@ -166,7 +166,7 @@ void UI_BattleResultPanel::Close(float time) {
 
 void UI_BattleResultPanel::toMain() {
     UIManager::Instance().PushPanel(UIPanelType::MAINPANEL, true);
-    if (GameManager::PlayerData().guide != 1) Tutorial::Begin(false);
+    if (GameManager::PlayerData().guide != 1) Tutorial::startGuide(false);
     if (auto refresh = GameHooks::instance().refreshMainScreen) refresh();
 }
 

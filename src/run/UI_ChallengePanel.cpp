@@ -69,7 +69,7 @@ void UI_ChallengePanel::onDestroy() {
 void UI_ChallengePanel::OnEnter() {
     BasePanel::OnEnter();
     Map(GameConfigData::mIschallengeRelive);
-    Begin();
+    startRun();
 }
 
 void UI_ChallengePanel::OnExit() {
@@ -119,7 +119,7 @@ void UI_ChallengePanel::Map(bool revive) {
     world_.Draw(run_.run, pd.CurCatid(), run_.firstMap ? run_.firstMap->BackGround : 0);
 }
 
-void UI_ChallengePanel::Begin() {
+void UI_ChallengePanel::startRun() {
     world_.Show(true);
     GameConfigData::mIsMap = false;
     if (world_.m_Camera) world_.m_Camera->setDepth(1);
@@ -225,7 +225,7 @@ void UI_ChallengePanel::Resurrected() {
     GameConfigData::mIschallengeRelive = true;
     Map(true);
     GameConfigData::mIschallengeRelive = false;
-    Begin();
+    startRun();
 }
 
 void UI_ChallengePanel::ResetState() {

@@ -75,7 +75,7 @@ protected:
 
 private:
     void Map(bool revive);
-    void Begin();
+    void startRun();
     void BattleResultLose();
     void placeLabels();
 

@@ -400,7 +400,7 @@ void GameBoot::openMainScene() {
 
     auto* scene = canvas_->addComponent<MainScene>();
     scene->m_BgBlack = black;
-    mainOpened_ = scene->Begin(timers_);
+    mainOpened_ = scene->openScreen(timers_);
     if (!mainOpened_) engine::Log::error("boot: the main screen did not open");
     // The backdrop stays above the main screen and below the pop-ups that follow.
     black->transform().setAsLastSibling();

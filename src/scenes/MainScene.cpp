@@ -14,8 +14,8 @@
 #include "src/ui/GlobalUI.h"
 #include "src/ui/UIManager.h"
 
-bool MainScene::Begin(MyTimer::TimerManager& timers) {
-    // The guide is not pushed here: the main screen opens it itself (Tutorial::Begin) at the
+bool MainScene::openScreen(MyTimer::TimerManager& timers) {
+    // The guide is not pushed here: the main screen opens it itself (Tutorial::startGuide) at the
     // step it resumes, over the main screen.
     Global::SetconfigData();
     // Whether or not the server's list came (offline, or a table with new rows), every task has

@@ -18,7 +18,7 @@ public:
     static inline MainScene* const& Active = live_;
 
     // Runs the start steps; false when the main panel did not open.
-    bool Begin(MyTimer::TimerManager& timers);
+    bool openScreen(MyTimer::TimerManager& timers);
     // The auto merge left at `nowSeconds` (seconds since 1970, UTC): sets AutoAllTime and the
     // panel timer, or clears both when it has run out.
     static void resumeAuto(MyTimer::TimerManager& timers, int64_t nowSeconds);

@@ -91,7 +91,7 @@ int32_t Tutorial::storedStep() {
     return engine::Prefs::hasKey(kStepKey) ? engine::Prefs::getInt(kStepKey, -1) : -1;
 }
 
-void Tutorial::Begin(bool newPlayer) {
+void Tutorial::startGuide(bool newPlayer) {
     if (newPlayer) engine::Prefs::deleteKey(kStepKey);
     const int32_t stored = storedStep();
     const auto& pd = GameManager::PlayerData();

@@ -58,7 +58,7 @@ public:
 
     // The main screen's start: resumes the stored step, or starts step 10 / 11 for a player who
     // has not finished the guide. A new player forgets any stored step first.
-    static void Begin(bool newPlayer);
+    static void startGuide(bool newPlayer);
     static void Trigger(int32_t step);
     static void Block(bool flag);
     // Every merge on the board: during the drag step the guide moves on (or, with no successor,
