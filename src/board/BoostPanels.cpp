@@ -108,7 +108,7 @@ void UI_SpeedUpPanel::OnEnter() {
     setBusy(false);
     setText(m_Price, std::to_string(kPrice));
     setText(m_FreeText, uiText(kFree));
-    if (auto* timers = GameManager::Timers())
+    if (auto* timers = GameManager::timerManager())
         timers->SetTimer(
             GameConfigData::mSpeedUpTime, Pd().SpeedUpAllTime,
             MyTimer::CountdownCallback(this, [this](int64_t t, int64_t) { ShowTime(t); }));
@@ -134,7 +134,7 @@ bool UI_SpeedUpPanel::apply(Player::PlayerData& pd) {
 
 void UI_SpeedUpPanel::afterGrant() {
     const int64_t left = Pd().SpeedUpAllTime;
-    if (auto* timers = GameManager::Timers()) {
+    if (auto* timers = GameManager::timerManager()) {
         timers->SetTimer(GameConfigData::mSpeedUpTime, left, nullptr);
         timers->SetTimer(GameConfigData::mMainSpeedUpTime, left, nullptr);
     }
@@ -188,7 +188,7 @@ void UI_AutoPanel::awake() {
 void UI_AutoPanel::OnEnter() {
     BasePanel::OnEnter();
     setBusy(false);
-    if (auto* timers = GameManager::Timers())
+    if (auto* timers = GameManager::timerManager())
         timers->SetTimer(
             GameConfigData::mAutoTime, Pd().AutoAllTime,
             MyTimer::CountdownCallback(this, [this](int64_t t, int64_t) { ShowTime(t); }));
@@ -228,7 +228,7 @@ bool UI_AutoPanel::apply(Player::PlayerData& pd, int64_t now) {
 }
 
 void UI_AutoPanel::afterGrant() {
-    if (auto* timers = GameManager::Timers())
+    if (auto* timers = GameManager::timerManager())
         timers->SetTimer(GameConfigData::mAutoTime, Pd().AutoAllTime, nullptr);
     Global::SaveInfo();
 }
@@ -238,7 +238,7 @@ void UI_AutoPanel::resumeAtStart(BasePanel* owner) {
     const int64_t now = Global::Now();
     if (pd.FinishAutoTime > now) {
         pd.AutoAllTime = pd.FinishAutoTime - now;
-        if (auto* timers = GameManager::Timers())
+        if (auto* timers = GameManager::timerManager())
             timers->SetTimer(GameConfigData::mAutoTime, pd.AutoAllTime,
                              MyTimer::CountdownCallback(owner, [](int64_t t, int64_t) {
                                  auto& p = Pd();
@@ -323,7 +323,7 @@ void AfterAirdrop(const airdropData& row) {
         // The bonus ends with the next tick of its timer, owned by the pooled airdrop panel.
         auto* ui = UIManager::_Instance;
         BasePanel* owner = ui ? ui->pooled(UIPanelType::CATUFOPANEL) : nullptr;
-        if (auto* timers = GameManager::Timers(); timers && owner)
+        if (auto* timers = GameManager::timerManager(); timers && owner)
             timers->SetEventTimer(GameConfigData::mAirdropSpeedUpTime,
                                   GameConfigData::airdropSpeedUpTime,
                                   MyTimer::EventCallback(owner,

@@ -103,7 +103,7 @@ void UI_CatItem::ShowCatUI(int32_t index, const Player::CatAllData& data, int32_
     if (m_Lvl) m_Lvl->setText(std::to_string(m_CatData->Lv));
     if (m_BoxObj) m_BoxObj->gameObject().setActive(data.IsBox);
     if (m_CatObj) m_CatObj->setActive(!data.IsBox);
-    MyTimer::TimerManager* timers = UI_GridPanel::Timers();
+    MyTimer::TimerManager* timers = UI_GridPanel::timerManager();
 
     if (data.IsBox) {
         const auto* boxes = TableWrapper<boxData>::Instance;

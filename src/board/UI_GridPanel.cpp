@@ -124,8 +124,8 @@ void UI_GridPanel::setTimers(MyTimer::TimerManager* timers) {
     g_timers = timers;
 }
 
-MyTimer::TimerManager* UI_GridPanel::Timers() {
-    return g_timers ? g_timers : GameManager::Timers();
+MyTimer::TimerManager* UI_GridPanel::timerManager() {
+    return g_timers ? g_timers : GameManager::timerManager();
 }
 
 void UI_GridPanel::awake() {

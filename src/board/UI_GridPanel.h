@@ -64,7 +64,7 @@ public:
     static inline UI_GridPanel* const& mInstance = live_;
     // The panel timers every cat view registers with: these, else the game manager's.
     static void setTimers(MyTimer::TimerManager* timers);
-    static MyTimer::TimerManager* Timers();
+    static MyTimer::TimerManager* timerManager();
 
     BoardScreen& screen() { return screen_; }
 

@@ -52,8 +52,8 @@ using cats::panelview::format;
 using cats::panelview::setText;
 using cats::panelview::show;
 
-MyTimer::TimerManager* Timers() {
-    return GameManager::Timers();
+MyTimer::TimerManager* timerManager() {
+    return GameManager::timerManager();
 }
 
 Player::PlayerData& Pd() {
@@ -221,7 +221,7 @@ void UI_Main::MapInfo() {
 // ---- timed events -------------------------------------------------------------------------------
 
 void UI_Main::SetEventTimer() {
-    auto* timers = Timers();
+    auto* timers = timerManager();
     if (!timers) return;
     timers->SetEventTimer(GameConfigData::mFinalProfitOneSecTime, 1.0f,
                           MyTimer::EventCallback(this, [this] { GoldIncrease(); }), true);
@@ -233,7 +233,7 @@ void UI_Main::SetEventTimer() {
 }
 
 void UI_Main::SpeedUpTime() {
-    auto* timers = Timers();
+    auto* timers = timerManager();
     if (!timers) return;
     timers->SetTimer(
         GameConfigData::mMainSpeedUpTime, Pd().SpeedUpAllTime,
@@ -621,7 +621,7 @@ void UI_Main::installHooks() {
     };
     hooks.startAirdropTimer = [](int64_t id, float seconds) {
         if (!mInstance) return;
-        if (auto* timers = Timers())
+        if (auto* timers = timerManager())
             timers->SetEventTimer(id, seconds,
                                   MyTimer::EventCallback(mInstance,
                                                          [] {
@@ -751,7 +751,7 @@ void UI_Main::start() {
     if (ufo_) ufo_->makeFlight();
 
     linkBoard();
-    UI_GridPanel::setTimers(Timers());
+    UI_GridPanel::setTimers(timerManager());
     SetActive();
     RefreshCatData();
     ShowOneKeyBuyCatdata(true);
@@ -777,7 +777,7 @@ void UI_Main::start() {
 void UI_Main::OnEnter() {
     BasePanel::OnEnter();
     MapInfo();
-    if (auto* timers = Timers()) {
+    if (auto* timers = timerManager()) {
         timers->SetEventTimer(GameConfigData::mAirdropSpeedUpTime,
                               GameConfigData::airdropSpeedUpTime,
                               MyTimer::EventCallback(this, [this] { ResetProfitPersent(); }), true);

@@ -11,8 +11,8 @@ namespace {
 
 using cats::panelview::show;
 
-MyTimer::TimerManager* Timers() {
-    return GameManager::Timers();
+MyTimer::TimerManager* timerManager() {
+    return GameManager::timerManager();
 }
 
 }  // namespace
@@ -37,14 +37,14 @@ void UfoAirdrop::arrive() {
                                           : ufo->transform().localPosition());
     show(ufo, true);
     if (flight_.valid()) flight_.restart();
-    if (auto* timers = Timers())
+    if (auto* timers = timerManager())
         timers->SetEventTimer(GameConfigData::mairdropShow, GameConfigData::airdropShow,
                               MyTimer::EventCallback(this, [this] { leave(); }), false);
 }
 
 void UfoAirdrop::leave() {
     hide();
-    if (auto* timers = Timers())
+    if (auto* timers = timerManager())
         timers->SetEventTimer(GameConfigData::mairdropInterval, GameConfigData::airdropInterval,
                               MyTimer::EventCallback(this, [this] { arrive(); }), false);
 }

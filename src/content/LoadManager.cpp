@@ -190,8 +190,9 @@ void LoadManager::SetImageMaterial(engine::ui::Image* image, const std::string& 
 
 // ---- models -------------------------------------------------------------------------------------
 
-engine::GameObject* LoadManager::Place(const std::string& templatePath, engine::Transform* parent,
-                                       engine::Vec3 position, engine::Vec3 scale) {
+engine::GameObject* LoadManager::placeTemplate(const std::string& templatePath,
+                                               engine::Transform* parent, engine::Vec3 position,
+                                               engine::Vec3 scale) {
     auto asset = takeNow("Assets/" + templatePath + ".prefab", AssetKind::Template);
     auto tpl = asset ? asset->asTemplate() : nullptr;
     if (!tpl) {
@@ -215,21 +216,21 @@ const catData* catRow(int id) {
 engine::GameObject* LoadManager::LoadModel(int id, engine::Transform* parent, bool GetNewCat) {
     const catData* row = catRow(id);
     if (!row) return nullptr;
-    return GetNewCat ? Place(row->Model, parent, {0, -231, 0}, {100, 100, 0})
-                     : Place(row->Model, parent, {4.3f, -58, 0}, {35, 35, 0});
+    return GetNewCat ? placeTemplate(row->Model, parent, {0, -231, 0}, {100, 100, 0})
+                     : placeTemplate(row->Model, parent, {4.3f, -58, 0}, {35, 35, 0});
 }
 
 engine::GameObject* LoadManager::LoadModel(int id, engine::Transform* parent, int /*index*/) {
     const catData* row = catRow(id);
-    return row ? Place(row->Model, parent, {0, 0, 0}, {100, 100, 0}) : nullptr;
+    return row ? placeTemplate(row->Model, parent, {0, 0, 0}, {100, 100, 0}) : nullptr;
 }
 
 engine::GameObject* LoadManager::LoadModel(const std::string& path, engine::Transform* parent) {
-    return Place(path, parent, {0, 0, 0}, {100, 100, 0});
+    return placeTemplate(path, parent, {0, 0, 0}, {100, 100, 0});
 }
 
 engine::GameObject* LoadManager::LoadBoxModel(const std::string& path, engine::Transform* parent) {
-    return Place(path, parent, {4.3f, -58, 0}, {35, 35, 0});
+    return placeTemplate(path, parent, {4.3f, -58, 0}, {35, 35, 0});
 }
 
 engine::GameObject* LoadManager::LoadRunModel(int id, engine::Transform* parent, bool IsChallenge) {
@@ -237,7 +238,7 @@ engine::GameObject* LoadManager::LoadRunModel(int id, engine::Transform* parent,
     if (!row) return nullptr;
     // The challenge's render layer 11 has no counterpart yet: our renderer draws by hierarchy.
     (void)IsChallenge;
-    return Place(row->RunModel, parent, {0, 0, 0}, {100, 100, 0});
+    return placeTemplate(row->RunModel, parent, {0, 0, 0}, {100, 100, 0});
 }
 
 engine::GameObject* LoadManager::LoadUIImage(engine::Transform* parent, const std::string& path,

@@ -92,6 +92,7 @@ public:
                                                                 engine::assets::AssetKind type);
 
 private:
-    static engine::GameObject* Place(const std::string& templatePath, engine::Transform* parent,
-                                     engine::Vec3 position, engine::Vec3 scale);
+    static engine::GameObject* placeTemplate(const std::string& templatePath,
+                                             engine::Transform* parent, engine::Vec3 position,
+                                             engine::Vec3 scale);
 };

@@ -83,7 +83,9 @@ public:
     MyTimer::TimerManager* TimerManager() { return m_TimerManager; }
     void setTimerManager(MyTimer::TimerManager* timers) { m_TimerManager = timers; }
     // The live object's timers, or null.
-    static MyTimer::TimerManager* Timers() { return running_ ? running_->m_TimerManager : nullptr; }
+    static MyTimer::TimerManager* timerManager() {
+        return running_ ? running_->m_TimerManager : nullptr;
+    }
 
     // ---- game phase ----
     void StartGame();

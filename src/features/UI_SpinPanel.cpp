@@ -144,7 +144,7 @@ void UI_SpinPanel::ShowUI() {
                              std::to_string(GameConfigData::m_spinfree) + ")");
     // A countdown to the next free spin means nothing while free spins are left.
     show(m_TimeLine, freeLeft() == 0);
-    if (auto* timers = GameManager::Timers()) {
+    if (auto* timers = GameManager::timerManager()) {
         timers->SetTimer(GameConfigData::mSpinTime, GameConfigData::m_freetime,
                          MyTimer::CountdownCallback(this, [this](int64_t left, int64_t) {
                              setText(m_Time, Global::ShowTimeBySecond(static_cast<double>(left)));
@@ -255,7 +255,7 @@ void UI_SpinPanel::GetRewardType(int32_t id) {
         case 4:
             pd.AirdropGain = GameConfigData::airdropGain;
             Global::SaveDataAndRefreshUI(true);
-            if (auto* timers = GameManager::Timers())
+            if (auto* timers = GameManager::timerManager())
                 timers->SetEventTimer(
                     GameConfigData::mAirdropSpeedUpTime, GameConfigData::airdropSpeedUpTime,
                     MyTimer::EventCallback(this,
@@ -269,7 +269,7 @@ void UI_SpinPanel::GetRewardType(int32_t id) {
             pd.ProfitSpeedUp = GameConfigData::speedUpGain;
             pd.SpeedUpAllTime += static_cast<int64_t>(GameConfigData::speedUpTime);
             Global::SaveDataAndRefreshUI(true);
-            if (auto* timers = GameManager::Timers()) {
+            if (auto* timers = GameManager::timerManager()) {
                 timers->SetTimer(GameConfigData::mSpeedUpTime, pd.SpeedUpAllTime, nullptr);
                 timers->SetTimer(GameConfigData::mMainSpeedUpTime, pd.SpeedUpAllTime, nullptr);
             }

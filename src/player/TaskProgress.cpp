@@ -48,7 +48,7 @@ void advance(enumTaskType type, Match matches, Goal goalOf) {
 }
 
 // Rows of the table the list has no entry for, fresh, in table order.
-void completeFromTable(std::vector<missionAndAchievement>& list) {
+void addMissingRows(std::vector<missionAndAchievement>& list) {
     const auto* table = TableWrapper<missionAndAchievementData>::Instance;
     if (!table) return;
     std::unordered_set<int32_t> present;
@@ -67,16 +67,16 @@ void TaskProgress::buildFromServer(const engine::json::Document& list) {
 void TaskProgress::Build(std::vector<missionAndAchievement> server) {
     MissionAndAchievement built;
     built.missionAndAchievementList = std::move(server);
-    completeFromTable(built.missionAndAchievementList);
+    addMissingRows(built.missionAndAchievementList);
     auto& records = PlayerRecords::instance();
     records.setMissionAndAchievement(std::move(built));
     JsonHelper::Save(CacheKey::MissionAndAchievement, records.MissionAndAchievement());
 }
 
-void TaskProgress::CompleteFromTable() {
+void TaskProgress::completeFromTable() {
     auto& tasks = PlayerRecords::instance().MissionAndAchievement();
     const size_t before = tasks.missionAndAchievementList.size();
-    completeFromTable(tasks.missionAndAchievementList);
+    addMissingRows(tasks.missionAndAchievementList);
     if (tasks.missionAndAchievementList.size() != before)
         JsonHelper::Save(CacheKey::MissionAndAchievement, tasks);
 }

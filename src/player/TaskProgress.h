@@ -21,7 +21,7 @@ public:
     static void Build(std::vector<missionAndAchievement> server);
     // Adds a fresh entry for every task row the list lacks (a first start without the server, a
     // table that gained rows), so progress counts from the first merge. Stores when it added.
-    static void CompleteFromTable();
+    static void completeFromTable();
     // One step for the daily missions of a goal kind (1 merges, 2 adverts).
     static void SetTaskState(int32_t TargetType);
     // One step for the achievements that count cats of this level.

@@ -75,7 +75,8 @@ RunSolution RunSolver::Play(MapRun& run, int stopAtNode) {
     return out;
 }
 
-RunSolution RunSolver::Replay(int32_t mapId, const catData* cat, const std::vector<RunTap>& taps) {
+RunSolution RunSolver::replayTaps(int32_t mapId, const catData* cat,
+                                  const std::vector<RunTap>& taps) {
     RunSolution out;
     out.taps = taps;
     MapRun run;
@@ -109,7 +110,7 @@ int RunSolver::tightestMargin(int32_t mapId, const catData* cat, const RunSoluti
             for (int k = 1; k <= tightest; ++k) {
                 std::vector<RunTap> moved = solution.taps;
                 moved[i].frame += dir * k;
-                if (Replay(mapId, cat, moved).outcome != MapRun::Outcome::Won) break;
+                if (replayTaps(mapId, cat, moved).outcome != MapRun::Outcome::Won) break;
                 ok = k;
             }
             tightest = std::min(tightest, ok);

@@ -34,7 +34,8 @@ public:
     // stops tapping once the cat heads for that node, and the run goes on to its loss.
     static RunSolution Play(MapRun& run, int stopAtNode = -1);
     // Replays `taps` on a fresh run: each tap's frame is the frame of the run it lands on.
-    static RunSolution Replay(int32_t mapId, const catData* cat, const std::vector<RunTap>& taps);
+    static RunSolution replayTaps(int32_t mapId, const catData* cat,
+                                  const std::vector<RunTap>& taps);
     // The fewest frames any timed tap of a winning `solution` may move, earlier or later, with
     // the run still won (capped at `limit`).
     static int tightestMargin(int32_t mapId, const catData* cat, const RunSolution& solution,

@@ -100,11 +100,11 @@ void RunWorld::Show(bool on) {
     if (world_) world_->setActive(on);
 }
 
-bool RunWorld::Shown() const {
+bool RunWorld::isShown() const {
     return world_ && world_->activeInHierarchy();
 }
 
-void RunWorld::Draw(MapRun& run, int32_t catId, int32_t background) {
+void RunWorld::drawRun(MapRun& run, int32_t catId, int32_t background) {
     if (auto* cat = m_RunCat ? m_RunCat->getComponent<RunCat>() : nullptr) cat->run_ = &run;
     RunArt::setRunModel(m_Model, catId);
     const float s = run.cellSize();

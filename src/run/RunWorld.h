@@ -50,11 +50,11 @@ public:
     // Destroys the world, unless the engine's teardown took it first.
     void Destroy();
     void Show(bool on);
-    bool Shown() const;
+    bool isShown() const;
 
     // Draws the laid `run` for the cat level `catId`: the layers at the run's scale, the
     // backdrop of background `background`, the cat and the camera behind it.
-    void Draw(MapRun& run, int32_t catId, int32_t background);
+    void drawRun(MapRun& run, int32_t catId, int32_t background);
     // After a frame of `run`: the cat, the camera's tilt and the animations of its events.
     void Frame(const MapRun& run);
     void syncCat(const MapRun& run);

@@ -116,7 +116,7 @@ void UI_ChallengePanel::Map(bool revive) {
         bar->setMarkers(run_.markers);
         bar->Slider(0, run_.nodes());
     }
-    world_.Draw(run_.run, pd.CurCatid(), run_.firstMap ? run_.firstMap->BackGround : 0);
+    world_.drawRun(run_.run, pd.CurCatid(), run_.firstMap ? run_.firstMap->BackGround : 0);
 }
 
 void UI_ChallengePanel::startRun() {

@@ -142,7 +142,7 @@ void UI_MapPanel::Map() {
     run_.Start(GameConfigData::mCurrentMap, cat);
     run_.selfContacts = false;  // the engine's contacts report the cells the cat touches
 
-    world_.Draw(run_, pd.CurCatid(), run_.mapsdata ? run_.mapsdata->BackGround : 0);
+    world_.drawRun(run_, pd.CurCatid(), run_.mapsdata ? run_.mapsdata->BackGround : 0);
     if (run_.mapsdata && run_.mapsdata->Direction == 2) invoke([this] { Flip(); }, 0.05f);
 }
 
@@ -236,7 +236,7 @@ void UI_MapPanel::ResetMapData() {
 
 void UI_MapPanel::GamePause() {
     // Only a run on screen pauses; after its result the world is hidden.
-    if (!world_.Shown() || run_.outcome != MapRun::Outcome::Running) return;
+    if (!world_.isShown() || run_.outcome != MapRun::Outcome::Running) return;
     paused_ = true;
     run_.GamePause();
     if (m_CarryonText && world_.m_CameraObj)

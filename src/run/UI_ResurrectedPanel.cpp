@@ -37,7 +37,7 @@ void UI_ResurrectedPanel::ShowUI() {
     watching_ = false;
     timedOut_ = false;
     setText(m_Countdown, Global::ShowTimeBySecond1(static_cast<double>(kCountdownSeconds)));
-    if (auto* timers = GameManager::Timers())
+    if (auto* timers = GameManager::timerManager())
         timers->SetTimer(GameConfigData::mRelivenum, kCountdownSeconds,
                          MyTimer::CountdownCallback(
                              this, [this](int64_t left, int64_t id) { ShowTime(left, id); }));

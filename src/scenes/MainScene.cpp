@@ -20,7 +20,7 @@ bool MainScene::openScreen(MyTimer::TimerManager& timers) {
     Global::SetconfigData();
     // Whether or not the server's list came (offline, or a table with new rows), every task has
     // its entry before the first merge can count.
-    Player::TaskProgress::CompleteFromTable();
+    Player::TaskProgress::completeFromTable();
     UIManager::Instance().PushPanel(UIPanelType::MAINPANEL);
     const bool opened = UIManager::Instance().current() != nullptr;
     if (LoadScene::Active) LoadScene::Active->Finish();

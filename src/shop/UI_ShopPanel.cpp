@@ -312,7 +312,7 @@ void UI_ShopPanel::refreshMoney() {
 }
 
 void UI_ShopPanel::armAdCatTimer() {
-    auto* timers = GameManager::Timers();
+    auto* timers = GameManager::timerManager();
     const double left = ShopRules::adCatRestLeft();
     if (!timers || left <= 0) return;
     timers->SetEventTimer(GameConfigData::mAdCatInterval, static_cast<float>(left),

@@ -21,7 +21,7 @@
 #include "src/ui/UIManager.h"
 #include "src/ui/UiText.h"
 
-std::vector<TutorialManager*> TutorialManager::s_live;
+std::vector<TutorialManager*> TutorialManager::liveManagers_;
 
 namespace {
 
@@ -364,7 +364,7 @@ void TutorialManager::readTemplate(const nlohmann::json& j, engine::ui::Instanti
 ENGINE_UI_REFS(TutorialManager, m_button, m_dragTo);
 
 void TutorialManager::awake() {
-    s_live.push_back(this);
+    liveManagers_.push_back(this);
 }
 
 void TutorialManager::start() {
@@ -372,7 +372,8 @@ void TutorialManager::start() {
 }
 
 void TutorialManager::onDestroy() {
-    s_live.erase(std::remove(s_live.begin(), s_live.end(), this), s_live.end());
+    liveManagers_.erase(std::remove(liveManagers_.begin(), liveManagers_.end(), this),
+                        liveManagers_.end());
 }
 
 void TutorialManager::registerWith(Tutorial& overlay) {

@@ -141,7 +141,7 @@ public:
     void describeRefs(engine::ui::RefBinder& b) override;
     // Registers with the overlay once per overlay.
     void registerWith(Tutorial& overlay);
-    static const std::vector<TutorialManager*>& live() { return s_live; }
+    static const std::vector<TutorialManager*>& live() { return liveManagers_; }
 
     int32_t m_step = 0;
     int32_t m_next = -1;
@@ -157,7 +157,7 @@ protected:
     void onDestroy() override;
 
 private:
-    static std::vector<TutorialManager*> s_live;
+    static std::vector<TutorialManager*> liveManagers_;
     engine::Handle<Tutorial> registered_;
 };
 

@@ -72,7 +72,7 @@ TEST_F(TaskProgressTest, CompletingTheListAddsOnlyMissingRowsAndKeepsProgress) {
     old.missionAndAchievementList = {{.ID = 2, .AccomplishNumber = 1, .State = 1, .Type = 1},
                                      {.ID = 1, .AccomplishNumber = 2, .State = 1, .Type = 1}};
     records.setMissionAndAchievement(old);
-    TaskProgress::CompleteFromTable();
+    TaskProgress::completeFromTable();
     std::vector<int32_t> ids;
     for (const auto& m : records.MissionAndAchievement().missionAndAchievementList)
         ids.push_back(m.ID);
@@ -84,7 +84,7 @@ TEST_F(TaskProgressTest, CompletingTheListAddsOnlyMissingRowsAndKeepsProgress) {
 
     // A complete list is left as it is, and not stored again.
     engine::Prefs::setString("MissionAndAchievement", "kept");
-    TaskProgress::CompleteFromTable();
+    TaskProgress::completeFromTable();
     EXPECT_EQ(records.MissionAndAchievement().missionAndAchievementList.size(), 4u);
     EXPECT_EQ(engine::Prefs::getString("MissionAndAchievement"), "kept");
 }

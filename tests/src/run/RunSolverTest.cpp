@@ -57,7 +57,7 @@ TEST_F(ShippedMaps, ReplayOfMapOneIsDeterministic) {
     std::cout << "map 1 for the bot (run frames from 1):\n" << script;
     const std::vector<RunTap> taps = RunSolver::fromBotScript(script, 1);
     ASSERT_EQ(taps.size(), solved.taps.size());
-    const RunSolution again = RunSolver::Replay(1, first, taps);
+    const RunSolution again = RunSolver::replayTaps(1, first, taps);
     EXPECT_EQ(again.outcome, MapRun::Outcome::Won);
     EXPECT_EQ(again.frames, solved.frames);
 
@@ -70,14 +70,14 @@ TEST_F(ShippedMaps, ReplayOfMapOneIsDeterministic) {
     ASSERT_GE(gap, 0);
     std::vector<RunTap> noJump = taps;
     noJump.pop_back();  // map 1 ends with its gap
-    const RunSolution fell = RunSolver::Replay(1, first, noJump);
+    const RunSolution fell = RunSolver::replayTaps(1, first, noJump);
     EXPECT_EQ(fell.outcome, MapRun::Outcome::Lost);
     EXPECT_EQ(fell.lostAt, gap);
 
     // A second jump tap while airborne changes nothing.
     std::vector<RunTap> twice = taps;
     twice.push_back({taps.back().frame + 6, false});
-    const RunSolution same = RunSolver::Replay(1, first, twice);
+    const RunSolution same = RunSolver::replayTaps(1, first, twice);
     EXPECT_EQ(same.outcome, MapRun::Outcome::Won);
     EXPECT_EQ(same.frames, solved.frames);
 }
