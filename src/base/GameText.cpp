@@ -5,7 +5,7 @@
 #include "src/tables/languageData.h"
 #include "src/tables/tipsData.h"
 
-namespace GameText {
+namespace cats::text {
 namespace {
 
 template <class Row>
@@ -27,4 +27,4 @@ std::string GetNoticString(int32_t id) {
     return lookup<announcementTextData>(id);
 }
 
-}  // namespace GameText
+}  // namespace cats::text

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <string>
 
-namespace GameText {
+namespace cats::text {
 
 std::string GetString(int32_t id);
 std::string GetTipString(int32_t id);
 std::string GetNoticString(int32_t id);
 
-}  // namespace GameText
+}  // namespace cats::text

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <stdexcept>
 
-namespace GoldMath {
+namespace cats::gold {
 namespace {
 
 // Round half to even on a value whose fraction is exact.
@@ -81,4 +81,4 @@ std::string currencyText(const BigGold& value) {
     return digits;
 }
 
-}  // namespace GoldMath
+}  // namespace cats::gold

@@ -8,7 +8,7 @@
 
 #include "src/base/BigGold.h"
 
-namespace GoldMath {
+namespace cats::gold {
 
 // The factor rounded to three decimals, ties to the even digit, as thousandths (m). Exact: the
 // double's true value is rounded, so 1.0625 gives 1062 and 1.0005 (a hair below the tie) 1000.
@@ -31,4 +31,4 @@ Notation currentNotation();
 // ten, truncated like the units (12345 is 1.23e4). Negative amounts in plain decimal.
 std::string currencyText(const BigGold& value);
 
-}  // namespace GoldMath
+}  // namespace cats::gold

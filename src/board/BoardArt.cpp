@@ -14,7 +14,7 @@
 #include "src/board/UI_GridPanel.h"
 #include "src/tables/catData.h"
 
-namespace BoardArt {
+namespace cats::board::art {
 
 namespace {
 
@@ -45,14 +45,14 @@ const std::string& catSprite(int32_t catId) {
     if (auto it = chosen.find(catId); it != chosen.end()) return it->second;
     std::string path = numbered(catId);
     if (!hasAsset(path)) {
-        const catData* row = Board::CatRow(catId);
+        const catData* row = cats::board::CatRow(catId);
         path = row && hasAsset(row->Icon) ? row->Icon : numbered(1);
     }
     return chosen.emplace(catId, std::move(path)).first->second;
 }
 
 engine::GameObject* LoadModel(int32_t catId, engine::Transform* parent) {
-    if (!parent || !Board::CatRow(catId)) return nullptr;
+    if (!parent || !cats::board::CatRow(catId)) return nullptr;
     auto* go = engine::GameObject::create("Model", parent);
     auto& rect = engine::ui::ensureRect(*go);
     rect.setAnchors({0, 0}, {1, 1});
@@ -86,4 +86,4 @@ engine::GameObject* loadTemplateModel(std::string_view path, engine::Transform* 
     return go;
 }
 
-}  // namespace BoardArt
+}  // namespace cats::board::art

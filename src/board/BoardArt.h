@@ -11,7 +11,7 @@ class GameObject;
 class Transform;
 }  // namespace engine
 
-namespace BoardArt {
+namespace cats::board::art {
 
 // "cats/cat_NN.svg" for the level when that picture exists, else the row's Icon, else level 1's.
 const std::string& catSprite(int32_t catId);
@@ -31,4 +31,4 @@ bool hasTemplate(std::string_view path);
 
 inline constexpr const char* kBoxFallback = "ui/icons/gift_box.svg";
 
-}  // namespace BoardArt
+}  // namespace cats::board::art

@@ -11,7 +11,7 @@
 #include "src/tables/GameConfigData.h"
 #include "src/tables/catData.h"
 
-namespace CatCarousel {
+namespace cats::board::carousel {
 
 namespace {
 // Multiplies the cat's picture down to a dark violet shape that keeps its outline.
@@ -22,7 +22,7 @@ constexpr engine::Color kOutlineOn{0.165f, 0.541f, 0.173f};
 constexpr engine::Color kOutlineOff{0.45f, 0.45f, 0.45f};
 
 std::string Formatted(int32_t id, int32_t value) {
-    std::string text = GameText::GetString(id);
+    std::string text = cats::text::GetString(id);
     const auto at = text.find("{0}");
     if (at != std::string::npos) text.replace(at, 3, std::to_string(value));
     return text;
@@ -57,13 +57,13 @@ void showCat(const catData& row, engine::GameObject* model, engine::ui::Image* i
                 t->gameObject().setActive(false);
                 engine::destroy(&t->gameObject());
             }
-            BoardArt::LoadModel(row.ID, &model->transform());
+            cats::board::art::LoadModel(row.ID, &model->transform());
         }
     }
     if (icon) {
         icon->gameObject().setActive(!reached);
         if (!reached) {
-            icon->setSprite(BoardArt::catSprite(row.ID));
+            icon->setSprite(cats::board::art::catSprite(row.ID));
             icon->setColor(kSilhouette);
         }
     }
@@ -88,4 +88,4 @@ void SetText(engine::ui::Text* text, const std::string& value) {
     if (text) text->setText(value);
 }
 
-}  // namespace CatCarousel
+}  // namespace cats::board::carousel

@@ -10,7 +10,7 @@
 
 struct catData;
 
-namespace CatCarousel {
+namespace cats::board::carousel {
 
 inline constexpr float kTargetScale = 1.2f;
 inline constexpr float kOtherScale = 0.8f;
@@ -32,4 +32,4 @@ void SetScale(engine::GameObject* content, float scale);
 void setButton(engine::ui::Button* button, bool enabled);
 void SetText(engine::ui::Text* text, const std::string& value);
 
-}  // namespace CatCarousel
+}  // namespace cats::board::carousel

@@ -18,8 +18,8 @@ void CatCarouselItem::showContent(bool show) {
 }
 
 void CatCarouselItem::showCat(const catData& row) {
-    CatCarousel::showCat(row, m_Model, m_CatIcon);
-    CatCarousel::SetText(m_LvText, CatCarousel::levelText(row));
+    cats::board::carousel::showCat(row, m_Model, m_CatIcon);
+    cats::board::carousel::SetText(m_LvText, cats::board::carousel::levelText(row));
 }
 
 ENGINE_UI_REFS(CatCarouselPanel, m_Title, m_CloseBtn, m_List);
@@ -30,7 +30,7 @@ void CatCarouselPanel::ClickCloseBtn() {
 }
 
 void CatCarouselPanel::Wire(int32_t title) {
-    CatCarousel::SetText(m_Title, GameText::GetString(title));
+    cats::board::carousel::SetText(m_Title, cats::text::GetString(title));
     if (m_CloseBtn) m_CloseBtn->onClick().addListener([this] { ClickCloseBtn(); });
     if (!m_List) return;
     m_List->setSnapHandler([this](int index) { onSnap(index); });
@@ -57,6 +57,7 @@ void CatCarouselPanel::markSnap(int32_t position) {
     for (int i = range.first; i <= range.last; ++i)
         if (engine::GameObject* go = m_List->itemAt(i))
             if (auto* card = go->getComponent<CatCarouselItem>())
-                CatCarousel::SetScale(card->m_Obj, i == position ? CatCarousel::kTargetScale
-                                                                 : CatCarousel::kOtherScale);
+                cats::board::carousel::SetScale(card->m_Obj,
+                                                i == position ? cats::board::carousel::kTargetScale
+                                                              : cats::board::carousel::kOtherScale);
 }

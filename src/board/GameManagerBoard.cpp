@@ -66,7 +66,7 @@ bool panelShows(UIPanelType kind) {
 bool panelExists(UIPanelType kind) {
     const auto* forms = TableWrapper<UIFormData>::Instance;
     const UIFormData* row = forms ? forms->GetData(static_cast<int32_t>(kind)) : nullptr;
-    return row && BoardArt::hasTemplate(row->Path);
+    return row && cats::board::art::hasTemplate(row->Path);
 }
 
 void pushPanel(UIPanelType kind) {
@@ -77,7 +77,7 @@ void pushPanel(UIPanelType kind) {
 engine::GameObject* makeCatView(UI_GridPanel* board, engine::GameObject* cell, int32_t index,
                                 const Player::CatAllData& record, int32_t boxType) {
     // No row, nothing to show (and no view without a record behind it).
-    if (!Board::CatRow(record.CatId)) return nullptr;
+    if (!cats::board::CatRow(record.CatId)) return nullptr;
     engine::GameObject* go =
         engine::ui::TemplateLibrary::instance().instantiate(UIPrefab::Cat, &cell->transform());
     if (!go) return nullptr;
@@ -86,7 +86,7 @@ engine::GameObject* makeCatView(UI_GridPanel* board, engine::GameObject* cell, i
     auto* item = go->getComponent<UI_CatItem>();
     if (!item) {
         engine::Log::errorf("board: \"{}\" has no UI_CatItem", UIPrefab::Cat);
-        Board::Discard(go);
+        cats::board::Discard(go);
         return nullptr;
     }
     item->setBoard(board);
@@ -169,7 +169,7 @@ engine::Routine MergePresentation(engine::Handle<UI_GridPanel> board,
     co_await engine::WaitForSeconds{kMergeSeconds};
     if (UI_GridPanel* b = board.get()) b->removePending(guid);
     engine::GameObject* c = cell.get();
-    if (animation) Board::Discard(animation.get());
+    if (animation) cats::board::Discard(animation.get());
     const Player::CatAllData* rec = UI_GridPanel::findRecord(guid);
     // A rebuild meanwhile took the cell and has shown the result already.
     if (c && board && rec && rec->Index == index) {
@@ -177,7 +177,7 @@ engine::Routine MergePresentation(engine::Handle<UI_GridPanel> board,
             GameManager::CreateEffect(&pos->gameObject(), UIPrefab::Hecheng);
         const Player::CatAllData shown = *rec;
         if (engine::GameObject* view = makeCatView(board.get(), c, index, shown, boxType)) {
-            Board::PlaySound(view->getComponent<engine::ui::SoundPlayer>());
+            cats::board::PlaySound(view->getComponent<engine::ui::SoundPlayer>());
             if (auto* item = view->getComponent<UI_CatItem>()) item->playCelebration();
         }
     }
@@ -190,12 +190,12 @@ engine::Routine MergePresentation(engine::Handle<UI_GridPanel> board,
     co_await engine::WaitForSeconds{kHandOffSeconds};
     // Asked now, not when the result showed: two quick merges hand off once.
     if (GameConfigData::mIsGetNewCat) queueHandOff(HandOff::NewCat, board.get());
-    if (Board::LevelUpDue()) queueHandOff(HandOff::LevelUp, board.get());
+    if (cats::board::LevelUpDue()) queueHandOff(HandOff::LevelUp, board.get());
     co_await engine::WaitForSeconds{kHeChengSeconds - kHandOffSeconds};
     if (engine::GameObject* still = cell.get()) {
         if (engine::Transform* pos = still->transform().find("Pos"))
             if (engine::Transform* sparkle = pos->find("HeCheng"))
-                Board::Discard(&sparkle->gameObject());
+                cats::board::Discard(&sparkle->gameObject());
     }
 }
 
@@ -204,9 +204,9 @@ bool placeRecord(engine::GameObject* obj, Player::CatAllData rec, int32_t boxTyp
     if (!board) return false;
     engine::GameObject* cell = board->GetEmptyGrid();
     if (!cell) return false;
-    const catData* row = Board::CatRow(rec.CatId);
+    const catData* row = cats::board::CatRow(rec.CatId);
     if (!row) return false;
-    rec.Guid = Board::NewGuid();
+    rec.Guid = cats::board::NewGuid();
     rec.Index = board->cellIndex(cell);
     rec.CatId = row->ID;
     rec.setProduceGoldPreSecond(row->ProduceGoldPreSecond);
@@ -284,7 +284,7 @@ engine::GameObject* GameManager::CreateAnimatorEffect(engine::GameObject* parent
     if (GameConfigData::mCompoundCatId > 0) {
         for (const char* name : {"1", "2"}) {
             if (engine::Transform* holder = go->transform().find(name))
-                BoardArt::LoadModel(GameConfigData::mCompoundCatId, holder);
+                cats::board::art::LoadModel(GameConfigData::mCompoundCatId, holder);
         }
     }
     return go;
@@ -306,7 +306,7 @@ void GameManager::ShowGetCatPanel() {
 void GameManager::ShowLevelUp() {
     UI_GridPanel* board = UI_GridPanel::mInstance;
     // A second presentation of the same level-up finds it done.
-    if (!Board::LevelUpDue()) {
+    if (!cats::board::LevelUpDue()) {
         if (board) board->refreshLeaveButtons();
         return;
     }

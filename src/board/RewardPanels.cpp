@@ -39,7 +39,7 @@ void PutModel(engine::GameObject* holder, int32_t catId) {
     if (!holder) return;
     while (holder->transform().childCount() > 0)
         engine::destroyImmediate(&holder->transform().child(0)->gameObject());
-    BoardArt::LoadModel(catId, &holder->transform());
+    cats::board::art::LoadModel(catId, &holder->transform());
 }
 
 }  // namespace

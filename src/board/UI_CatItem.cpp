@@ -89,7 +89,7 @@ void UI_CatItem::StartAnimation() {
 
 void UI_CatItem::ShowCatUI(int32_t index, const Player::CatAllData& data, int32_t boxType) {
     mcat = data;
-    m_CatData = Board::CatRow(data.CatId);
+    m_CatData = cats::board::CatRow(data.CatId);
     if (!m_CatData || m_CatData->ID <= 0) return;
     m_Index = index;
     if (motion_) motion_->setCat(index, m_CatData->Lv);
@@ -138,7 +138,7 @@ void UI_CatItem::ShowCatUI(int32_t index, const Player::CatAllData& data, int32_
             SetBoxState();
         }
     } else {
-        if (m_CatObj) BoardArt::LoadModel(m_CatData->ID, &m_CatObj->transform());
+        if (m_CatObj) cats::board::art::LoadModel(m_CatData->ID, &m_CatObj->transform());
         if (drag_) drag_->setEnabled(true);
     }
     if (m_ProduceGold)
@@ -189,7 +189,7 @@ void UI_CatItem::SetBoxState() {
     Player::CatAllData* rec = UI_GridPanel::findRecord(mcat.Guid);
     // A view whose record went away shows nothing new.
     if (!rec) return;
-    Board::PlaySound(m_BoxObj->gameObject().getComponent<engine::ui::SoundPlayer>());
+    cats::board::PlaySound(m_BoxObj->gameObject().getComponent<engine::ui::SoundPlayer>());
     if (m_BoxEffectts) {
         GameManager::CreateEffect(m_BoxEffectts, UIPrefab::Hecheng);
         if (engine::Transform* first = m_BoxEffectts->transform().child(0))
@@ -198,7 +198,7 @@ void UI_CatItem::SetBoxState() {
     m_BoxObj->gameObject().setActive(false);
     if (m_CatObj) {
         m_CatObj->setActive(true);
-        if (m_CatData) BoardArt::LoadModel(m_CatData->ID, &m_CatObj->transform());
+        if (m_CatData) cats::board::art::LoadModel(m_CatData->ID, &m_CatObj->transform());
     }
     // Out of the box with a hop.
     playArrival();
@@ -226,5 +226,6 @@ void UI_CatItem::ChangeBox() {
 
 void UI_CatItem::LoadBoxModel(const std::string& path) {
     if (!m_BoxObj) return;
-    BoardArt::loadTemplateModel(path, &m_BoxObj->transform(), BoardArt::kBoxFallback);
+    cats::board::art::loadTemplateModel(path, &m_BoxObj->transform(),
+                                        cats::board::art::kBoxFallback);
 }

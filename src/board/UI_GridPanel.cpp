@@ -76,7 +76,7 @@ engine::GameObject* bareCell(engine::Transform* parent) {
 
 // ---- shared helpers -----------------------------------------------------------------------------
 
-namespace Board {
+namespace cats::board {
 
 const catData* CatRow(int32_t id) {
     const auto* cats = TableWrapper<catData>::Instance;
@@ -116,7 +116,7 @@ bool LevelUpDue() {
     return row && row->NextLvExp != -1 && pd.Exp >= static_cast<int64_t>(row->NextLvExp);
 }
 
-}  // namespace Board
+}  // namespace cats::board
 
 // ---- life -----------------------------------------------------------------------------------
 
@@ -150,7 +150,8 @@ void UI_GridPanel::onDestroy() {
 void UI_GridPanel::CreatePos(int32_t m_count) {
     m_count = std::clamp(m_count, 0, kMaxCells);
     // Deferred: a drop handler of a cat inside may still be running.
-    for (engine::Transform* child : transform().children()) Board::Discard(&child->gameObject());
+    for (engine::Transform* child : transform().children())
+        cats::board::Discard(&child->gameObject());
     Grids.clear();
     pending_.clear();
     auto tpl = engine::ui::TemplateLibrary::instance().load(UIPrefab::Pos);
@@ -179,7 +180,7 @@ int32_t UI_GridPanel::cellIndex(const engine::GameObject* cell) const {
 engine::GameObject* UI_GridPanel::GetEmptyGrid() const {
     for (size_t i = 0; i < Grids.size(); ++i) {
         engine::GameObject* cell = Cell(static_cast<int32_t>(i));
-        if (!cell || Board::LiveChildCount(cell->transform()) != 1) continue;
+        if (!cell || cats::board::LiveChildCount(cell->transform()) != 1) continue;
         if (!recordAt(static_cast<int32_t>(i))) return cell;
     }
     return nullptr;
@@ -200,7 +201,7 @@ bool UI_GridPanel::mendRecords(int32_t cells) {
     std::vector<Player::AirdropCat> back;
     kept.reserve(list.size());
     for (Player::CatAllData rec : list) {
-        if (!Board::CatRow(rec.CatId)) {
+        if (!cats::board::CatRow(rec.CatId)) {
             engine::Log::warningf(
                 "board: cat {} in cell {} is not in the tables; it waits as a box", rec.CatId,
                 rec.Index);
@@ -271,7 +272,7 @@ void UI_GridPanel::RefreshCatData() {
     for (size_t i = 0; i < pd.CatAllDataList.size(); ++i) {
         const Player::CatAllData rec = pd.CatAllDataList[i];
         showRecord(rec, rec.BoxType);
-        if (const catData* cat = Board::CatRow(rec.CatId);
+        if (const catData* cat = cats::board::CatRow(rec.CatId);
             cat && cat->ID > 0 && cat->Lv > pd.CurrentMaxLv) {
             pd.CurrentMaxLv = cat->Lv;
             GameConfigData::currentMaxLv = cat->Lv;
@@ -291,7 +292,7 @@ void UI_GridPanel::GenerateNewCat() {
         if (static_cast<int64_t>(i) >= free) continue;
         const Player::AirdropCat entry = queue[i];
         // A cat the tables do not know keeps waiting; so does one that finds no cell.
-        if (!Board::CatRow(entry.CatId)) continue;
+        if (!cats::board::CatRow(entry.CatId)) continue;
         if (!GameManager::StoreItem(&gameObject(), entry)) continue;
         queue.erase(queue.begin() + static_cast<std::ptrdiff_t>(i));
         JsonHelper::Save(CacheKey::PlayerData, pd);
@@ -313,7 +314,7 @@ bool UI_GridPanel::moveRecord(int64_t guid, int32_t targetIndex) {
     Player::CatAllData* rec = findRecord(guid);
     if (!rec || rec->IsBox || !validCatCell(targetIndex) || recordAt(targetIndex)) return false;
     rec->Index = targetIndex;
-    const catData* row = Board::CatRow(rec->CatId);
+    const catData* row = cats::board::CatRow(rec->CatId);
     if (row && row->Lv == GameConfigData::maxCatLv) {
         storeRecords(true);
         return true;
@@ -352,9 +353,9 @@ bool UI_GridPanel::mergeRecords(int64_t draggedGuid, int64_t targetGuid) {
     const Player::CatAllData* b = findRecord(targetGuid);
     if (!a || !b || a == b || a->IsBox || b->IsBox || a->CatId != b->CatId) return false;
     if (presentationPending(a->Index) || presentationPending(b->Index)) return false;
-    const catData* row = Board::CatRow(a->CatId);
+    const catData* row = cats::board::CatRow(a->CatId);
     if (!row || row->ID == GameConfigData::maxCatLv) return false;
-    const catData* next = Board::CatRow(row->NextCatID);
+    const catData* next = cats::board::CatRow(row->NextCatID);
     if (!next) return false;
     const int32_t target = b->Index;
     const int32_t catId = a->CatId;
@@ -369,7 +370,7 @@ bool UI_GridPanel::mergeRecords(int64_t draggedGuid, int64_t targetGuid) {
         change->setInteractable(true);
 
     Player::CatAllData result;
-    result.Guid = Board::NewGuid();
+    result.Guid = cats::board::NewGuid();
     result.CatId = next->ID;
     result.Index = target;
     result.setProduceGoldPreSecond(next->ProduceGoldPreSecond);
@@ -403,7 +404,7 @@ bool UI_GridPanel::mergeRecords(int64_t draggedGuid, int64_t targetGuid) {
 bool UI_GridPanel::sellRecord(int64_t guid) {
     const Player::CatAllData* rec = findRecord(guid);
     if (!rec || rec->IsBox) return false;
-    const catData* row = Board::CatRow(rec->CatId);
+    const catData* row = cats::board::CatRow(rec->CatId);
     if (!row) return false;
     const std::string gold = row->RecoverGold.empty() ? "0" : row->RecoverGold;
     try {
@@ -416,7 +417,7 @@ bool UI_GridPanel::sellRecord(int64_t guid) {
     eraseRecord(guid);
     discardView(guid);
     if (screen_.exists()) {
-        Board::PlaySound(screen_.deleteSound.get());
+        cats::board::PlaySound(screen_.deleteSound.get());
         if (auto* holder = screen_.deleteEffects.get()) {
             GameManager::CreateEffect(holder, UIPrefab::Destroy);
             if (engine::Transform* first = holder->transform().child(0))
@@ -436,8 +437,9 @@ bool UI_GridPanel::canMergePair(int32_t fromIndex, int32_t toIndex) const {
     const Player::CatAllData* a = recordAt(fromIndex);
     const Player::CatAllData* b = recordAt(toIndex);
     if (!a || !b || a->IsBox || b->IsBox || a->CatId != b->CatId) return false;
-    const catData* row = Board::CatRow(a->CatId);
-    if (!row || row->ID == GameConfigData::maxCatLv || !Board::CatRow(row->NextCatID)) return false;
+    const catData* row = cats::board::CatRow(a->CatId);
+    if (!row || row->ID == GameConfigData::maxCatLv || !cats::board::CatRow(row->NextCatID))
+        return false;
     if (presentationPending(fromIndex) || presentationPending(toIndex)) return false;
     const std::string& dragging = player().OnDragName;
     for (const Player::CatAllData* r : {a, b}) {
@@ -498,7 +500,7 @@ void UI_GridPanel::removePending(int64_t guid) {
 
 void UI_GridPanel::registerView(int64_t guid, UI_CatItem* view) {
     auto& slot = views_[guid];
-    if (UI_CatItem* old = slot.get(); old && old != view) Board::Discard(&old->gameObject());
+    if (UI_CatItem* old = slot.get(); old && old != view) cats::board::Discard(&old->gameObject());
     slot = engine::Handle<UI_CatItem>(view);
 }
 
@@ -508,7 +510,7 @@ void UI_GridPanel::forgetView(int64_t guid, const UI_CatItem* view) {
 }
 
 void UI_GridPanel::discardView(int64_t guid) {
-    if (UI_CatItem* view = View(guid)) Board::Discard(&view->gameObject());
+    if (UI_CatItem* view = View(guid)) cats::board::Discard(&view->gameObject());
 }
 
 void UI_GridPanel::restoreCell(int32_t index) {
@@ -542,7 +544,7 @@ void UI_GridPanel::ResetPos() {
 }
 
 void UI_GridPanel::refreshLeaveButtons() {
-    const bool free = !GameConfigData::mIsGetNewCat && !Board::LevelUpDue();
+    const bool free = !GameConfigData::mIsGetNewCat && !cats::board::LevelUpDue();
     setButton(screen_.startGameBtn, free);
     setButton(screen_.challengeBtn, free);
 }

@@ -150,7 +150,7 @@ private:
 };
 
 // ---- shared helpers -----------------------------------------------------------------------------
-namespace Board {
+namespace cats::board {
 // The cat row of an id, or null.
 const catData* CatRow(int32_t id);
 // Children that are not on their way out.
@@ -163,4 +163,4 @@ void PlaySound(engine::ui::SoundPlayer* player);
 int64_t NewGuid();
 // The experience of the current level is full (the top level never is).
 bool LevelUpDue();
-}  // namespace Board
+}  // namespace cats::board

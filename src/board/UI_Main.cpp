@@ -63,7 +63,7 @@ Player::PlayerData& Pd() {
 void ShowModel(engine::GameObject* holder, int32_t catId) {
     if (!holder) return;
     if (auto* img = holder->getComponent<engine::ui::Image>()) {
-        const std::string sprite = BoardArt::catSprite(catId);
+        const std::string sprite = cats::board::art::catSprite(catId);
         if (img->sprite() != sprite) img->setSprite(sprite);
     }
 }

@@ -54,37 +54,38 @@ void UI_SelectCatPanel::renderItem(engine::GameObject& go, int32_t position) {
     const catData* row = SelectCatData[static_cast<size_t>(position)];
     item->Fill(row);
     if (snapped_) {
-        CatCarousel::SetScale(item->m_Obj, position == snapPosition_ ? CatCarousel::kTargetScale
-                                                                     : CatCarousel::kOtherScale);
+        cats::board::carousel::SetScale(item->m_Obj, position == snapPosition_
+                                                         ? cats::board::carousel::kTargetScale
+                                                         : cats::board::carousel::kOtherScale);
         return;
     }
     const bool current = row->ID == GameManager::PlayerData().CurCatid();
-    CatCarousel::SetScale(item->m_Obj,
-                          current ? CatCarousel::kTargetScale : CatCarousel::kOtherScale);
+    cats::board::carousel::SetScale(item->m_Obj, current ? cats::board::carousel::kTargetScale
+                                                         : cats::board::carousel::kOtherScale);
     if (current) {
-        CatCarousel::SetText(m_CurrentLv, CatCarousel::levelText(*row));
+        cats::board::carousel::SetText(m_CurrentLv, cats::board::carousel::levelText(*row));
         showDetails(*row);
         setButton(false, kInUse);
     }
 }
 
 void UI_SelectCatPanel::showDetails(const catData& row) {
-    if (!CatCarousel::Reached(row)) {
-        CatCarousel::SetText(m_CurrentName, CatCarousel::kLockedName);
-        CatCarousel::SetText(m_CurrentSkillDes, "");
-        CatCarousel::SetText(m_CurrentCatDes, "");
-        CatCarousel::SetText(m_TipsText, GameText::GetString(kLockedTip));
+    if (!cats::board::carousel::Reached(row)) {
+        cats::board::carousel::SetText(m_CurrentName, cats::board::carousel::kLockedName);
+        cats::board::carousel::SetText(m_CurrentSkillDes, "");
+        cats::board::carousel::SetText(m_CurrentCatDes, "");
+        cats::board::carousel::SetText(m_TipsText, cats::text::GetString(kLockedTip));
         return;
     }
-    CatCarousel::SetText(m_CurrentName, GameText::GetString(row.Name));
-    CatCarousel::SetText(m_CurrentSkillDes, CatCarousel::skillLine(row));
-    CatCarousel::SetText(m_CurrentCatDes, GameText::GetString(row.Description));
-    CatCarousel::SetText(m_TipsText, "");
+    cats::board::carousel::SetText(m_CurrentName, cats::text::GetString(row.Name));
+    cats::board::carousel::SetText(m_CurrentSkillDes, cats::board::carousel::skillLine(row));
+    cats::board::carousel::SetText(m_CurrentCatDes, cats::text::GetString(row.Description));
+    cats::board::carousel::SetText(m_TipsText, "");
 }
 
 void UI_SelectCatPanel::setButton(bool enabled, int32_t caption) {
-    CatCarousel::setButton(m_SelectBtn, enabled);
-    CatCarousel::SetText(m_SelectBtnText, GameText::GetString(caption));
+    cats::board::carousel::setButton(m_SelectBtn, enabled);
+    cats::board::carousel::SetText(m_SelectBtnText, cats::text::GetString(caption));
 }
 
 void UI_SelectCatPanel::onSnap(int32_t position) {
@@ -92,9 +93,9 @@ void UI_SelectCatPanel::onSnap(int32_t position) {
     markSnap(position);
     const catData& row = *SelectCatData[static_cast<size_t>(position)];
     m_TargetCatid = row.ID;
-    CatCarousel::SetText(m_CurrentLv, CatCarousel::levelText(row));
+    cats::board::carousel::SetText(m_CurrentLv, cats::board::carousel::levelText(row));
     showDetails(row);
-    if (!CatCarousel::Reached(row))
+    if (!cats::board::carousel::Reached(row))
         setButton(false, kChoose);
     else if (row.ID == GameManager::PlayerData().CurCatid())
         setButton(false, kInUse);
@@ -108,7 +109,7 @@ void UI_SelectCatPanel::clickSelectBtn() {
     for (const catData* r : SelectCatData)
         if (r->ID == m_TargetCatid) row = r;
     auto& pd = GameManager::PlayerData();
-    if (!row || !CatCarousel::Reached(*row) || row->ID == pd.CurCatid()) return;
+    if (!row || !cats::board::carousel::Reached(*row) || row->ID == pd.CurCatid()) return;
     pd.setCurCatid(m_TargetCatid);
     Global::SaveDataAndRefreshUI(true);
     // The rebuild leaves the player line alone; the new current cat shows there at once.

@@ -12,18 +12,19 @@
 ENGINE_UI_REFS_DERIVED(UI_WorshipItem, CatCarouselItem, m_EffectText);
 
 bool UI_WorshipItem::reached() const {
-    return m_mycatdata && CatCarousel::Reached(*m_mycatdata);
+    return m_mycatdata && cats::board::carousel::Reached(*m_mycatdata);
 }
 
 bool UI_WorshipItem::Fill(int32_t worshipId) {
     const auto* rows = TableWrapper<worshipData>::Instance;
     const worshipData* row = rows ? rows->GetData(worshipId) : nullptr;
-    const catData* cat = row ? Board::CatRow(row->CatID) : nullptr;
+    const catData* cat = row ? cats::board::CatRow(row->CatID) : nullptr;
     if (!cat) return false;
     m_CatId = row->CatID;
     m_mycatdata = cat;
     showCat(*cat);
-    m_EffectDes = reached() ? GameText::GetString(row->Description) : CatCarousel::kLockedName;
-    CatCarousel::SetText(m_EffectText, m_EffectDes);
+    m_EffectDes =
+        reached() ? cats::text::GetString(row->Description) : cats::board::carousel::kLockedName;
+    cats::board::carousel::SetText(m_EffectText, m_EffectDes);
     return true;
 }

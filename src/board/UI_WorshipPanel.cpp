@@ -23,9 +23,9 @@ ENGINE_UI_REFS_DERIVED(UI_WorshipPanel, CatCarouselPanel, m_Tips, m_Tips1, m_Eff
 void UI_WorshipPanel::awake() {
     BasePanel::awake();
     Wire(kTitle);
-    CatCarousel::SetText(m_Tips, GameText::GetString(kTips));
-    CatCarousel::SetText(m_Tips1, GameText::GetString(kTips1));
-    CatCarousel::SetText(m_BtnText, GameText::GetString(kWorship));
+    cats::board::carousel::SetText(m_Tips, cats::text::GetString(kTips));
+    cats::board::carousel::SetText(m_Tips1, cats::text::GetString(kTips1));
+    cats::board::carousel::SetText(m_BtnText, cats::text::GetString(kWorship));
     if (m_WorshipBtn) m_WorshipBtn->onClick().addListener([this] { ClickWorshipBtn(); });
     if (m_WorshipCatObj) m_WorshipCatObj->setActive(false);
     if (const auto* rows = TableWrapper<worshipData>::Instance)
@@ -45,7 +45,7 @@ void UI_WorshipPanel::showList() {
     for (size_t i = 0; i < worshipDataList.size(); ++i)
         if (worshipDataList[i]->CatID == worshipped) at = static_cast<int32_t>(i);
     setButton(false, kWorshipped);
-    CatCarousel::SetText(m_EffectDes, "");
+    cats::board::carousel::SetText(m_EffectDes, "");
     // No cat worshipped yet: the first card is the one on offer.
     showCards(static_cast<int32_t>(worshipDataList.size()), at, worshipped);
 }
@@ -60,18 +60,18 @@ void UI_WorshipPanel::renderItem(engine::GameObject& go, int32_t position) {
     if (!shown) return;
     const bool target = snapped_ ? position == snapPosition_
                                  : item->m_CatId == GameManager::PlayerData().worshipCatid;
-    CatCarousel::SetScale(item->m_Obj,
-                          target ? CatCarousel::kTargetScale : CatCarousel::kOtherScale);
+    cats::board::carousel::SetScale(item->m_Obj, target ? cats::board::carousel::kTargetScale
+                                                        : cats::board::carousel::kOtherScale);
     if (!snapped_ && target) {
         // The worshipped cat leads until the player moves the carousel.
-        CatCarousel::SetText(m_EffectDes, item->m_EffectDes);
+        cats::board::carousel::SetText(m_EffectDes, item->m_EffectDes);
         setButton(false, kWorshipped);
     }
 }
 
 void UI_WorshipPanel::setButton(bool enabled, int32_t caption) {
-    CatCarousel::setButton(m_WorshipBtn, enabled);
-    CatCarousel::SetText(m_BtnText, GameText::GetString(caption));
+    cats::board::carousel::setButton(m_WorshipBtn, enabled);
+    cats::board::carousel::SetText(m_BtnText, cats::text::GetString(caption));
 }
 
 void UI_WorshipPanel::onSnap(int32_t position) {
@@ -79,17 +79,17 @@ void UI_WorshipPanel::onSnap(int32_t position) {
     markSnap(position);
     setButton(false, kWorshipped);
     const worshipData& row = *worshipDataList[static_cast<size_t>(position)];
-    const catData* cat = Board::CatRow(row.CatID);
+    const catData* cat = cats::board::CatRow(row.CatID);
     if (!cat) return;
     m_TargetCatid = row.CatID;
-    if (!CatCarousel::Reached(*cat)) {
-        CatCarousel::SetText(m_EffectDes, CatCarousel::kLockedName);
+    if (!cats::board::carousel::Reached(*cat)) {
+        cats::board::carousel::SetText(m_EffectDes, cats::board::carousel::kLockedName);
         setButton(false, kWorship);
     } else if (row.CatID == GameManager::PlayerData().worshipCatid) {
-        CatCarousel::SetText(m_EffectDes, GameText::GetString(row.Description));
+        cats::board::carousel::SetText(m_EffectDes, cats::text::GetString(row.Description));
         setButton(false, kWorshipped);
     } else {
-        CatCarousel::SetText(m_EffectDes, GameText::GetString(row.Description));
+        cats::board::carousel::SetText(m_EffectDes, cats::text::GetString(row.Description));
         setButton(true, kWorship);
     }
 }
@@ -99,9 +99,9 @@ void UI_WorshipPanel::ClickWorshipBtn() {
     const worshipData* row = nullptr;
     for (const worshipData* r : worshipDataList)
         if (r->CatID == m_TargetCatid) row = r;
-    const catData* cat = row ? Board::CatRow(row->CatID) : nullptr;
+    const catData* cat = row ? cats::board::CatRow(row->CatID) : nullptr;
     auto& pd = GameManager::PlayerData();
-    if (!cat || !CatCarousel::Reached(*cat) || pd.worshipCatid == m_TargetCatid) return;
+    if (!cat || !cats::board::carousel::Reached(*cat) || pd.worshipCatid == m_TargetCatid) return;
     pd.worshipCatid = m_TargetCatid;
     // Stored now rather than with the next store, so a game closed meanwhile keeps the choice.
     JsonHelper::Save(CacheKey::PlayerData, pd);
@@ -113,7 +113,7 @@ void UI_WorshipPanel::ClickWorshipBtn() {
             t->gameObject().setActive(false);
             engine::destroy(&t->gameObject());
         }
-        BoardArt::LoadModel(m_TargetCatid, &m_WorshipCatModel->transform());
+        cats::board::art::LoadModel(m_TargetCatid, &m_WorshipCatModel->transform());
     }
     const int bow = ++bowId_;
     invoke(

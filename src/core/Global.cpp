@@ -111,15 +111,15 @@ void Global::StoreLanguageSetting(Language lang) {
     engine::Prefs::setInt("language", static_cast<int32_t>(lang));
 }
 
-void Global::storeNotationSetting(GoldMath::Notation notation) {
-    GoldMath::setNotation(notation);
+void Global::storeNotationSetting(cats::gold::Notation notation) {
+    cats::gold::setNotation(notation);
     engine::Prefs::setInt("numberNotation", static_cast<int32_t>(notation));
 }
 
 void Global::getNotationSetting() {
-    GoldMath::setNotation(engine::Prefs::getInt("numberNotation", 0) == 1
-                              ? GoldMath::Notation::Scientific
-                              : GoldMath::Notation::Units);
+    cats::gold::setNotation(engine::Prefs::getInt("numberNotation", 0) == 1
+                                ? cats::gold::Notation::Scientific
+                                : cats::gold::Notation::Units);
 }
 
 Language Global::languageFromSystem(std::string_view locale) {
@@ -170,7 +170,7 @@ void Global::SetconfigData() {
 // ---- prices and draws ---------------------------------------------------------------------------
 
 BigGold Global::Calculationresults(const BigGold& value, double coefficient) {
-    return GoldMath::Scale(value, coefficient);
+    return cats::gold::Scale(value, coefficient);
 }
 
 BigGold Global::getCatPrice(const catData& row) {
@@ -295,11 +295,11 @@ void Global::ReduceDiamond(int32_t n) {
 // ---- texts --------------------------------------------------------------------------------------
 
 std::string Global::SetCurrencyShow(const BigGold& value) {
-    return GoldMath::currencyText(value);
+    return cats::gold::currencyText(value);
 }
 
 std::string Global::SetCurrencyShow(std::string_view decimalText) {
-    return GoldMath::currencyText(BigGold::parse(decimalText));
+    return cats::gold::currencyText(BigGold::parse(decimalText));
 }
 
 // A countdown that overshoots its end by a frame shows zero, not "00:00:0-1".
@@ -313,13 +313,13 @@ std::string Global::ShowTimeBySecond1(double seconds) {
 }
 
 std::string Global::GetString(int32_t id) {
-    return GameText::GetString(id);
+    return cats::text::GetString(id);
 }
 std::string Global::GetTipString(int32_t id) {
-    return GameText::GetTipString(id);
+    return cats::text::GetTipString(id);
 }
 std::string Global::GetNoticString(int32_t id) {
-    return GameText::GetNoticString(id);
+    return cats::text::GetNoticString(id);
 }
 
 // ---- ids, map levels, worship, files ------------------------------------------------------------

@@ -45,7 +45,7 @@ public:
     // "Korean" ...); the platform layer fills it, English when nobody does.
     static Language languageFromSystem(std::string_view systemLanguage);
     // The number notation of every gold text, kept in the local settings ("numberNotation").
-    static void storeNotationSetting(GoldMath::Notation notation);
+    static void storeNotationSetting(cats::gold::Notation notation);
     static void getNotationSetting();
 
     // ---- design values ----

@@ -88,7 +88,7 @@ std::string PlayerData::FinalProfitOneSec() const {
     // The speed-up multiplies as a whole number, of any size a server may send.
     const double speed = std::isfinite(ProfitSpeedUp) ? std::trunc(ProfitSpeedUp) : 0.0;
     const BigGold base = BigGold(Profit()) * BigGold(mpz_class(speed));
-    return GoldMath::Scale(base, ProfitPersent()).toString();
+    return cats::gold::Scale(base, ProfitPersent()).toString();
 }
 
 // Fifteen significant digits, the usual default for a double: 1.1 × 100 shows as 110, not as
@@ -98,11 +98,11 @@ static std::string percentText(double v) {
 }
 
 std::string PlayerData::ProfitPersentString() const {
-    return GameText::GetString(40036) + percentText(ProfitPersent());
+    return cats::text::GetString(40036) + percentText(ProfitPersent());
 }
 
 std::string PlayerData::ProfitSpeedUpString() const {
-    return GameText::GetString(40037) + percentText(ProfitSpeedUp);
+    return cats::text::GetString(40037) + percentText(ProfitSpeedUp);
 }
 
 int32_t PlayerData::CurrentincomeLv() const {

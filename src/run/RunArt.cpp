@@ -4,7 +4,7 @@
 
 #include "engine/ui/Effects.h"
 
-namespace RunArt {
+namespace cats::run::art {
 
 std::string Picture(const std::string& name) {
     if (name.starts_with("Map/")) return "ui/run/" + name.substr(4) + ".svg";
@@ -24,4 +24,4 @@ void setRunModel(engine::ui::SkeletonAnimation* model, int32_t catId) {
     model->play("run");
 }
 
-}  // namespace RunArt
+}  // namespace cats::run::art

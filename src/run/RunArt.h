@@ -10,10 +10,10 @@ namespace engine::ui {
 class SkeletonAnimation;
 }
 
-namespace RunArt {
+namespace cats::run::art {
 
 // "Map/<name>" is ui/run/<name>.svg; any other name is a content path already.
 std::string Picture(const std::string& name);
 void setRunModel(engine::ui::SkeletonAnimation* model, int32_t catId);
 
-}  // namespace RunArt
+}  // namespace cats::run::art

@@ -106,21 +106,22 @@ bool RunWorld::isShown() const {
 
 void RunWorld::drawRun(MapRun& run, int32_t catId, int32_t background) {
     if (auto* cat = m_RunCat ? m_RunCat->getComponent<RunCat>() : nullptr) cat->run_ = &run;
-    RunArt::setRunModel(m_Model, catId);
+    cats::run::art::setRunModel(m_Model, catId);
     const float s = run.cellSize();
     m_MapPanelObj->transform().setLocalScale({s, s, 1});
     const auto* bgs = TableWrapper<backgroundData>::Instance;
     if (const backgroundData* bg = bgs ? bgs->GetData(background) : nullptr)
         bgImage_->setSprite(bg->BGColour);
     run.path.road.each([&](RunCell c, const RunTile& t) {
-        m_Tilemap->set(toCell(c), RunArt::Picture(t.picture), t.rotation);
+        m_Tilemap->set(toCell(c), cats::run::art::Picture(t.picture), t.rotation);
     });
     run.path.overlay.each([&](RunCell c, const RunTile& t) {
-        m_GemTilemap->set(toCell(c), RunArt::Picture(t.picture), t.rotation, kOverlayKind);
+        m_GemTilemap->set(toCell(c), cats::run::art::Picture(t.picture), t.rotation, kOverlayKind);
     });
     run.path.overlay.onChange = [this](RunCell c, const RunTile* t) {
         if (t)
-            m_GemTilemap->set(toCell(c), RunArt::Picture(t->picture), t->rotation, kOverlayKind);
+            m_GemTilemap->set(toCell(c), cats::run::art::Picture(t->picture), t->rotation,
+                              kOverlayKind);
         else
             m_GemTilemap->clear(toCell(c));
     };

@@ -13,7 +13,7 @@ void showCodeTip(int32_t code) {
     TopTips::ShowTopTips(code);
 }
 
-namespace GameHandlers {
+namespace cats::servers::game {
 
 void registerAll(NetGameClient& c) {
     using G = GAME_MSG_ID;
@@ -41,4 +41,4 @@ void registerAll(NetGameClient& c) {
     c.registerDelegate(G::SPIN, &Spin::Execute);
 }
 
-}  // namespace GameHandlers
+}  // namespace cats::servers::game

@@ -6,10 +6,10 @@
 #include "src/net/JsonData.h"
 #include "src/net/NetGameClient.h"
 
-namespace GameHandlers {
+namespace cats::servers::game {
 // Registers every handler below for its id on the game connection.
 void registerAll(NetGameClient& client);
-}  // namespace GameHandlers
+}  // namespace cats::servers::game
 
 // Text ids the handlers show: a reply's non-zero "code" is itself a text id.
 void showCodeTip(int32_t code);

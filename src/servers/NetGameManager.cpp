@@ -78,7 +78,7 @@ void NetGameManager::RegisterAllWaitid() {
 }
 
 void NetGameManager::RegisterAllDelegate() {
-    GameHandlers::registerAll(m_client);
+    cats::servers::game::registerAll(m_client);
 }
 
 void NetGameManager::tick() {

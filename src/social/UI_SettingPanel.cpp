@@ -43,10 +43,11 @@ void UI_SettingPanel::awake() {
             m_LanguageBtns[i]->onClick().addListener(
                 [this, lang = kLanguages[i]] { clickLanguageBtn(lang); });
     if (m_UnitsBtn)
-        m_UnitsBtn->onClick().addListener([this] { clickNotationBtn(GoldMath::Notation::Units); });
+        m_UnitsBtn->onClick().addListener(
+            [this] { clickNotationBtn(cats::gold::Notation::Units); });
     if (m_ScientificBtn)
         m_ScientificBtn->onClick().addListener(
-            [this] { clickNotationBtn(GoldMath::Notation::Scientific); });
+            [this] { clickNotationBtn(cats::gold::Notation::Scientific); });
     setText(m_VersionText, cats::panelview::format(uiText(cats::social::kVersion),
                                                    {engine::Device::appVersion()}));
     ShowUI();
@@ -81,9 +82,9 @@ void UI_SettingPanel::showChoices() {
     };
     for (size_t i = 0; i < m_LanguageBtns.size() && i < std::size(kLanguages); ++i)
         look(m_LanguageBtns[i], Global::CurrLanguage == kLanguages[i]);
-    const GoldMath::Notation n = GoldMath::currentNotation();
-    look(m_UnitsBtn, n == GoldMath::Notation::Units);
-    look(m_ScientificBtn, n == GoldMath::Notation::Scientific);
+    const cats::gold::Notation n = cats::gold::currentNotation();
+    look(m_UnitsBtn, n == cats::gold::Notation::Units);
+    look(m_ScientificBtn, n == cats::gold::Notation::Scientific);
 }
 
 void UI_SettingPanel::setCurrentMusicState(enumMusicType value) {
@@ -140,8 +141,8 @@ void UI_SettingPanel::clickLanguageBtn(Language lang) {
     if (GameManager* gm = GameManager::Manager()) gm->ChangeLanguage(lang);
 }
 
-void UI_SettingPanel::clickNotationBtn(GoldMath::Notation notation) {
-    if (notation == GoldMath::currentNotation()) return;
+void UI_SettingPanel::clickNotationBtn(cats::gold::Notation notation) {
+    if (notation == cats::gold::currentNotation()) return;
     Global::storeNotationSetting(notation);
     engine::Prefs::save();
     showChoices();

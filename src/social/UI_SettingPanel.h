@@ -45,7 +45,7 @@ public:
     void ClickModifyBtn();
     void ClickCloseBtn();
     void clickLanguageBtn(Language lang);
-    void clickNotationBtn(GoldMath::Notation notation);
+    void clickNotationBtn(cats::gold::Notation notation);
 
 protected:
     void awake() override;

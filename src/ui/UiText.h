@@ -8,5 +8,5 @@
 #include "src/base/GameText.h"
 
 inline std::string uiText(int32_t id) {
-    return GameText::GetString(id);
+    return cats::text::GetString(id);
 }

@@ -205,7 +205,7 @@ TEST_F(RankE2eTest, BothListsWithTiesAndTheOwnPlaceOutsideTheList) {
     EXPECT_EQ(challenge.list.front().m_Num, 8);
     EXPECT_EQ(challenge.list.front().m_cgCp, 3);
     EXPECT_EQ(me.m_Rank, 0);
-    EXPECT_EQ(panel->m_MySelfRankItem1->m_Num->text(), GameText::GetString(40114));
+    EXPECT_EQ(panel->m_MySelfRankItem1->m_Num->text(), cats::text::GetString(40114));
     row = panel->m_List1->itemAt(0);
     ASSERT_TRUE(row);
     EXPECT_EQ(

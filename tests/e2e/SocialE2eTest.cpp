@@ -102,7 +102,7 @@ protected:
             [id] {
                 if (!GlobalUI::Active) return false;
                 for (auto* tip : GlobalUI::Active->gameObject().getComponentsInChildren<TopTips>())
-                    if (tip->playing() && tip->text() == GameText::GetString(id)) return true;
+                    if (tip->playing() && tip->text() == cats::text::GetString(id)) return true;
                 return false;
             },
             30);

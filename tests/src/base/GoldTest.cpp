@@ -66,15 +66,15 @@ TEST(GoldMathTest, ScaleRoundsTheFactorToThousandthsTiesToEven) {
         {"5", -1.5, "-7"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(GoldMath::Scale(BigGold::parse(c.value), c.factor).toString(), c.expected)
+        EXPECT_EQ(cats::gold::Scale(BigGold::parse(c.value), c.factor).toString(), c.expected)
             << c.value << " x " << c.factor;
     }
 }
 
 TEST(GoldMathTest, NonFiniteFactorIsRefused) {
-    EXPECT_THROW(GoldMath::Scale(BigGold(1), std::numeric_limits<double>::infinity()),
+    EXPECT_THROW(cats::gold::Scale(BigGold(1), std::numeric_limits<double>::infinity()),
                  std::domain_error);
-    EXPECT_THROW(GoldMath::Scale(BigGold(1), std::nan("")), std::domain_error);
+    EXPECT_THROW(cats::gold::Scale(BigGold(1), std::nan("")), std::domain_error);
 }
 
 TEST(GoldMathTest, currencyText) {
@@ -97,7 +97,7 @@ TEST(GoldMathTest, currencyText) {
         {"-12345678", "-12345678"},
     };
     for (const auto& [value, text] : cases) {
-        EXPECT_EQ(GoldMath::currencyText(BigGold::parse(value)), text) << value;
+        EXPECT_EQ(cats::gold::currencyText(BigGold::parse(value)), text) << value;
     }
 }
 

@@ -29,7 +29,7 @@ using board_test::Cat;
 
 bool panelExists(UIPanelType kind) {
     const UIFormData* row = TableWrapper<UIFormData>::Instance->GetData(static_cast<int32_t>(kind));
-    return row && BoardArt::hasTemplate(row->Path);
+    return row && cats::board::art::hasTemplate(row->Path);
 }
 
 // ---- boxes --------------------------------------------------------------------------------------

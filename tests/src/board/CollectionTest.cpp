@@ -119,7 +119,7 @@ protected:
         return ::testing::AssertionSuccess();
     }
     static std::string text(engine::ui::Text* t) { return t ? t->text() : "<none>"; }
-    static std::string str(int32_t id) { return GameText::GetString(id); }
+    static std::string str(int32_t id) { return cats::text::GetString(id); }
     static const catData& cat(int32_t id) { return *TableWrapper<catData>::Instance->GetData(id); }
     static Player::PlayerData stored() {
         auto pd = JsonHelper::Read<Player::PlayerData>(CacheKey::PlayerData);
@@ -206,7 +206,7 @@ TEST_F(CollectionTest, TheCollectionOpensOnTheCurrentCatSnapsToCardsAndChoosesOn
     frames(2);
     auto pictures = main.m_CurrentCatPos->getComponentsInChildren<engine::ui::Image>();
     ASSERT_FALSE(pictures.empty());
-    EXPECT_EQ(pictures.front()->sprite(), BoardArt::catSprite(4));
+    EXPECT_EQ(pictures.front()->sprite(), cats::board::art::catSprite(4));
 
     // Opened again it leads with the new current cat, not where the carousel was left.
     main.ClickChangeBtn();
@@ -270,7 +270,7 @@ TEST_F(CollectionTest, WorshipTakesAReachedCatOnceStoresItAndLetsTheCatBow) {
     EXPECT_TRUE(panel->m_WorshipCatObj->activeSelf());
     auto bowing = panel->m_WorshipCatModel->getComponentsInChildren<engine::ui::Image>();
     ASSERT_FALSE(bowing.empty());
-    EXPECT_EQ(bowing.front()->sprite(), BoardArt::catSprite(second));
+    EXPECT_EQ(bowing.front()->sprite(), cats::board::art::catSprite(second));
     frames(3);
     EXPECT_TRUE(restsOn(list, 1));
     EXPECT_EQ(text(panel->m_BtnText), str(40107));

@@ -128,7 +128,7 @@ TEST_F(FeatureMainTest, SignInAndSpinWithoutAServerSayThereIsNoNetwork) {
             UI_Main& main = *UI_Main::mInstance;
             (main.*click)();
             frames(30);
-            EXPECT_TRUE(tipShown(GameText::GetString(cats::features::kNoNetwork)));
+            EXPECT_TRUE(tipShown(cats::text::GetString(cats::features::kNoNetwork)));
             EXPECT_EQ(UIManager::Instance().current(), &main);
             frames(600);  // the tip is gone before the next button
         }

@@ -186,7 +186,7 @@ TEST_F(MainScreenTest, BuyingPaysTheOfferedPriceAndEachPurchaseRaisesIt) {
     EXPECT_EQ(count(1), 5);
     EXPECT_EQ(pd.CurGoldString, "1");
     frames(2);
-    EXPECT_TRUE(tipShown(GameText::GetString(UI_Main::kNotEnoughGold)));
+    EXPECT_TRUE(tipShown(cats::text::GetString(UI_Main::kNotEnoughGold)));
 
     // A full board: a tip, nothing is paid.
     const int32_t cells = TableWrapper<playerData>::Instance->GetData(1)->SpaceNum;
@@ -197,7 +197,7 @@ TEST_F(MainScreenTest, BuyingPaysTheOfferedPriceAndEachPurchaseRaisesIt) {
     EXPECT_EQ(static_cast<int32_t>(pd.CatAllDataList.size()), cells);
     EXPECT_EQ(pd.CurGoldString, before);
     frames(10);
-    EXPECT_TRUE(tipShown(GameText::GetString(UI_Main::kBoardFull)));
+    EXPECT_TRUE(tipShown(cats::text::GetString(UI_Main::kBoardFull)));
 }
 
 // A sale's coins burst out over the delete area and land on the gold counter; the offline
@@ -292,7 +292,7 @@ TEST_F(MainScreenTest, GoldRisesByTheIncomeEverySecondAndIsStored) {
     seconds(5.5);  // five credits, whatever the phase of the timer
     EXPECT_EQ(pd.CurGold().toString(), (start + BigGold::parse(perSecond) * 5).toString());
     EXPECT_EQ(main.m_ProduceGoldPreSecond->text(),
-              "+" + Global::SetCurrencyShow(perSecond) + GameText::GetString(40035));
+              "+" + Global::SetCurrencyShow(perSecond) + cats::text::GetString(40035));
     EXPECT_EQ(JsonHelper::Read<Player::PlayerData>(CacheKey::PlayerData)->CurGoldString,
               pd.CurGoldString);
     EXPECT_EQ(main.m_GoldNum->text(), Global::SetCurrencyShow(pd.CurGoldString));
@@ -542,7 +542,7 @@ TEST_F(MainScreenTest, ResetWipesTheProgressAndQuitsWithEitherButton) {
         main.ClickClearBtn();
         SysDialog* dialog = SysDialog::mInstance;
         ASSERT_TRUE(dialog->gameObject().activeInHierarchy());
-        EXPECT_EQ(dialog->m_Des->text(), GameText::GetString(UI_Main::kResetQuestion));
+        EXPECT_EQ(dialog->m_Des->text(), cats::text::GetString(UI_Main::kResetQuestion));
         (confirm ? dialog->m_OkBtn : dialog->m_CancelBtn)->onClick().invoke();
         EXPECT_EQ(quits, 1);
         EXPECT_EQ(told, confirm ? 1 : 0);
@@ -595,7 +595,7 @@ TEST_F(MainScreenTest, LockedAndLaterButtonsSayWhyAndOpenNothing) {
     main.ClickMapRankBtn();
     frames(60);
     auto unlocks = [](int32_t level) {
-        std::string t = GameText::GetString(UI_Main::kUnlocksAtLevel);
+        std::string t = cats::text::GetString(UI_Main::kUnlocksAtLevel);
         t.replace(t.find("{0}"), 3, std::to_string(level));
         return t;
     };
@@ -603,7 +603,7 @@ TEST_F(MainScreenTest, LockedAndLaterButtonsSayWhyAndOpenNothing) {
     EXPECT_TRUE(tipShown(unlocks(GameConfigData::automaticMergeUnlocked)));
     EXPECT_TRUE(tipShown(unlocks(GameConfigData::spinUnlocked)));
     // The rank lists come from the game server: offline the button says so.
-    EXPECT_TRUE(tipShown(GameText::GetString(cats::features::kNoNetwork)));
+    EXPECT_TRUE(tipShown(cats::text::GetString(cats::features::kNoNetwork)));
     // The main screen is still the only panel.
     EXPECT_EQ(UIManager::Instance().current(), &main);
     EXPECT_FALSE(GameConfigData::stopAuto);
@@ -635,7 +635,7 @@ TEST_F(MainScreenTest, NoTitleRibbonIsLeftEmpty) {
     SysDialog::mInstance->m_OneOkBtn->onClick().invoke();
     for (const auto& [id, form] : TableWrapper<UIFormData>::Instance->GetDictionary()) {
         const auto kind = static_cast<UIPanelType>(form.ID);
-        if (kind == UIPanelType::MAINPANEL || !BoardArt::hasTemplate(form.Path)) continue;
+        if (kind == UIPanelType::MAINPANEL || !cats::board::art::hasTemplate(form.Path)) continue;
         UIManager::Instance().PushPanel(kind);
         frames(30);
         if (BasePanel* p = UIManager::Instance().pooled(kind)) {

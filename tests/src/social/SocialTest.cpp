@@ -177,16 +177,16 @@ TEST_F(SocialTest, TheNotationChoiceRewritesEveryGoldTextAndIsKept) {
     ASSERT_TRUE(shop);
     EXPECT_EQ(shop->m_GoldNum->text(), "1.23e11");
 
-    GoldMath::setNotation(GoldMath::Notation::Units);
+    cats::gold::setNotation(cats::gold::Notation::Units);
     Global::getNotationSetting();  // as a start reads it
-    EXPECT_EQ(GoldMath::currentNotation(), GoldMath::Notation::Scientific);
+    EXPECT_EQ(cats::gold::currentNotation(), cats::gold::Notation::Scientific);
     struct Case {
         const char* gold;
         const char* text;
     } cases[] = {
         {"9999", "9999"}, {"10000", "1.00e4"}, {"12345", "1.23e4"}, {"-123456", "-123456"}};
     for (const Case& c : cases) EXPECT_EQ(Global::SetCurrencyShow(c.gold), c.text) << c.gold;
-    GoldMath::setNotation(GoldMath::Notation::Units);
+    cats::gold::setNotation(cats::gold::Notation::Units);
 }
 
 TEST_F(SocialTest, NoticesListNewestFirstAndTheRedPointClearsOnceSeen) {
@@ -330,7 +330,7 @@ TEST_F(SocialTest, TheRankPanelShowsEachTabWithTheOwnEntryPinnedAbove) {
     EXPECT_TRUE(panel->m_MySelfRankItem1->gameObject().activeSelf());
     EXPECT_EQ(ListTexts(panel->m_List1, 2), (Rows{{"1", "Ann", "4-2"}}));
     EXPECT_EQ(RowTexts(panel->m_MySelfRankItem1),
-              (std::vector<std::string>{"0", "Me", GameText::GetString(40114)}));
+              (std::vector<std::string>{"0", "Me", cats::text::GetString(40114)}));
 
     // Closed on the challenge tab, the next opening starts again on the map tab.
     panel->m_CloseBtn->click();
