@@ -31,15 +31,16 @@ GameObject* worldCanvas(const char* name, engine::Transform* parent, int order) 
     return go;
 }
 
-engine::ui::Image* worldImage(const char* name, engine::Transform* parent, float w, float h) {
+}  // namespace
+
+engine::ui::Image* RunWorld::worldImage(const char* name, engine::Transform* parent, float w,
+                                        float h) {
     GameObject* go = GameObject::create(name, parent);
     engine::ui::ensureRect(*go).setSize(w, h);
     auto* img = go->addComponent<engine::ui::Image>();
     img->setRaycastTarget(false);
     return img;
 }
-
-}  // namespace
 
 void RunCat::onContactBegin(const engine::tilemap::Contact& c) {
     if (!c.hasCell || !m_GemTilemap ||

@@ -37,6 +37,10 @@ public:
     static constexpr float kViewHalfHeight = 5.0f;  // world units above and below the camera
     static constexpr float kLookAhead = 2.2f;       // the camera runs this far ahead of the cat
 
+    // A picture of the world under `parent`, w x h world units, that takes no taps.
+    static engine::ui::Image* worldImage(const char* name, engine::Transform* parent, float w,
+                                         float h);
+
     engine::GameObject *world_ = nullptr, *m_MapPanelObj = nullptr, *m_RunCat = nullptr,
                        *m_RunCatPos = nullptr, *m_Bg = nullptr, *m_DecoratePos = nullptr,
                        *m_CameraObj = nullptr;

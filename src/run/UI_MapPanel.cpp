@@ -40,14 +40,6 @@ namespace {
 
 constexpr int kTextResume = 40073, kTextTutorial = 40195, kTextStage = 40044;
 
-engine::ui::Image* worldImage(const char* name, engine::Transform* parent, float w, float h) {
-    GameObject* go = GameObject::create(name, parent);
-    engine::ui::ensureRect(*go).setSize(w, h);
-    auto* img = go->addComponent<engine::ui::Image>();
-    img->setRaycastTarget(false);
-    return img;
-}
-
 }  // namespace
 
 // ---- tap area ------------------------------------------------------------------------
@@ -308,8 +300,8 @@ void UI_MapPanel::RandomBGDecorate() {
         const float speed =
             GameConfigData::bgDecorateMaxSpeed +
             (GameConfigData::bgDecorateMaxSpeed - GameConfigData::bgDecorateMinSpeed) * r;
-        engine::ui::Image* img = worldImage("Decoration", &world_.m_DecoratePos->transform(),
-                                            0.9f * s * zoom, 0.9f * s * zoom);
+        engine::ui::Image* img = RunWorld::worldImage(
+            "Decoration", &world_.m_DecoratePos->transform(), 0.9f * s * zoom, 0.9f * s * zoom);
         img->setSprite(bg->BGDecorate);
         img->setAlpha(std::clamp(alpha, 0.0f, 1.0f));
         img->gameObject().transform().setPosition({(x + 0.5f) * s, (y + 0.5f) * s, 0});
