@@ -3,7 +3,6 @@
 // dialog's CLEAR, the offline mark while the game server is away.
 // Against a real catserver process; what the server keeps is read from its database.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -32,27 +31,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The stored main record of every account on the server ("" where there is none).
-std::vector<std::string> ServerRecords(const fs::path& db) {
-    std::vector<std::string> out;
-    sqlite3* h = nullptr;
-    if (sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        sqlite3_close(h);
-        return out;
-    }
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(h, "SELECT allinfo FROM accounts ORDER BY id", -1, &st, nullptr) ==
-        SQLITE_OK) {
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            const unsigned char* t = sqlite3_column_text(st, 0);
-            out.emplace_back(t ? reinterpret_cast<const char*>(t) : "");
-        }
-    }
-    sqlite3_finalize(st);
-    sqlite3_close(h);
-    return out;
-}
-
 TEST(BootE2eTest, ALanguageChangeStartsAgainOnTheSameAccountAndTheResetsClearReachesTheServer) {
     e2e::LiveGame live("cats-boot-e2e");
     e2e::CatServerProcess& server = live.server;
@@ -65,7 +43,7 @@ TEST(BootE2eTest, ALanguageChangeStartsAgainOnTheSameAccountAndTheResetsClearRea
     const fs::path db = server.dataDir() / "catserver.sqlite";
     // The new player's first cat was saved at once.
     ASSERT_TRUE(frames([&] {
-        auto r = ServerRecords(db);
+        auto r = server.query("SELECT allinfo FROM accounts ORDER BY id");
         return r.size() == 1 && !r[0].empty();
     }));
 
@@ -82,16 +60,19 @@ TEST(BootE2eTest, ALanguageChangeStartsAgainOnTheSameAccountAndTheResetsClearRea
     EXPECT_EQ(GameManager::PlayerData().CatAllDataList.size(), 1u);
     net = NetGameManager::live();
     ASSERT_TRUE(net && net->inGame() && net->client().connected());
-    EXPECT_EQ(ServerRecords(db).size(), 1u);  // the same account
+    EXPECT_EQ(server.query("SELECT allinfo FROM accounts ORDER BY id").size(),
+              1u);  // the same account
 
     // What the dialog's buttons do: the hook, then the end of the program at once.
     ASSERT_TRUE(UI_Main::sendClear);
     UI_Main::sendClear();
     game->shutdown();
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (ServerRecords(db).at(0) != "" && std::chrono::steady_clock::now() < until)
+    while (server.query("SELECT allinfo FROM accounts ORDER BY id").at(0) != "" &&
+           std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(ServerRecords(db), std::vector<std::string>{""});
+    EXPECT_EQ(server.query("SELECT allinfo FROM accounts ORDER BY id"),
+              std::vector<std::string>{""});
 }
 
 TEST(BootE2eTest, TheOfflineMarkShowsWhileTheGameServerIsAwayAndGoesWhenTheGameReenters) {

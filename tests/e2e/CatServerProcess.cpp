@@ -1,6 +1,7 @@
 #include "tests/e2e/CatServerProcess.h"
 
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -117,6 +118,29 @@ int CatServerProcess::mailSend(const std::vector<std::string>& args) {
     all.push_back("--data-dir");
     all.push_back(dataDir_.string());
     return run(all, true);
+}
+
+std::vector<std::string> CatServerProcess::query(const std::string& sql) const {
+    std::vector<std::string> out;
+    sqlite3* h = nullptr;
+    const fs::path db = dataDir_ / "catserver.sqlite";
+    if (sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(h, sql.c_str(), -1, &st, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                const unsigned char* t = sqlite3_column_text(st, 0);
+                out.emplace_back(t ? reinterpret_cast<const char*>(t) : "");
+            }
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(h);
+    return out;
+}
+
+std::string CatServerProcess::queryOne(const std::string& sql) const {
+    std::vector<std::string> rows = query(sql);
+    return rows.empty() ? std::string() : std::move(rows.front());
 }
 
 }  // namespace e2e

@@ -41,6 +41,11 @@ public:
 
     const std::filesystem::path& configDir() const { return configDir_; }
     const std::filesystem::path& dataDir() const { return dataDir_; }
+    // The first column of each row `sql` gives on the server's SQLite database, read only while
+    // the server runs ("" for a NULL; nothing when the database cannot be read).
+    std::vector<std::string> query(const std::string& sql) const;
+    // The first of them, "" when there is none.
+    std::string queryOne(const std::string& sql) const;
     // What the server printed (its log: accounts entered, refusals).
     const std::filesystem::path& logFile() const { return logFile_; }
     static std::string binary();

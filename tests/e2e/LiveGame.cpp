@@ -2,7 +2,6 @@
 #include "tests/e2e/LiveGame.h"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -86,20 +85,7 @@ void LiveGame::shot(const std::string& name) {
 }
 
 bool LiveGame::recordStored() const {
-    bool stored = false;
-    sqlite3* h = nullptr;
-    if (sqlite3_open_v2(db().c_str(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(h, "SELECT allinfo FROM accounts ORDER BY id", -1, &st, nullptr) ==
-                SQLITE_OK &&
-            sqlite3_step(st) == SQLITE_ROW) {
-            const unsigned char* t = sqlite3_column_text(st, 0);
-            stored = t && *t;
-        }
-        sqlite3_finalize(st);
-    }
-    sqlite3_close(h);
-    return stored;
+    return !server.queryOne("SELECT allinfo FROM accounts ORDER BY id").empty();
 }
 
 void LiveGameTest::SetUp() {

@@ -5,7 +5,6 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -87,21 +86,7 @@ protected:
                          nlohmann::json{{"ip", "127.0.0.1"}, {"port", deadLaunch.port()}}.dump());
     }
     // The task list the server keeps for its only account ("" when none).
-    std::string serverTasks() {
-        std::string out;
-        sqlite3* h = nullptr;
-        const fs::path db = server->dataDir() / "catserver.sqlite";
-        if (sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-            sqlite3_stmt* st = nullptr;
-            if (sqlite3_prepare_v2(h, "SELECT tasks FROM accounts", -1, &st, nullptr) ==
-                    SQLITE_OK &&
-                sqlite3_step(st) == SQLITE_ROW && sqlite3_column_text(st, 0))
-                out = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-            sqlite3_finalize(st);
-        }
-        sqlite3_close(h);
-        return out;
-    }
+    std::string serverTasks() { return server->queryOne("SELECT tasks FROM accounts"); }
     int newAccounts() { return countText(server->logFile(), "(new)"); }
     int enters() { return countText(server->logFile(), " entered from "); }
 

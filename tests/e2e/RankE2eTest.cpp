@@ -60,21 +60,6 @@ void Sql(const fs::path& db, const std::string& sql) {
     sqlite3_close(h);
 }
 
-std::string Column(const fs::path& db, const std::string& sql) {
-    std::string out;
-    sqlite3* h = nullptr;
-    if (sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(h, sql.c_str(), -1, &st, nullptr) == SQLITE_OK &&
-            sqlite3_step(st) == SQLITE_ROW)
-            if (const unsigned char* t = sqlite3_column_text(st, 0))
-                out = reinterpret_cast<const char*>(t);
-        sqlite3_finalize(st);
-    }
-    sqlite3_close(h);
-    return out;
-}
-
 // The lists as the server must give them: better results first, the older account first
 // among equals, equal results on one place; the own place counts only better results.
 struct Expected {
@@ -132,7 +117,7 @@ std::string Describe(const std::vector<Player::Rankinfo>& l) {
 }
 
 TEST_F(RankE2eTest, BothListsWithTiesAndTheOwnPlaceOutsideTheList) {
-    const int64_t own = std::stoll(Column(db(), "SELECT id FROM accounts"));
+    const int64_t own = std::stoll(server->queryOne("SELECT id FROM accounts"));
     // The player's name and run results go as the game sends them: a save and a run update.
     GameManager::PlayerData().Name = "Whiskers";
     GameManager::PlayerData().guide = GameConfigData::MaxGuideId;  // past the guide, as a runner is
@@ -144,7 +129,7 @@ TEST_F(RankE2eTest, BothListsWithTiesAndTheOwnPlaceOutsideTheList) {
     run.challengenCp = 0;
     Global::PlayerInfo();
     ASSERT_TRUE(until([&] {
-        return Column(db(), "SELECT name || ':' || rank_map FROM accounts WHERE id = " +
+        return server->queryOne("SELECT name || ':' || rank_map FROM accounts WHERE id = " +
                                 std::to_string(own)) == "Whiskers:30";
     }));
 
@@ -218,7 +203,7 @@ TEST_F(RankE2eTest, BothListsWithTiesAndTheOwnPlaceOutsideTheList) {
     run.challengenCp = 3;
     Global::PlayerInfo();
     ASSERT_TRUE(until([&] {
-        return Column(db(), "SELECT rank_cg FROM accounts WHERE id = " + std::to_string(own)) ==
+        return server->queryOne("SELECT rank_cg FROM accounts WHERE id = " + std::to_string(own)) ==
                "8";
     }));
     panel->m_Tog1->setIsOn(true);

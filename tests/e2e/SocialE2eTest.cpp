@@ -4,7 +4,6 @@
 // the text field that reaches the server's rank name and survives a new start.
 #include <SDL_keycode.h>
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -46,20 +45,8 @@ namespace fs = std::filesystem;
 using engine::render::InputEvent;
 
 // One column of the accounts table (the first account), "" when there is none.
-std::string ServerColumn(const fs::path& db, const char* column) {
-    std::string out;
-    sqlite3* h = nullptr;
-    if (sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* st = nullptr;
-        const std::string sql = std::string("SELECT ") + column + " FROM accounts ORDER BY id";
-        if (sqlite3_prepare_v2(h, sql.c_str(), -1, &st, nullptr) == SQLITE_OK &&
-            sqlite3_step(st) == SQLITE_ROW)
-            if (const unsigned char* t = sqlite3_column_text(st, 0))
-                out = reinterpret_cast<const char*>(t);
-        sqlite3_finalize(st);
-    }
-    sqlite3_close(h);
-    return out;
+std::string ServerColumn(const e2e::CatServerProcess& server, const char* column) {
+    return server.queryOne(std::string("SELECT ") + column + " FROM accounts ORDER BY id");
 }
 
 class SocialE2eTest : public e2e::LiveGameTest {
@@ -208,7 +195,7 @@ TEST_F(SocialE2eTest, ARenameTypedThroughTheInputMethodReachesTheServerAndSurviv
     ASSERT_TRUE(settings);
     // The id is the server's number for this player, and the copy button puts it on the
     // clipboard.
-    const std::string id = ServerColumn(db(), "id");
+    const std::string id = ServerColumn(*server, "id");
     EXPECT_EQ(settings->m_ID->text(), id);
     settings->m_CopyBtn->click();
     EXPECT_EQ(engine::ui::TextServices::clipboardText(), id);
@@ -239,9 +226,9 @@ TEST_F(SocialE2eTest, ARenameTypedThroughTheInputMethodReachesTheServerAndSurviv
     EXPECT_EQ(UIManager::Instance().current(), settings);
 
     // The next save (every 300 s of play) takes it to the server, which keeps it as the name.
-    for (int i = 0; i < 320 && ServerColumn(db(), "name") != "名字喵"; ++i) frame(1010);
-    EXPECT_EQ(ServerColumn(db(), "name"), "名字喵");
-    EXPECT_NE(ServerColumn(db(), "allinfo").find("名字喵"), std::string::npos);
+    for (int i = 0; i < 320 && ServerColumn(*server, "name") != "名字喵"; ++i) frame(1010);
+    EXPECT_EQ(ServerColumn(*server, "name"), "名字喵");
+    EXPECT_NE(ServerColumn(*server, "allinfo").find("名字喵"), std::string::npos);
 
     // A language change starts again: the name stays, and the interface speaks the language.
     settings->m_LanguageBtns.at(1)->click();  // 简体中文
