@@ -24,6 +24,7 @@
 #include "src/player/JsonHelper.h"
 #include "src/player/PlayerData.h"
 #include "tests/support/RunCommand.h"
+#include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
 extern char** environ;
@@ -39,13 +40,6 @@ Result run(const std::string& args, const std::string& env = "") {
 
 class ProgramTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("cats_program_" +
-                std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
     std::string file(const std::string& name, const std::string& text) {
         const fs::path p = dir_ / name;
         fs::create_directories(p.parent_path());
@@ -63,7 +57,8 @@ protected:
         file("offline_conf/GameConfig.json", "{\"ip\": \"127.0.0.1\", \"port\": 1}");
         return conf.string();
     }
-    fs::path dir_;
+    TempDir temp_;  // a folder of this process alone, removed after the test
+    const std::filesystem::path& dir_ = temp_.path();
 };
 
 TEST_F(ProgramTest, AStartThatCannotWorkSaysWhyAndReturnsOne) {

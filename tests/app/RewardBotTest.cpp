@@ -17,6 +17,7 @@
 #include "src/player/JsonHelper.h"
 #include "src/player/PlayerData.h"
 #include "tests/support/RunCommand.h"
+#include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
 
@@ -30,13 +31,7 @@ Result run(const std::string& args) {
 
 class RewardBotTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("cats_rewardbot_" +
-                std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-        fs::create_directories(dir_ / "data");
-    }
-    void TearDown() override { fs::remove_all(dir_); }
+    void SetUp() override { fs::create_directories(dir_ / "data"); }
 
     std::optional<Player::PlayerData> player() const {
         engine::Prefs::open(dir_ / "data" / "prefs.db");
@@ -45,7 +40,8 @@ protected:
         return pd;
     }
     std::string data() const { return "--data-dir " + (dir_ / "data").string(); }
-    fs::path dir_;
+    TempDir temp_;  // a folder of this process alone, removed after the test
+    const std::filesystem::path& dir_ = temp_.path();
 };
 
 // Level rows 2 to 4 pay 2 diamonds each; a doubled reward is 4. New-cat panels are closed with

@@ -16,16 +16,11 @@
 #include "engine/ui/Screen.h"
 #include "src/core/Global.h"
 #include "src/scenes/Boot.h"
+#include "tests/support/TempDir.h"
 
 class BootedGameTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        static std::atomic<int> count{0};
-        dir_ = std::filesystem::temp_directory_path() /
-               ("cats_boot_" +
-                std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + "_" +
-                std::to_string(count++));
-        std::filesystem::create_directories(dir_);
         engine::setClock(&clock_);
         engine::Prefs::open(dir_ / "prefs.db");
         engine::Prefs::setInt("language", static_cast<int32_t>(Language::English));
@@ -35,7 +30,6 @@ protected:
         game_.reset();
         engine::Prefs::close();
         engine::setClock(nullptr);
-        std::filesystem::remove_all(dir_);
     }
 
     // Boots and runs the first two frames; false, and a failure, when the boot fails.
@@ -57,7 +51,8 @@ protected:
     // What a test's frame does besides the update (a layout, as drawing the frame does).
     virtual void afterFrame() {}
 
-    std::filesystem::path dir_;
+    TempDir temp_;  // a folder of this process alone, removed after the test
+    const std::filesystem::path& dir_ = temp_.path();
     engine::ManualClock clock_;
     std::unique_ptr<cats::GameBoot> game_;
 };

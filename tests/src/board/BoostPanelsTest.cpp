@@ -38,6 +38,7 @@
 #include "src/ui/PanelView.h"
 #include "src/ui/UICurrencyCollect.h"
 #include "src/ui/UIManager.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -48,10 +49,6 @@ using Play = cats::ads::TestAdProvider::PlayResult;
 class BoostPanelsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("cats_boost_" +
-                std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-        std::filesystem::create_directories(dir_);
         engine::setClock(&clock_);
         engine::Prefs::open(dir_ / "prefs.db");
         engine::Prefs::setInt("language", 1);
@@ -74,7 +71,6 @@ protected:
         game_.reset();
         engine::Prefs::close();
         engine::setClock(nullptr);
-        std::filesystem::remove_all(dir_);
     }
     void frames(int n) {
         for (int i = 0; i < n; ++i) {
@@ -115,7 +111,8 @@ protected:
         return false;
     }
 
-    std::filesystem::path dir_;
+    TempDir temp_;  // a folder of this process alone, removed after the test
+    const std::filesystem::path& dir_ = temp_.path();
     engine::ManualClock clock_;
     std::unique_ptr<cats::GameBoot> game_;
     cats::ads::TestAdProvider* ads_ = nullptr;

@@ -19,16 +19,13 @@
 #include "src/scenes/Boot.h"
 #include "src/tables/GameConfigData.h"
 #include "src/ui/UIManager.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
 class HandOffTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = std::filesystem::temp_directory_path() /
-              ("cats_handoff_" +
-               std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-        std::filesystem::create_directories(dir);
         engine::setClock(&clock);
         engine::Prefs::open(dir / "prefs.db");
         engine::ui::Screen::setResolution(1080, 1920);
@@ -37,7 +34,6 @@ protected:
         game.reset();
         engine::Prefs::close();
         engine::setClock(nullptr);
-        std::filesystem::remove_all(dir);
     }
     void boot(const Player::PlayerData& pd) {
         JsonHelper::Save(CacheKey::PlayerData, pd);
@@ -74,7 +70,8 @@ protected:
             static_cast<UI_GetCatPanel*>(ui.pooled(UIPanelType::GETCATPANEL))->clickExitBtn();
     }
 
-    std::filesystem::path dir;
+    TempDir temp_;  // a folder of this process alone, removed after the test
+    const std::filesystem::path& dir = temp_.path();
     engine::ManualClock clock;
     std::unique_ptr<cats::GameBoot> game;
     bool catOpen = false, levelOpen = false, both = false;

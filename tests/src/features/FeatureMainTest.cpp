@@ -24,16 +24,13 @@
 #include "src/ui/GlobalUI.h"
 #include "src/ui/TopTips.h"
 #include "src/ui/UIManager.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
 class FeatureMainTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = std::filesystem::temp_directory_path() /
-              ("cats_feature_main_" +
-               std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-        std::filesystem::create_directories(dir);
         engine::setClock(&clock);
         engine::Prefs::open(dir / "prefs.db");
         engine::Prefs::setInt("language", static_cast<int32_t>(Language::English));
@@ -57,7 +54,6 @@ protected:
         game.reset();
         engine::Prefs::close();
         engine::setClock(nullptr);
-        std::filesystem::remove_all(dir);
     }
     void frames(int n) {
         for (int i = 0; i < n; ++i) {
@@ -72,7 +68,8 @@ protected:
         return false;
     }
 
-    std::filesystem::path dir;
+    TempDir temp_;  // a folder of this process alone, removed after the test
+    const std::filesystem::path& dir = temp_.path();
     engine::ManualClock clock;
     std::unique_ptr<cats::GameBoot> game;
 };

@@ -20,6 +20,7 @@
 #include "src/platform/TestAdProvider.h"
 #include "src/player/JsonHelper.h"
 #include "src/scenes/Boot.h"
+#include "tests/support/TempDir.h"
 
 class RunPanelFixture : public ::testing::Test {
 protected:
@@ -29,10 +30,6 @@ protected:
         player.CatAllDataList = {{.Guid = 7, .Index = 0, .CatId = 1}};
     }
     void SetUp() override {
-        dir = std::filesystem::temp_directory_path() /
-              ("cats_run_panel_" +
-               std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-        std::filesystem::create_directories(dir);
         engine::setClock(&clock);
         engine::Prefs::open(dir / "prefs.db");
         engine::Prefs::setInt("language", static_cast<int32_t>(Language::English));
@@ -54,7 +51,6 @@ protected:
         game.reset();
         engine::Prefs::close();
         engine::setClock(nullptr);
-        std::filesystem::remove_all(dir);
     }
     void frames(int n) {
         for (int i = 0; i < n; ++i) frame();
@@ -65,7 +61,8 @@ protected:
     }
     engine::ui::EventSystem& events() { return engine::ui::UiSystem::of(game->engine()).events(); }
 
-    std::filesystem::path dir;
+    TempDir temp_;  // a folder of this process alone, removed after the test
+    const std::filesystem::path& dir = temp_.path();
     engine::ManualClock clock;
     std::unique_ptr<cats::GameBoot> game;
     cats::ads::TestAdProvider* ads = nullptr;

@@ -31,16 +31,13 @@
 #include "src/ui/SysDialog.h"
 #include "src/ui/TopTips.h"
 #include "src/ui/UIManager.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
 class BootTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("cats_boot_" +
-                std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-        std::filesystem::create_directories(dir_);
         engine::setClock(&clock_);
         engine::Prefs::open(dir_ / "prefs.db");
         Player::PlayerRecords::setCurrent(&records_);
@@ -50,13 +47,13 @@ protected:
         Player::PlayerRecords::setCurrent(nullptr);
         engine::Prefs::close();
         engine::setClock(nullptr);
-        std::filesystem::remove_all(dir_);
     }
     void frames(cats::GameBoot& game, int n) {
         for (int i = 0; i < n; ++i) game.update(1.0f / 60.0f);
     }
 
-    std::filesystem::path dir_;
+    TempDir temp_;  // a folder of this process alone, removed after the test
+    const std::filesystem::path& dir_ = temp_.path();
     engine::ManualClock clock_;
     Player::PlayerRecords records_;
 };

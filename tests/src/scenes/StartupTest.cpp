@@ -32,16 +32,13 @@
 #include "src/tutorial/Tutorial.h"
 #include "src/ui/SysDialog.h"
 #include "src/ui/UIManager.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
 class StartupTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("cats_startup_" +
-                std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-        std::filesystem::create_directories(dir_);
         engine::setClock(&clock_);
         engine::DeviceOptions device;
         device.dataFolder = dir_;
@@ -57,7 +54,6 @@ protected:
         engine::Prefs::close();
         engine::setClock(nullptr);
         engine::Device::configure({});
-        std::filesystem::remove_all(dir_);
     }
     cats::GameBoot& boot(bool intro) {
         cats::BootOptions options;
@@ -88,7 +84,8 @@ protected:
         EXPECT_TRUE(backend.screenshot((std::filesystem::path(folder) / name).string()));
     }
 
-    std::filesystem::path dir_;
+    TempDir temp_;  // a folder of this process alone, removed after the test
+    const std::filesystem::path& dir_ = temp_.path();
     engine::ManualClock clock_;
     Player::PlayerRecords records_;
     std::unique_ptr<cats::GameBoot> game_;
